@@ -1,0 +1,30 @@
+# Entry points for a fresh Debian 12 machine. `make test` installs what is missing, builds and runs every test.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build test test-sanitize bench clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD)
+
+test: build
+	./scripts/run-tests.sh $(BUILD)
+
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out).
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD)
+	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
+
+bench: build
+	$(BUILD)/bench/subhowl_bench
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
