@@ -43,9 +43,10 @@ double BuiltInDistortion::roundingBits(float roundingPercent) noexcept {
     return 4.0 + std::exp2(10.0 * (1.0 - r));
 }
 
-float BuiltInDistortion::softClip(float x, float drive) noexcept {
-    // Linear up to half of full scale, then a quadratic knee whose slope reaches 0 at 1.5, flat beyond.
-    const float u = x * drive;
+namespace {
+
+// Linear up to half of full scale, then a quadratic knee whose slope reaches 0 at 1.5, flat beyond.
+inline float shape(float u) noexcept {
     const float a = std::abs(u);
     float shaped;
     if (a <= 0.5f) {
@@ -56,7 +57,13 @@ float BuiltInDistortion::softClip(float x, float drive) noexcept {
     } else {
         shaped = 1.0f;
     }
-    return std::copysign(shaped, u) / drive;
+    return std::copysign(shaped, u);
+}
+
+}  // namespace
+
+float BuiltInDistortion::softClip(float x, float drive) noexcept {
+    return shape(x * drive) / drive;
 }
 
 void BuiltInDistortion::allocate() {
@@ -74,8 +81,10 @@ void BuiltInDistortion::reset() noexcept {
     }
     writeIndex_ = 0;
     holdPhase_ = 1;
-    ringPhase1_ = 0;
-    ringPhase2_ = 0;
+    ring1Cos_ = 1;
+    ring1Sin_ = 0;
+    ring2Cos_ = 1;
+    ring2Sin_ = 0;
 }
 
 void BuiltInDistortion::updateSettings() noexcept {
@@ -92,11 +101,14 @@ void BuiltInDistortion::updateSettings() noexcept {
     s.squared = value(SquaredTerm) / 100.0f;
     s.cubic = value(CubicTerm) / 100.0f;
     s.polynomialMix = value(PolynomialMix) / 100.0f;
-    s.ringIncrement1 = value(RingModFreq1) / rate;
-    s.ringIncrement2 = value(RingModFreq2) / rate;
+    s.ringCos1 = std::cos(kTwoPi * value(RingModFreq1) / rate);
+    s.ringSin1 = std::sin(kTwoPi * value(RingModFreq1) / rate);
+    s.ringCos2 = std::cos(kTwoPi * value(RingModFreq2) / rate);
+    s.ringSin2 = std::sin(kTwoPi * value(RingModFreq2) / rate);
     s.ringBalance = value(RingModBalance) / 100.0f;
     s.ringMix = value(RingModMix) / 100.0f;
     s.drive = std::pow(10.0f, value(SoftClipGain) / 20.0f);
+    s.inverseDrive = 1.0f / s.drive;
     s.finalMix = value(FinalMix) / 100.0f;
     settings_ = s;
 }
@@ -116,8 +128,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
 
     std::size_t write = writeIndex_;
     double holdPhase = holdPhase_;
-    double ring1 = ringPhase1_;
-    double ring2 = ringPhase2_;
+    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
     for (uint32_t i = 0; i < frameCount; ++i) {
         const std::size_t newer = write >= whole ? write - whole : write + length - whole;
         const std::size_t older = newer > 0 ? newer - 1 : length - 1;
@@ -126,15 +137,13 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
         const bool takeSample = holdPhase >= 1.0 - 1e-9;
         if (takeSample) holdPhase -= 1.0;
         holdPhase += s.holdIncrement;
-        float modulator = 0;
-        if (ringOn) {
-            modulator = (1.0f - s.ringBalance) * static_cast<float>(std::sin(kTwoPi * ring1)) +
-                        s.ringBalance * static_cast<float>(std::sin(kTwoPi * ring2));
-        }
-        ring1 += s.ringIncrement1;
-        ring2 += s.ringIncrement2;
-        if (ring1 >= 1.0) ring1 -= 1.0;
-        if (ring2 >= 1.0) ring2 -= 1.0;
+        const float modulator = (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+        const double nextS1 = s1 * s.ringCos1 + c1 * s.ringSin1;
+        c1 = c1 * s.ringCos1 - s1 * s.ringSin1;
+        s1 = nextS1;
+        const double nextS2 = s2 * s.ringCos2 + c2 * s.ringSin2;
+        c2 = c2 * s.ringCos2 - s2 * s.ringSin2;
+        s2 = nextS2;
 
         for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
             Channel& channel = channels_[ch];
@@ -158,15 +167,19 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
             }
             if (ringOn) v += s.ringMix * (v * modulator - v);
 
-            v = softClip(v, s.drive);
+            v = shape(v * s.drive) * s.inverseDrive;
             output[ch][i] = x + s.finalMix * (v - x);
         }
         write = write + 1 == length ? 0 : write + 1;
     }
     writeIndex_ = write;
     holdPhase_ = holdPhase;
-    ringPhase1_ = ring1;
-    ringPhase2_ = ring2;
+    const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
+    const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
+    ring1Cos_ = c1 * norm1;
+    ring1Sin_ = s1 * norm1;
+    ring2Cos_ = c2 * norm2;
+    ring2Sin_ = s2 * norm2;
 
     for (auto& channel : channels_) {
         if (!std::isfinite(channel.held)) channel.held = 0;

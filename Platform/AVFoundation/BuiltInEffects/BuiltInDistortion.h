@@ -67,9 +67,9 @@ private:
         float roundingStep = 0;  // 0: no rounding
         float decimationMix = 0;
         float linear = 0, squared = 0, cubic = 0, polynomialMix = 0;
-        double ringIncrement1 = 0, ringIncrement2 = 0;
+        double ringCos1 = 1, ringSin1 = 0, ringCos2 = 1, ringSin2 = 0;  // rotation per sample
         float ringBalance = 0, ringMix = 0;
-        float drive = 1;
+        float drive = 1, inverseDrive = 1;
         float finalMix = 0;
     };
 
@@ -79,5 +79,6 @@ private:
     std::vector<Channel> channels_;
     std::size_t writeIndex_ = 0;
     double holdPhase_ = 1;  // a full phase takes a new sample at once
-    double ringPhase1_ = 0, ringPhase2_ = 0;
+    // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
+    double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;
 };

@@ -21,6 +21,9 @@ constexpr std::array<BuiltInParameter, 8> kParameters{{
 
 constexpr float kMeterFloorDb = -120.0f;
 constexpr float kSilence = 1e-20f;
+// Decibels as powers of two, which are cheaper to take and raise than powers of ten.
+constexpr float kDecibelsPerOctave = 6.0205999f;
+constexpr float kOctavesPerDecibel = 1.0f / kDecibelsPerOctave;
 
 float decibels(float linear) {
     return linear > 0 ? std::max(20.0f * std::log10(linear), kMeterFloorDb) : kMeterFloorDb;
@@ -59,6 +62,7 @@ void BuiltInDynamicsProcessor::process(const float* const* input, float* const* 
     if (channels == 0 || frameCount == 0) return;
     if (takeParameterChange()) updateCoefficients();
 
+    const float inverseHeadRoom = 1.0f / headRoomDb_;
     double envelope = envelope_;
     float gainDb = 0;
     for (uint32_t i = 0; i < frameCount; ++i) {
@@ -70,10 +74,10 @@ void BuiltInDynamicsProcessor::process(const float* const* input, float* const* 
 
         gainDb = 0;
         if (envelope > thresholdLinear_) {
-            const float over = 20.0f * std::log10(static_cast<float>(envelope)) - thresholdDb_;
-            gainDb = headRoomDb_ * (1.0f - std::exp(-over / headRoomDb_)) - over;
+            const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
+            gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
         }
-        const float gain = gainDb == 0 ? masterGain_ : std::pow(10.0f, (gainDb + masterGainDb_) / 20.0f);
+        const float gain = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
         for (uint32_t ch = 0; ch < channels; ++ch) output[ch][i] = input[ch][i] * gain;
     }
     if (envelope < kSilence) envelope = 0;
