@@ -9,7 +9,7 @@ BuiltInEffect::BuiltInEffect(std::span<const BuiltInParameter> table)
 }
 
 void BuiltInEffect::prepare(double sampleRate, uint32_t maxFrames, uint32_t channels) {
-    sampleRate_ = (std::isfinite(sampleRate) && sampleRate > 0) ? sampleRate : 44100.0;
+    sampleRate_.store((std::isfinite(sampleRate) && sampleRate > 0) ? sampleRate : 44100.0, std::memory_order_relaxed);
     maxFrames_ = maxFrames;
     channels_ = channels;
     reclampAll();

@@ -35,7 +35,7 @@ public:
     // The unit's parameters in identifier order.
     std::span<const BuiltInParameter> parameters() const noexcept { return table_; }
 
-    double sampleRate() const noexcept { return sampleRate_; }
+    double sampleRate() const noexcept { return sampleRate_.load(std::memory_order_relaxed); }
     uint32_t channelCount() const noexcept { return channels_; }
     uint32_t maximumFrames() const noexcept { return maxFrames_; }
 
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<std::atomic<float>[]> values_;
     std::atomic<uint32_t> changeCount_{1};
     uint32_t seenChangeCount_ = 0;
-    double sampleRate_ = 0;
+    std::atomic<double> sampleRate_{0};  // read by parameter writers on any thread for rate-dependent ranges
     uint32_t maxFrames_ = 0;
     uint32_t channels_ = 0;
 };
