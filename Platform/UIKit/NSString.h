@@ -11,9 +11,9 @@
 // Text attributes of a drawing: unset ones take the platform's defaults (Helvetica 12, black, natural alignment
 // with word wrapping).
 struct NSStringAttributes {
-    std::optional<UIFont> font;
-    std::optional<UIColor> foregroundColor;
-    std::optional<NSParagraphStyle> paragraphStyle;
+    std::optional<UIFont> font = std::nullopt;
+    std::optional<UIColor> foregroundColor = std::nullopt;
+    std::optional<NSParagraphStyle> paragraphStyle = std::nullopt;
 };
 
 enum class NSStringDrawingOptions : unsigned { none = 0, usesLineFragmentOrigin = 1, usesFontLeading = 2 };
