@@ -97,3 +97,7 @@ void NSString::draw(const CGRect& rect, const NSStringAttributes& attributes) co
 void NSString::draw(CGPoint point, const NSStringAttributes& attributes) const {
     draw(CGRect(point, CGSize{0, 0}), attributes);
 }
+
+// Fontconfig keeps its font cache for the life of the process behind encoded pointers, which the leak checker of
+// sanitizer builds reports as lost. Whatever sets text links this file, so the suppression comes along with it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
