@@ -2,12 +2,17 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "CALayer.h"
 #include "CGAffineTransform.h"
 #include "CGContext.h"
 #include "UIColor.h"
+
+class UITouch;
+class UIEvent;
+using UITouchSet = std::set<std::shared_ptr<UITouch>>;
 
 enum class UIViewContentMode {
     scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right,
@@ -33,7 +38,8 @@ inline bool contains(UIViewAutoresizing set, UIViewAutoresizing f) { return (uns
 //
 // Painting (render) walks the tree: background (rounded by the layer's corner radius), the view's draw(_:)
 // clipped to its bounds, the subviews in order (clipped when clipsToBounds), then the layer border on top. A view
-// with alpha below 1 is composited as one group.
+// with alpha below 1 is composited as one group. Views live in std::shared_ptr (std::make_shared): a superview
+// owns its subviews, and the link up is weak.
 class UIView : public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(const CGRect& frame = CGRect::zero());
@@ -112,6 +118,12 @@ public:
 
     // Lays out pending views and paints this view's tree with its bounds' origin at the context's origin.
     void render(CGContext& context);
+
+    // MARK: Touches (delivered by the window; the base ignores them)
+    virtual void touchesBegan(const UITouchSet&, UIEvent*) {}
+    virtual void touchesMoved(const UITouchSet&, UIEvent*) {}
+    virtual void touchesEnded(const UITouchSet&, UIEvent*) {}
+    virtual void touchesCancelled(const UITouchSet&, UIEvent*) {}
 
 protected:
     virtual void didMoveToSuperview() {}
