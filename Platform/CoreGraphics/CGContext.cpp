@@ -173,9 +173,12 @@ void CGContext::clip(CGPathFillRule rule) {
 }
 
 void CGContext::clip(const CGRect& r) {
+    // Clipping to a rectangle leaves a path under construction alone.
+    std::shared_ptr<cairo_path_t> pending(cairo_copy_path(cr_), cairo_path_destroy);
     cairo_new_path(cr_);
     addRect(r);
     clip();
+    cairo_append_path(cr_, pending.get());
 }
 
 CGRect CGContext::clipBoundingBox() const {

@@ -106,6 +106,8 @@ public:
 
     // MARK: Drawing and layout
     void setNeedsDisplay() { needsDisplay_ = true; }
+    // The whole view is redrawn whatever the rectangle.
+    void setNeedsDisplay(const CGRect&) { setNeedsDisplay(); }
     bool needsDisplay() const { return needsDisplay_; }
     // Paints the view's content in its bounds; the current context is set. The base draws nothing.
     virtual void draw(const CGRect& rect);
