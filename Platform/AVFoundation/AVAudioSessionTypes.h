@@ -8,16 +8,16 @@
 // Values the audio session deals in, named as the platform names them.
 
 using AVAudioSessionCategory = std::string;
-inline const AVAudioSessionCategory AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
-inline const AVAudioSessionCategory AVAudioSessionCategorySoloAmbient = "AVAudioSessionCategorySoloAmbient";
-inline const AVAudioSessionCategory AVAudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayback";
-inline const AVAudioSessionCategory AVAudioSessionCategoryRecord = "AVAudioSessionCategoryRecord";
-inline const AVAudioSessionCategory AVAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
-inline const AVAudioSessionCategory AVAudioSessionCategoryMultiRoute = "AVAudioSessionCategoryMultiRoute";
+inline constexpr const char* AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
+inline constexpr const char* AVAudioSessionCategorySoloAmbient = "AVAudioSessionCategorySoloAmbient";
+inline constexpr const char* AVAudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayback";
+inline constexpr const char* AVAudioSessionCategoryRecord = "AVAudioSessionCategoryRecord";
+inline constexpr const char* AVAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
+inline constexpr const char* AVAudioSessionCategoryMultiRoute = "AVAudioSessionCategoryMultiRoute";
 
 using AVAudioSessionMode = std::string;
-inline const AVAudioSessionMode AVAudioSessionModeDefault = "AVAudioSessionModeDefault";
-inline const AVAudioSessionMode AVAudioSessionModeMeasurement = "AVAudioSessionModeMeasurement";
+inline constexpr const char* AVAudioSessionModeDefault = "AVAudioSessionModeDefault";
+inline constexpr const char* AVAudioSessionModeMeasurement = "AVAudioSessionModeMeasurement";
 
 // A set of category options; the values are the platform's option bits.
 struct AVAudioSessionCategoryOptions {
@@ -55,16 +55,16 @@ struct AVAudioSessionSetActiveOptions {
 };
 
 using AVAudioSessionPort = std::string;
-inline const AVAudioSessionPort AVAudioSessionPortBuiltInMic = "MicrophoneBuiltIn";
-inline const AVAudioSessionPort AVAudioSessionPortHeadsetMic = "MicrophoneWired";
-inline const AVAudioSessionPort AVAudioSessionPortLineIn = "LineIn";
-inline const AVAudioSessionPort AVAudioSessionPortBuiltInSpeaker = "Speaker";
-inline const AVAudioSessionPort AVAudioSessionPortBuiltInReceiver = "Receiver";
-inline const AVAudioSessionPort AVAudioSessionPortHeadphones = "Headphones";
-inline const AVAudioSessionPort AVAudioSessionPortLineOut = "LineOut";
-inline const AVAudioSessionPort AVAudioSessionPortBluetoothHFP = "BluetoothHFP";
-inline const AVAudioSessionPort AVAudioSessionPortBluetoothA2DP = "BluetoothA2DPOutput";
-inline const AVAudioSessionPort AVAudioSessionPortUSBAudio = "USBAudio";
+inline constexpr const char* AVAudioSessionPortBuiltInMic = "MicrophoneBuiltIn";
+inline constexpr const char* AVAudioSessionPortHeadsetMic = "MicrophoneWired";
+inline constexpr const char* AVAudioSessionPortLineIn = "LineIn";
+inline constexpr const char* AVAudioSessionPortBuiltInSpeaker = "Speaker";
+inline constexpr const char* AVAudioSessionPortBuiltInReceiver = "Receiver";
+inline constexpr const char* AVAudioSessionPortHeadphones = "Headphones";
+inline constexpr const char* AVAudioSessionPortLineOut = "LineOut";
+inline constexpr const char* AVAudioSessionPortBluetoothHFP = "BluetoothHFP";
+inline constexpr const char* AVAudioSessionPortBluetoothA2DP = "BluetoothA2DPOutput";
+inline constexpr const char* AVAudioSessionPortUSBAudio = "USBAudio";
 
 // One data source of a port (a microphone of several on one device, for instance).
 struct AVAudioSessionDataSourceDescription {

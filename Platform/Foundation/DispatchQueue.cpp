@@ -150,12 +150,12 @@ DispatchQueue::~DispatchQueue() {
 }
 
 DispatchQueue& DispatchQueue::main() {
-    static DispatchQueue* queue = new DispatchQueue("com.apple.main-thread", Kind::main, 0);
+    static DispatchQueue* queue = new DispatchQueue("main-thread", Kind::main, 0);
     return *queue;
 }
 
 DispatchQueue& DispatchQueue::global() {
-    static DispatchQueue* queue = new DispatchQueue("com.apple.root.default-qos", Kind::concurrent,
+    static DispatchQueue* queue = new DispatchQueue("global.default", Kind::concurrent,
                                                     std::clamp<int>(int(std::thread::hardware_concurrency()), 2, 4));
     return *queue;
 }
