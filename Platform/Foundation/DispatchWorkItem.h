@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-// A piece of dispatch work that can be cancelled until it starts: a cancelled item that is still
+// Dispatch work that can be cancelled until it starts: a cancelled item that is still
 // waiting in a queue is skipped when its turn comes.
 class DispatchWorkItem {
 public:
