@@ -1,5 +1,6 @@
 #include "MIDIPacketList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -63,6 +64,15 @@ MIDIPacketListBuffer MIDIPacketListBuffer::copyOf(const MIDIPacketList* list) {
 }
 
 void MIDIPacketListBuffer::add(MIDITimeStamp timeStamp, const std::vector<Byte>& bytes) {
+    constexpr std::size_t kLongest = 0xFFFF;
+    if (bytes.size() > kLongest) {
+        for (std::size_t start = 0; start < bytes.size(); start += kLongest) {
+            auto end = std::min(bytes.size(), start + kLongest);
+            add(timeStamp, std::vector<Byte>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+        }
+        return;
+    }
     std::size_t start = list()->numPackets == 0 ? kMIDIPacketListHeaderSize : align4(used_);
     std::size_t needed = start + kMIDIPacketHeaderSize + bytes.size();
     if (storage_.size() * 4 < needed) storage_.resize((needed + 3) / 4, 0);

@@ -56,11 +56,11 @@ struct MIDIPacketData {
 class MIDIPacketListBuffer {
 public:
     MIDIPacketListBuffer();
-    // Packets beyond 65535 bytes are not representable; callers split them.
     explicit MIDIPacketListBuffer(const std::vector<MIDIPacketData>& packets);
     // Copies a list (its extent found by walking its packets).
     static MIDIPacketListBuffer copyOf(const MIDIPacketList* list);
 
+    // Bytes beyond the 65535 a packet holds go on in further packets with the same time stamp.
     void add(MIDITimeStamp timeStamp, const std::vector<Byte>& bytes);
     const MIDIPacketList* list() const { return reinterpret_cast<const MIDIPacketList*>(storage_.data()); }
     MIDIPacketList* list() { return reinterpret_cast<MIDIPacketList*>(storage_.data()); }
