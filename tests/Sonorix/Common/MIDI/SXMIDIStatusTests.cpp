@@ -74,7 +74,7 @@ TEST(SXMIDIStatus, FromKindAndChannel) {
 }
 
 TEST(SXMIDIStatus, FromSystemCommand) {
-    SXMIDIStatus clock(SXMIDISystemCommand(SXMIDISystemCommand::clock));
+    SXMIDIStatus clock{SXMIDISystemCommand(SXMIDISystemCommand::clock)};
     EXPECT_EQ(clock.byte(), 0xF8);
     EXPECT_FALSE(clock.type());
     EXPECT_EQ(clock.length(), 0);
