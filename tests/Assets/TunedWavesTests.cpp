@@ -3,11 +3,13 @@
 // the file (loop start = round(frames × 0.333)).
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
+#include <nlohmann/json.hpp>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <regex>
 #include <string>
@@ -92,6 +94,13 @@ TEST(TunedWaves, FolderHoldsAboutTenWavesInWaveformOrder) {
         EXPECT_EQ(name.substr(0, 3), std::string(number) + " ") << name;  // code-point order is waveform order
         EXPECT_TRUE(std::regex_search(name, std::regex("NOTE [0-9]+\\.wav$"))) << name;
     }
+}
+
+TEST(TunedWaves, BundleNamesItsIdentifier) {
+    std::ifstream in(wavesFolder / ".." / ".." / "Info.json");
+    auto info = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(info.is_object());
+    EXPECT_EQ(info.value("CFBundleIdentifier", ""), "org.subhowl.Subhowl-Assets");
 }
 
 TEST(TunedWaves, EachWaveIsInTuneLevelledCentredAndLoopable) {
