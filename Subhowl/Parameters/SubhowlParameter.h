@@ -13,7 +13,7 @@
 class SubhowlParameter {
 public:
     // How makeParameter(value:) builds the Audio Unit parameter through the framework's parameter factory.
-    struct AudioUnitParameterSpec {
+    struct AudioUnitParameterDescription {
         enum class Unit { generic, indexed };
         std::string identifier;
         std::string name;
@@ -43,9 +43,9 @@ public:
     void setDefaultOverride(std::optional<float> value) { defaultOverride_ = value; }
 
     // What the Audio Unit parameter of this object is made of. makeParameter(value:) and the `param`
-    // member arrive with the Audio Unit parameter classes: it creates the parameter from this spec through
+    // member arrive with the Audio Unit parameter classes: it creates the parameter from this description through
     // AUParameterTree::createParameter, stores it and then sets its value.
-    AudioUnitParameterSpec audioUnitParameterSpec() const;
+    AudioUnitParameterDescription audioUnitParameterDescription() const;
 
 private:
     BaseParameter baseParameter_;

@@ -204,23 +204,23 @@ TEST(Rate, DescriptionsAndRawValues) {
     EXPECT_FALSE(Rate::fromRawValue(-1));
 }
 
-TEST(SubhowlParameter, NewObjectAndAudioUnitParameterSpec) {
+TEST(SubhowlParameter, NewObjectAndAudioUnitParameterDescription) {
     auto parameter = SubhowlParameter::make(BaseParameter::superSustainEnable);
     EXPECT_EQ(parameter->instrumentID(), "");
     EXPECT_TRUE(parameter->midiControllers().empty());
     EXPECT_FALSE(parameter->defaultOverride());
     for (auto p : BaseParameter::allCases()) {
-        auto spec = SubhowlParameter(p).audioUnitParameterSpec();
+        auto description = SubhowlParameter(p).audioUnitParameterDescription();
         bool waveform = p == BaseParameter::waveform;
-        EXPECT_EQ(spec.identifier, "subhowl" + p.identifier());
-        EXPECT_EQ(spec.name, p.displayName());
-        EXPECT_EQ(spec.address, std::uint64_t(p.rawValue()));
-        EXPECT_EQ(spec.minValue, 0.0f);
-        EXPECT_EQ(spec.maxValue, waveform ? 127.0f : 1.0f);
-        EXPECT_EQ(spec.unit, waveform ? SubhowlParameter::AudioUnitParameterSpec::Unit::indexed
-                                      : SubhowlParameter::AudioUnitParameterSpec::Unit::generic);
-        EXPECT_EQ(spec.flags, 0xC2000000u);
+        EXPECT_EQ(description.identifier, "subhowl" + p.identifier());
+        EXPECT_EQ(description.name, p.displayName());
+        EXPECT_EQ(description.address, std::uint64_t(p.rawValue()));
+        EXPECT_EQ(description.minValue, 0.0f);
+        EXPECT_EQ(description.maxValue, waveform ? 127.0f : 1.0f);
+        EXPECT_EQ(description.unit, waveform ? SubhowlParameter::AudioUnitParameterDescription::Unit::indexed
+                                      : SubhowlParameter::AudioUnitParameterDescription::Unit::generic);
+        EXPECT_EQ(description.flags, 0xC2000000u);
     }
-    EXPECT_EQ(SubhowlParameter(BaseParameter::superSustainEnable).audioUnitParameterSpec().identifier,
+    EXPECT_EQ(SubhowlParameter(BaseParameter::superSustainEnable).audioUnitParameterDescription().identifier,
               "subhowlsuperSustain");
 }
