@@ -140,7 +140,7 @@ TEST(SubhowlPreset, ParameterValuesThroughBothReaders) {
         Pairs fromState;
     } cases[] = {
         {R"([{"identifier":"a","value":0.25},{"identifier":"b","value":1}])", {{"a", 0.25f}, {"b", 1}}, {{"a", 0.25f}, {"b", 1}}},
-        // one element that is not an object drops every pair (kept as specified)
+        // one element that is not an object drops every pair: the file reader keeps all or none
         {R"([{"identifier":"a","value":0.25},"x"])", {}, {}},
         {R"({"identifier":"a","value":0.25})", {}, {}},
         // missing identifier: an empty identifier from a file, dropped from state
