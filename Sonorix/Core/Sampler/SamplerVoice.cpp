@@ -1,0 +1,320 @@
+#include "SamplerVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace SonorixCore {
+
+namespace {
+
+// Glides shorter than a hundredth of a semitone are not worth hearing.
+constexpr float kGlideThresholdSemitones = 0.01f;
+
+// Frames per output frame: the recording's rate against the output rate, and the note's pitch against the
+// recording's own.
+inline double playbackIncrement(const SampleBuffer& buffer, float outputRate, float frequency) {
+    return double((buffer.sampleRate / outputRate) * (frequency / buffer.noteFrequency));
+}
+
+// A frame outside the recording reads as silence.
+inline double frameAt(const float* channel, int count, double frame) {
+    return frame >= 0.0 && frame < double(count) ? double(channel[long(frame)]) : 0.0;
+}
+
+} // namespace
+
+SamplerVoice::SamplerVoice(AHDSHREnvelopeParameters* ampParameters, ADSREnvelopeParameters* filterParameters,
+                           ADSREnvelopeParameters* pitchParameters, float* glideRate)
+    : ampEnvelope(ampParameters), filterEnvelope(filterParameters), pitchEnvelope(pitchParameters),
+      glideSecPerOctave(glideRate) {}
+
+void SamplerVoice::init(double sampleRate) {
+    samplingRate = float(sampleRate);
+    leftFilter.init(sampleRate);
+    rightFilter.init(sampleRate);
+    leftJunoFilter.init(sampleRate);
+    rightJunoFilter.init(sampleRate);
+    ampEnvelope.init(AHDSHREnvelope::kGentleCurves);
+    filterEnvelope.init(ADSREnvelope::kGentleCurves);
+    pitchEnvelope.init(ADSREnvelope::kGentleCurves);
+    vibratoLFO.table().sinusoid(1.0f);
+    vibratoLFO.init(sampleRate * 0.0625, 5.0f, 256);
+    restartVoiceLFO = false;
+    gain = envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
+    rampFramesLeft = 0;
+}
+
+void SamplerVoice::applyGlide(float previousFrequency, float frequency) {
+    if (*glideSecPerOctave != 0.0f && previousFrequency != 0.0f && previousFrequency != frequency) {
+        glideSemitones = -12.0f * std::log2(frequency / previousFrequency);
+        if (std::fabs(glideSemitones) < kGlideThresholdSemitones) glideSemitones = 0.0f;
+    }
+}
+
+void SamplerVoice::restartVibratoIfNeeded() {
+    if (restartVoiceLFO || !hasStartedVibrato) {
+        vibratoLFO.resetPhase();
+        hasStartedVibrato = true;
+    }
+}
+
+void SamplerVoice::setFilterSampleRate(float rate, bool fourPole) {
+    samplingRate = rate;
+    if (fourPole) {
+        leftJunoFilter.setSampleRate(rate);
+        rightJunoFilter.setSampleRate(rate);
+    } else {
+        leftFilter.setSampleRate(rate);
+        rightFilter.setSampleRate(rate);
+    }
+}
+
+void SamplerVoice::start(unsigned note, float sampleRate, float frequency, float volume, SampleBuffer* buffer,
+                         bool noGlide, bool fourPole) {
+    playhead.index = buffer->startPoint;
+    playhead.increment = playbackIncrement(*buffer, sampleRate, frequency);
+    playhead.pitchMultiplier = 1.0;
+    pitchSemitonesApplied = 0.0f;
+    playhead.isLooping = buffer->isLooping;
+    sampleBuffer = buffer;
+
+    noteVolume = volume;
+    ampEnvelope.start();
+    envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
+    rampFramesLeft = 0;
+
+    setFilterSampleRate(sampleRate, fourPole);
+    filterEnvelope.start();
+    pitchEnvelope.start();
+
+    vibratoSemitones = glideSemitones = pitchEnvelopeSemitones = 0.0f;
+    if (!noGlide) applyGlide(noteFrequency, frequency);
+    noteFrequency = frequency;
+    noteNumber = int(note);
+    restartVibratoIfNeeded();
+}
+
+void SamplerVoice::restartNewNote(unsigned note, float sampleRate, float frequency, float volume,
+                                  SampleBuffer* buffer, bool legato, bool glideOn, bool fourPole) {
+    setFilterSampleRate(sampleRate, fourPole);
+    // The recording still playing keeps sounding, at the new pitch, while the level damps.
+    if (sampleBuffer) playhead.increment = playbackIncrement(*sampleBuffer, samplingRate, frequency);
+    glideSemitones = 0.0f;
+    if (!legato || glideOn) applyGlide(noteFrequency, frequency);
+    pitchEnvelopeSemitones = vibratoSemitones = 0.0f;
+    noteFrequency = frequency;
+    noteNumber = int(note);
+    previousNoteVolume = noteVolume;
+    nextSampleBuffer = buffer;
+    ampEnvelope.restart();
+    noteVolume = volume;
+    filterEnvelope.restart();
+    pitchEnvelope.restart();
+    restartVibratoIfNeeded();
+}
+
+void SamplerVoice::restartNewNoteLegato(unsigned note, float sampleRate, float frequency, bool glideOn,
+                                        bool fourPole) {
+    setFilterSampleRate(sampleRate, fourPole);
+    if (sampleBuffer) playhead.increment = playbackIncrement(*sampleBuffer, samplingRate, frequency);
+    glideSemitones = 0.0f;
+    if (glideOn) applyGlide(noteFrequency, frequency);
+    noteFrequency = frequency;
+    noteNumber = int(note);
+}
+
+void SamplerVoice::restartSameNote(float volume, SampleBuffer* buffer) {
+    previousNoteVolume = noteVolume;
+    nextSampleBuffer = buffer;
+    ampEnvelope.restart();
+    noteVolume = volume;
+    filterEnvelope.restart();
+    pitchEnvelope.restart();
+    restartVibratoIfNeeded();
+}
+
+void SamplerVoice::release(bool loopThroughRelease) {
+    if (!loopThroughRelease) playhead.isLooping = false;
+    ampEnvelope.release();
+    filterEnvelope.release();
+    pitchEnvelope.release();
+}
+
+void SamplerVoice::stop() {
+    noteNumber = -1;
+    ampEnvelope.reset();
+    envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
+    rampFramesLeft = 0;
+    filterEnvelope.reset();
+    pitchEnvelope.reset();
+}
+
+void SamplerVoice::rampEnvelopeTo(float level, int frameCount) {
+    envelopeTarget = level;
+    rampFramesLeft = frameCount;
+    if (frameCount < 1) {
+        envelopeIncrement = 0.0f;
+        envelopeGain = level;
+    } else {
+        envelopeIncrement = (level - envelopeGain) / float(frameCount);
+    }
+}
+
+bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset, float cutoffMultiple,
+                                    float keyTracking, float cutoffEnvelopeStrength,
+                                    float cutoffEnvelopeVelocityScaling, float resonance,
+                                    float pitchEnvelopeSemitonesScale, float vibratoDepth, float vibratoFrequency,
+                                    float vintageOn, float fourPoleOn, float userCutoff) {
+    if (ampEnvelope.isIdle()) return true;
+
+    // Amplitude: the interrupted note's volume carries the damping, the new note's the rest.
+    const bool wasDamping = ampEnvelope.currentSegmentIndex() == AHDSHREnvelope::kDamping;
+    gain = (wasDamping ? previousNoteVolume : noteVolume) * masterVolume;
+    rampEnvelopeTo(ampEnvelope.step(), n);
+    if (wasDamping && ampEnvelope.currentSegmentIndex() != AHDSHREnvelope::kDamping) {
+        // The old recording has faded out: the new one starts from its start point with the attack.
+        gain = noteVolume * masterVolume;
+        rampEnvelopeTo(ampEnvelope.step(), n);
+        if (nextSampleBuffer) {
+            sampleBuffer = nextSampleBuffer;
+            playhead.increment = playbackIncrement(*sampleBuffer, samplingRate, noteFrequency);
+            playhead.index = sampleBuffer->startPoint;
+            playhead.isLooping = sampleBuffer->isLooping;
+        }
+    }
+
+    // Glide moves toward the note at 12 / glide rate semitones per second.
+    const float glideRate = *glideSecPerOctave;
+    if (glideRate != 0.0f && glideSemitones != 0.0f) {
+        const float amount = (float(n) / samplingRate) * 12.0f / glideRate;
+        if (glideSemitones < 0.0f) glideSemitones = std::min(glideSemitones + amount, 0.0f);
+        else glideSemitones = std::max(glideSemitones - amount, 0.0f);
+    }
+
+    pitchEnvelopeSemitones = pitchEnvelope.step() * pitchEnvelopeSemitonesScale;
+    vibratoLFO.setFrequency(vibratoFrequency);
+    vibratoSemitones = float(vibratoLFO.getSample() * vibratoDepth);
+
+    const float semitones = glideSemitones + pitchOffset + pitchEnvelopeSemitones + vibratoSemitones;
+    if (semitones != pitchSemitonesApplied) {
+        pitchSemitonesApplied = semitones;
+        playhead.pitchMultiplier = std::exp2(double(semitones) / 12.0);
+    }
+
+    const bool vintage = vintageOn != 0.0f;
+    if (!vintage && cutoffMultiple < 0.0f) {
+        isFilterActive = false;   // the filter envelope rests while the filter is off
+        return false;
+    }
+    const float sounding = noteFrequency * float(playhead.pitchMultiplier);
+    const float velocityFactor = 1.0f - cutoffEnvelopeVelocityScaling + cutoffEnvelopeVelocityScaling * noteVolume;
+    float cutoff;
+    if (vintage) {
+        isFilterActive = cutoffMultiple >= 0.0f;
+        const float envelope = filterEnvelope.step();
+        const float range = 22050.0f - userCutoff;
+        cutoff = userCutoff + range * velocityFactor * cutoffEnvelopeStrength * envelope;
+        if (sounding > 130.81f) {
+            const float ratio = sounding / 130.81f;
+            const float exponent = std::max(1.0f / (12.0f - std::log2(ratio)), 0.0416666679084301f);
+            cutoff += (std::pow(ratio, exponent) - 1.0f) * keyTracking * range / 3.33f;
+        }
+        cutoff = std::min(cutoff, 22050.0f);
+    } else {
+        isFilterActive = true;
+        const float base = 261.626f + keyTracking * (sounding - 261.626f);
+        const float envelope = filterEnvelope.step();
+        cutoff = base * (1.0f + cutoffMultiple + velocityFactor * cutoffEnvelopeStrength * envelope);
+    }
+    if (fourPoleOn != 0.0f) {
+        leftJunoFilter.setParameters(cutoff, resonance);
+        rightJunoFilter.setParameters(cutoff, resonance);
+    } else {
+        leftFilter.setParameters(cutoff, resonance);
+        rightFilter.setParameters(cutoff, resonance);
+    }
+    return false;
+}
+
+// The per-frame loop, specialised for mono or stereo recordings and for the filter in use, so that nothing
+// but the sample's own positions (end, loop, last frame) is tested per frame.
+template <bool Stereo, typename Filter>
+bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF, Filter* rightF) {
+    const SampleBuffer& buffer = *sampleBuffer;
+    const int count = buffer.sampleCount;
+    const float* s0 = buffer.samples.get();
+    const float* s1 = Stereo ? s0 + count : s0;
+    const double endPoint = buffer.endPoint;
+    const double wrapAbove = buffer.isLooping && playhead.isLooping ? double(buffer.loopEndPoint)
+                                                                     : std::numeric_limits<double>::infinity();
+    const double loopEnd = buffer.loopEndPoint;
+    const double loopStart = buffer.loopStartPoint;
+    const double lastPairStart = double(count) - 1.0;   // below it, frames i and i + 1 both exist
+    const double step = playhead.increment * playhead.pitchMultiplier;
+    const float chunkGain = gain;
+    const float increment = envelopeIncrement;
+    double index = playhead.index;
+    float level = envelopeGain;
+    int rampLeft = rampFramesLeft;
+    bool ended = false;
+
+    for (int k = 0; k < n; ++k) {
+        if (rampLeft >= 1) {
+            level += increment;
+            --rampLeft;
+        }
+        const double g = double(chunkGain * level);
+        if (!(index <= endPoint)) {   // past the end point (or no position at all)
+            ended = true;
+            break;
+        }
+        double l, r;
+        if (index >= 0.0 && index < lastPairStart) {
+            const int i = int(index);
+            const double f = index - double(i);
+            l = (1.0 - f) * double(s0[i]) + f * double(s0[i + 1]);
+            r = Stereo ? (1.0 - f) * double(s1[i]) + f * double(s1[i + 1]) : l;
+        } else if (s0) {
+            const double i = std::trunc(index);
+            const double f = index - i;
+            l = (1.0 - f) * frameAt(s0, count, i) + f * frameAt(s0, count, i + 1.0);
+            r = Stereo ? (1.0 - f) * frameAt(s1, count, i) + f * frameAt(s1, count, i + 1.0) : l;
+        } else {
+            l = r = 0.0;
+        }
+        float outL = float(l * g);
+        float outR = float(r * g);
+        index += step;
+        if (index > wrapAbove) index = index - loopEnd + loopStart;
+        if constexpr (!std::is_same_v<Filter, void>) {
+            outL = leftF->process(outL);
+            outR = rightF->process(outR);
+        }
+        left[k] += outL;
+        right[k] += outR;
+    }
+    playhead.index = index;
+    envelopeGain = level;
+    rampFramesLeft = rampLeft;
+    return ended;
+}
+
+bool SamplerVoice::getSamples(int n, float* left, float* right, bool fourPole) {
+    if (n < 1) return false;
+    if (!sampleBuffer) return true;
+    const bool stereo = sampleBuffer->channelCount >= 2;
+    if (!isFilterActive) {
+        return stereo ? renderFrames<true, void>(n, left, right, nullptr, nullptr)
+                      : renderFrames<false, void>(n, left, right, nullptr, nullptr);
+    }
+    if (fourPole) {
+        return stereo ? renderFrames<true>(n, left, right, &leftJunoFilter, &rightJunoFilter)
+                      : renderFrames<false>(n, left, right, &leftJunoFilter, &rightJunoFilter);
+    }
+    return stereo ? renderFrames<true>(n, left, right, &leftFilter, &rightFilter)
+                  : renderFrames<false>(n, left, right, &leftFilter, &rightFilter);
+}
+
+} // namespace SonorixCore
