@@ -13,16 +13,25 @@ public:
         sampleRate = stepRate;
         phase = 0.0f;
         phaseIncrement = float(double(frequency) / stepRate);
+        incrementFrequency = frequency;
     }
     void deinit() { waveTable.deinit(); }
-    void setFrequency(float frequency) { phaseIncrement = float(double(frequency) / sampleRate); }
+    void setFrequency(float frequency) {
+        if (frequency == incrementFrequency) return;   // stepped every chunk, changed seldom
+        incrementFrequency = frequency;
+        phaseIncrement = float(double(frequency) / sampleRate);
+    }
 
     // The value at the current phase, then one step on.
     double getSample() {
         const double value = waveTable.interpolatedValue(phase);
+        advance();
+        return value;
+    }
+    // One step on without reading: for a caller that would scale the value by 0.
+    void advance() {
         phase += phaseIncrement;
         if (phase >= 1.0f) phase -= 1.0f;
-        return value;
     }
 
     void resetPhase() { phase = 0.0f; }
@@ -34,6 +43,7 @@ private:
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
     FunctionTable waveTable;
+    float incrementFrequency = -1.0f;   // the frequency phaseIncrement was computed for
 };
 
 } // namespace SonorixCore

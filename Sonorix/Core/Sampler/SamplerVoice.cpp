@@ -5,6 +5,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SonorixCore {
 
 namespace {
@@ -151,7 +155,7 @@ void SamplerVoice::stop() {
     pitchEnvelope.reset();
 }
 
-void SamplerVoice::rampEnvelopeTo(float level, int frameCount) {
+inline void SamplerVoice::rampEnvelopeTo(float level, int frameCount) {
     envelopeTarget = level;
     rampFramesLeft = frameCount;
     if (frameCount < 1) {
@@ -195,7 +199,12 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
 
     pitchEnvelopeSemitones = pitchEnvelope.step() * pitchEnvelopeSemitonesScale;
     vibratoLFO.setFrequency(vibratoFrequency);
-    vibratoSemitones = float(vibratoLFO.getSample() * vibratoDepth);
+    if (vibratoDepth != 0.0f) {
+        vibratoSemitones = float(vibratoLFO.getSample() * vibratoDepth);
+    } else {
+        vibratoLFO.advance();   // no depth: the table's value would be scaled to 0
+        vibratoSemitones = 0.0f;
+    }
 
     const float semitones = glideSemitones + pitchOffset + pitchEnvelopeSemitones + vibratoSemitones;
     if (semitones != pitchSemitonesApplied) {
@@ -238,8 +247,70 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
     return false;
 }
 
-// The per-frame loop, specialised for mono or stereo recordings and for the filter in use, so that nothing
-// but the sample's own positions (end, loop, last frame) is tested per frame.
+namespace {
+
+// Interpolated frames of one channel at the given positions, each ((1 - f) s[i] + f s[i + 1]) × g in double and
+// rounded to float, where g is the chunk gain times the ramped level of that frame. Every position must have
+// frames i and i + 1 inside the recording. Two frames at a time in SSE2 lanes: the same operations in the same
+// order as one at a time, so the same values.
+inline void interpolateFrames(const float* s, const double* positions, const float* levels, float chunkGain,
+                              int count, float* out) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128 gain = _mm_set1_ps(chunkGain);
+    for (; k + 1 < count; k += 2) {
+        const __m128d x = _mm_loadu_pd(positions + k);
+        const __m128i i = _mm_cvttpd_epi32(x);
+        const __m128d f = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
+        const int i0 = _mm_cvtsi128_si32(i);
+        const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+        const __m128d a = _mm_cvtps_pd(_mm_setr_ps(s[i0], s[i1], 0.0f, 0.0f));
+        const __m128d b = _mm_cvtps_pd(_mm_setr_ps(s[i0 + 1], s[i1 + 1], 0.0f, 0.0f));
+        const __m128d value = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, f), a), _mm_mul_pd(f, b));
+        const __m128d g = _mm_cvtps_pd(_mm_mul_ps(gain, _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(levels + k)))));
+        _mm_store_sd(reinterpret_cast<double*>(out + k), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(value, g))));
+    }
+#endif
+    for (; k < count; ++k) {
+        const double x = positions[k];
+        const int i = int(x);
+        const double f = x - double(i);
+        const double g = double(chunkGain * levels[k]);
+        out[k] = float(((1.0 - f) * double(s[i]) + f * double(s[i + 1])) * g);
+    }
+}
+
+// The same for positions that may reach past the recording's frames (which read as silence).
+inline void interpolateFramesCarefully(const float* s, int sampleCount, const double* positions,
+                                       const float* levels, float chunkGain, int count, float* out) {
+    for (int k = 0; k < count; ++k) {
+        const double g = double(chunkGain * levels[k]);
+        if (!s) {
+            out[k] = float(0.0 * g);
+            continue;
+        }
+        const double i = std::trunc(positions[k]);
+        const double f = positions[k] - i;
+        out[k] = float(((1.0 - f) * frameAt(s, sampleCount, i) + f * frameAt(s, sampleCount, i + 1.0)) * g);
+    }
+}
+
+// Adds a chunk into an output.
+inline void addInto(float* output, const float* values, int count) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 3 < count; k += 4)
+        _mm_storeu_ps(output + k, _mm_add_ps(_mm_loadu_ps(output + k), _mm_loadu_ps(values + k)));
+#endif
+    for (; k < count; ++k) output[k] += values[k];
+}
+
+} // namespace
+
+// A chunk in three passes: the playhead's positions and the envelope's levels frame by frame (the only serial
+// part: the position adds up, loops back and meets the end), then the interpolated values, then the filter and
+// the add into the outputs.
 template <bool Stereo, typename Filter>
 bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF, Filter* rightF) {
     const SampleBuffer& buffer = *sampleBuffer;
@@ -253,57 +324,61 @@ bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF,
     const double loopStart = buffer.loopStartPoint;
     const double lastPairStart = double(count) - 1.0;   // below it, frames i and i + 1 both exist
     const double step = playhead.increment * playhead.pitchMultiplier;
-    const float chunkGain = gain;
-    const float increment = envelopeIncrement;
+
+    double positions[kChunkFrames];
+    float levels[kChunkFrames];
     double index = playhead.index;
     float level = envelopeGain;
     int rampLeft = rampFramesLeft;
+    bool careful = s0 == nullptr;
     bool ended = false;
-
-    for (int k = 0; k < n; ++k) {
+    int produced = 0;
+    for (; produced < n; ++produced) {
         if (rampLeft >= 1) {
-            level += increment;
+            level += envelopeIncrement;
             --rampLeft;
         }
-        const double g = double(chunkGain * level);
+        levels[produced] = level;
         if (!(index <= endPoint)) {   // past the end point (or no position at all)
             ended = true;
             break;
         }
-        double l, r;
-        if (index >= 0.0 && index < lastPairStart) {
-            const int i = int(index);
-            const double f = index - double(i);
-            l = (1.0 - f) * double(s0[i]) + f * double(s0[i + 1]);
-            r = Stereo ? (1.0 - f) * double(s1[i]) + f * double(s1[i + 1]) : l;
-        } else if (s0) {
-            const double i = std::trunc(index);
-            const double f = index - i;
-            l = (1.0 - f) * frameAt(s0, count, i) + f * frameAt(s0, count, i + 1.0);
-            r = Stereo ? (1.0 - f) * frameAt(s1, count, i) + f * frameAt(s1, count, i + 1.0) : l;
-        } else {
-            l = r = 0.0;
-        }
-        float outL = float(l * g);
-        float outR = float(r * g);
+        careful |= !(index >= 0.0 && index < lastPairStart);
+        positions[produced] = index;
         index += step;
         if (index > wrapAbove) index = index - loopEnd + loopStart;
-        if constexpr (!std::is_same_v<Filter, void>) {
-            outL = leftF->process(outL);
-            outR = rightF->process(outR);
-        }
-        left[k] += outL;
-        right[k] += outR;
     }
     playhead.index = index;
     envelopeGain = level;
     rampFramesLeft = rampLeft;
+
+    float outL[kChunkFrames], outR[kChunkFrames];
+    if (!careful) {
+        interpolateFrames(s0, positions, levels, gain, produced, outL);
+        if (Stereo) interpolateFrames(s1, positions, levels, gain, produced, outR);
+    } else {
+        interpolateFramesCarefully(s0, count, positions, levels, gain, produced, outL);
+        if (Stereo) interpolateFramesCarefully(s1, count, positions, levels, gain, produced, outR);
+    }
+    const float* valuesR = Stereo ? outR : outL;
+    if constexpr (!std::is_same_v<Filter, void>) {
+        for (int k = 0; k < produced; ++k) {
+            outR[k] = rightF->process(valuesR[k]);
+            outL[k] = leftF->process(outL[k]);
+        }
+        valuesR = outR;
+    }
+    addInto(left, outL, produced);
+    addInto(right, valuesR, produced);
     return ended;
 }
 
 bool SamplerVoice::getSamples(int n, float* left, float* right, bool fourPole) {
     if (n < 1) return false;
     if (!sampleBuffer) return true;
+    // Chunks are 16 frames; a longer call is worked through 16 frames at a time.
+    for (; n > kChunkFrames; n -= kChunkFrames, left += kChunkFrames, right += kChunkFrames)
+        if (getSamples(kChunkFrames, left, right, fourPole)) return true;
     const bool stereo = sampleBuffer->channelCount >= 2;
     if (!isFilterActive) {
         return stereo ? renderFrames<true, void>(n, left, right, nullptr, nullptr)

@@ -15,6 +15,8 @@ namespace SonorixCore {
 // (envelopes, glide, vibrato, filter coefficients) is in prepToGetSamples; getSamples does the per-frame work.
 class SamplerVoice {
 public:
+    static constexpr int kChunkFrames = 16;
+
     SamplerVoice(AHDSHREnvelopeParameters* ampParameters, ADSREnvelopeParameters* filterParameters,
                  ADSREnvelopeParameters* pitchParameters, float* glideRate);
     SamplerVoice(const SamplerVoice&) = delete;
