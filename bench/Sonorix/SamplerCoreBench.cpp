@@ -26,9 +26,9 @@ std::vector<float> sawRecording() {
 double pitchRatio(int voice) { return std::exp2((30 + voice - 45) / 12.0); }
 
 void setCounters(benchmark::State& state, int voices, int frames) {
-    // An inverted rate gives seconds per voice-frame; counting in billionths gives nanoseconds.
-    state.counters["ns_per_voice_frame"] = benchmark::Counter(double(state.iterations()) * voices * frames * 1e-9,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // An inverted rate: time per voice-frame (printed with its unit, e.g. 3.1ns).
+    state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * voices * frames,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void SamplerCore(benchmark::State& state) {

@@ -39,6 +39,18 @@ public:
     double smoothedCutoffHz = 0.0;
     double smoothing = 0.1;
 
+    // Same coefficients and history: fed the same input, both give the same output.
+    bool hasSameStateAs(const JunoFilter& o) const {
+        return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2 && c0 == o.c0 && c1 == o.c1 &&
+               d1 == o.d1 && d2 == o.d2 && x1 == o.x1 && x2 == o.x2 && y1 == o.y1 && y2 == o.y2 && u1 == o.u1 &&
+               u2 == o.u2 && w1 == o.w1 && w2 == o.w2;
+    }
+    // Same rate and smoothing state: setParameters with the same values would leave both alike.
+    bool computesLike(const JunoFilter& o) const {
+        return sampleRate == o.sampleRate && lastCutoffHz == o.lastCutoffHz && lastResonance == o.lastResonance &&
+               smoothedCutoffHz == o.smoothedCutoffHz && smoothing == o.smoothing;
+    }
+
     static const FunctionTable& sineTable();
 
 private:

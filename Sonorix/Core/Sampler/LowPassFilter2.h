@@ -30,6 +30,14 @@ public:
     double lastCutoffHz = -1.0, lastResonance = -1.0;
     double cutoffHz = 0.0, resonance = 0.0;
 
+    // Same coefficients and history: fed the same input, both give the same output.
+    bool hasSameStateAs(const LowPassFilter2& o) const {
+        return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2 && x1 == o.x1 && x2 == o.x2 &&
+               y1 == o.y1 && y2 == o.y2;
+    }
+    // Same rate: setParameters with the same values would give the same coefficients.
+    bool computesLike(const LowPassFilter2& o) const { return sampleRate == o.sampleRate; }
+
     static const FunctionTable& sineTable();
 
 private:

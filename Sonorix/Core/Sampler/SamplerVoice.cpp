@@ -155,6 +155,23 @@ void SamplerVoice::stop() {
     pitchEnvelope.reset();
 }
 
+// Both filters of a pair get the same settings; when they would compute alike, the right one takes the left
+// one's result instead of computing it again.
+template <typename Filter>
+inline void setFilterPairParameters(Filter& left, Filter& right, double cutoff, double resonance) {
+    if (right.computesLike(left)) {
+        const Filter before = right;
+        left.setParameters(cutoff, resonance);
+        right = left;
+        right.x1 = before.x1, right.x2 = before.x2, right.y1 = before.y1, right.y2 = before.y2;
+        if constexpr (std::is_same_v<Filter, JunoFilter>)
+            right.u1 = before.u1, right.u2 = before.u2, right.w1 = before.w1, right.w2 = before.w2;
+    } else {
+        left.setParameters(cutoff, resonance);
+        right.setParameters(cutoff, resonance);
+    }
+}
+
 inline void SamplerVoice::rampEnvelopeTo(float level, int frameCount) {
     envelopeTarget = level;
     rampFramesLeft = frameCount;
@@ -237,13 +254,8 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         const float envelope = filterEnvelope.step();
         cutoff = base * (1.0f + cutoffMultiple + velocityFactor * cutoffEnvelopeStrength * envelope);
     }
-    if (fourPoleOn != 0.0f) {
-        leftJunoFilter.setParameters(cutoff, resonance);
-        rightJunoFilter.setParameters(cutoff, resonance);
-    } else {
-        leftFilter.setParameters(cutoff, resonance);
-        rightFilter.setParameters(cutoff, resonance);
-    }
+    if (fourPoleOn != 0.0f) setFilterPairParameters(leftJunoFilter, rightJunoFilter, cutoff, resonance);
+    else setFilterPairParameters(leftFilter, rightFilter, cutoff, resonance);
     return false;
 }
 
@@ -362,11 +374,18 @@ bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF,
     }
     const float* valuesR = Stereo ? outR : outL;
     if constexpr (!std::is_same_v<Filter, void>) {
-        for (int k = 0; k < produced; ++k) {
-            outR[k] = rightF->process(valuesR[k]);
-            outL[k] = leftF->process(outL[k]);
+        if (!Stereo && rightF->hasSameStateAs(*leftF)) {
+            // A mono recording through two filters in the same state: one computes for both.
+            for (int k = 0; k < produced; ++k) outL[k] = leftF->process(outL[k]);
+            *rightF = *leftF;
+            valuesR = outL;
+        } else {
+            for (int k = 0; k < produced; ++k) {
+                outR[k] = rightF->process(valuesR[k]);
+                outL[k] = leftF->process(outL[k]);
+            }
+            valuesR = outR;
         }
-        valuesR = outR;
     }
     addInto(left, outL, produced);
     addInto(right, valuesR, produced);

@@ -167,3 +167,38 @@ TEST(SamplerVoice, FilterSettings) {
         EXPECT_EQ(vintage.voice.leftFilter.lastCutoffHz, 22050.0);
     }
 }
+
+TEST(SamplerVoice, MonoAndTwinStereoRecordingsFilterAlike) {
+    // A mono recording and a stereo one with the same channel twice must come out the same through both
+    // filter kinds, the envelope moving the cutoff all along.
+    for (bool fourPole : {false, true}) {
+        VoiceRig mono, stereo;
+        for (VoiceRig* rig : {&mono, &stereo}) {
+            rig->filter.attackSamples = 30.0f;
+            rig->filter.decaySamples = 30.0f;
+            rig->filter.sustainFraction = 0.2f;
+            rig->voice.filterEnvelope.updateParams();
+            rig->cutoffMultiple = 0.5f;
+        }
+        SampleBuffer m, s;
+        m.init(44100.0f, 1, 20000);
+        s.init(44100.0f, 2, 20000);
+        m.noteFrequency = s.noteFrequency = 261.626f;
+        for (int i = 0; i < 20000; ++i)
+            m.samples[i] = s.samples[i] = s.samples[20000 + i] = float(std::fmod(i * 0.0137, 1.0) - 0.5);
+        mono.voice.start(60, 44100.0f, 261.626f, 1.0f, &m, true, fourPole);
+        stereo.voice.start(60, 44100.0f, 261.626f, 1.0f, &s, true, fourPole);
+        for (int c = 0; c < 100; ++c) {
+            for (VoiceRig* rig : {&mono, &stereo}) {
+                std::fill(rig->left.begin(), rig->left.end(), 0.0f);
+                std::fill(rig->right.begin(), rig->right.end(), 0.0f);
+                rig->voice.prepToGetSamples(16, 1, 0, rig->cutoffMultiple, 1, 20, 0, 1, 0, 0, 5, 0,
+                                            fourPole ? 1.0f : 0.0f, 22050);
+                rig->voice.getSamples(16, rig->left.data(), rig->right.data(), fourPole);
+            }
+            ASSERT_EQ(mono.left, stereo.left) << "chunk " << c;
+            ASSERT_EQ(mono.right, stereo.right) << "chunk " << c;
+        }
+        EXPECT_GT(std::fabs(mono.left[15]), 0.0f);
+    }
+}
