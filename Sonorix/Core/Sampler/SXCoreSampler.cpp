@@ -357,7 +357,7 @@ void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
 
     for (auto& voicePointer : data->voices) {
         SamplerVoice& voice = *voicePointer;
-        voice.restartVoiceLFO = restartVoiceLFOEnabled;
+        if (voice.restartVoiceLFO != restartVoiceLFOEnabled) voice.restartVoiceLFO = restartVoiceLFOEnabled;
         if (voice.noteNumber < 0) continue;
         if (stopping) {
             voice.stop();
