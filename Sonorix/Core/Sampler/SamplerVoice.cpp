@@ -342,7 +342,10 @@ bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF,
     double index = playhead.index;
     float level = envelopeGain;
     int rampLeft = rampFramesLeft;
-    bool careful = s0 == nullptr;
+    // Moving forward from a non-negative position, and looping back to a non-negative one, every position stays
+    // at or above 0; then only the highest one decides whether every frame pair lies inside the recording.
+    const bool forward = step >= 0.0 && index >= 0.0 && (loopStart >= 0.0 || wrapAbove == HUGE_VAL);
+    double highest = -HUGE_VAL;
     bool ended = false;
     int produced = 0;
     for (; produced < n; ++produced) {
@@ -355,11 +358,12 @@ bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF,
             ended = true;
             break;
         }
-        careful |= !(index >= 0.0 && index < lastPairStart);
+        highest = std::max(highest, index);
         positions[produced] = index;
         index += step;
         if (index > wrapAbove) index = index - loopEnd + loopStart;
     }
+    const bool careful = !(s0 && forward && highest < lastPairStart);
     playhead.index = index;
     envelopeGain = level;
     rampFramesLeft = rampLeft;
