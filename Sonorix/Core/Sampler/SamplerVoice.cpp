@@ -277,11 +277,15 @@ inline void interpolateFrames(const float* s, const double* positions, const flo
         const __m128d f = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
         const int i0 = _mm_cvtsi128_si32(i);
         const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
-        const __m128d a = _mm_cvtps_pd(_mm_setr_ps(s[i0], s[i1], 0.0f, 0.0f));
-        const __m128d b = _mm_cvtps_pd(_mm_setr_ps(s[i0 + 1], s[i1 + 1], 0.0f, 0.0f));
+        // Frames i and i + 1 of both positions, one 8-byte load each: (s[i0], s[i1], s[i0 + 1], s[i1 + 1]).
+        const __m128 pairs = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i0))),
+                                             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i1))));
+        const __m128d a = _mm_cvtps_pd(pairs);
+        const __m128d b = _mm_cvtps_pd(_mm_movehl_ps(pairs, pairs));
         const __m128d value = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, f), a), _mm_mul_pd(f, b));
-        const __m128d g = _mm_cvtps_pd(_mm_mul_ps(gain, _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(levels + k)))));
-        _mm_store_sd(reinterpret_cast<double*>(out + k), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(value, g))));
+        const __m128 level = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k)));
+        const __m128d g = _mm_cvtps_pd(_mm_mul_ps(gain, level));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_castps_si128(_mm_cvtpd_ps(_mm_mul_pd(value, g))));
     }
 #endif
     for (; k < count; ++k) {
