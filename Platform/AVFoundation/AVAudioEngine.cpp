@@ -375,9 +375,12 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderManually(AVAudioFrameCou
 // --- Rendering and graph snapshots ---
 
 AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
+    // Units take cycles of up to maxFrames; the graph's buffers hold one device cycle (longer device
+    // calls are rendered in pieces).
     uint32_t maxFrames = manual_ ? manualMaximumFrames_ : std::max(kDeviceMaximumFrames, device_->bufferSize());
+    uint32_t graphFrames = manual_ ? manualMaximumFrames_ : std::max(1u, device_->bufferSize());
     double rate = manual_ ? manualFormat_.sampleRate() : device_->sampleRate();
-    auto* graph = new AVAudioRenderGraph(++generation_, maxFrames, rate);
+    auto* graph = new AVAudioRenderGraph(++generation_, graphFrames, rate);
     bool rendererRuns = running_.load();
     std::vector<std::pair<AVAudioNode*, int>> indices;
     for (auto& node : attached_) {

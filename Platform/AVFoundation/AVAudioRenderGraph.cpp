@@ -50,7 +50,7 @@ void AVAudioRenderGraph::finish() {
         Node& n = nodes_[i];
         n.channels = std::max<uint32_t>(1, n.channels);
         n.samples.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
-        n.scratch.assign(std::size_t(std::max<uint32_t>(n.channels, 16)) * maxFrames_, 0.0f);
+        n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
         n.output = AudioBufferListStorage(n.channels);
         int index = int(i);
         if (n.kind == Kind::unit)
@@ -77,7 +77,7 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
     if (!list || frames > maxFrames_) return kAudio_ParamError;
     // Buffers handed in without memory get the engine's, one per channel.
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
-        if (!list->mBuffers[c].mData && c < 16) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
+        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
     const AudioBufferList* from = nullptr;
     if (bus >= 0 && std::size_t(bus) < n.inputs.size() && n.inputs[std::size_t(bus)].source >= 0) {
         int source = n.inputs[std::size_t(bus)].source;
