@@ -254,13 +254,20 @@ TEST_F(EngineRendering, TheNullDeviceRendersAtTheRealTimePace) {
     auto paced = std::make_shared<NullAudioDevice>(kRate, 480);  // 10 ms cycles
     auto realtime = AVAudioEngine::make(paced);
     realtime->start();
+    auto waitFor = [&](uint64_t cycles) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (paced->cyclesRendered() < cycles && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return paced->cyclesRendered();
+    };
+    uint64_t first = waitFor(1);
     auto begin = std::chrono::steady_clock::now();
-    while (paced->cyclesRendered() < 5 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    uint64_t later = waitFor(first + 10);
     auto elapsed = std::chrono::steady_clock::now() - begin;
     realtime->stop();
-    EXPECT_GE(paced->cyclesRendered(), 5u);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(30));  // not faster than the clock
+    EXPECT_GE(later, first + 10);
+    // Ten 10 ms cycles; after a stall the device may catch up by at most four cycles at once.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(50));
     EXPECT_TRUE(realtime->outputNode()->lastRenderTime());
 }
 
