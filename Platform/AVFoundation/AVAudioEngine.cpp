@@ -247,6 +247,11 @@ std::optional<AVAudioConnectionPoint> AVAudioEngine::inputConnectionPoint(const 
     return std::nullopt;
 }
 
+void AVAudioEngine::nodeTapsChanged() {
+    std::lock_guard lock(mutex_);
+    rebuild();
+}
+
 // --- Running ---
 
 void AVAudioEngine::prepare() {
@@ -415,6 +420,7 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
             }
             rn.renderBlock = au->renderBlock();
         }
+        rn.tap = node->tapOnBus(0);
         rn.inputs.resize(node->numberOfInputs());
         indices.emplace_back(node.get(), graph->addNode(std::move(rn)));
         if (node == outputNode_) graph->setOutputIndex(indices.back().second);

@@ -107,6 +107,9 @@ public:
     // A block for render threads: renders into the list (buffers without memory get the engine's).
     AVAudioEngineManualRenderingBlock manualRenderingBlock();
 
+    // A node's taps changed: the render graph picks them up.
+    void nodeTapsChanged();
+
     // --- Device (stand-in extras) ---
     std::shared_ptr<AudioDevice> device() const { return device_; }
 

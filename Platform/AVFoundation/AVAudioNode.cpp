@@ -1,5 +1,8 @@
 #include "AVAudioNode.h"
 
+#include "AVAudioEngine.h"
+#include "NSException.h"
+
 #include <cstdio>
 
 AVAudioFormat AVAudioNode::defaultFormat() { return *AVAudioFormat::standardFormat(44100, 2); }
@@ -40,4 +43,40 @@ std::shared_ptr<AVAudioTime> AVAudioNode::lastRenderTime() const {
         if (renderTimeSequence_.load(std::memory_order_relaxed) == before)
             return AVAudioTime::make(host, sample, rate);
     }
+}
+
+void AVAudioNode::installTapOnBus(AVAudioNodeBus bus, AVAudioFrameCount bufferSize,
+                                  const std::optional<AVAudioFormat>& format, AVAudioNodeTapBlock block) {
+    AVAudioFormat f = format ? *format : outputFormat(bus);
+    if (f.isEmpty() || !f.isStandard())
+        throw NSException(NSException::invalidArgumentException, "required condition is false: format is standard");
+    if (bufferSize == 0) bufferSize = 4096;
+    {
+        std::lock_guard lock(tapsMutex_);
+        if (taps_.count(bus)) throw NSException(NSException::genericException, "required condition is false: nullptr == Tap()");
+        taps_[bus] = std::make_shared<AVAudioNodeTap>(bufferSize, f, std::move(block));
+    }
+    graphChanged();
+}
+
+void AVAudioNode::removeTapOnBus(AVAudioNodeBus bus) {
+    std::shared_ptr<AVAudioNodeTap> removed;
+    {
+        std::lock_guard lock(tapsMutex_);
+        auto it = taps_.find(bus);
+        if (it == taps_.end()) return;
+        removed = std::move(it->second);
+        taps_.erase(it);
+    }
+    graphChanged();  // the render graph lets go of the tap; its thread stops when the last holder does
+}
+
+std::shared_ptr<AVAudioNodeTap> AVAudioNode::tapOnBus(AVAudioNodeBus bus) const {
+    std::lock_guard lock(tapsMutex_);
+    auto it = taps_.find(bus);
+    return it == taps_.end() ? nullptr : it->second;
+}
+
+void AVAudioNode::graphChanged() {
+    if (auto engine = this->engine()) engine->nodeTapsChanged();
 }

@@ -2,10 +2,13 @@
 
 #include "AVAudioConnectionPoint.h"
 #include "AVAudioFormat.h"
+#include "AVAudioNodeTap.h"
 #include "AVAudioTime.h"
 
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -31,6 +34,14 @@ public:
 
     // The time of the node's most recent render cycle; none before it first rendered.
     std::shared_ptr<AVAudioTime> lastRenderTime() const;
+    // Hands the bus's output to the block, in buffers of bufferSize frames, on a thread of the tap's own.
+    // The format defaults to the bus's output format. Raises the platform exception when the bus already
+    // has a tap or the format is not standard. Only output bus 0 renders.
+    void installTapOnBus(AVAudioNodeBus bus, AVAudioFrameCount bufferSize, const std::optional<AVAudioFormat>& format,
+                         AVAudioNodeTapBlock block);
+    void removeTapOnBus(AVAudioNodeBus bus);
+    std::shared_ptr<AVAudioNodeTap> tapOnBus(AVAudioNodeBus bus) const;
+
     // Clears rendering state (a unit's tails and scheduled events).
     virtual void reset() {}
 
@@ -52,7 +63,11 @@ protected:
     void noteRenderTime(int64_t sampleTime, uint64_t hostTime, double sampleRate);
 
 private:
+    void graphChanged();
+
     std::weak_ptr<AVAudioEngine> engine_;
+    mutable std::mutex tapsMutex_;
+    std::map<AVAudioNodeBus, std::shared_ptr<AVAudioNodeTap>> taps_;
     std::map<AVAudioNodeBus, AVAudioFormat> inputFormats_, outputFormats_;
     std::atomic<uint32_t> renderTimeSequence_{0};
     std::atomic<int64_t> renderSampleTime_{0};

@@ -145,6 +145,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
         case Kind::input: break;  // filled at the start of the cycle
         case Kind::silent: copyChannels(nullptr, out, frames); break;
     }
+    if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
     n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
     n.renderedCycle = cycle_;
     n.inProgress = false;
@@ -164,6 +165,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
             else
                 std::memset(dst, 0, frames * sizeof(float));
         }
+        if (in.tap) in.tap->write(in.output.list(), frames, int64_t(ts.mSampleTime));
         in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
         in.renderedCycle = cycle_;
     }

@@ -37,6 +37,7 @@ public:
         std::vector<float> samples;           // channels × maxFrames
         AudioBufferListStorage output;        // what the node's destinations read
         std::vector<float> scratch;           // for pulls that hand in no buffers
+        std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
         bool inProgress = false;
     };

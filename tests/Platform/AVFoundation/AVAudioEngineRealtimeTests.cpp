@@ -38,6 +38,7 @@ struct Graph {
         engine->connect(b, mixer, format);
         engine->connect(recorder, mixer, format);
         engine->connect(mixer, engine->outputNode(), 0, 0, format);
+        mixer->installTapOnBus(0, 1024, std::nullopt, [](std::shared_ptr<AVAudioPCMBuffer>, std::shared_ptr<AVAudioTime>) {});
     }
     std::shared_ptr<AVAudioUnit> sine, a, b, recorder;
     std::shared_ptr<AVAudioMixerNode> mixer;

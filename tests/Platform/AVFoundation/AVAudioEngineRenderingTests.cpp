@@ -1,6 +1,7 @@
 #include "AVAudioEngine.h"
 #include "AVAudioUnit.h"
 #include "MusicDevice.h"
+#include "NSException.h"
 #include "NotificationCenter.h"
 #include "NullAudioDevice.h"
 #include "OSStatusError.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -222,6 +224,41 @@ TEST_F(EngineRendering, LastRenderTimeAdvancesEveryCycle) {
     // The device heard the sine.
     EXPECT_NEAR(SignalAnalysis::peak(device->lastOutput()[0]), 0.5, 0.01);
     engine->stop();
+}
+
+TEST_F(EngineRendering, TapsDeliverANodesOutputOffTheRenderThread) {
+    auto [sineNode, sine] = attach<SineUnit>(sineDescription());
+    engine->connect(sineNode, engine->outputNode(), 0, 0, format);
+    std::mutex mutex;
+    std::vector<std::pair<int64_t, double>> deliveries;  // sample time, peak
+    std::atomic<bool> onRenderThread{false};
+    auto testThread = std::this_thread::get_id();
+    sineNode->installTapOnBus(0, 1024, std::nullopt, [&](std::shared_ptr<AVAudioPCMBuffer> buffer,
+                                                         std::shared_ptr<AVAudioTime> when) {
+        if (std::this_thread::get_id() == testThread) onRenderThread = true;
+        std::lock_guard lock(mutex);
+        deliveries.emplace_back(when->sampleTime(), SignalAnalysis::peak(buffer->floatChannelData()[0], buffer->frameLength()));
+    });
+    EXPECT_THROW(sineNode->installTapOnBus(0, 1024, std::nullopt, nullptr), NSException);  // one tap per bus
+    engine->start();
+    device->pump(12);  // 3072 frames: three buffers of 1024
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (deliveries.size() >= 3) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    engine->stop();
+    sineNode->removeTapOnBus(0);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(deliveries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(deliveries[i].first, int64_t(i) * 1024);
+        EXPECT_NEAR(deliveries[i].second, 0.5, 0.01);
+    }
+    EXPECT_FALSE(onRenderThread.load());
+    EXPECT_EQ(sineNode->tapOnBus(0), nullptr);
 }
 
 TEST_F(EngineRendering, DeviceFailuresAndConfigurationChanges) {
