@@ -54,12 +54,13 @@ TEST(RenderPathAllocations, TheCounterSeesAllocationsOfWatchedThreadsOnly) {
         int* volatile q = new int(3);
         delete q;
     }
-    EXPECT_EQ(AllocationCounter::count(), 2u);
+    const std::size_t expected = AllocationCounter::countsMalloc() ? 2u : 1u;
+    EXPECT_EQ(AllocationCounter::count(), expected);
     std::thread([] {
         int* volatile q = new int(1);
         delete q;
     }).join();
-    EXPECT_EQ(AllocationCounter::count(), 2u);
+    EXPECT_EQ(AllocationCounter::count(), expected);
 }
 
 TEST(RenderPathAllocations, ManualRenderingWithEventsAllocatesNothingAfterTheFirstCycle) {

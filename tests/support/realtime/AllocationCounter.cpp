@@ -34,6 +34,13 @@ inline void* rawAllocate(std::size_t size) {
 }  // namespace
 
 namespace AllocationCounter {
+bool countsMalloc() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
 void watchThisThread(bool w) { watching = w; }
 bool isWatchingThisThread() { return watching; }
 std::size_t count() { return allocations.load(std::memory_order_relaxed); }

@@ -6,6 +6,10 @@
 // replaces operator new and malloc for the whole binary; each thread counts only while it is watching.
 namespace AllocationCounter {
 
+// Whether malloc and friends are counted too (not under a sanitizer, whose allocator owns them; operator
+// new is counted always).
+bool countsMalloc();
+
 // Start or stop counting the calling thread's allocations.
 void watchThisThread(bool watching);
 bool isWatchingThisThread();
