@@ -63,7 +63,9 @@ union AURenderEvent {
     AUMIDIEvent MIDI;
 };
 
-// Blocks. Calling them never allocates; they are made when render resources are allocated.
+// Blocks. Calling them never allocates; they are made when render resources are allocated. The pull block
+// an engine hands a render call is valid during that call; a copy kept for later stays valid only until the
+// engine's graph next changes (attach, detach, connect, disconnect, taps).
 using AURenderPullInputBlock = std::function<OSStatus(AudioUnitRenderActionFlags* actionFlags,
                                                       const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                                       int64_t inputBusNumber, AudioBufferList* inputData)>;
