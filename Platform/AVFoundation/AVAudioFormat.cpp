@@ -1,5 +1,7 @@
 #include "AVAudioFormat.h"
 
+#include "AVAudioSettings.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -48,4 +50,60 @@ std::string AVAudioFormat::description() const {
     std::snprintf(text, sizeof text, "<AVAudioFormat %p:  %u ch, %6.0f Hz, %s%s>", static_cast<const void*>(this),
                   channelCount_, sampleRate_, sampleType, interleaved_ ? ", interleaved" : ", deinterleaved");
     return text;
+}
+
+std::optional<AVAudioFormat> AVAudioFormat::makeWithSettings(const nlohmann::json& settings) {
+    if (!settings.is_object()) return std::nullopt;
+    auto number = [&](const char* key) -> std::optional<double> {
+        auto it = settings.find(key);
+        if (it == settings.end() || !it->is_number()) return std::nullopt;
+        return it->get<double>();
+    };
+    auto flag = [&](const char* key, bool fallback) {
+        auto it = settings.find(key);
+        return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
+    };
+    auto id = number(AVFormatIDKey);
+    if (id && *id != double(kAudioFormatLinearPCM)) return std::nullopt;
+    auto rate = number(AVSampleRateKey);
+    auto channels = number(AVNumberOfChannelsKey);
+    if (!rate || !channels || !(*channels >= 1 && *channels <= 64) || *channels != std::floor(*channels))
+        return std::nullopt;
+    double depth = number(AVLinearPCMBitDepthKey).value_or(32);
+    bool isFloat = flag(AVLinearPCMIsFloatKey, depth == 32 && !settings.contains(AVLinearPCMBitDepthKey));
+    AVAudioCommonFormat common = AVAudioCommonFormat::otherFormat;
+    if (isFloat && depth == 32) common = AVAudioCommonFormat::pcmFormatFloat32;
+    if (isFloat && depth == 64) common = AVAudioCommonFormat::pcmFormatFloat64;
+    if (!isFloat && depth == 16) common = AVAudioCommonFormat::pcmFormatInt16;
+    if (!isFloat && depth == 32) common = AVAudioCommonFormat::pcmFormatInt32;
+    if (common == AVAudioCommonFormat::otherFormat) return std::nullopt;
+    return make(common, *rate, AVAudioChannelCount(*channels), !flag(AVLinearPCMIsNonInterleaved, false));
+}
+
+nlohmann::json AVAudioFormat::settings() const {
+    bool isFloat = commonFormat_ == AVAudioCommonFormat::pcmFormatFloat32 ||
+                   commonFormat_ == AVAudioCommonFormat::pcmFormatFloat64;
+    return {{AVFormatIDKey, kAudioFormatLinearPCM},
+            {AVSampleRateKey, sampleRate_},
+            {AVNumberOfChannelsKey, channelCount_},
+            {AVLinearPCMBitDepthKey, bytesPerSample() * 8},
+            {AVLinearPCMIsFloatKey, isFloat},
+            {AVLinearPCMIsBigEndianKey, false},
+            {AVLinearPCMIsNonInterleaved, !interleaved_}};
+}
+
+AudioStreamBasicDescription AVAudioFormat::streamDescription() const {
+    AudioStreamBasicDescription d;
+    d.mSampleRate = sampleRate_;
+    d.mFormatID = kAudioFormatLinearPCM;
+    bool isFloat = commonFormat_ == AVAudioCommonFormat::pcmFormatFloat32 ||
+                   commonFormat_ == AVAudioCommonFormat::pcmFormatFloat64;
+    d.mFormatFlags = (isFloat ? kAudioFormatFlagIsFloat : kAudioFormatFlagIsSignedInteger) | kAudioFormatFlagIsPacked |
+                     (interleaved_ ? 0u : UInt32(kAudioFormatFlagIsNonInterleaved));
+    d.mBytesPerFrame = bytesPerFrame();
+    d.mBytesPerPacket = d.mBytesPerFrame;
+    d.mFramesPerPacket = 1;
+    d.mChannelsPerFrame = channelCount_;
+    d.mBitsPerChannel = bytesPerSample() * 8;
+    return d;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "CoreAudioTypes.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +25,13 @@ public:
     static std::optional<AVAudioFormat> standardFormat(double sampleRate, AVAudioChannelCount channels);
     static std::optional<AVAudioFormat> make(AVAudioCommonFormat format, double sampleRate, AVAudioChannelCount channels,
                                              bool interleaved);
+
+    // From a settings dictionary (linear PCM only): rate, channels, bit depth with float or integer,
+    // interleaving. None when a key is missing, mistyped or out of range, or the format is not linear PCM.
+    static std::optional<AVAudioFormat> makeWithSettings(const nlohmann::json& settings);
+    // The settings dictionary of this format (linear PCM, native little-endian).
+    nlohmann::json settings() const;
+    AudioStreamBasicDescription streamDescription() const;
 
     double sampleRate() const { return sampleRate_; }
     AVAudioChannelCount channelCount() const { return channelCount_; }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AVAudioFormat.h"
+#include "AVAudioPCMBuffer.h"
+#include "AVAudioTime.h"
+#include "CoreAudioTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using AVAudioNodeTapBlock = std::function<void(std::shared_ptr<AVAudioPCMBuffer> buffer, std::shared_ptr<AVAudioTime> when)>;
+
+// A tap on a node's output: the render thread copies each cycle's output into a lock-free ring; a thread
+// of the tap's own hands it to the block in buffers of `bufferSize` frames, off the render thread.
+// When the block falls behind, the newest frames are dropped (and counted).
+class AVAudioNodeTap {
+public:
+    AVAudioNodeTap(AVAudioFrameCount bufferSize, const AVAudioFormat& format, AVAudioNodeTapBlock block);
+    ~AVAudioNodeTap();
+    AVAudioNodeTap(const AVAudioNodeTap&) = delete;
+    AVAudioNodeTap& operator=(const AVAudioNodeTap&) = delete;
+
+    const AVAudioFormat& format() const { return format_; }
+    AVAudioFrameCount bufferSize() const { return bufferSize_; }
+    uint64_t droppedFrames() const { return dropped_.load(); }
+
+    // Render thread: never allocates or waits.
+    void write(const AudioBufferList* list, uint32_t frames, int64_t sampleTime);
+
+private:
+    void deliver();
+
+    AVAudioFrameCount bufferSize_;
+    AVAudioFormat format_;
+    AVAudioNodeTapBlock block_;
+    std::size_t capacity_;  // frames per channel
+    std::vector<float> ring_;
+    std::atomic<uint64_t> written_{0}, read_{0};
+    std::atomic<int64_t> firstSampleTime_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<uint64_t> dropped_{0};
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};

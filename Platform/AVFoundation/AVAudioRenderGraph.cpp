@@ -1,0 +1,189 @@
+#include "AVAudioRenderGraph.h"
+
+#include "AUAudioUnit.h"
+#include "AVAudioMixerNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+// Denormals cost time in filters' tails; the render path flushes them to zero.
+void flushDenormals() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
+#endif
+}
+
+// Copies a source list into a destination list channel by channel: a mono source feeds every destination
+// channel; missing channels are silent.
+void copyChannels(const AudioBufferList* from, AudioBufferList* to, uint32_t frames) {
+    for (UInt32 c = 0; c < to->mNumberBuffers; ++c) {
+        auto* dst = static_cast<float*>(to->mBuffers[c].mData);
+        if (!dst) continue;
+        const float* src = nullptr;
+        if (from && from->mNumberBuffers == 1)
+            src = static_cast<const float*>(from->mBuffers[0].mData);
+        else if (from && c < from->mNumberBuffers)
+            src = static_cast<const float*>(from->mBuffers[c].mData);
+        if (src)
+            std::memcpy(dst, src, frames * sizeof(float));
+        else
+            std::memset(dst, 0, frames * sizeof(float));
+        to->mBuffers[c].mDataByteSize = frames * sizeof(float);
+    }
+}
+
+}  // namespace
+
+int AVAudioRenderGraph::addNode(Node node) {
+    nodes_.push_back(std::move(node));
+    return int(nodes_.size()) - 1;
+}
+
+void AVAudioRenderGraph::finish() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        Node& n = nodes_[i];
+        n.channels = std::max<uint32_t>(1, n.channels);
+        n.samples.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
+        n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
+        n.output = AudioBufferListStorage(n.channels);
+        int index = int(i);
+        if (n.kind == Kind::unit)
+            n.pullBlock = [this, index](AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, AUAudioFrameCount frames,
+                                        int64_t bus, AudioBufferList* list) {
+                return pullInto(index, bus, *ts, frames, list);
+            };
+    }
+}
+
+void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
+    AudioBufferList* list = n.output.list();
+    list->mNumberBuffers = n.channels;
+    for (uint32_t c = 0; c < n.channels; ++c) {
+        list->mBuffers[c].mNumberChannels = 1;
+        list->mBuffers[c].mDataByteSize = frames * sizeof(float);
+        list->mBuffers[c].mData = n.samples.data() + std::size_t(c) * maxFrames_;
+    }
+}
+
+OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames,
+                                      AudioBufferList* list) {
+    Node& n = nodes_[std::size_t(index)];
+    if (!list || frames > maxFrames_) return kAudio_ParamError;
+    // Buffers handed in without memory get the engine's, one per channel.
+    for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
+        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
+    const AudioBufferList* from = nullptr;
+    if (bus >= 0 && std::size_t(bus) < n.inputs.size() && n.inputs[std::size_t(bus)].source >= 0) {
+        int source = n.inputs[std::size_t(bus)].source;
+        renderNode(source, ts, frames);
+        from = nodes_[std::size_t(source)].output.list();
+    }
+    copyChannels(from, list, frames);
+    return noErr;
+}
+
+void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_t frames) {
+    Node& n = nodes_[std::size_t(index)];
+    if (n.renderedCycle == cycle_) return;
+    if (n.inProgress) {  // a loop in the graph: the node that closes it hears silence
+        resetOutputList(n, frames);
+        copyChannels(nullptr, n.output.list(), frames);
+        return;
+    }
+    n.inProgress = true;
+    resetOutputList(n, frames);
+    AudioBufferList* out = n.output.list();
+
+    switch (n.kind) {
+        case Kind::unit: {
+            OSStatus status = kAudioUnitErr_Uninitialized;
+            if (n.renderable) {
+                AudioUnitRenderActionFlags flags = 0;
+                status = n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
+            }
+            if (status != noErr) {
+                resetOutputList(n, frames);
+                copyChannels(nullptr, out, frames);
+            }
+            break;
+        }
+        case Kind::mixer: {
+            copyChannels(nullptr, out, frames);
+            for (auto& input : n.inputs) {
+                if (input.source < 0) continue;
+                renderNode(input.source, ts, frames);
+                const AudioBufferList* in = nodes_[std::size_t(input.source)].output.list();
+                float volume = input.mixing ? input.mixing->volume() : 1.0f;
+                float pan = input.mixing ? std::clamp(input.mixing->pan(), -1.0f, 1.0f) : 0.0f;
+                for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
+                    const float* src = in->mNumberBuffers == 1   ? static_cast<const float*>(in->mBuffers[0].mData)
+                                       : c < in->mNumberBuffers ? static_cast<const float*>(in->mBuffers[c].mData)
+                                                                : nullptr;
+                    if (!src) continue;
+                    float gain = volume;
+                    if (out->mNumberBuffers == 2)  // balance: the far side fades, the near side stays
+                        gain *= c == 0 ? std::min(1.0f, 1.0f - pan) : std::min(1.0f, 1.0f + pan);
+                    auto* dst = static_cast<float*>(out->mBuffers[c].mData);
+                    for (uint32_t f = 0; f < frames; ++f) dst[f] += gain * src[f];
+                }
+            }
+            float outputVolume = n.mixer ? n.mixer->outputVolume() : 1.0f;
+            if (outputVolume != 1.0f)
+                for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
+                    auto* dst = static_cast<float*>(out->mBuffers[c].mData);
+                    for (uint32_t f = 0; f < frames; ++f) dst[f] *= outputVolume;
+                }
+            break;
+        }
+        case Kind::output: pullInto(index, 0, ts, frames, out); break;
+        case Kind::input: break;  // filled at the start of the cycle
+        case Kind::silent: copyChannels(nullptr, out, frames); break;
+    }
+    if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
+    n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
+    n.renderedCycle = cycle_;
+    n.inProgress = false;
+}
+
+void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
+                                uint32_t inputChannels, float* const* outputs, uint32_t outputChannels) {
+    flushDenormals();
+    ++cycle_;
+    if (inputIndex_ >= 0) {
+        Node& in = nodes_[std::size_t(inputIndex_)];
+        resetOutputList(in, frames);
+        for (uint32_t c = 0; c < in.channels; ++c) {
+            float* dst = in.samples.data() + std::size_t(c) * maxFrames_;
+            if (inputs && c < inputChannels && inputs[c])
+                std::memcpy(dst, inputs[c], frames * sizeof(float));
+            else
+                std::memset(dst, 0, frames * sizeof(float));
+        }
+        if (in.tap) in.tap->write(in.output.list(), frames, int64_t(ts.mSampleTime));
+        in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
+        in.renderedCycle = cycle_;
+    }
+    const AudioBufferList* result = nullptr;
+    if (outputIndex_ >= 0) {
+        renderNode(outputIndex_, ts, frames);
+        result = nodes_[std::size_t(outputIndex_)].output.list();
+    }
+    for (uint32_t c = 0; c < outputChannels; ++c) {
+        if (!outputs[c]) continue;
+        const float* src = nullptr;
+        if (result && result->mNumberBuffers == 1)
+            src = static_cast<const float*>(result->mBuffers[0].mData);
+        else if (result && c < result->mNumberBuffers)
+            src = static_cast<const float*>(result->mBuffers[c].mData);
+        if (src)
+            std::memcpy(outputs[c], src, frames * sizeof(float));
+        else
+            std::memset(outputs[c], 0, frames * sizeof(float));
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AURenderEvent.h"
+#include "AVAudioMixingDestination.h"
+#include "AVAudioNode.h"
+#include "CoreAudioTypes.h"
+
+#include <memory>
+#include <vector>
+
+class AUAudioUnit;
+class AVAudioMixerNode;
+
+// The engine's graph compiled for rendering: an immutable snapshot of nodes and connections with every
+// buffer sized up front. The render thread only reads it (plus per-node cycle marks), so rendering it
+// never allocates or locks. Each node renders at most once per cycle and keeps its output for every
+// destination.
+class AVAudioRenderGraph {
+public:
+    enum class Kind { silent, unit, mixer, output, input };
+
+    struct Input {
+        int source = -1;  // node index; -1: nothing connected
+        std::shared_ptr<AVAudioMixingDestination> mixing;  // mixer inputs only
+    };
+
+    struct Node {
+        std::shared_ptr<AVAudioNode> node;
+        Kind kind = Kind::silent;
+        AUAudioUnit* unit = nullptr;
+        bool renderable = true;  // false when the unit's allocation failed
+        AURenderBlock renderBlock;
+        AURenderPullInputBlock pullBlock;
+        AVAudioMixerNode* mixer = nullptr;
+        std::vector<Input> inputs;  // by input bus
+        uint32_t channels = 2;
+        std::vector<float> samples;           // channels × maxFrames
+        AudioBufferListStorage output;        // what the node's destinations read
+        std::vector<float> scratch;           // for pulls that hand in no buffers
+        std::shared_ptr<AVAudioNodeTap> tap;
+        uint64_t renderedCycle = 0;
+        bool inProgress = false;
+    };
+
+    AVAudioRenderGraph(uint64_t generation, uint32_t maxFrames, double sampleRate)
+        : generation_(generation), maxFrames_(maxFrames), sampleRate_(sampleRate) {}
+
+    // Building (off the render thread).
+    int addNode(Node node);
+    Node& node(int index) { return nodes_[std::size_t(index)]; }
+    void setOutputIndex(int index) { outputIndex_ = index; }
+    void setInputIndex(int index) { inputIndex_ = index; }
+    // Sizes buffers and makes the pull blocks; call once all nodes and inputs are in.
+    void finish();
+
+    uint64_t generation() const { return generation_; }
+    uint32_t maxFrames() const { return maxFrames_; }
+    double sampleRate() const { return sampleRate_; }
+
+    // Render thread. One cycle of at most maxFrames frames: the device input (may be null) goes to the
+    // input node; the output node's input lands in `outputs`.
+    void render(const AudioTimeStamp& timestamp, uint32_t frames, const float* const* inputs, uint32_t inputChannels,
+                float* const* outputs, uint32_t outputChannels);
+
+private:
+    void renderNode(int index, const AudioTimeStamp& ts, uint32_t frames);
+    OSStatus pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list);
+    void resetOutputList(Node& node, uint32_t frames);
+
+    uint64_t generation_;
+    uint32_t maxFrames_;
+    double sampleRate_;
+    std::vector<Node> nodes_;
+    int outputIndex_ = -1;
+    int inputIndex_ = -1;
+    uint64_t cycle_ = 0;
+};

@@ -1,0 +1,289 @@
+#include "AUAudioUnit.h"
+
+#include "OSStatusError.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct RegistryEntry {
+    AudioComponentDescription description;
+    AUAudioUnit::Factory factory;
+    std::string name;
+    uint32_t version = 0;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<RegistryEntry> entries;
+
+    static Registry& shared() {
+        static Registry registry;
+        return registry;
+    }
+    std::optional<RegistryEntry> find(const AudioComponentDescription& d) {
+        std::lock_guard lock(mutex);
+        for (auto& e : entries)
+            if (e.description.sameComponent(d)) return e;
+        return std::nullopt;
+    }
+};
+
+bool isImmediate(AUEventSampleTime t) {
+    return t >= AUEventSampleTimeImmediate && t < AUEventSampleTimeImmediate + 0x100000000ll;
+}
+
+}  // namespace
+
+OSType AUFourCharCode(const std::string& text) {
+    if (text.size() != 4) return 0;
+    return (OSType(uint8_t(text[0])) << 24) | (OSType(uint8_t(text[1])) << 16) | (OSType(uint8_t(text[2])) << 8) |
+           OSType(uint8_t(text[3]));
+}
+
+AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
+    : description_(componentDescription), pending_(kMaxEventsPerCycle) {
+    if (auto entry = Registry::shared().find(componentDescription)) {
+        componentName_ = entry->name;
+        version_ = entry->version;
+        auto colon = entry->name.find(": ");
+        if (colon == std::string::npos) {
+            audioUnitName_ = entry->name;
+        } else {
+            manufacturerName_ = entry->name.substr(0, colon);
+            audioUnitName_ = entry->name.substr(colon + 2);
+        }
+    }
+    emptyInputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input);
+    emptyOutputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output);
+}
+
+AUAudioUnit::~AUAudioUnit() = default;
+
+void AUAudioUnit::registerSubclass(Factory factory, const AudioComponentDescription& description,
+                                   const std::string& name, uint32_t version) {
+    auto& registry = Registry::shared();
+    std::lock_guard lock(registry.mutex);
+    for (auto& e : registry.entries) {
+        if (e.description.sameComponent(description)) {
+            e = RegistryEntry{description, std::move(factory), name, version};
+            return;
+        }
+    }
+    registry.entries.push_back(RegistryEntry{description, std::move(factory), name, version});
+}
+
+bool AUAudioUnit::isRegistered(const AudioComponentDescription& description) {
+    return Registry::shared().find(description).has_value();
+}
+
+void AUAudioUnit::instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+                              const CompletionHandler& completionHandler) {
+    std::shared_ptr<AUAudioUnit> unit;
+    std::exception_ptr error;
+    try {
+        unit = instantiate(description, options);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (completionHandler) completionHandler(std::move(unit), error);
+}
+
+std::shared_ptr<AUAudioUnit> AUAudioUnit::instantiate(const AudioComponentDescription& description,
+                                                      AudioComponentInstantiationOptions options) {
+    auto entry = Registry::shared().find(description);
+    if (!entry || !entry->factory)
+        throw OSStatusError(kAudioUnitErr_FailedInitialization, "no audio unit registered for the description");
+    auto unit = entry->factory(description, options);
+    if (!unit) throw OSStatusError(kAudioUnitErr_FailedInitialization, "the audio unit could not be made");
+    return unit;
+}
+
+std::string AUAudioUnit::debugDescription() const {
+    char text[200];
+    auto code = [](OSType c) {
+        std::string s(4, ' ');
+        for (int i = 0; i < 4; ++i) s[std::size_t(i)] = char((c >> (24 - 8 * i)) & 0xff);
+        return s;
+    };
+    std::snprintf(text, sizeof text, "<AUAudioUnit %p: %s/%s/%s %s>", static_cast<const void*>(this),
+                  code(description_.componentType).c_str(), code(description_.componentSubType).c_str(),
+                  code(description_.componentManufacturer).c_str(), audioUnitName_.value_or("").c_str());
+    return text;
+}
+
+std::shared_ptr<AUAudioUnitBusArray> AUAudioUnit::inputBusses() { return emptyInputs_; }
+std::shared_ptr<AUAudioUnitBusArray> AUAudioUnit::outputBusses() { return emptyOutputs_; }
+
+void AUAudioUnit::allocateRenderResources() {
+    if (renderResourcesAllocated()) return;  // a second allocation keeps what is held
+    AUAudioFrameCount maxFrames = maximumFramesToRender();
+    if (maxFrames == 0) throw OSStatusError(kAudioUnitErr_FailedInitialization, "maximumFramesToRender is 0");
+    auto outputs = outputBusses();
+    if (outputs)
+        for (auto& bus : *outputs)
+            if (bus->format().isEmpty()) throw OSStatusError(kAudioUnitErr_FormatNotSupported);
+    allocatedMaximumFrames_ = maxFrames;
+    internalBlock_ = internalRenderBlock();
+    pendingCount_ = 0;
+    setRenderResourcesAllocated(true);
+}
+
+void AUAudioUnit::deallocateRenderResources() {
+    setRenderResourcesAllocated(false);
+    internalBlock_ = nullptr;
+}
+
+AUInternalRenderBlock AUAudioUnit::internalRenderBlock() {
+    return [](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frames, int64_t,
+              AudioBufferList* out, const AURenderEvent*, const AURenderPullInputBlock&) -> OSStatus {
+        for (UInt32 i = 0; i < out->mNumberBuffers; ++i)
+            if (out->mBuffers[i].mData) std::memset(out->mBuffers[i].mData, 0, frames * sizeof(float));
+        return noErr;
+    };
+}
+
+AURenderBlock AUAudioUnit::renderBlock() {
+    return [this](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, AUAudioFrameCount frames, int64_t bus,
+                  AudioBufferList* out, const AURenderPullInputBlock& pull) {
+        return renderWithEvents(flags, ts, frames, bus, out, pull);
+    };
+}
+
+OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, AUAudioFrameCount frames,
+                             int64_t bus, AudioBufferList* out, const AURenderPullInputBlock& pull) {
+    return renderWithEvents(flags, ts, frames, bus, out, pull);
+}
+
+void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
+    AURenderEvent event;
+    while (pendingCount_ < pending_.size() && queue_.pop(event)) {
+        AUEventSampleTime t = event.head.eventSampleTime;
+        if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
+        event.head.eventSampleTime = t;
+        // Keep time order; equal times keep the order they were scheduled in.
+        std::size_t at = pendingCount_;
+        while (at > 0 && pending_[at - 1].head.eventSampleTime > t) {
+            pending_[at] = pending_[at - 1];
+            --at;
+        }
+        pending_[at] = event;
+        ++pendingCount_;
+    }
+}
+
+OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
+                                       AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
+                                       const AURenderPullInputBlock& pull) {
+    if (!renderResourcesAllocated() || !internalBlock_) return kAudioUnitErr_Uninitialized;
+    if (frames > allocatedMaximumFrames_) return kAudioUnitErr_TooManyFramesToProcess;
+    if (resetRequested_.exchange(false, std::memory_order_acq_rel)) pendingCount_ = 0;
+
+    auto cycleStart = AUEventSampleTime(ts ? ts->mSampleTime : 0);
+    takeScheduledEvents(cycleStart);
+
+    // Events due before the end of this cycle (late ones included) go out now, linked in order.
+    std::size_t due = 0;
+    while (due < pendingCount_ && pending_[due].head.eventSampleTime < cycleStart + AUEventSampleTime(frames)) {
+        pending_[due].head.next = nullptr;
+        if (due > 0) pending_[due - 1].head.next = &pending_[due];
+        ++due;
+    }
+    OSStatus status = internalBlock_(flags, ts, frames, bus, out, due ? &pending_[0] : nullptr, pull);
+    if (due) {
+        std::size_t rest = pendingCount_ - due;
+        for (std::size_t i = 0; i < rest; ++i) pending_[i] = pending_[due + i];
+        pendingCount_ = rest;
+    }
+    return status;
+}
+
+void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
+                                    AUValue value) {
+    AURenderEvent event{};
+    event.parameter.eventSampleTime = time;
+    event.parameter.eventType = AURenderEventType::ParameterRamp;
+    event.parameter.rampDurationSampleFrames = rampFrames;
+    event.parameter.parameterAddress = address;
+    event.parameter.value = value;
+    queue_.push(event);
+}
+
+void AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
+    if (length <= 0 || length > 3 || !bytes) return;
+    AURenderEvent event{};
+    event.MIDI.eventSampleTime = time;
+    event.MIDI.eventType = bytes[0] == 0xF0 ? AURenderEventType::MIDISysEx : AURenderEventType::MIDI;
+    event.MIDI.length = uint16_t(length);
+    event.MIDI.cable = cable;
+    std::memcpy(event.MIDI.data, bytes, std::size_t(length));
+    queue_.push(event);
+}
+
+AUScheduleParameterBlock AUAudioUnit::scheduleParameterBlock() {
+    return [this](AUEventSampleTime t, AUAudioFrameCount ramp, AUParameterAddress address, AUValue value) {
+        scheduleParameter(t, ramp, address, value);
+    };
+}
+
+AUScheduleMIDIEventBlock AUAudioUnit::scheduleMIDIEventBlock() {
+    return [this](AUEventSampleTime t, uint8_t cable, int64_t length, const uint8_t* bytes) {
+        scheduleMIDIEvent(t, cable, length, bytes);
+    };
+}
+
+OSStatus AUAudioUnit::setParameter(AudioUnitParameterID id, AudioUnitScope, AudioUnitElement,
+                                   AudioUnitParameterValue value, UInt32) {
+    auto tree = parameterTree();
+    auto param = tree ? tree->parameterWithAddress(id) : nullptr;
+    if (!param) return kAudioUnitErr_InvalidParameter;
+    param->setValue(value);
+    return noErr;
+}
+
+OSStatus AUAudioUnit::getParameter(AudioUnitParameterID id, AudioUnitScope, AudioUnitElement,
+                                   AudioUnitParameterValue* value) {
+    auto tree = parameterTree();
+    auto param = tree ? tree->parameterWithAddress(id) : nullptr;
+    if (!param) return kAudioUnitErr_InvalidParameter;
+    if (value) *value = param->value();
+    return noErr;
+}
+
+void AUAudioUnit::reset() { resetRequested_.store(true, std::memory_order_release); }
+
+nlohmann::json AUAudioUnit::fullState() const {
+    nlohmann::json state = {{"type", description_.componentType},
+                            {"subtype", description_.componentSubType},
+                            {"manufacturer", description_.componentManufacturer},
+                            {"version", version_}};
+    nlohmann::json data = nlohmann::json::object();
+    if (auto tree = parameterTree())
+        for (auto& param : tree->allParameters()) data[std::to_string(param->address())] = param->value();
+    state["data"] = data;
+    return state;
+}
+
+void AUAudioUnit::setFullState(const nlohmann::json& state) {
+    if (!state.is_object()) return;
+    auto data = state.find("data");
+    auto tree = parameterTree();
+    if (data == state.end() || !data->is_object() || !tree) return;
+    for (auto& [key, value] : data->items()) {
+        if (!value.is_number()) continue;
+        char* end = nullptr;
+        unsigned long long address = std::strtoull(key.c_str(), &end, 10);
+        if (key.empty() || *end != '\0') continue;
+        if (auto param = tree->parameterWithAddress(address)) param->setValue(value.get<AUValue>());
+    }
+}
+
+std::vector<std::size_t> AUAudioUnit::supportedViewConfigurations(
+    const std::vector<AUAudioUnitViewConfiguration>& configurations) const {
+    std::vector<std::size_t> all(configurations.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}

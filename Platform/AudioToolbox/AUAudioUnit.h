@@ -1,0 +1,189 @@
+#pragma once
+
+#include "AUAudioUnitBusArray.h"
+#include "AUAudioUnitPreset.h"
+#include "AUParameterTree.h"
+#include "AURenderEvent.h"
+#include "AUScheduledEventQueue.h"
+#include "CoreAudioTypes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct OpaqueAudioComponentInstance;
+// The C handle of a unit instance, for the C-style calls (MusicDeviceMIDIEvent, AudioUnitSetParameter).
+using AudioUnit = OpaqueAudioComponentInstance*;
+
+// Base of every audio unit (version 3). A subclass:
+//  - has a constructor (AudioComponentDescription, AudioComponentInstantiationOptions) that may throw;
+//  - overrides inputBusses()/outputBusses() and internalRenderBlock() (and usually parameterTree and
+//    allocateRenderResources(), calling the base first);
+//  - registers itself with registerSubclass<T>(...) so that instantiate(...) can make it.
+// Hosts call renderBlock(), which refuses an unallocated unit or too many frames and hands the internal
+// block the events scheduled for this cycle, merged in time order.
+class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
+public:
+    using Factory = std::function<std::shared_ptr<AUAudioUnit>(const AudioComponentDescription&,
+                                                               AudioComponentInstantiationOptions)>;
+    using CompletionHandler = std::function<void(std::shared_ptr<AUAudioUnit>, std::exception_ptr)>;
+
+    static constexpr AUAudioFrameCount kDefaultMaximumFramesToRender = 4096;
+    // The most events one render cycle hands on; later ones wait for the next cycle.
+    static constexpr std::size_t kMaxEventsPerCycle = 4096;
+
+    explicit AUAudioUnit(const AudioComponentDescription& componentDescription,
+                         AudioComponentInstantiationOptions options = 0);
+    virtual ~AUAudioUnit();
+    AUAudioUnit(const AUAudioUnit&) = delete;
+    AUAudioUnit& operator=(const AUAudioUnit&) = delete;
+
+    // --- In-process component registry ---
+    // Registers (or registers again, replacing) the factory of a description.
+    static void registerSubclass(Factory factory, const AudioComponentDescription& description,
+                                 const std::string& name, uint32_t version);
+    template <typename T>
+    static void registerSubclass(const AudioComponentDescription& description, const std::string& name,
+                                 uint32_t version) {
+        registerSubclass(
+            [](const AudioComponentDescription& d, AudioComponentInstantiationOptions o) -> std::shared_ptr<AUAudioUnit> {
+                return std::make_shared<T>(d, o);
+            },
+            description, name, version);
+    }
+    static bool isRegistered(const AudioComponentDescription& description);
+    // Makes the registered unit; the completion runs before this returns. An unknown description, or a
+    // constructor that throws, completes with no unit and the error (OSStatusError for unknown ones).
+    static void instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+                            const CompletionHandler& completionHandler);
+    // Throwing form of the same.
+    static std::shared_ptr<AUAudioUnit> instantiate(const AudioComponentDescription& description,
+                                                    AudioComponentInstantiationOptions options = 0);
+
+    // --- Identity ---
+    const AudioComponentDescription& componentDescription() const { return description_; }
+    // The registered name ("Maker: Name" gives "Name" here and "Maker" as manufacturerName).
+    std::optional<std::string> audioUnitName() const { return audioUnitName_; }
+    std::optional<std::string> manufacturerName() const { return manufacturerName_; }
+    std::optional<std::string> componentName() const { return componentName_; }
+    uint32_t componentVersion() const { return version_; }
+    virtual std::string debugDescription() const;
+    AudioUnit audioUnit() { return reinterpret_cast<AudioUnit>(this); }
+    static AUAudioUnit* fromAudioUnit(AudioUnit unit) { return reinterpret_cast<AUAudioUnit*>(unit); }
+
+    // --- Busses ---
+    virtual std::shared_ptr<AUAudioUnitBusArray> inputBusses();
+    virtual std::shared_ptr<AUAudioUnitBusArray> outputBusses();
+
+    // --- Render resources ---
+    // Base: checks the busses' formats and the frame limit, then marks the unit allocated and fetches the
+    // internal render block. Subclasses call it first. Throws OSStatusError.
+    virtual void allocateRenderResources();
+    virtual void deallocateRenderResources();
+    bool renderResourcesAllocated() const { return allocated_.load(std::memory_order_acquire); }
+    AUAudioFrameCount maximumFramesToRender() const { return maximumFramesToRender_.load(std::memory_order_relaxed); }
+    // Takes effect at the next allocation.
+    void setMaximumFramesToRender(AUAudioFrameCount frames) { maximumFramesToRender_.store(frames); }
+
+    // --- Rendering ---
+    // The subclass's render code. Base: silence.
+    virtual AUInternalRenderBlock internalRenderBlock();
+    // The block hosts call. Refuses an unallocated unit (-10867) and more frames than allocated for (-10874).
+    AURenderBlock renderBlock();
+    // The same as a direct call, for hosts that hold the unit.
+    OSStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                    AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
+                    const AURenderPullInputBlock& pullInputBlock);
+
+    // --- Scheduling (any thread, lock-free) ---
+    // A parameter change as a ramp event of the given length, at a sample time or at
+    // AUEventSampleTimeImmediate + offset into the next cycle.
+    AUScheduleParameterBlock scheduleParameterBlock();
+    // A MIDI message of up to three bytes, timed the same way. Longer messages are refused.
+    AUScheduleMIDIEventBlock scheduleMIDIEventBlock();
+    void scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
+                           AUValue value);
+    void scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
+    std::size_t droppedScheduledEventCount() const { return queue_.droppedCount(); }
+
+    // --- Parameters ---
+    virtual std::shared_ptr<AUParameterTree> parameterTree() const { return parameterTree_; }
+    virtual void setParameterTree(std::shared_ptr<AUParameterTree> tree) { parameterTree_ = std::move(tree); }
+    // AudioUnitSetParameter / AudioUnitGetParameter land here. Base: the tree's parameter at that address.
+    // Callable from any thread; built-in units keep their values in atomics.
+    virtual OSStatus setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
+    virtual OSStatus getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue* value);
+
+    // --- Behaviour ---
+    virtual bool shouldBypassEffect() const { return bypass_.load(std::memory_order_relaxed); }
+    virtual void setShouldBypassEffect(bool bypass) { bypass_.store(bypass, std::memory_order_relaxed); }
+    virtual bool canProcessInPlace() const { return false; }
+    virtual double tailTime() const { return 0; }
+    virtual double latency() const { return 0; }
+    // Clears the unit's rendering state (base: drops events waiting for later cycles).
+    virtual void reset();
+
+    // --- Presets and state (property lists as JSON) ---
+    virtual std::vector<std::shared_ptr<AUAudioUnitPreset>> factoryPresets() const { return {}; }
+    virtual std::shared_ptr<AUAudioUnitPreset> currentPreset() const { return currentPreset_; }
+    virtual void setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> preset) { currentPreset_ = std::move(preset); }
+    // Base: the component codes, version and the parameters' values by address ("data").
+    virtual nlohmann::json fullState() const;
+    // Base: restores the parameter values of a state made by fullState(); ignores anything it doesn't know.
+    virtual void setFullState(const nlohmann::json& state);
+
+    // --- Host context (held for the unit; the stand-in host never calls them) ---
+    using AUHostMusicalContextBlock = std::function<bool(double*, double*, int64_t*, double*, int64_t*, double*)>;
+    using AUHostTransportStateBlock = std::function<bool(uint32_t*, double*, double*, double*)>;
+    using AUMIDIOutputEventBlock = std::function<OSStatus(AUEventSampleTime, uint8_t, int64_t, const uint8_t*)>;
+    AUHostMusicalContextBlock musicalContextBlock() const { return musicalContextBlock_; }
+    void setMusicalContextBlock(AUHostMusicalContextBlock b) { musicalContextBlock_ = std::move(b); }
+    AUHostTransportStateBlock transportStateBlock() const { return transportStateBlock_; }
+    void setTransportStateBlock(AUHostTransportStateBlock b) { transportStateBlock_ = std::move(b); }
+    AUMIDIOutputEventBlock MIDIOutputEventBlock() const { return midiOutputEventBlock_; }
+    void setMIDIOutputEventBlock(AUMIDIOutputEventBlock b) { midiOutputEventBlock_ = std::move(b); }
+    // Indices of the configurations the unit's interface supports. Base: all.
+    virtual std::vector<std::size_t> supportedViewConfigurations(
+        const std::vector<AUAudioUnitViewConfiguration>& configurations) const;
+
+protected:
+    void setRenderResourcesAllocated(bool allocated) { allocated_.store(allocated, std::memory_order_release); }
+
+private:
+    OSStatus renderWithEvents(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+                              AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
+                              const AURenderPullInputBlock& pullInputBlock);
+    void takeScheduledEvents(AUEventSampleTime cycleStart);
+
+    AudioComponentDescription description_;
+    std::optional<std::string> audioUnitName_, manufacturerName_, componentName_;
+    uint32_t version_ = 0;
+    std::shared_ptr<AUParameterTree> parameterTree_;
+    std::shared_ptr<AUAudioUnitBusArray> emptyInputs_, emptyOutputs_;
+    std::shared_ptr<AUAudioUnitPreset> currentPreset_;
+    std::atomic<bool> allocated_{false};
+    std::atomic<bool> bypass_{false};
+    std::atomic<AUAudioFrameCount> maximumFramesToRender_{kDefaultMaximumFramesToRender};
+    AUAudioFrameCount allocatedMaximumFrames_ = 0;
+    AUInternalRenderBlock internalBlock_;
+    AUHostMusicalContextBlock musicalContextBlock_;
+    AUHostTransportStateBlock transportStateBlock_;
+    AUMIDIOutputEventBlock midiOutputEventBlock_;
+
+    // Render-thread state: events taken from the queue, kept in time order until their cycle.
+    AUScheduledEventQueue queue_;
+    std::vector<AURenderEvent> pending_;  // capacity kMaxEventsPerCycle, never grows
+    std::size_t pendingCount_ = 0;
+    std::atomic<bool> resetRequested_{false};
+};
+
+// Convenience: a four-character code from text ("aufx"); text of another length gives 0.
+OSType AUFourCharCode(const std::string& text);

@@ -1,0 +1,137 @@
+#include "AllocationCounter.h"
+#include "AVAudioEngine.h"
+#include "AVAudioUnit.h"
+#include "MusicDevice.h"
+#include "NullAudioDevice.h"
+#include "TestAudioUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace TestAudioUnits;
+
+namespace {
+
+std::shared_ptr<AVAudioUnit> makeUnit(const AudioComponentDescription& d) {
+    std::shared_ptr<AVAudioUnit> node;
+    AVAudioUnit::instantiate(d, 0, [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { node = u; });
+    return node;
+}
+
+// sine ─┬─ pass ─┐
+//       └─ pass ─┼─ mixer ── output
+// recorder ──────┘
+struct Graph {
+    explicit Graph(const std::shared_ptr<AVAudioEngine>& engine) {
+        registerAll();
+        auto format = stereo();
+        sine = makeUnit(sineDescription());
+        a = makeUnit(passThroughDescription());
+        b = makeUnit(passThroughDescription());
+        recorder = makeUnit(recorderDescription());
+        mixer = AVAudioMixerNode::make();
+        for (auto node : std::vector<std::shared_ptr<AVAudioNode>>{sine, a, b, recorder, mixer}) engine->attach(node);
+        engine->connect(sine, {AVAudioConnectionPoint(a, 0), AVAudioConnectionPoint(b, 0)}, 0, format);
+        engine->connect(a, mixer, format);
+        engine->connect(b, mixer, format);
+        engine->connect(recorder, mixer, format);
+        engine->connect(mixer, engine->outputNode(), 0, 0, format);
+        mixer->installTapOnBus(0, 1024, std::nullopt, [](std::shared_ptr<AVAudioPCMBuffer>, std::shared_ptr<AVAudioTime>) {});
+    }
+    std::shared_ptr<AVAudioUnit> sine, a, b, recorder;
+    std::shared_ptr<AVAudioMixerNode> mixer;
+};
+
+TEST(RenderPathAllocations, TheCounterSeesAllocationsOfWatchedThreadsOnly) {
+    AllocationCounter::reset();
+    {
+        AllocationCounter::Scope watch;
+        // volatile: otherwise the compiler may drop an allocation whose memory is never used
+        void* volatile p = std::malloc(16);
+        std::free(p);
+        int* volatile q = new int(3);
+        delete q;
+    }
+    const std::size_t expected = AllocationCounter::countsMalloc() ? 2u : 1u;
+    EXPECT_EQ(AllocationCounter::count(), expected);
+    std::thread([] {
+        int* volatile q = new int(1);
+        delete q;
+    }).join();
+    EXPECT_EQ(AllocationCounter::count(), expected);
+}
+
+TEST(RenderPathAllocations, ManualRenderingWithEventsAllocatesNothingAfterTheFirstCycle) {
+    auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
+    Graph graph(engine);
+    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, stereo(), 512);
+    engine->start();
+    auto block = engine->manualRenderingBlock();
+    std::vector<float> left(512), right(512);
+    AudioBufferListStorage list(2);
+    auto renderOnce = [&] {
+        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
+        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
+        OSStatus error = noErr;
+        return block(512, list.list(), &error);
+    };
+    ASSERT_EQ(renderOnce(), AVAudioEngineManualRenderingStatus::success);
+
+    std::atomic<bool> done{false};
+    std::thread sender([&] {  // events and parameter changes from another thread meanwhile
+        for (int i = 0; !done.load(); ++i) {
+            MusicDeviceMIDIEvent(graph.recorder->audioUnit(), 0x90, uint32_t(i % 128), 100, uint32_t(i % 512));
+            AudioUnitSetParameter(graph.sine->audioUnit(), 0, kAudioUnitScope_Global, 0, float(200 + i % 800), 0);
+            graph.a->auAudioUnit()->scheduleParameter(AUEventSampleTimeImmediate, 64, 0, 1);
+            std::this_thread::yield();
+        }
+    });
+    AllocationCounter::reset();
+    {
+        AllocationCounter::Scope watch;
+        for (int cycle = 0; cycle < 500; ++cycle) renderOnce();
+    }
+    done = true;
+    sender.join();
+    EXPECT_EQ(AllocationCounter::count(), 0u);
+}
+
+TEST(RenderPathAllocations, DeviceCyclesAllocateNothingWhileTheGraphIsRewired) {
+    auto device = std::make_shared<NullAudioDevice>(44100, 256);
+    device->setManualPumping(true);
+    auto engine = AVAudioEngine::make(device);
+    Graph graph(engine);
+    engine->start();
+    device->pump(1);
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<std::size_t> allocations{0};
+    std::thread renderer([&] {  // stands in for the device's thread, counting its own allocations
+        AllocationCounter::watchThisThread(true);
+        std::size_t before = AllocationCounter::count();
+        while (!done.load()) {
+            device->pump(1);
+            cycles.fetch_add(1);
+        }
+        allocations = AllocationCounter::count() - before;
+        AllocationCounter::watchThisThread(false);
+    });
+    auto format = stereo();
+    for (int i = 0; i < 100; ++i) {  // new graphs reach the render thread; it swaps them in and retires the old
+        auto extra = makeUnit(sineDescription());
+        engine->attach(extra);
+        engine->connect(extra, graph.mixer, format);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        engine->detach(extra);
+    }
+    done = true;
+    renderer.join();
+    engine->stop();
+    EXPECT_GT(cycles.load(), 100u);
+    EXPECT_EQ(allocations.load(), 0u);
+}
+
+}  // namespace

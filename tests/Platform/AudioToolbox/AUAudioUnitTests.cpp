@@ -1,0 +1,240 @@
+#include "AUAudioUnit.h"
+#include "MusicDevice.h"
+#include "OSStatusError.h"
+#include "TestAudioUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace TestAudioUnits;
+
+namespace {
+
+// Renders a unit directly, as a host does, into its own buffers.
+struct DirectHost {
+    explicit DirectHost(std::shared_ptr<AUAudioUnit> u, uint32_t maxFrames = 4096)
+        : unit(std::move(u)), left(maxFrames), right(maxFrames), list(2) {}
+
+    OSStatus render(int64_t sampleTime, uint32_t frames) {
+        AudioBufferList* l = list.list();
+        l->mNumberBuffers = 2;
+        l->mBuffers[0] = {1, frames * 4, left.data()};
+        l->mBuffers[1] = {1, frames * 4, right.data()};
+        AudioTimeStamp ts;
+        ts.mSampleTime = double(sampleTime);
+        ts.mFlags = kAudioTimeStampSampleTimeValid;
+        AudioUnitRenderActionFlags flags = 0;
+        AURenderPullInputBlock silence = [](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount f,
+                                            int64_t, AudioBufferList* in) {
+            for (UInt32 b = 0; b < in->mNumberBuffers; ++b)
+                if (in->mBuffers[b].mData) std::fill_n(static_cast<float*>(in->mBuffers[b].mData), f, 0.0f);
+            return noErr;
+        };
+        return unit->renderBlock()(&flags, &ts, frames, 0, l, silence);
+    }
+
+    std::shared_ptr<AUAudioUnit> unit;
+    std::vector<float> left, right;
+    AudioBufferListStorage list;
+};
+
+class AUAudioUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerAll(); }
+    std::shared_ptr<RecorderUnit> recorder() {
+        auto unit = std::dynamic_pointer_cast<RecorderUnit>(AUAudioUnit::instantiate(recorderDescription()));
+        unit->allocateRenderResources();
+        return unit;
+    }
+};
+
+TEST_F(AUAudioUnitTest, InstantiationCompletesBeforeReturningAndNamesTheUnit) {
+    bool completed = false;
+    AUAudioUnit::instantiate(sineDescription(), 0, [&](std::shared_ptr<AUAudioUnit> unit, std::exception_ptr error) {
+        completed = true;
+        ASSERT_TRUE(unit);
+        EXPECT_FALSE(error);
+        EXPECT_EQ(unit->audioUnitName(), "Sine");
+        EXPECT_EQ(unit->manufacturerName(), "Test");
+        EXPECT_EQ(unit->componentVersion(), 1u);
+        EXPECT_TRUE(unit->componentDescription().sameComponent(sineDescription()));
+        EXPECT_NE(dynamic_cast<SineUnit*>(unit.get()), nullptr);
+    });
+    EXPECT_TRUE(completed);
+
+    // Registering again (every node construction does) is accepted and keeps working.
+    registerAll();
+    EXPECT_TRUE(AUAudioUnit::instantiate(sineDescription()));
+}
+
+TEST_F(AUAudioUnitTest, AnUnknownDescriptionCompletesWithAnError) {
+    AudioComponentDescription unknown{kAudioUnitType_Effect, fourCharCode("none"), fourCharCode("Test"), 0, 0};
+    bool completed = false;
+    AUAudioUnit::instantiate(unknown, 0, [&](std::shared_ptr<AUAudioUnit> unit, std::exception_ptr error) {
+        completed = true;
+        EXPECT_FALSE(unit);
+        ASSERT_TRUE(error);
+        EXPECT_THROW(std::rethrow_exception(error), OSStatusError);
+    });
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(AUAudioUnitTest, RenderBlockRefusesUnallocatedUnitsAndTooManyFrames) {
+    auto unit = AUAudioUnit::instantiate(sineDescription());
+    DirectHost host(unit, 1024);
+    EXPECT_EQ(host.render(0, 64), kAudioUnitErr_Uninitialized);
+
+    unit->setMaximumFramesToRender(256);
+    unit->allocateRenderResources();
+    EXPECT_TRUE(unit->renderResourcesAllocated());
+    EXPECT_EQ(host.render(0, 256), noErr);
+    EXPECT_EQ(host.render(0, 257), kAudioUnitErr_TooManyFramesToProcess);
+
+    unit->deallocateRenderResources();
+    EXPECT_EQ(host.render(0, 64), kAudioUnitErr_Uninitialized);
+}
+
+TEST_F(AUAudioUnitTest, ScheduledEventsSplitTheCycleAtTheirSampleTimes) {
+    auto unit = recorder();
+    DirectHost host(unit);
+    auto schedule = unit->scheduleParameterBlock();
+    // Out of time order on purpose; equal times keep the order they were scheduled in.
+    MusicDeviceMIDIEvent(unit->audioUnit(), 0x90, 60, 127, 20);
+    schedule(AUEventSampleTimeImmediate + 10, 0, 0, 0.5f);
+    schedule(AUEventSampleTimeImmediate + 20, 0, 0, 0.25f);
+    schedule(1100, 32, 0, 0.75f);  // an absolute time in the next cycle
+
+    ASSERT_EQ(host.render(1000, 64), noErr);
+    auto records = unit->records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].sampleTime, 1010);
+    EXPECT_EQ(records[0].type, AURenderEventType::ParameterRamp);
+    EXPECT_EQ(records[1].sampleTime, 1020);
+    EXPECT_EQ(records[1].type, AURenderEventType::MIDI);
+    EXPECT_EQ(records[2].sampleTime, 1020);
+    EXPECT_FLOAT_EQ(records[2].value, 0.25f);
+    EXPECT_FLOAT_EQ(host.left[9], 0.0f);
+    EXPECT_FLOAT_EQ(host.left[10], 0.5f);
+    EXPECT_FLOAT_EQ(host.left[19], 0.5f);
+    EXPECT_FLOAT_EQ(host.left[20], 0.25f);  // the note-on then the later-scheduled parameter, both at 20
+    EXPECT_FLOAT_EQ(host.right[63], 0.25f);
+
+    ASSERT_EQ(host.render(1064, 64), noErr);
+    records = unit->records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].sampleTime, 1100);
+    EXPECT_EQ(records[3].cycleStart, 1064);
+    EXPECT_EQ(records[3].ramp, 32u);
+    EXPECT_FLOAT_EQ(host.left[35], 0.25f);
+    EXPECT_FLOAT_EQ(host.left[36], 0.75f);
+}
+
+TEST_F(AUAudioUnitTest, EventsQueuedBeforeARenderCallLandInThatCallInCallOrder) {
+    // As a unit that handles its host's events and then renders inner units: what it queues for them
+    // reaches their very next render.
+    auto unit = recorder();
+    DirectHost host(unit);
+    for (uint8_t note = 40; note < 44; ++note) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, note, 0, 5);
+    ASSERT_EQ(host.render(0, 32), noErr);
+    auto records = unit->records();
+    ASSERT_EQ(records.size(), 4u);
+    for (uint8_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].data[1], 40 + i);
+        EXPECT_EQ(records[i].sampleTime, 5);
+    }
+}
+
+TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsIsTakenWhole) {
+    std::vector<std::shared_ptr<RecorderUnit>> units;
+    for (int i = 0; i < 12; ++i) units.push_back(recorder());
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        std::vector<DirectHost> hosts;
+        for (auto& u : units) hosts.emplace_back(u);
+        int64_t time = 0;
+        while (!done.load()) {
+            for (auto& h : hosts) h.render(time, 64);
+            time += 64;
+        }
+        for (auto& h : hosts) h.render(time, 64);  // take whatever came last
+    });
+    for (auto& unit : units)
+        for (uint32_t note = 0; note < 128; ++note) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, note, 0, 0);
+    done = true;
+    renderer.join();
+    for (auto& unit : units) {
+        auto records = unit->records();
+        ASSERT_EQ(records.size(), 128u);
+        for (uint32_t note = 0; note < 128; ++note) EXPECT_EQ(records[note].data[1], note);
+        EXPECT_EQ(unit->droppedScheduledEventCount(), 0u);
+    }
+}
+
+TEST_F(AUAudioUnitTest, ManyThreadsCanScheduleAtOnce) {
+    auto unit = recorder();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) unit->scheduleParameter(AUEventSampleTimeImmediate, 0, 1, float(t));
+        });
+    for (auto& t : threads) t.join();
+    DirectHost host(unit);
+    ASSERT_EQ(host.render(0, 64), noErr);
+    EXPECT_EQ(unit->records().size(), 2000u);
+}
+
+TEST_F(AUAudioUnitTest, ResetDropsEventsWaitingForLaterCycles) {
+    auto unit = recorder();
+    DirectHost host(unit);
+    unit->scheduleParameter(500, 0, 0, 1);
+    host.render(0, 64);
+    unit->reset();
+    host.render(448, 64);
+    EXPECT_TRUE(unit->records().empty());
+}
+
+TEST_F(AUAudioUnitTest, SetAndGetParameterGoThroughTheTree) {
+    auto unit = AUAudioUnit::instantiate(sineDescription());
+    EXPECT_EQ(AudioUnitSetParameter(unit->audioUnit(), 0, kAudioUnitScope_Global, 0, 1000, 0), noErr);
+    AudioUnitParameterValue value = 0;
+    EXPECT_EQ(AudioUnitGetParameter(unit->audioUnit(), 0, kAudioUnitScope_Global, 0, &value), noErr);
+    EXPECT_FLOAT_EQ(value, 1000);
+    EXPECT_FLOAT_EQ(unit->parameterTree()->parameterWithAddress(0)->value(), 1000);
+    EXPECT_EQ(AudioUnitSetParameter(unit->audioUnit(), 9, kAudioUnitScope_Global, 0, 1, 0),
+              kAudioUnitErr_InvalidParameter);
+    EXPECT_EQ(AudioUnitSetParameter(nullptr, 0, kAudioUnitScope_Global, 0, 1, 0), kAudio_ParamError);
+}
+
+TEST_F(AUAudioUnitTest, FullStateRestoresParameterValues) {
+    auto a = AUAudioUnit::instantiate(sineDescription());
+    a->parameterTree()->parameterWithAddress(0)->setValue(220);
+    a->parameterTree()->parameterWithAddress(1)->setValue(0.125f);
+    auto state = a->fullState();
+    EXPECT_EQ(state["subtype"], fourCharCode("sine"));
+
+    auto b = AUAudioUnit::instantiate(sineDescription());
+    b->setFullState(state);
+    EXPECT_FLOAT_EQ(b->parameterTree()->parameterWithAddress(0)->value(), 220);
+    EXPECT_FLOAT_EQ(b->parameterTree()->parameterWithAddress(1)->value(), 0.125f);
+    // Junk is ignored, not trusted.
+    b->setFullState(nlohmann::json::parse(R"({"data": {"0": "loud", "x": 1, "1": 0.5}})"));
+    EXPECT_FLOAT_EQ(b->parameterTree()->parameterWithAddress(0)->value(), 220);
+    EXPECT_FLOAT_EQ(b->parameterTree()->parameterWithAddress(1)->value(), 0.5f);
+    b->setFullState(nlohmann::json::array());
+}
+
+TEST_F(AUAudioUnitTest, BussesCarryFormats) {
+    auto unit = AUAudioUnit::instantiate(passThroughDescription());
+    ASSERT_EQ(unit->inputBusses()->count(), 1u);
+    ASSERT_EQ(unit->outputBusses()->count(), 1u);
+    EXPECT_EQ((*unit->outputBusses())[0]->format(), stereo());
+    EXPECT_EQ(unit->outputBusses()->busType(), AUAudioUnitBusType::output);
+    auto mono = *AVAudioFormat::standardFormat(48000, 1);
+    (*unit->inputBusses())[0]->setFormat(mono);
+    EXPECT_EQ((*unit->inputBusses())[0]->format(), mono);
+    EXPECT_THROW((*unit->inputBusses())[0]->setFormat(AVAudioFormat()), OSStatusError);
+    EXPECT_THROW(AUAudioUnitBus::make(AVAudioFormat{}), OSStatusError);
+}
+
+}  // namespace
