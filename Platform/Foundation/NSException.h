@@ -8,10 +8,14 @@
 class NSException : public std::exception {
 public:
     NSException(std::string name, std::string reason);
+    // An exception raised without a reason.
+    explicit NSException(std::string name);
 
     const std::string& name() const noexcept { return name_; }
+    // The reason, empty when the exception was raised without one (see hasReason).
     const std::string& reason() const noexcept { return reason_; }
-    // "<name>: <reason>", as the platform prints an exception.
+    bool hasReason() const noexcept { return hasReason_; }
+    // "<name>: <reason>", or the name alone without a reason.
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
@@ -23,5 +27,6 @@ public:
 private:
     std::string name_;
     std::string reason_;
+    bool hasReason_ = true;
     std::string description_;
 };

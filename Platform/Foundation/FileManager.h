@@ -1,0 +1,44 @@
+#pragma once
+
+#include "URL.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The folders a process keeps its files in, under the XDG base folders:
+//   documents         $XDG_DATA_HOME/subhowl/Documents
+//   caches            $XDG_CACHE_HOME/subhowl
+//   shared container  $XDG_DATA_HOME/subhowl/Shared/<group identifier>  (shared by the app and the plug-in)
+//   temporary         the system's temporary folder
+// ($XDG_DATA_HOME defaults to ~/.local/share and $XDG_CACHE_HOME to ~/.cache.) Tests move all of them
+// under one root with setRootForTesting. Folders are created when asked for.
+class FileManager {
+public:
+    static FileManager& defaultManager();
+
+    URL documentsDirectory() const;
+    URL cachesDirectory() const;
+    URL temporaryDirectory() const;
+    // The shared container of an app group; none for an empty identifier, when containers are made
+    // unavailable, or when the folder cannot be created.
+    std::optional<URL> containerURL(const std::string& groupIdentifier) const;
+
+    // Everything under `root` (none: back to the XDG folders).
+    void setRootForTesting(std::optional<std::filesystem::path> root);
+    void setSharedContainersAvailable(bool available);
+
+    bool fileExists(const URL& url) const;
+    // Removes a file or a whole folder; true when something was removed.
+    bool removeItem(const URL& url) const;
+
+private:
+    std::filesystem::path dataHome() const;
+    std::filesystem::path cacheHome() const;
+    static std::filesystem::path ensured(const std::filesystem::path& folder);
+
+    mutable std::mutex mutex_;
+    std::optional<std::filesystem::path> root_;
+    bool containersAvailable_ = true;
+};

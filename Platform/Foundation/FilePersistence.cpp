@@ -1,0 +1,142 @@
+#include "FilePersistence.h"
+
+#include "FileManager.h"
+#include "NSError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The platform's codes for these file failures.
+constexpr int64_t fileNoSuchFileError = 4;
+constexpr int64_t fileReadCorruptFileError = 259;
+constexpr int64_t fileWriteInvalidFileNameError = 514;
+
+NSError cocoaError(int64_t code, const std::string& text) {
+    return NSError(NSCocoaErrorDomain, code, {{NSLocalizedDescriptionKey, text}});
+}
+
+std::filesystem::path checkedRelative(const std::string& path) {
+    std::filesystem::path relative(path);
+    bool valid = !path.empty() && relative.is_relative();
+    for (const auto& part : relative)
+        if (part == "..") valid = false;
+    if (!valid) throw cocoaError(fileWriteInvalidFileNameError, "The file name \u201c" + path + "\u201d is invalid.");
+    return relative;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw errno;
+        }
+        written += std::size_t(n);
+    }
+}
+
+}  // namespace
+
+URL PersistenceDirectory::url() const {
+    auto& files = FileManager::defaultManager();
+    switch (kind) {
+        case Kind::documents: return files.documentsDirectory();
+        case Kind::caches: return files.cachesDirectory();
+        case Kind::temporary: return files.temporaryDirectory();
+        case Kind::sharedContainer:
+            if (auto container = files.containerURL(appGroupName)) return *container;
+            throw cocoaError(fileNoSuchFileError, "The shared container of the app group \u201c" + appGroupName +
+                                                      "\u201d is not available.");
+    }
+    throw cocoaError(fileNoSuchFileError, "Unknown directory");
+}
+
+URL FilePersistence::url(const std::string& path, const PersistenceDirectory& directory) {
+    const auto relative = checkedRelative(path);
+    return URL::fileURLWithPath(directory.url().fileSystemPath() / relative);
+}
+
+void FilePersistence::writeAtomically(const URL& file, const std::string& bytes) {
+    const auto target = file.fileSystemPath();
+    const auto folder = target.parent_path();
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError) throw NSError::withErrno(folderError.value(), "Cannot create " + folder.string());
+
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw NSError::withErrno(errno, "Cannot write " + target.string());
+    try {
+        ::fchmod(fd, 0644);
+        writeAll(fd, bytes);
+        if (::fsync(fd) != 0) throw errno;
+        if (::close(fd) != 0) {
+            const int closeError = errno;
+            ::unlink(temporary.c_str());
+            throw NSError::withErrno(closeError, "Cannot write " + target.string());
+        }
+    } catch (int writeError) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw NSError::withErrno(writeError, "Cannot write " + target.string());
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.c_str());
+        throw NSError::withErrno(renameError, "Cannot write " + target.string());
+    }
+    // Make the rename itself durable.
+    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+void FilePersistence::saveData(const std::string& bytes, const PersistenceDirectory& directory,
+                               const std::string& path) {
+    writeAtomically(url(path, directory), bytes);
+}
+
+std::string FilePersistence::retrieveData(const std::string& path, const PersistenceDirectory& directory) {
+    const URL file = url(path, directory);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.fileSystemPath(), error))
+        throw cocoaError(fileNoSuchFileError, "The file \u201c" + path + "\u201d doesn\u2019t exist.");
+    std::ifstream in(file.fileSystemPath(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw NSError::withErrno(errno ? errno : EIO, "Cannot read " + file.path());
+    return bytes.str();
+}
+
+nlohmann::json FilePersistence::retrieve(const std::string& path, const PersistenceDirectory& directory) {
+    auto value = nlohmann::json::parse(retrieveData(path, directory), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        throw cocoaError(fileReadCorruptFileError,
+                         "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+    return value;
+}
+
+bool FilePersistence::exists(const std::string& path, const PersistenceDirectory& directory) noexcept {
+    try {
+        std::error_code error;
+        return std::filesystem::exists(url(path, directory).fileSystemPath(), error);
+    } catch (...) {
+        return false;
+    }
+}
+
+void FilePersistence::remove(const std::string& path, const PersistenceDirectory& directory) {
+    const URL file = url(path, directory);
+    std::error_code error;
+    if (std::filesystem::remove_all(file.fileSystemPath(), error) == 0 || error)
+        throw error ? NSError::withErrno(error.value(), "Cannot remove " + file.path())
+                    : cocoaError(fileNoSuchFileError, "The file \u201c" + path + "\u201d doesn\u2019t exist.");
+}

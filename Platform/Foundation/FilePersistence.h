@@ -1,0 +1,54 @@
+#pragma once
+
+#include "URL.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Where FilePersistence keeps a file.
+struct PersistenceDirectory {
+    enum class Kind { documents, caches, temporary, sharedContainer };
+
+    Kind kind = Kind::documents;
+    std::string appGroupName;  // for the shared container
+
+    static PersistenceDirectory documents() { return {Kind::documents, {}}; }
+    static PersistenceDirectory caches() { return {Kind::caches, {}}; }
+    static PersistenceDirectory temporary() { return {Kind::temporary, {}}; }
+    static PersistenceDirectory sharedContainer(std::string appGroupName) {
+        return {Kind::sharedContainer, std::move(appGroupName)};
+    }
+
+    // The folder; throws NSError when the shared container is unavailable.
+    URL url() const;
+};
+
+// Saves, reads, tests and removes named files in a PersistenceDirectory. A name may hold subfolders
+// ("temp/Bass.subhowl.json"), created as needed, but never leaves the directory: an absolute name or
+// one with a ".." component is refused. Every failure throws an NSError.
+//
+// Writes are atomic: the bytes go to a temporary file in the same folder, which is flushed to disk and
+// then renamed over the target, so a failed or interrupted save leaves the previous file whole.
+class FilePersistence {
+public:
+    // Saves a JSON value as compact text (nlohmann::json or nlohmann::ordered_json).
+    template <typename Json>
+        requires requires(const Json& value) { value.dump(); }
+    static void save(const Json& value, const PersistenceDirectory& directory, const std::string& path) {
+        saveData(value.dump(), directory, path);
+    }
+    static void saveData(const std::string& bytes, const PersistenceDirectory& directory, const std::string& path);
+
+    // The file's JSON; throws for a missing or unreadable file and for text that is not JSON.
+    static nlohmann::json retrieve(const std::string& path, const PersistenceDirectory& directory);
+    static std::string retrieveData(const std::string& path, const PersistenceDirectory& directory);
+
+    // Never throws: an unavailable directory or an invalid name answers false.
+    static bool exists(const std::string& path, const PersistenceDirectory& directory) noexcept;
+    // Removes the file or folder; throws when there is nothing to remove.
+    static void remove(const std::string& path, const PersistenceDirectory& directory);
+    static URL url(const std::string& path, const PersistenceDirectory& directory);
+
+    // The atomic write underneath saveData, for any file.
+    static void writeAtomically(const URL& file, const std::string& bytes);
+};

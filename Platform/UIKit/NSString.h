@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "CGGeometry.h"
+#include "NSParagraphStyle.h"
+#include "UIColor.h"
+#include "UIFont.h"
+
+// Text attributes of a drawing: unset ones take the platform's defaults (Helvetica 12, black, natural alignment
+// with word wrapping).
+struct NSStringAttributes {
+    std::optional<UIFont> font = std::nullopt;
+    std::optional<UIColor> foregroundColor = std::nullopt;
+    std::optional<NSParagraphStyle> paragraphStyle = std::nullopt;
+};
+
+enum class NSStringDrawingOptions : unsigned { none = 0, usesLineFragmentOrigin = 1, usesFontLeading = 2 };
+
+// A UTF-8 string with the platform's text measuring and drawing, set with Pango.
+class NSString {
+public:
+    NSString(std::string text) : text_(std::move(text)) {}
+    NSString(const char* text) : text_(text) {}
+    const std::string& string() const { return text_; }
+
+    // With usesLineFragmentOrigin, the block word-wrapped at size.width: origin (0, 0), width of the longest
+    // line, height of all lines. Without it, a single line whose origin is the baseline (y = -ascent).
+    CGRect boundingRect(CGSize size, NSStringDrawingOptions options, const NSStringAttributes& attributes) const;
+    CGSize size(const NSStringAttributes& attributes) const;
+
+    // Draws the text wrapped to the rectangle's width, lines from its top, aligned per the paragraph style. Lines
+    // below the rectangle are drawn too: callers that need it clip.
+    void draw(const CGRect& rect, const NSStringAttributes& attributes) const;
+    void draw(CGPoint point, const NSStringAttributes& attributes) const;
+
+private:
+    std::string text_;
+};

@@ -1,0 +1,228 @@
+#include "UIView.h"
+
+#include <algorithm>
+
+#include "UIBezierPath.h"
+#include "UIGraphics.h"
+
+UIView::UIView(const CGRect& frame) {
+    const CGRect f = frame.standardized();
+    bounds_ = {0, 0, f.size.width, f.size.height};
+    center_ = {f.midX(), f.midY()};
+}
+
+UIView::~UIView() = default;
+
+// MARK: Geometry
+
+CGRect UIView::frame() const {
+    const CGRect local(-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height());
+    return transform_.apply(local).offsetBy(center_.x, center_.y);
+}
+
+void UIView::setFrame(const CGRect& frame) {
+    const CGRect f = frame.standardized();
+    setBounds({bounds_.origin, f.size});
+    center_ = {f.midX(), f.midY()};
+}
+
+void UIView::setBounds(const CGRect& bounds) {
+    const CGSize oldSize = bounds_.size;
+    bounds_ = bounds.standardized();
+    if (bounds_.size == oldSize) return;
+    if (autoresizesSubviews_)
+        for (const auto& sub : subviews_) autoresize(sub, oldSize, bounds_.size);
+    setNeedsLayout();
+    if (contentMode_ == UIViewContentMode::redraw) setNeedsDisplay();
+}
+
+void UIView::autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize) {
+    const UIViewAutoresizing m = sub->autoresizingMask();
+    if (m == UIViewAutoresizing::none) return;
+    const CGRect f = sub->frame();
+    // Spread the change over the flexible parts, in proportion to their present sizes.
+    auto share = [](CGFloat delta, std::initializer_list<std::pair<bool, CGFloat*>> parts) {
+        CGFloat total = 0;
+        int count = 0;
+        for (auto& [flexible, value] : parts)
+            if (flexible) { total += std::max(0.0, *value); ++count; }
+        if (count == 0) return;
+        for (auto& [flexible, value] : parts)
+            if (flexible) *value += total > 0 ? delta * std::max(0.0, *value) / total : delta / count;
+    };
+    CGFloat left = f.minX(), width = f.width(), right = oldSize.width - f.maxX();
+    share(newSize.width - oldSize.width, {{contains(m, UIViewAutoresizing::flexibleLeftMargin), &left},
+                                         {contains(m, UIViewAutoresizing::flexibleWidth), &width},
+                                         {contains(m, UIViewAutoresizing::flexibleRightMargin), &right}});
+    CGFloat top = f.minY(), height = f.height(), bottom = oldSize.height - f.maxY();
+    share(newSize.height - oldSize.height, {{contains(m, UIViewAutoresizing::flexibleTopMargin), &top},
+                                            {contains(m, UIViewAutoresizing::flexibleHeight), &height},
+                                            {contains(m, UIViewAutoresizing::flexibleBottomMargin), &bottom}});
+    sub->setFrame({left, top, std::max(0.0, width), std::max(0.0, height)});
+}
+
+CGPoint UIView::toSuperview(CGPoint p) const {
+    const CGSize v = transform_.apply(CGSize{p.x - bounds_.midX(), p.y - bounds_.midY()});
+    return {center_.x + v.width, center_.y + v.height};
+}
+
+CGPoint UIView::fromSuperview(CGPoint p) const {
+    const CGSize v = transform_.inverted().apply(CGSize{p.x - center_.x, p.y - center_.y});
+    return {bounds_.midX() + v.width, bounds_.midY() + v.height};
+}
+
+CGPoint UIView::convert(CGPoint point, const UIView* to) const {
+    for (const UIView* v = this; v != to; ) {
+        // Up to the root; then down into `to` when it is not an ancestor.
+        auto parent = v->superview();
+        if (!parent) return to ? to->convertFrom(point, nullptr) : point;
+        point = v->toSuperview(point);
+        v = parent.get();
+        if (to && v == to) return point;
+    }
+    return point;
+}
+
+CGPoint UIView::convertFrom(CGPoint point, const UIView* from) const {
+    // Through the root: from's coordinates to the root's, then down the chain to this view.
+    CGPoint p = from ? from->convert(point, nullptr) : point;
+    std::vector<const UIView*> chain;
+    for (const UIView* v = this; v->superview(); v = v->superview().get()) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
+    return p;
+}
+
+CGRect UIView::convert(const CGRect& rect, const UIView* to) const {
+    const CGRect r = rect.standardized();
+    CGRect out = CGRect::null();
+    for (CGPoint c : {CGPoint{r.minX(), r.minY()}, CGPoint{r.maxX(), r.minY()}, CGPoint{r.minX(), r.maxY()},
+                      CGPoint{r.maxX(), r.maxY()}})
+        out = out.unionWith(CGRect(convert(c, to), CGSize{}));
+    return out;
+}
+
+// MARK: Tree
+
+void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubview(view, subviews_.size()); }
+
+void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
+    if (!view || view.get() == this || isDescendant(*view)) return;  // a view cannot hold its own ancestor
+    if (view->superview().get() == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        const size_t at = size_t(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > at) --index;
+    } else {
+        view->removeFromSuperview();
+    }
+    subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+    view->superview_ = weak_from_this();
+    didAddSubview(view);
+    view->didMoveToSuperview();
+}
+
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
+    if (view && view->superview().get() == this) insertSubview(view, subviews_.size());
+}
+
+void UIView::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) return;
+    auto self = shared_from_this();
+    parent->willRemoveSubview(self);
+    auto& list = parent->subviews_;
+    list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    superview_.reset();
+    didMoveToSuperview();
+}
+
+std::shared_ptr<UIView> UIView::window() const {
+    std::shared_ptr<const UIView> v = shared_from_this();
+    while (auto parent = v->superview()) v = parent;
+    return v->isWindow() ? std::const_pointer_cast<UIView>(v) : nullptr;
+}
+
+bool UIView::isDescendant(const UIView& of) const {
+    for (const UIView* v = this; v; v = v->superview().get())
+        if (v == &of) return true;
+    return false;
+}
+
+// MARK: Drawing
+
+void UIView::draw(const CGRect&) {}
+
+void UIView::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    const auto subs = subviews_;  // layout may rearrange the tree
+    for (const auto& sub : subs) sub->layoutIfNeeded();
+}
+
+void UIView::render(CGContext& context) {
+    layoutIfNeeded();
+    UIGraphicsContextScope current(context);
+    context.saveGState();
+    context.translateBy(-bounds_.origin.x, -bounds_.origin.y);
+    paint(context);
+    context.restoreGState();
+}
+
+void UIView::paint(CGContext& ctx) {
+    if (hidden_ || alpha_ <= 0) return;
+    const bool group = alpha_ < 1;
+    ctx.saveGState();
+    if (group) {
+        ctx.setAlpha(alpha_);
+        ctx.beginTransparencyLayer();
+    }
+    const CGFloat radius = layer_.cornerRadius();
+    const UIBezierPath shape = radius > 0 ? UIBezierPath::roundedRect(bounds_, radius) : UIBezierPath::rect(bounds_);
+
+    if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+        ctx.saveGState();
+        backgroundColor_->setFill();
+        shape.fill();
+        ctx.restoreGState();
+    }
+
+    // The view's own drawing never leaves its bounds.
+    ctx.saveGState();
+    ctx.clip(bounds_);
+    if (clipsToBounds_ && radius > 0) shape.addClip();
+    draw(bounds_);
+    needsDisplay_ = false;
+    ctx.restoreGState();
+
+    ctx.saveGState();
+    if (clipsToBounds_) shape.addClip();
+    for (const auto& sub : subviews_) {
+        if (sub->hidden_ || sub->alpha_ <= 0) continue;
+        ctx.saveGState();
+        ctx.translateBy(sub->center_.x, sub->center_.y);
+        ctx.concatenate(sub->transform_);
+        ctx.translateBy(-sub->bounds_.midX(), -sub->bounds_.midY());
+        sub->paint(ctx);
+        ctx.restoreGState();
+    }
+    ctx.restoreGState();
+
+    if (layer_.borderWidth() > 0 && layer_.borderColor()) {
+        const CGFloat w = layer_.borderWidth();
+        const CGRect inner = bounds_.insetBy(w / 2, w / 2);
+        if (!inner.isNull()) {
+            UIBezierPath border = radius > 0 ? UIBezierPath::roundedRect(inner, std::max(0.0, radius - w / 2))
+                                             : UIBezierPath::rect(inner);
+            border.setLineWidth(w);
+            ctx.saveGState();
+            UIColor(*layer_.borderColor()).setStroke();
+            border.stroke();
+            ctx.restoreGState();
+        }
+    }
+
+    if (group) ctx.endTransparencyLayer();
+    ctx.restoreGState();
+}

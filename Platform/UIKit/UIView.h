@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "CALayer.h"
+#include "CGAffineTransform.h"
+#include "CGContext.h"
+#include "UIColor.h"
+
+class UITouch;
+class UIEvent;
+using UITouchSet = std::set<std::shared_ptr<UITouch>>;
+
+enum class UIViewContentMode {
+    scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right,
+    topLeft, topRight, bottomLeft, bottomRight
+};
+
+enum class UIViewAutoresizing : unsigned {
+    none = 0,
+    flexibleLeftMargin = 1,
+    flexibleWidth = 2,
+    flexibleRightMargin = 4,
+    flexibleTopMargin = 8,
+    flexibleHeight = 16,
+    flexibleBottomMargin = 32,
+};
+inline UIViewAutoresizing operator|(UIViewAutoresizing a, UIViewAutoresizing b) {
+    return UIViewAutoresizing(unsigned(a) | unsigned(b));
+}
+inline bool contains(UIViewAutoresizing set, UIViewAutoresizing f) { return (unsigned(set) & unsigned(f)) != 0; }
+
+// A rectangle of the screen in a tree of views. Geometry is kept as the platform keeps it: bounds (the view's own
+// coordinate system), center (in the superview's) and a transform about the center; frame is derived.
+//
+// Painting (render) walks the tree: background (rounded by the layer's corner radius), the view's draw(_:)
+// clipped to its bounds, the subviews in order (clipped when clipsToBounds), then the layer border on top. A view
+// with alpha below 1 is composited as one group. Views live in std::shared_ptr (std::make_shared): a superview
+// owns its subviews, and the link up is weak.
+class UIView : public std::enable_shared_from_this<UIView> {
+public:
+    explicit UIView(const CGRect& frame = CGRect::zero());
+    virtual ~UIView();
+    UIView(const UIView&) = delete;
+    UIView& operator=(const UIView&) = delete;
+
+    static constexpr CGFloat noIntrinsicMetric = -1;
+
+    // MARK: Geometry
+    CGRect frame() const;
+    void setFrame(const CGRect& frame);
+    const CGRect& bounds() const { return bounds_; }
+    void setBounds(const CGRect& bounds);
+    CGPoint center() const { return center_; }
+    void setCenter(CGPoint c) { center_ = c; }
+    const CGAffineTransform& transform() const { return transform_; }
+    void setTransform(const CGAffineTransform& t) { transform_ = t; }
+
+    // Coordinates between this view and another in the same tree (nullptr: the root's).
+    CGPoint convert(CGPoint point, const UIView* to) const;
+    CGPoint convertFrom(CGPoint point, const UIView* from) const;
+    CGRect convert(const CGRect& rect, const UIView* to) const;
+    virtual bool pointInside(CGPoint point) const { return bounds_.contains(point); }
+
+    // MARK: Tree
+    const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+    // Adds on top of the others; a view already elsewhere is moved.
+    void addSubview(const std::shared_ptr<UIView>& view);
+    void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
+    void bringSubviewToFront(const std::shared_ptr<UIView>& view);
+    void removeFromSuperview();
+    std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+    // The root of the tree when it is a window, else nullptr: a view is on screen only inside a window.
+    std::shared_ptr<UIView> window() const;
+    virtual bool isWindow() const { return false; }
+    bool isDescendant(const UIView& of) const;
+
+    // MARK: Appearance and interaction
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool h) { hidden_ = h; }
+    CGFloat alpha() const { return alpha_; }
+    void setAlpha(CGFloat a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool o) { opaque_ = o; }
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> c) { backgroundColor_ = c; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool c) { clipsToBounds_ = c; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool e) { userInteractionEnabled_ = e; }
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool e) { multipleTouchEnabled_ = e; }
+    UIViewContentMode contentMode() const { return contentMode_; }
+    void setContentMode(UIViewContentMode m) { contentMode_ = m; }
+    UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(UIViewAutoresizing m) { autoresizingMask_ = m; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    CALayer& layer() { return layer_; }
+    const CALayer& layer() const { return layer_; }
+
+    // MARK: Drawing and layout
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    // The whole view is redrawn whatever the rectangle.
+    void setNeedsDisplay(const CGRect&) { setNeedsDisplay(); }
+    bool needsDisplay() const { return needsDisplay_; }
+    // Paints the view's content in its bounds; the current context is set. The base draws nothing.
+    virtual void draw(const CGRect& rect);
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    // Runs pending layoutSubviews here and below, parents first.
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    virtual CGSize intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
+
+    // Lays out pending views and paints this view's tree with its bounds' origin at the context's origin.
+    void render(CGContext& context);
+
+    // MARK: Touches (delivered by the window; the base ignores them)
+    virtual void touchesBegan(const UITouchSet&, UIEvent*) {}
+    virtual void touchesMoved(const UITouchSet&, UIEvent*) {}
+    virtual void touchesEnded(const UITouchSet&, UIEvent*) {}
+    virtual void touchesCancelled(const UITouchSet&, UIEvent*) {}
+
+protected:
+    virtual void didMoveToSuperview() {}
+    virtual void didAddSubview(const std::shared_ptr<UIView>&) {}
+    virtual void willRemoveSubview(const std::shared_ptr<UIView>&) {}
+
+private:
+    void paint(CGContext& context);
+    void autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize);
+    // Maps between this view's coordinates and its superview's.
+    CGPoint toSuperview(CGPoint p) const;
+    CGPoint fromSuperview(CGPoint p) const;
+
+    CGRect bounds_;
+    CGPoint center_;
+    CGAffineTransform transform_;
+    std::vector<std::shared_ptr<UIView>> subviews_;
+    std::weak_ptr<UIView> superview_;
+    bool hidden_ = false;
+    CGFloat alpha_ = 1;
+    bool opaque_ = true;
+    std::optional<UIColor> backgroundColor_;
+    bool clipsToBounds_ = false;
+    bool userInteractionEnabled_ = true;
+    bool multipleTouchEnabled_ = false;
+    UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
+    UIViewAutoresizing autoresizingMask_ = UIViewAutoresizing::none;
+    bool autoresizesSubviews_ = true;
+    int tag_ = 0;
+    CALayer layer_;
+    bool needsDisplay_ = true;
+    bool needsLayout_ = true;
+};

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <limits>
+
+#include "NSString.h"
+#include "RenderProbe.h"
+#include "UIFont.h"
+
+namespace {
+// The face fontconfig actually gives for a font, so a missing package shows as a plain failure.
+std::string resolvedFamily(const UIFont& font) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.pangoFamily().c_str());
+    pango_font_description_set_stretch(desc, font.condensed() ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
+    pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
+    PangoFont* loaded = pango_font_map_load_font(map, context, desc);
+    PangoFontDescription* got = pango_font_describe(loaded);
+    std::string family = pango_font_description_get_family(got);
+    pango_font_description_free(got);
+    g_object_unref(loaded);
+    pango_font_description_free(desc);
+    g_object_unref(context);
+    return family;
+}
+
+constexpr CGFloat unlimited = std::numeric_limits<CGFloat>::max();
+}  // namespace
+
+TEST(UIFont, PlatformNamesMapToPinnedDebianFaces) {
+    struct Case {
+        const char* name;
+        const char* family;
+        bool condensed;
+    };
+    const Case cases[] = {
+        {"AvenirNextCondensed-Regular", "DejaVu Sans", true},
+        {"Avenir Next Condensed", "DejaVu Sans", true},
+        {"AvenirNext-Regular", "DejaVu Sans", false},
+        {"Helvetica", "Liberation Sans", false},
+    };
+    for (const Case& c : cases) {
+        auto font = UIFont::make(c.name, 14);
+        ASSERT_TRUE(font) << c.name;
+        EXPECT_EQ(font->fontName(), c.name);
+        EXPECT_EQ(font->pointSize(), 14);
+        EXPECT_EQ(font->condensed(), c.condensed) << c.name;
+        EXPECT_EQ(resolvedFamily(*font), c.family) << c.name;
+    }
+    EXPECT_FALSE(UIFont::make("NoSuchFont-Regular", 12));
+    EXPECT_FALSE(UIFont::make("AvenirNext-Wobbly", 12));
+    EXPECT_FALSE(UIFont::make("AvenirNextX", 12));
+    EXPECT_EQ(UIFont::systemFontSize, 14);
+    EXPECT_EQ(resolvedFamily(UIFont::boldSystemFont(24)), "Liberation Sans");
+}
+
+TEST(NSString, CondensedFaceSetsNarrowerThanTheRegularOne) {
+    const NSString text("Condensed text");
+    const CGFloat condensed = text.size({.font = UIFont::make("AvenirNextCondensed-Regular", 14)}).width;
+    const CGFloat regular = text.size({.font = UIFont::make("AvenirNext-Regular", 14)}).width;
+    EXPECT_GT(condensed, 0);
+    EXPECT_LT(condensed, regular * 0.95);
+}
+
+TEST(NSString, MeasuredHeightOfAWordWrappedBlockIsWholeLines) {
+    const NSStringAttributes attrs{UIFont::make("AvenirNext-Regular", 12), std::nullopt, NSParagraphStyle{NSTextAlignment::center}};
+    const NSString text("the quick brown fox jumps over the lazy dog again and again");
+    const CGFloat line =
+        NSString("word").boundingRect({unlimited, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size.height;
+    EXPECT_GT(line, 12);
+    EXPECT_LT(line, 20);
+
+    const CGRect oneLine = text.boundingRect({10000, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs);
+    EXPECT_NEAR(oneLine.size.height, line, 0.01);
+    const CGRect wrapped = text.boundingRect({100, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs);
+    const double lines = wrapped.size.height / line;
+    EXPECT_GE(lines, 3.0);
+    EXPECT_NEAR(lines, std::round(lines), 0.01);
+    EXPECT_LE(wrapped.size.width, 100);
+    EXPECT_EQ(wrapped.origin, CGPoint{});
+
+    // Without line-fragment origin, one line whose origin is the baseline.
+    const CGRect single = text.boundingRect({100, unlimited}, NSStringDrawingOptions::none, attrs);
+    EXPECT_NEAR(single.size.height, line, 0.01);
+    EXPECT_LT(single.origin.y, 0);
+}
+
+TEST(NSString, CentredTextSitsInTheMiddleOfItsRectangle) {
+    // The drawing kits' procedure: measure the block, then draw it in the vertically centred strip.
+    const CGRect r(0, 0, 200, 80);
+    const NSStringAttributes attrs{UIFont::make("AvenirNextCondensed-Regular", 20), UIColor::black(),
+                                   NSParagraphStyle{NSTextAlignment::center}};
+    const NSString text("HHHH");
+    const CGFloat h = text.boundingRect({r.width(), unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size.height;
+    auto image = RenderProbe::render(r.size, 1, [&](CGContext& c) {
+        c.saveGState();
+        c.clip(r);
+        text.draw(CGRect(r.minX(), r.minY() + (r.height() - h) / 2, r.width(), h), attrs);
+        c.restoreGState();
+    });
+    int top = 1000, bottom = -1, left = 1000, right = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (RenderProbe::pixel(*image, x, y).alpha > 0.5) {
+                top = std::min(top, y); bottom = std::max(bottom, y);
+                left = std::min(left, x); right = std::max(right, x);
+            }
+    ASSERT_GE(bottom, 0) << "no text drawn";
+    EXPECT_GE(top, (80 - h) / 2);             // the ink lies in the strip
+    EXPECT_LE(bottom, (80 + h) / 2);
+    EXPECT_NEAR((left + right) / 2.0, 100, 2);  // centred across
+    EXPECT_NEAR((top + bottom) / 2.0, 40, 6);   // and roughly down (capitals sit above the descent)
+}
