@@ -1,0 +1,37 @@
+#pragma once
+
+#include "MIDIPacketList.h"
+
+#include <string>
+
+// Something that joins the in-process MIDI server to other processes' MIDI: it adds and removes their
+// sources and destinations (MIDIServer::addExternalEndpoint / removeExternalEndpoint), hands their
+// incoming packets to the server (MIDIServer::receiveFromExternalSource, from a non-real-time thread:
+// a backend with a real-time side copies into its own ring first) and carries what the process sends out.
+// The test backend is one; a JACK MIDI backend is meant to be another, sharing the process's JACK client.
+class MIDIBackend {
+public:
+    virtual ~MIDIBackend() = default;
+
+    // A packet list sent with MIDISend to one of this backend's destinations. Called on the sending
+    // thread; the list is only valid during the call.
+    virtual OSStatus send(MIDIEndpointRef destination, const MIDIPacketList* list) = 0;
+
+    // A virtual endpoint of this process, as peers may see it: a backend publishes the non-private ones
+    // (a JACK backend gives each its own port) and withdraws them when disposed or made private.
+    struct VirtualEndpoint {
+        MIDIEndpointRef ref = 0;
+        bool isSource = false;
+        std::string name;
+        MIDIUniqueID uniqueID = 0;
+        bool isPrivate = false;
+    };
+    virtual void virtualEndpointChanged(const VirtualEndpoint& endpoint) { (void)endpoint; }
+    virtual void virtualEndpointDisposed(MIDIEndpointRef endpoint) { (void)endpoint; }
+
+    // MIDIReceived on a virtual source of this process: the peers listening to it get the list.
+    virtual void virtualSourceReceived(MIDIEndpointRef source, const MIDIPacketList* list) {
+        (void)source;
+        (void)list;
+    }
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AHDSHREnvelopeParameters.h"
+#include "MultiSegmentEnvelopeGenerator.h"
+
+namespace SonorixCore {
+
+// Attack-hold-decay-sustain-release-hold-release amplitude envelope stepped once per render chunk, with a
+// short damping segment that lets a restart fall to silence before the attack.
+class AHDSHREnvelope {
+public:
+    enum CurvatureType { kLinearCurves = 0, kGentleCurves = 1, kSteepCurves = 2 };
+    enum Segment {
+        kIdle = 0, kDamping = 1, kAttack = 2, kHold = 3, kDecay = 4, kSustain = 5, kReleaseHold = 6, kRelease = 7
+    };
+
+    explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    AHDSHREnvelope(const AHDSHREnvelope&) = delete;
+    AHDSHREnvelope& operator=(const AHDSHREnvelope&) = delete;
+
+    void setParameters(AHDSHREnvelopeParameters* p) { parameters = p; }
+    void init(CurvatureType curvature = kGentleCurves);
+    void updateParams();
+
+    void start() { generator.startAtSegment(kAttack); }
+    void restart() { generator.advanceToSegment(kDamping); }
+    void release();
+    void reset() { generator.reset(&segments, kIdle); }
+
+    float step() { return generator.stepWithAdvance(); }
+    int currentSegmentIndex() const { return generator.segmentIndex(); }
+    bool isIdle() const { return generator.segmentIndex() == kIdle; }
+    const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }
+
+private:
+    AHDSHREnvelopeParameters* parameters;
+    MultiSegmentEnvelopeGenerator generator;
+    MultiSegmentEnvelopeGenerator::Segments segments;
+};
+
+} // namespace SonorixCore

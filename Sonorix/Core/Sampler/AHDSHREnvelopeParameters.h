@@ -1,0 +1,27 @@
+#pragma once
+
+namespace SonorixCore {
+
+// Shared by every voice's amplitude envelope; lengths count envelope steps.
+struct AHDSHREnvelopeParameters {
+    float sampleRate = 44100.0f;   // steps per second
+    float attackSamples = 0.0f;
+    float holdSamples = 0.0f;
+    float decaySamples = 0.0f;
+    float releaseHoldSamples = 0.0f;
+    float releaseSamples = 0.0f;
+    float sustainFraction = 1.0f;
+
+    // Rescales the lengths so that they keep their duration in seconds.
+    void updateSampleRate(float newSampleRate) {
+        const float ratio = newSampleRate / sampleRate;
+        attackSamples *= ratio;
+        holdSamples *= ratio;
+        decaySamples *= ratio;
+        releaseHoldSamples *= ratio;
+        releaseSamples *= ratio;
+        sampleRate = newSampleRate;
+    }
+};
+
+} // namespace SonorixCore

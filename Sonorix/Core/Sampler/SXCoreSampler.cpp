@@ -1,0 +1,433 @@
+#include "SXCoreSampler.h"
+
+#include "SustainPedalLogic.h"
+#include "WavPackSampleDecoder.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace SonorixCore;
+
+namespace {
+
+// Envelopes, glide and vibrato step once per 16 frames.
+constexpr double kChunkRateFactor = 0.0625;
+constexpr float kReturnVelocity = 100.0f;
+
+// Frequency of a note on the fixed 440 Hz scale that key maps compare against.
+inline float concertFrequency(int noteNumber) {
+    return 440.0f * std::pow(2.0f, float(noteNumber - 69) / 12.0f);
+}
+
+} // namespace
+
+struct SXCoreSampler::InternalData {
+    InternalData(float* glideRate) : voices(makeVoices(glideRate)) {
+        for (int n = 0; n < kMIDINoteNumbers; ++n) noteFrequencies[n] = concertFrequency(n);
+    }
+
+    std::vector<std::unique_ptr<RangedSampleBuffer>> sampleBufferList;
+    std::array<std::vector<RangedSampleBuffer*>, kMIDINoteNumbers> keyMap;
+    AHDSHREnvelopeParameters ampEnvelopeParameters;
+    ADSREnvelopeParameters filterEnvelopeParameters;
+    ADSREnvelopeParameters pitchEnvelopeParameters;
+    std::vector<std::unique_ptr<SamplerVoice>> voices;
+    FunctionTableOscillator vibratoLFO;
+    SustainPedalLogic pedalLogic;
+    std::array<float, kMIDINoteNumbers> noteFrequencies{};
+
+private:
+    std::vector<std::unique_ptr<SamplerVoice>> makeVoices(float* glideRate) {
+        std::vector<std::unique_ptr<SamplerVoice>> list;
+        for (int i = 0; i < kMaxPolyphony; ++i)
+            list.push_back(std::make_unique<SamplerVoice>(&ampEnvelopeParameters, &filterEnvelopeParameters,
+                                                          &pitchEnvelopeParameters, glideRate));
+        return list;
+    }
+};
+
+class SXCoreSampler::RenderSideScope {
+public:
+    explicit RenderSideScope(SXCoreSampler& core) : core(core), entered(core.enterRenderSide()) {}
+    ~RenderSideScope() {
+        if (entered) core.leaveRenderSide();
+    }
+    explicit operator bool() const { return entered; }
+
+private:
+    SXCoreSampler& core;
+    bool entered;
+};
+
+class SXCoreSampler::SampleDataChangeScope {
+public:
+    explicit SampleDataChangeScope(SXCoreSampler& core) : core(core) { core.beginSampleDataChange(); }
+    ~SampleDataChangeScope() { core.endSampleDataChange(); }
+
+private:
+    SXCoreSampler& core;
+};
+
+bool SXCoreSampler::enterRenderSide() {
+    renderSideCalls.fetch_add(1);
+    if (sampleDataChanges.load() == 0) return true;
+    renderSideCalls.fetch_sub(1);
+    return false;
+}
+
+void SXCoreSampler::leaveRenderSide() { renderSideCalls.fetch_sub(1); }
+
+void SXCoreSampler::beginSampleDataChange() {
+    sampleDataChanges.fetch_add(1);
+    while (renderSideCalls.load() != 0) std::this_thread::yield();
+}
+
+void SXCoreSampler::endSampleDataChange() { sampleDataChanges.fetch_sub(1); }
+
+SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {}
+
+SXCoreSampler::~SXCoreSampler() { unloadAllSamples(); }
+
+int SXCoreSampler::init(double sampleRate) {
+    currentSampleRate = float(sampleRate);
+    const float stepRate = float(sampleRate * kChunkRateFactor);
+    data->ampEnvelopeParameters.updateSampleRate(stepRate);
+    data->filterEnvelopeParameters.updateSampleRate(stepRate);
+    data->pitchEnvelopeParameters.updateSampleRate(stepRate);
+    data->vibratoLFO.table().sinusoid(1.0f);
+    data->vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
+    for (auto& voice : data->voices) voice->init(sampleRate);
+    return 0;
+}
+
+// MARK: sample data
+
+void SXCoreSampler::loadSampleData(SXSampleDataDescriptor& sdd) {
+    SampleDataChangeScope change(*this);
+    loadSampleDataUnguarded(sdd);
+}
+
+void SXCoreSampler::loadSampleDataUnguarded(SXSampleDataDescriptor& sdd) {
+    const int channels = sdd.channelCount;
+    const int frames = sdd.sampleCount;
+    if (channels < 0 || frames < 0 || (channels > 0 && frames > 0 && !sdd.data)) {
+        std::fprintf(stderr, "SXCoreSampler: refusing sample data of %d channels and %d frames\n", channels, frames);
+        return;
+    }
+    auto buffer = std::make_unique<RangedSampleBuffer>();
+    const SXSampleDescriptor& sd = sdd.sampleDescriptor;
+    buffer->minimumNoteNumber = sd.minimumNoteNumber;
+    buffer->maximumNoteNumber = sd.maximumNoteNumber;
+    buffer->minimumVelocity = sd.minimumVelocity;
+    buffer->maximumVelocity = sd.maximumVelocity;
+    if (!buffer->init(sdd.sampleRate, channels, frames)) {
+        std::fprintf(stderr, "SXCoreSampler: no memory for sample data of %d channels and %d frames\n", channels,
+                     frames);
+        return;
+    }
+
+    float* samples = buffer->samples.get();
+    const std::size_t valueCount = std::size_t(channels) * std::size_t(frames);
+    if (!sdd.isInterleaved) {
+        if (valueCount > 0) std::memcpy(samples, sdd.data, valueCount * sizeof(float));
+    } else if (channels > 0) {
+        // Frames of interleaved data hold one value per channel; store them one channel after the other.
+        const float* source = sdd.data;
+        for (int i = 0; i < frames; ++i, source += channels)
+            for (int c = 0; c < channels; ++c) samples[std::size_t(c) * std::size_t(frames) + i] = source[c];
+    }
+
+    buffer->noteNumber = sd.noteNumber;
+    buffer->noteFrequency = sd.noteFrequency;
+    if (sdd.sampleDescriptor.loopEndPoint == 0.0f) sdd.sampleDescriptor.loopEndPoint = float(frames - 1);
+    if (sd.startPoint > 0.0f) buffer->startPoint = sd.startPoint;
+    if (sd.endPoint > 0.0f) buffer->endPoint = sd.endPoint;
+    buffer->isLooping = sd.isLooping;
+    if (buffer->isLooping) {
+        // Loop points up to 1 are fractions of the (effective) end point, larger ones are frames.
+        float loopStart = sd.loopStartPoint > 1.0f ? sd.loopStartPoint : sd.loopStartPoint * buffer->endPoint;
+        float loopEnd = sd.loopEndPoint > 1.0f ? sd.loopEndPoint : sd.loopEndPoint * buffer->endPoint;
+        if (loopStart < buffer->startPoint) loopStart = buffer->startPoint;
+        if (loopEnd > buffer->endPoint) loopEnd = buffer->endPoint;
+        buffer->loopStartPoint = loopStart;
+        buffer->loopEndPoint = loopEnd;
+    }
+    data->sampleBufferList.push_back(std::move(buffer));
+}
+
+void SXCoreSampler::unloadAllSamples() {
+    SampleDataChangeScope change(*this);
+    keyMapValid = false;
+    // No voice may go on reading a recording that is about to be freed.
+    for (auto& voice : data->voices) {
+        voice->stop();
+        voice->sampleBuffer = voice->nextSampleBuffer = nullptr;
+    }
+    data->sampleBufferList.clear();
+    for (auto& list : data->keyMap) list.clear();
+}
+
+void SXCoreSampler::setNoteFrequency(int noteNumber, float noteFrequency) {
+    if (noteNumber < 0 || noteNumber >= kMIDINoteNumbers) return;
+    data->noteFrequencies[noteNumber] = noteFrequency;
+}
+
+float SXCoreSampler::noteFrequencyTableValue(int noteNumber) const {
+    return noteNumber >= 0 && noteNumber < kMIDINoteNumbers ? data->noteFrequencies[noteNumber] : 0.0f;
+}
+
+void SXCoreSampler::buildSimpleKeyMap() {
+    SampleDataChangeScope change(*this);
+    keyMapValid = false;
+    for (auto& list : data->keyMap) list.clear();
+    for (int n = 0; n < kMIDINoteNumbers && !data->sampleBufferList.empty(); ++n) {
+        const float frequency = data->noteFrequencies[n];
+        float nearest = 1000000.0f;
+        for (const auto& buffer : data->sampleBufferList)
+            nearest = std::min(nearest, std::fabs(concertFrequency(buffer->noteNumber) - frequency));
+        for (const auto& buffer : data->sampleBufferList)
+            if (std::fabs(concertFrequency(buffer->noteNumber) - frequency) == nearest)
+                data->keyMap[n].push_back(buffer.get());
+    }
+    keyMapValid = true;
+}
+
+void SXCoreSampler::buildKeyMap() {
+    SampleDataChangeScope change(*this);
+    keyMapValid = false;
+    for (auto& list : data->keyMap) list.clear();
+    for (int n = 0; n < kMIDINoteNumbers && !data->sampleBufferList.empty(); ++n) {
+        const float frequency = data->noteFrequencies[n];
+        for (const auto& buffer : data->sampleBufferList)
+            if (concertFrequency(buffer->minimumNoteNumber) <= frequency &&
+                frequency <= concertFrequency(buffer->maximumNoteNumber))
+                data->keyMap[n].push_back(buffer.get());
+    }
+    keyMapValid = true;
+}
+
+RangedSampleBuffer* SXCoreSampler::lookupSample(unsigned noteNumber, unsigned velocity) {
+    if (noteNumber >= unsigned(kMIDINoteNumbers)) return nullptr;
+    const auto& list = data->keyMap[noteNumber];
+    if (list.size() == 1) return list.front();
+    const int v = int(velocity);
+    for (RangedSampleBuffer* buffer : list)
+        if (buffer->minimumVelocity < 0 || buffer->maximumVelocity < 0 ||
+            (buffer->minimumVelocity <= v && v <= buffer->maximumVelocity))
+            return buffer;
+    return nullptr;
+}
+
+int SXCoreSampler::loadedSampleCount() const { return int(data->sampleBufferList.size()); }
+
+const SamplerVoice& SXCoreSampler::voice(int index) const { return *data->voices[index]; }
+
+// MARK: notes
+
+void SXCoreSampler::playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones) {
+    if (noteNumber >= unsigned(kMIDINoteNumbers)) return;
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    const bool anotherKeyIsDown = data->pedalLogic.isAnyKeyDown();
+    data->pedalLogic.keyDownAction(noteNumber);
+    play(noteNumber, velocity, anotherKeyIsDown, pitchAdjustmentSemitones);
+}
+
+void SXCoreSampler::stopNote(unsigned noteNumber, bool immediate) {
+    if (noteNumber >= unsigned(kMIDINoteNumbers)) return;
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    if (immediate) stop(noteNumber, true);
+    else if (data->pedalLogic.keyUpAction(noteNumber)) stop(noteNumber, false);
+}
+
+void SXCoreSampler::sustainPedal(bool down) {
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    if (down) {
+        data->pedalLogic.pedalDown();
+        return;
+    }
+    for (unsigned note = 0; note < unsigned(kMIDINoteNumbers); ++note)
+        if (data->pedalLogic.isNoteSustaining(note)) stop(note, false);
+    data->pedalLogic.pedalUp();
+}
+
+void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double adjustment) {
+    if (stoppingAllVoices || !keyMapValid || data->sampleBufferList.empty()) return;
+
+    const float tuned = float(keyATuningValue) * std::pow(2.0f, float(int(noteNumber) - 69) / 12.0f);
+    const float frequency = float(double(tuned) * std::pow(2.0, adjustment / 12.0));
+    const float volume = float(velocity) / 127.0f;
+    const unsigned lookupBy = lookupVelocity(velocity);
+
+    if (monophonic) {
+        SamplerVoice& voice = *data->voices[0];
+        const bool isFree = voice.noteNumber < 0;
+        if (legato && anotherKeyIsDown) {
+            if (isFree) {
+                RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
+                if (buffer) voice.start(noteNumber, currentSampleRate, frequency, volume, buffer, true, fourPoleFilter);
+            } else if (oscMode) {
+                RangedSampleBuffer* buffer = lookupSample(noteNumber, oscWidthValue);
+                if (buffer)
+                    voice.restartNewNote(noteNumber, currentSampleRate, frequency, volume, buffer, true, glideOn,
+                                         fourPoleFilter);
+            } else {
+                voice.restartNewNoteLegato(noteNumber, currentSampleRate, frequency, glideOn, fourPoleFilter);
+            }
+            return;
+        }
+        RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
+        if (!buffer) return;
+        if (isFree) voice.start(noteNumber, currentSampleRate, frequency, volume, buffer, legato, fourPoleFilter);
+        else
+            voice.restartNewNote(noteNumber, currentSampleRate, frequency, volume, buffer, legato, glideOn,
+                                 fourPoleFilter);
+        return;
+    }
+
+    for (auto& voice : data->voices) {
+        if (voice->noteNumber == int(noteNumber)) {
+            RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
+            if (buffer) voice->restartSameNote(volume, buffer);
+            return;
+        }
+    }
+    for (auto& voice : data->voices) {
+        if (voice->noteNumber < 0) {
+            RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
+            if (buffer) voice->start(noteNumber, currentSampleRate, frequency, volume, buffer, legato, fourPoleFilter);
+            return;
+        }
+    }
+}
+
+void SXCoreSampler::stop(unsigned noteNumber, bool immediate) {
+    SamplerVoice* found = nullptr;
+    for (auto& voice : data->voices) {
+        if (voice->noteNumber == int(noteNumber)) {
+            found = voice.get();
+            break;
+        }
+    }
+    if (!found) return;
+    if (immediate) {
+        found->stop();
+        return;
+    }
+    const int held = monophonic ? data->pedalLogic.firstKeyDown() : -1;
+    if (held >= 0) {
+        // Back to the lowest key still held, at its table frequency.
+        const float frequency = data->noteFrequencies[held];
+        if (legato) {
+            found->restartNewNoteLegato(unsigned(held), currentSampleRate, frequency, glideOn, fourPoleFilter);
+        } else {
+            RangedSampleBuffer* buffer = lookupSample(unsigned(held), lookupVelocity(unsigned(kReturnVelocity)));
+            if (buffer)
+                found->restartNewNote(unsigned(held), currentSampleRate, frequency, kReturnVelocity / 127.0f, buffer,
+                                      false, glideOn, fourPoleFilter);
+        }
+        return;
+    }
+    found->release(loopThroughReleaseEnabled);
+}
+
+// MARK: rendering
+
+void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float* outBuffers[]) {
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    float* left = outBuffers[0];
+    float* right = outBuffers[1];
+    const int frames = int(sampleCount);
+
+    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
+    const float pitch = float(pitchOffsetValue + vibratoDepthValue * data->vibratoLFO.getSample());
+    const float cutoff = filterEnabled ? cutoffMultipleValue : -1.0f;
+    const bool monoLegato = monophonic && legato;
+    const bool stopping = stoppingAllVoices;
+    const float vintage = vintageFilterEnvelope ? 1.0f : 0.0f;
+    const float fourPole = fourPoleFilter ? 1.0f : 0.0f;
+    const float userCutoff = float(userCutoffValue);
+
+    for (auto& voicePointer : data->voices) {
+        SamplerVoice& voice = *voicePointer;
+        if (voice.restartVoiceLFO != restartVoiceLFOEnabled) voice.restartVoiceLFO = restartVoiceLFOEnabled;
+        if (voice.noteNumber < 0) continue;
+        if (stopping) {
+            voice.stop();
+            continue;
+        }
+        if (voice.prepToGetSamples(frames, masterVolumeValue, pitch, cutoff, keyTrackingValue,
+                                   cutoffEnvelopeStrengthValue, cutoffEnvelopeVelocityScalingValue, resonanceValue,
+                                   pitchEnvelopeSemitonesValue, voiceVibratoDepthValue, voiceVibratoFrequencyValue,
+                                   vintage, fourPole, userCutoff)) {
+            voice.stop();
+            continue;
+        }
+        if (voice.getSamples(frames, left, right, fourPoleFilter) && !monoLegato) voice.stop();
+    }
+}
+
+// MARK: envelope parameters
+
+void SXCoreSampler::updateAmpEnvelopes() {
+    for (auto& voice : data->voices) voice->ampEnvelope.updateParams();
+}
+
+void SXCoreSampler::updateFilterEnvelopes() {
+    for (auto& voice : data->voices) voice->filterEnvelope.updateParams();
+}
+
+void SXCoreSampler::updatePitchEnvelopes() {
+    for (auto& voice : data->voices) voice->pitchEnvelope.updateParams();
+}
+
+#define SX_ENVELOPE_DURATION(Name, params, field, update)                                                         \
+    void SXCoreSampler::set##Name(float value) {                                                                  \
+        data->params.field = value * data->params.sampleRate;                                                     \
+        update();                                                                                                 \
+    }                                                                                                             \
+    float SXCoreSampler::get##Name() const { return data->params.field / data->params.sampleRate; }
+
+#define SX_ENVELOPE_LEVEL(Name, params, update)                                                                   \
+    void SXCoreSampler::set##Name(float value) {                                                                  \
+        data->params.sustainFraction = value;                                                                     \
+        update();                                                                                                 \
+    }                                                                                                             \
+    float SXCoreSampler::get##Name() const { return data->params.sustainFraction; }
+
+SX_ENVELOPE_DURATION(ADSRAttackDurationSeconds, ampEnvelopeParameters, attackSamples, updateAmpEnvelopes)
+SX_ENVELOPE_DURATION(ADSRHoldDurationSeconds, ampEnvelopeParameters, holdSamples, updateAmpEnvelopes)
+SX_ENVELOPE_DURATION(ADSRDecayDurationSeconds, ampEnvelopeParameters, decaySamples, updateAmpEnvelopes)
+SX_ENVELOPE_LEVEL(ADSRSustainFraction, ampEnvelopeParameters, updateAmpEnvelopes)
+SX_ENVELOPE_DURATION(ADSRReleaseHoldDurationSeconds, ampEnvelopeParameters, releaseHoldSamples, updateAmpEnvelopes)
+SX_ENVELOPE_DURATION(ADSRReleaseDurationSeconds, ampEnvelopeParameters, releaseSamples, updateAmpEnvelopes)
+SX_ENVELOPE_DURATION(FilterAttackDurationSeconds, filterEnvelopeParameters, attackSamples, updateFilterEnvelopes)
+SX_ENVELOPE_DURATION(FilterDecayDurationSeconds, filterEnvelopeParameters, decaySamples, updateFilterEnvelopes)
+SX_ENVELOPE_LEVEL(FilterSustainFraction, filterEnvelopeParameters, updateFilterEnvelopes)
+SX_ENVELOPE_DURATION(FilterReleaseDurationSeconds, filterEnvelopeParameters, releaseSamples, updateFilterEnvelopes)
+SX_ENVELOPE_DURATION(PitchAttackDurationSeconds, pitchEnvelopeParameters, attackSamples, updatePitchEnvelopes)
+SX_ENVELOPE_DURATION(PitchDecayDurationSeconds, pitchEnvelopeParameters, decaySamples, updatePitchEnvelopes)
+SX_ENVELOPE_LEVEL(PitchSustainFraction, pitchEnvelopeParameters, updatePitchEnvelopes)
+SX_ENVELOPE_DURATION(PitchReleaseDurationSeconds, pitchEnvelopeParameters, releaseSamples, updatePitchEnvelopes)
+
+// MARK: compressed files
+
+void SXCoreSampler::loadCompressedFile(const SXSampleFileDescriptor& sfd) {
+    WavPackSampleDecoder::Decoded decoded;
+    if (!WavPackSampleDecoder::decode(sfd.path, decoded)) return;
+    SXSampleDataDescriptor sdd{};
+    sdd.sampleDescriptor = sfd.sampleDescriptor;
+    sdd.sampleRate = decoded.sampleRate;
+    sdd.channelCount = decoded.channelCount;
+    sdd.sampleCount = decoded.sampleCount;
+    sdd.isInterleaved = decoded.channelCount > 1;
+    sdd.data = decoded.values.data();
+    loadSampleData(sdd);
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "RangedSampleBuffer.h"
+#include "SXSampleDataDescriptor.h"
+#include "SXSampleFileDescriptor.h"
+#include "SamplerVoice.h"
+
+#include <atomic>
+#include <memory>
+
+// The sampler's native core: recordings and key map, 64 voices with their shared envelope parameters, the
+// sampler-wide vibrato and the sustain pedal. It decides which voice plays a note and renders the sounding
+// voices, adding them into two output channels, one chunk (at most 16 frames) per render call.
+//
+// Sample data (loading, unloading, key maps) changes on the caller's thread; rendering and note calls may run
+// on the render thread. They never overlap: while sample data changes, render and note calls do nothing
+// (the render thread never waits), and a change waits for a render or note call in progress to finish.
+class SXCoreSampler {
+public:
+    static constexpr int kMaxPolyphony = 64;
+    static constexpr int kMIDINoteNumbers = 128;
+
+    SXCoreSampler();
+    ~SXCoreSampler();
+    SXCoreSampler(const SXCoreSampler&) = delete;
+    SXCoreSampler& operator=(const SXCoreSampler&) = delete;
+
+    // Sets the output rate (envelopes step once per 16 frames); silences every voice. Returns 0.
+    int init(double sampleRate);
+    void deinit() {}
+
+    // Sample data. Load every recording, then build a key map; only then do notes play.
+    // A loop end of 0 in the record is written back as the last frame.
+    void loadSampleData(SXSampleDataDescriptor& sampleDataDescriptor);
+    // Decodes a compressed (WavPack) file and loads it; a file that cannot be read prints a line and loads nothing.
+    void loadCompressedFile(const SXSampleFileDescriptor& sampleFileDescriptor);
+    void unloadAllSamples();
+    void setNoteFrequency(int noteNumber, float noteFrequency);
+    void buildSimpleKeyMap();
+    void buildKeyMap();
+    SonorixCore::RangedSampleBuffer* lookupSample(unsigned noteNumber, unsigned velocity);
+
+    // Notes and pedal.
+    void playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones = 0.0);
+    void stopNote(unsigned noteNumber, bool immediate);
+    void sustainPedal(bool down);
+    void stopAllVoices() { stoppingAllVoices = true; }
+    void restartVoices() { stoppingAllVoices = false; }
+
+    // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
+    void render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
+
+    // Envelopes; durations in seconds, levels as fractions.
+    void setADSRAttackDurationSeconds(float value);
+    float getADSRAttackDurationSeconds() const;
+    void setADSRHoldDurationSeconds(float value);
+    float getADSRHoldDurationSeconds() const;
+    void setADSRDecayDurationSeconds(float value);
+    float getADSRDecayDurationSeconds() const;
+    void setADSRSustainFraction(float value);
+    float getADSRSustainFraction() const;
+    void setADSRReleaseHoldDurationSeconds(float value);
+    float getADSRReleaseHoldDurationSeconds() const;
+    void setADSRReleaseDurationSeconds(float value);
+    float getADSRReleaseDurationSeconds() const;
+    void setFilterAttackDurationSeconds(float value);
+    float getFilterAttackDurationSeconds() const;
+    void setFilterDecayDurationSeconds(float value);
+    float getFilterDecayDurationSeconds() const;
+    void setFilterSustainFraction(float value);
+    float getFilterSustainFraction() const;
+    void setFilterReleaseDurationSeconds(float value);
+    float getFilterReleaseDurationSeconds() const;
+    void setPitchAttackDurationSeconds(float value);
+    float getPitchAttackDurationSeconds() const;
+    void setPitchDecayDurationSeconds(float value);
+    float getPitchDecayDurationSeconds() const;
+    void setPitchSustainFraction(float value);
+    float getPitchSustainFraction() const;
+    void setPitchReleaseDurationSeconds(float value);
+    float getPitchReleaseDurationSeconds() const;
+
+    // Plain parameters, read by the next render or note.
+    float sampleRate() const { return currentSampleRate; }
+    bool isKeyMapValid() const { return keyMapValid; }
+    bool isFilterEnabled() const { return filterEnabled; }
+    void setFilterEnabled(bool value) { filterEnabled = value; }
+    bool restartVoiceLFO() const { return restartVoiceLFOEnabled; }
+    void setRestartVoiceLFO(bool value) { restartVoiceLFOEnabled = value; }
+    float masterVolume() const { return masterVolumeValue; }
+    void setMasterVolume(float value) { masterVolumeValue = value; }
+    float pitchOffset() const { return pitchOffsetValue; }
+    void setPitchOffset(float semitones) { pitchOffsetValue = semitones; }
+    float vibratoDepth() const { return vibratoDepthValue; }
+    void setVibratoDepth(float semitones) { vibratoDepthValue = semitones; }
+    float vibratoFrequency() const { return vibratoFrequencyValue; }
+    void setVibratoFrequency(float hz) { vibratoFrequencyValue = hz; }
+    float voiceVibratoDepth() const { return voiceVibratoDepthValue; }
+    void setVoiceVibratoDepth(float semitones) { voiceVibratoDepthValue = semitones; }
+    float voiceVibratoFrequency() const { return voiceVibratoFrequencyValue; }
+    void setVoiceVibratoFrequency(float hz) { voiceVibratoFrequencyValue = hz; }
+    float glideRate() const { return glideRateValue; }
+    void setGlideRate(float secondsPerOctave) { glideRateValue = secondsPerOctave; }
+    bool isMonophonic() const { return monophonic; }
+    void setMonophonic(bool value) { monophonic = value; }
+    bool isLegato() const { return legato; }
+    void setLegato(bool value) { legato = value; }
+    bool isOSCMode() const { return oscMode; }
+    void setOSCMode(bool value) { oscMode = value; }
+    unsigned oscWidth() const { return oscWidthValue; }
+    void setOSCWidth(unsigned value) { oscWidthValue = value; }
+    bool isVintageFilterEnvelope() const { return vintageFilterEnvelope; }
+    void setVintageFilterEnvelope(bool value) { vintageFilterEnvelope = value; }
+    bool isFourPoleFilter() const { return fourPoleFilter; }
+    void setFourPoleFilter(bool value) { fourPoleFilter = value; }
+    bool isGlideOn() const { return glideOn; }
+    void setGlideOn(bool value) { glideOn = value; }
+    unsigned userCutoff() const { return userCutoffValue; }
+    void setUserCutoff(unsigned hz) { userCutoffValue = hz; }
+    unsigned keyATuning() const { return keyATuningValue; }
+    void setKeyATuning(unsigned hz) { keyATuningValue = hz; }
+    float cutoffMultiple() const { return cutoffMultipleValue; }
+    void setCutoffMultiple(float value) { cutoffMultipleValue = value; }
+    float keyTracking() const { return keyTrackingValue; }
+    void setKeyTracking(float value) { keyTrackingValue = value; }
+    float cutoffEnvelopeStrength() const { return cutoffEnvelopeStrengthValue; }
+    void setCutoffEnvelopeStrength(float value) { cutoffEnvelopeStrengthValue = value; }
+    float cutoffEnvelopeVelocityScaling() const { return cutoffEnvelopeVelocityScalingValue; }
+    void setCutoffEnvelopeVelocityScaling(float value) { cutoffEnvelopeVelocityScalingValue = value; }
+    float resonance() const { return resonanceValue; }
+    void setResonance(float linear) { resonanceValue = linear; }
+    float pitchEnvelopeSemitones() const { return pitchEnvelopeSemitonesValue; }
+    void setPitchEnvelopeSemitones(float value) { pitchEnvelopeSemitonesValue = value; }
+    bool loopThroughRelease() const { return loopThroughReleaseEnabled; }
+    void setLoopThroughRelease(bool value) { loopThroughReleaseEnabled = value; }
+    bool isStoppingAllVoices() const { return stoppingAllVoices; }
+
+    // Inspection.
+    const SonorixCore::SamplerVoice& voice(int index) const;
+    int loadedSampleCount() const;
+    float noteFrequencyTableValue(int noteNumber) const;
+
+private:
+    struct InternalData;
+
+    void play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double pitchAdjustmentSemitones);
+    void stop(unsigned noteNumber, bool immediate);
+    void loadSampleDataUnguarded(SXSampleDataDescriptor& sampleDataDescriptor);
+    void updateAmpEnvelopes();
+    void updateFilterEnvelopes();
+    void updatePitchEnvelopes();
+    unsigned lookupVelocity(unsigned velocity) const { return oscMode ? oscWidthValue : velocity; }
+
+    // Render-side calls enter only while no sample-data change is under way; a change waits for them to leave.
+    bool enterRenderSide();
+    void leaveRenderSide();
+    void beginSampleDataChange();
+    void endSampleDataChange();
+    class RenderSideScope;
+    class SampleDataChangeScope;
+
+    float currentSampleRate = 44100.0f;
+    std::unique_ptr<InternalData> data;
+    bool keyMapValid = false;
+    bool filterEnabled = false;
+    bool restartVoiceLFOEnabled = false;
+    float masterVolumeValue = 1.0f;
+    float pitchOffsetValue = 0.0f;
+    float vibratoDepthValue = 0.0f;
+    float vibratoFrequencyValue = 5.0f;
+    float voiceVibratoDepthValue = 0.0f;
+    float voiceVibratoFrequencyValue = 5.0f;
+    float glideRateValue = 0.0f;
+    bool monophonic = false;
+    bool legato = false;
+    bool oscMode = false;
+    unsigned oscWidthValue = 10;
+    bool vintageFilterEnvelope = false;
+    bool fourPoleFilter = false;
+    bool glideOn = true;
+    unsigned userCutoffValue = 22050;
+    unsigned keyATuningValue = 440;
+    float cutoffMultipleValue = 4.0f;
+    float keyTrackingValue = 1.0f;
+    float cutoffEnvelopeStrengthValue = 20.0f;
+    float cutoffEnvelopeVelocityScalingValue = 0.0f;
+    float resonanceValue = 0.5f;
+    float pitchEnvelopeSemitonesValue = 0.0f;
+    bool loopThroughReleaseEnabled = false;
+    std::atomic<bool> stoppingAllVoices{false};
+
+    std::atomic<int> renderSideCalls{0};
+    std::atomic<int> sampleDataChanges{0};
+};

@@ -1,0 +1,184 @@
+#include "SubhowlPreset.h"
+
+#include "JSONFields.h"
+
+#include <mutex>
+#include <random>
+
+using json = nlohmann::json;
+
+namespace {
+
+std::mutex sourceMutex;
+std::function<std::optional<std::string>()>& versionSource() {
+    static std::function<std::optional<std::string>()> source;
+    return source;
+}
+
+}  // namespace
+
+SubhowlPreset::SubhowlPreset(std::string name)
+    : uid_(newUUIDText()), name_(std::move(name)), version_(bundleVersion()), originalUid_(uid_) {}
+
+std::shared_ptr<SubhowlPreset> SubhowlPreset::make(std::string name) {
+    return std::make_shared<SubhowlPreset>(std::move(name));
+}
+
+std::string SubhowlPreset::bundleVersion() {
+    std::function<std::optional<std::string>()> source;
+    {
+        std::lock_guard lock(sourceMutex);
+        source = versionSource();
+    }
+    if (source)
+        if (auto version = source()) return *version;
+    return unknownVersion;
+}
+
+void SubhowlPreset::setBundleVersionSource(std::function<std::optional<std::string>()> source) {
+    std::lock_guard lock(sourceMutex);
+    versionSource() = std::move(source);
+}
+
+std::string SubhowlPreset::newUUIDText() {
+    thread_local std::mt19937_64 generator(std::random_device{}());
+    std::uniform_int_distribution<unsigned> nibble(0, 15);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) text += '-';
+        unsigned n = nibble(generator);
+        if (i == 12) n = 4;                 // version 4: random
+        if (i == 16) n = 8 | (n & 3);       // the standard variant
+        text += digits[n];
+    }
+    return text;
+}
+
+std::shared_ptr<SubhowlPreset> SubhowlPreset::fromDictionary(const json& dictionary) {
+    auto preset = make(dictionaryName);
+    if (auto uid = JSONFields::text(dictionary, "uid")) preset->uid_ = *uid;
+    preset->originalUid_ = preset->uid_;
+    if (auto name = JSONFields::text(dictionary, "name")) preset->name_ = *name;
+    if (auto position = JSONFields::integer(dictionary, "position")) preset->position_ = *position;
+    if (auto info = JSONFields::text(dictionary, "infoText")) preset->infoText_ = *info;
+    if (auto wheel = JSONFields::integer(dictionary, "modWheelDestination"))
+        preset->modWheelDestination_ = modwheelDestinationFromRawValue(*wheel).value_or(ModwheelDestination::vibrato);
+    if (auto user = JSONFields::boolean(dictionary, "isUser")) preset->isUser_ = *user;
+    if (auto favorite = JSONFields::boolean(dictionary, "isFavorite")) preset->isFavorite_ = *favorite;
+    if (auto version = JSONFields::text(dictionary, "version")) preset->version_ = *version;
+
+    auto values = dictionary.is_object() ? dictionary.find("parameterValues") : dictionary.end();
+    if (dictionary.is_object() && values != dictionary.end() && values->is_array()) {
+        Pairs pairs;
+        bool allObjects = true;
+        for (const auto& element : *values) {
+            if (!element.is_object()) {
+                allObjects = false;
+                break;
+            }
+            pairs.push_back(ParameterValuePair::make(JSONFields::text(element, "identifier").value_or(""),
+                                                     JSONFields::singleNumber(element, "value").value_or(0.0f)));
+        }
+        if (allObjects) preset->parameterValues_ = std::move(pairs);
+    }
+    return preset;
+}
+
+std::shared_ptr<SubhowlPreset> SubhowlPreset::fromStateDictionary(const json& dictionary) {
+    auto preset = make(dictionaryName);
+    if (auto uid = JSONFields::text(dictionary, "uid")) preset->uid_ = *uid;
+    preset->originalUid_ = JSONFields::text(dictionary, "originalUid").value_or(preset->uid_);
+    if (auto name = JSONFields::text(dictionary, "name")) preset->name_ = *name;
+    if (auto position = JSONFields::integer(dictionary, "position")) preset->position_ = *position;
+    preset->infoText_ = JSONFields::text(dictionary, "infoText").value_or("Your Preset");
+    preset->modWheelDestination_ = JSONFields::integer(dictionary, "modWheelDestination") == 1
+                                       ? ModwheelDestination::noDestination
+                                       : ModwheelDestination::vibrato;
+    if (auto user = JSONFields::boolean(dictionary, "isUser")) preset->isUser_ = *user;
+    preset->version_ = JSONFields::text(dictionary, "version").value_or(unknownVersion);
+    if (auto favorite = JSONFields::boolean(dictionary, "isFavorite")) preset->isFavorite_ = *favorite;
+
+    auto values = dictionary.is_object() ? dictionary.find("parameterValues") : dictionary.end();
+    if (dictionary.is_object() && values != dictionary.end() && values->is_array()) {
+        Pairs pairs;
+        bool allObjects = true;
+        for (const auto& element : *values) {
+            if (!element.is_object()) {
+                allObjects = false;
+                break;
+            }
+            auto identifier = JSONFields::text(element, "identifier");
+            if (!identifier) continue;
+            auto value = element.find("value");
+            if (value == element.end()) continue;
+            if (value->is_string()) {
+                pairs.push_back(ParameterValuePair::make(*identifier,
+                                                         JSONFields::parseSingle(value->get<std::string>()).value_or(0.0f)));
+            } else if (auto number = JSONFields::asSingle(*value)) {
+                pairs.push_back(ParameterValuePair::make(*identifier, *number));
+            }
+        }
+        if (allObjects) preset->parameterValues_ = std::move(pairs);
+    }
+    return preset;
+}
+
+std::vector<std::shared_ptr<SubhowlPreset>> SubhowlPreset::presetsFromArray(const json& array) {
+    std::vector<std::shared_ptr<SubhowlPreset>> presets;
+    if (!array.is_array()) return presets;
+    for (const auto& element : array)
+        if (element.is_object()) presets.push_back(fromDictionary(element));
+    return presets;
+}
+
+json SubhowlPreset::encode() const {
+    json values = json::array();
+    for (const auto& pair : parameterValues_) values.push_back(pair->encode());
+    json object = json::object();
+    object["uid"] = uid_;
+    object["name"] = name_;
+    object["position"] = position_;
+    object["infoText"] = infoText_;
+    object["modWheelDestination"] = static_cast<int>(modWheelDestination_);
+    object["isUser"] = isUser_;
+    object["isFavorite"] = isFavorite_;
+    object["version"] = version_;
+    object["originalUid"] = originalUid_;
+    object["parameterValues"] = std::move(values);
+    return object;
+}
+
+std::string SubhowlPreset::encodedText() const {
+    // Text set in code may hold broken UTF-8; it is written with replacement characters rather than refused.
+    return encode().dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::shared_ptr<SubhowlPreset> SubhowlPreset::decode(const json& json) {
+    JSONFields::requireObject(json);
+    auto preset = make(JSONFields::requireText(json, "name"));
+    preset->uid_ = JSONFields::requireText(json, "uid");
+    preset->position_ = JSONFields::requireInteger(json, "position");
+    preset->infoText_ = JSONFields::requireText(json, "infoText");
+    auto wheel = modwheelDestinationFromRawValue(JSONFields::requireInteger(json, "modWheelDestination"));
+    if (!wheel) throw JSONFields::DecodingError("key \"modWheelDestination\" is not 0 or 1");
+    preset->modWheelDestination_ = *wheel;
+    preset->isUser_ = JSONFields::requireBoolean(json, "isUser");
+    preset->isFavorite_ = JSONFields::requireBoolean(json, "isFavorite");
+    preset->version_ = JSONFields::requireText(json, "version");
+    preset->originalUid_ = JSONFields::requireText(json, "originalUid");
+    Pairs pairs;
+    for (const auto& element : JSONFields::requireArray(json, "parameterValues"))
+        pairs.push_back(ParameterValuePair::decode(element));
+    preset->parameterValues_ = std::move(pairs);
+    return preset;
+}
+
+std::optional<json> SubhowlPreset::dictionary() const {
+    try {
+        auto parsed = json::parse(encodedText());
+        if (parsed.is_object()) return parsed;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}

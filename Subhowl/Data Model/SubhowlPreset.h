@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ModwheelDestination.h"
+#include "ParameterValuePair.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A named snapshot of the instrument's sound: one identifier/value pair per parameter, the mod-wheel
+// routing and bookkeeping. Shared by the preset list, the Conductor and the screens; changed in place.
+class SubhowlPreset {
+public:
+    using Pairs = std::vector<std::shared_ptr<ParameterValuePair>>;
+
+    static constexpr const char* defaultInfoText = "Special Edition Sub Bass preset.";
+    static constexpr const char* dictionaryName = "PresetFromDictionary";
+    static constexpr const char* unknownVersion = "unknown version";
+
+    // A new preset: new uid (original uid the same), position 0, default info text, vibrato, not user,
+    // not favourite, the bundle version, no pairs.
+    explicit SubhowlPreset(std::string name);
+    static std::shared_ptr<SubhowlPreset> make(std::string name);
+
+    // From a parsed preset file's object; every missing or mistyped entry takes its default. Never fails.
+    // "originalUid" is not read (it becomes the uid), and one element of "parameterValues" that is not an
+    // object leaves the preset without any pair.
+    static std::shared_ptr<SubhowlPreset> fromDictionary(const nlohmann::json& dictionary);
+    // From the Audio Unit's saved state; reads "originalUid", takes text values, drops bad pairs. Never fails.
+    static std::shared_ptr<SubhowlPreset> fromStateDictionary(const nlohmann::json& dictionary);
+    // The elements of an array that are objects, as presets through fromDictionary; others skipped.
+    static std::vector<std::shared_ptr<SubhowlPreset>> presetsFromArray(const nlohmann::json& array);
+
+    // The ten keys; EncodingError for a pair value that is not finite.
+    nlohmann::json encode() const;
+    // Compact JSON text of encode().
+    std::string encodedText() const;
+    // Strict: all ten keys with their exact types and a mod-wheel destination 0 or 1, else DecodingError.
+    static std::shared_ptr<SubhowlPreset> decode(const nlohmann::json& json);
+    // The JSON form as an object, or none when the preset cannot be encoded.
+    std::optional<nlohmann::json> dictionary() const;
+
+    // The main bundle's "CFBundleVersion", or "unknown version". The source is replaceable so that the
+    // app and the plug-in can hand in their bundle's information.
+    static std::string bundleVersion();
+    static void setBundleVersionSource(std::function<std::optional<std::string>()> source);
+
+    // A new random UUID text, upper case, 8-4-4-4-12.
+    static std::string newUUIDText();
+
+    const std::string& uid() const { return uid_; }
+    void setUid(std::string value) { uid_ = std::move(value); }
+    const std::string& name() const { return name_; }
+    void setName(std::string value) { name_ = std::move(value); }
+    std::int64_t position() const { return position_; }
+    void setPosition(std::int64_t value) { position_ = value; }
+    const std::string& infoText() const { return infoText_; }
+    void setInfoText(std::string value) { infoText_ = std::move(value); }
+    ModwheelDestination modWheelDestination() const { return modWheelDestination_; }
+    void setModWheelDestination(ModwheelDestination value) { modWheelDestination_ = value; }
+    bool isUser() const { return isUser_; }
+    void setIsUser(bool value) { isUser_ = value; }
+    bool isFavorite() const { return isFavorite_; }
+    void setIsFavorite(bool value) { isFavorite_ = value; }
+    const std::string& version() const { return version_; }
+    void setVersion(std::string value) { version_ = std::move(value); }
+    const std::string& originalUid() const { return originalUid_; }
+    void setOriginalUid(std::string value) { originalUid_ = std::move(value); }
+    const Pairs& parameterValues() const { return parameterValues_; }
+    void setParameterValues(Pairs value) { parameterValues_ = std::move(value); }
+
+private:
+    std::string uid_;
+    std::string name_;
+    std::int64_t position_ = 0;
+    std::string infoText_ = defaultInfoText;
+    ModwheelDestination modWheelDestination_ = ModwheelDestination::vibrato;
+    bool isUser_ = false;
+    bool isFavorite_ = false;
+    std::string version_;
+    std::string originalUid_;
+    Pairs parameterValues_;
+};

@@ -1,0 +1,313 @@
+#include "SXCoreSampler.h"
+#include "SamplerTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace SonorixCore;
+using namespace SamplerTestSignals;
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// A core at 44.1 kHz with one looping saw recorded at note 45 (110 Hz), mapped over the whole keyboard.
+struct CoreFixture {
+    SXCoreSampler core;
+    std::vector<float> recording;
+
+    explicit CoreFixture(std::vector<float> values = saw(110.0, kRate, 88200)) : recording(std::move(values)) {
+        core.init(kRate);
+        SXSampleDescriptor d = descriptor(45, 110.0f);
+        d.isLooping = true;
+        d.loopStartPoint = 0.25f;
+        d.loopEndPoint = 0.75f;
+        load(core, d, recording);
+        core.buildSimpleKeyMap();
+    }
+    const SamplerVoice& voice(int i = 0) const { return core.voice(i); }
+    int soundingVoices() const {
+        int n = 0;
+        for (int i = 0; i < SXCoreSampler::kMaxPolyphony; ++i) n += core.voice(i).noteNumber >= 0;
+        return n;
+    }
+    void chunks(int count) { render(core, 16 * count); }
+};
+
+} // namespace
+
+TEST(SXCoreSampler, NoteFrequencyFollowsKeyATuningAndAdjustment) {
+    struct Case { unsigned keyA; double adjustment; float want; };
+    const Case cases[] = {{440, 0.0, 261.626f}, {432, 0.0, 256.869f}, {440, 12.0, 523.251f}, {440, -0.5, 254.178f}};
+    for (const Case& c : cases) {
+        CoreFixture f;
+        f.core.setKeyATuning(c.keyA);
+        f.core.playNote(60, 100, c.adjustment);
+        EXPECT_NEAR(f.voice().noteFrequency, c.want, 0.002) << c.keyA << " " << c.adjustment;
+        EXPECT_FLOAT_EQ(f.voice().noteVolume, 100.0f / 127.0f);
+    }
+}
+
+TEST(SXCoreSampler, PolyphonicAllocation) {
+    CoreFixture f;
+    f.core.playNote(60, 100);
+    f.core.playNote(62, 100);
+    EXPECT_EQ(f.voice(0).noteNumber, 60);
+    EXPECT_EQ(f.voice(1).noteNumber, 62);
+    f.chunks(2);
+    // The same note again restarts its own voice (with a damping) instead of taking a second one.
+    f.core.playNote(60, 50);
+    EXPECT_EQ(f.soundingVoices(), 2);
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kDamping);
+    EXPECT_FLOAT_EQ(f.voice(0).noteVolume, 50.0f / 127.0f);
+    // A freed voice is the first one taken again.
+    f.core.stopNote(60, true);
+    f.core.playNote(64, 100);
+    EXPECT_EQ(f.voice(0).noteNumber, 64);
+    // With every voice busy a new note is dropped.
+    for (unsigned n = 0; n < 62; ++n) f.core.playNote(n, 100);
+    EXPECT_EQ(f.soundingVoices(), 64);
+    f.core.playNote(127, 100);
+    for (int i = 0; i < 64; ++i) EXPECT_NE(f.voice(i).noteNumber, 127);
+    // Notes beyond the keyboard are refused.
+    f.core.stopNote(64, true);
+    f.core.playNote(200, 100);
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+}
+
+TEST(SXCoreSampler, NotesNeedRecordingsAndAValidKeyMap) {
+    SXCoreSampler empty;
+    empty.init(kRate);
+    empty.playNote(60, 100);
+    EXPECT_EQ(empty.voice(0).noteNumber, -1);
+
+    CoreFixture f;
+    f.core.unloadAllSamples();
+    f.core.playNote(60, 100);
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+}
+
+TEST(SXCoreSampler, MonophonicRestartsAndReturnsToTheLowestHeldKey) {
+    CoreFixture f;
+    f.core.setMonophonic(true);
+    f.core.playNote(60, 127);
+    f.chunks(4);
+    f.core.playNote(64, 127);
+    EXPECT_EQ(f.voice(0).noteNumber, 64);
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kDamping);
+    f.core.playNote(67, 127);
+    f.chunks(40);
+    EXPECT_EQ(f.soundingVoices(), 1);
+    // Letting go of the sounding key goes back to the lowest held one (60, not 64), at velocity 100.
+    f.core.stopNote(67, false);
+    EXPECT_EQ(f.voice(0).noteNumber, 60);
+    EXPECT_FLOAT_EQ(f.voice(0).noteFrequency, f.core.noteFrequencyTableValue(60));
+    EXPECT_FLOAT_EQ(f.voice(0).noteVolume, 100.0f / 127.0f);
+    // Letting go of a key that is not sounding changes nothing.
+    f.core.stopNote(64, false);
+    EXPECT_EQ(f.voice(0).noteNumber, 60);
+    EXPECT_NE(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kReleaseHold);
+}
+
+TEST(SXCoreSampler, LegatoGlidesWithoutRestartingTheEnvelopes) {
+    CoreFixture f;
+    f.core.setMonophonic(true);
+    f.core.setLegato(true);
+    f.core.setGlideRate(0.5f);   // half a second per octave
+    f.core.playNote(57, 127);    // 220 Hz
+    f.chunks(4);
+    const int segment = f.voice(0).ampEnvelope.currentSegmentIndex();
+    f.core.playNote(69, 127);    // 440 Hz, an octave up
+    EXPECT_EQ(f.voice(0).noteNumber, 69);
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), segment);
+    EXPECT_NEAR(f.voice(0).glideSemitones, -12.0f, 1e-4);
+    int chunks = 0;
+    while (f.voice(0).glideSemitones != 0.0f && chunks < 10000) {
+        f.chunks(1);
+        ++chunks;
+    }
+    EXPECT_NEAR(chunks * 16 / kRate, 0.5, 0.001);
+    // Back to the held key with a glide, then a release when that one goes too.
+    f.core.stopNote(69, false);
+    EXPECT_EQ(f.voice(0).noteNumber, 57);
+    EXPECT_NEAR(f.voice(0).glideSemitones, 12.0f, 1e-3);
+    f.core.setADSRReleaseDurationSeconds(0.1f);
+    f.core.stopNote(57, false);
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kRelease);
+
+    // Glide off: legato changes pitch at once.
+    f.core.setGlideOn(false);
+    f.chunks(2);
+    f.core.playNote(57, 127);
+    f.core.playNote(69, 127);
+    EXPECT_EQ(f.voice(0).glideSemitones, 0.0f);
+}
+
+TEST(SXCoreSampler, LegatoInOSCModeRestartsTheEnvelopes) {
+    CoreFixture f;
+    f.core.setMonophonic(true);
+    f.core.setLegato(true);
+    f.core.setOSCMode(true);
+    f.core.playNote(57, 127);
+    f.chunks(4);
+    f.core.playNote(60, 127);
+    EXPECT_EQ(f.voice(0).noteNumber, 60);
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kDamping);
+}
+
+TEST(SXCoreSampler, ImmediateStopLeavesTheKeyDown) {
+    CoreFixture f;
+    f.core.setMonophonic(true);
+    f.core.setLegato(true);
+    f.core.playNote(60, 127);
+    f.core.stopNote(60, true);
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+    f.core.playNote(64, 127);
+    // 60 still counts as held, so letting go of 64 returns to it instead of releasing.
+    f.core.stopNote(64, false);
+    EXPECT_EQ(f.voice(0).noteNumber, 60);
+}
+
+TEST(SXCoreSampler, MonoLegatoHoldsItsNoteAfterTheRecordingEnds) {
+    CoreFixture f(saw(110.0, kRate, 1000));   // not looping: ends after 1000 frames at the root
+    f.core.unloadAllSamples();
+    load(f.core, descriptor(45, 110.0f), f.recording);
+    f.core.buildSimpleKeyMap();
+    f.core.setADSRReleaseDurationSeconds(0.1f);
+    f.core.setMonophonic(true);
+    f.core.setLegato(true);
+    f.core.playNote(45, 127);
+    const Stereo out = render(f.core, 4410);
+    EXPECT_EQ(f.voice(0).noteNumber, 45);
+    EXPECT_EQ(peak(out.left, 1008), 0.0f);
+    f.core.stopNote(45, false);
+    f.chunks(300);   // the 0.1 s release runs out silently, then the voice is freed
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+
+    f.core.setLegato(false);   // without legato the end of the recording frees the voice
+    f.core.playNote(45, 127);
+    render(f.core, 1100);
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+}
+
+TEST(SXCoreSampler, SustainPedal) {
+    CoreFixture f;
+    f.core.playNote(60, 100);
+    f.core.playNote(62, 100);
+    f.core.sustainPedal(true);
+    f.core.stopNote(60, false);   // held by the pedal
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kSustain);
+    f.core.sustainPedal(false);   // 60 releases; 62, still held, keeps sounding
+    EXPECT_EQ(f.voice(0).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kIdle);   // no release time: idle
+    f.chunks(1);
+    EXPECT_EQ(f.voice(0).noteNumber, -1);
+    EXPECT_EQ(f.voice(1).noteNumber, 62);
+    EXPECT_EQ(f.voice(1).ampEnvelope.currentSegmentIndex(), AHDSHREnvelope::kSustain);
+}
+
+TEST(SXCoreSampler, StopAllVoicesSilencesAndIgnoresNotesUntilRestarted) {
+    CoreFixture f;
+    f.core.playNote(60, 100);
+    f.core.playNote(64, 100);
+    f.chunks(2);
+    f.core.stopAllVoices();
+    const Stereo out = render(f.core, 64);
+    EXPECT_EQ(peak(out.left), 0.0f);
+    EXPECT_EQ(f.soundingVoices(), 0);
+    f.core.playNote(67, 100);
+    EXPECT_EQ(f.soundingVoices(), 0);
+    f.core.restartVoices();
+    f.core.playNote(67, 100);
+    EXPECT_EQ(f.soundingVoices(), 1);
+}
+
+// MARK: rendered sound
+
+TEST(SXCoreSamplerSound, FundamentalOfPlayedNotes) {
+    const int notes[] = {33, 40, 45, 52, 57, 64, 69};
+    for (int note : notes) {
+        CoreFixture f;
+        f.core.playNote(unsigned(note), 127);
+        const Stereo out = render(f.core, 44100 + 32768);
+        const double want = 440.0 * std::exp2((note - 69) / 12.0);
+        const double got = dominantFrequency(out.left, kRate, 44100, 32768);
+        EXPECT_NEAR(cents(got, want), 0.0, 3.0) << "note " << note << ": " << got << " Hz";
+        EXPECT_EQ(out.left, out.right);
+    }
+}
+
+TEST(SXCoreSamplerSound, AttackReleaseAndSilence) {
+    CoreFixture f(sine(110.0, kRate, 88200));
+    f.core.setADSRAttackDurationSeconds(0.1f);
+    f.core.setADSRReleaseDurationSeconds(0.2f);
+    f.core.playNote(45, 127);
+    const Stereo held = render(f.core, 22050);
+    const float full = peak(held.left, 11025, 22050);
+    ASSERT_NEAR(full, 0.5f, 0.01f);
+    // The level crosses 90 % of full near the end of the 0.1 s attack, not before 60 ms.
+    const long ninety = firstAbove(held.left, 0.9f * full);
+    EXPECT_GT(ninety, long(0.06 * kRate));
+    EXPECT_LT(ninety, long(0.11 * kRate));
+
+    f.core.stopNote(45, false);
+    const Stereo released = render(f.core, 22050);
+    EXPECT_GT(peak(released.left, 0, 441), 0.5f * full);                   // still sounding at first
+    EXPECT_LT(peak(released.left, 4410, 4851), 0.5f * full);                // falling after 0.1 s
+    EXPECT_GT(peak(released.left, 4410, 4851), 0.0f);
+    const std::size_t end = std::size_t(0.2 * kRate) + 32;
+    EXPECT_EQ(peak(released.left, end), 0.0f);                              // silent after 0.2 s
+    EXPECT_EQ(f.soundingVoices(), 0);
+}
+
+TEST(SXCoreSamplerSound, SixtyFourNotesWithoutAGlitch) {
+    CoreFixture f(sine(110.0, kRate, 88200));
+    f.core.setMasterVolume(1.0f / 64.0f);
+    f.core.setADSRAttackDurationSeconds(0.01f);
+    f.core.setADSRReleaseDurationSeconds(0.05f);
+    double slopeBound = 0.0;
+    for (unsigned n = 0; n < 64; ++n) {
+        f.core.playNote(30 + n, 127);
+        slopeBound += 0.5 / 64.0 * 2.0 * M_PI * 440.0 * std::exp2((double(30 + n) - 69.0) / 12.0) / kRate;
+    }
+    EXPECT_EQ(f.soundingVoices(), 64);
+    Stereo out = render(f.core, 44100);
+    for (float v : out.left) ASSERT_TRUE(std::isfinite(v));
+    // No frame jumps further than every sine's steepest slope together allows.
+    EXPECT_LE(largestStep(out.left), slopeBound * 1.01);
+    EXPECT_GT(rms(out.left, 22050), 0.01);
+    for (unsigned n = 0; n < 64; ++n) f.core.stopNote(30 + n, false);
+    out = render(f.core, 4410);
+    EXPECT_LE(largestStep(out.left), slopeBound * 1.01);
+    EXPECT_EQ(peak(out.left, 2500), 0.0f);
+    EXPECT_EQ(f.soundingVoices(), 0);
+}
+
+TEST(SXCoreSamplerSound, LoadingWhileRenderingNeverOverlaps) {
+    // A render thread keeps playing while another thread swaps the recordings over and over.
+    CoreFixture f;
+    std::atomic<bool> running{true};
+    std::thread renderer([&] {
+        std::vector<float> l(16), r(16);
+        float* buffers[2] = {l.data(), r.data()};
+        unsigned note = 30;
+        while (running) {
+            f.core.playNote(note, 100);
+            f.core.render(2, 16, buffers);
+            f.core.stopNote(note, true);
+            note = note == 90 ? 30 : note + 1;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        f.core.unloadAllSamples();
+        SXSampleDescriptor d = descriptor(45, 110.0f);
+        load(f.core, d, f.recording);
+        f.core.buildSimpleKeyMap();
+    }
+    running = false;
+    renderer.join();
+    EXPECT_EQ(f.core.loadedSampleCount(), 1);
+}

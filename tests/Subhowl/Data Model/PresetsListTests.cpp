@@ -1,0 +1,199 @@
+#include "OSLog.h"
+#include "PresetsList.h"
+#include "PresetsListStartup.h"
+#include "PresetsListStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const PresetsList::Presets& presets) {
+    std::vector<std::string> result;
+    for (const auto& p : presets) result.push_back(p->name());
+    return result;
+}
+
+std::vector<std::string> names(const PresetsListStartup::Choice& choice) { return names(choice.presets); }
+
+const std::string storedList = R"([{"name":"B","position":2},{"name":"A","position":1},{"name":"C","position":1}])";
+const std::string factoryList = R"([{"name":"F0","position":0},{"name":"F1","position":1}])";
+
+// A shared container and a resources folder in a fresh temporary directory.
+class PresetsListFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("presets-list-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / "container");
+        fs::create_directories(root / "resources");
+        store = std::make_shared<PresetsListStore>(root / "container", root / "resources");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void writeStored(const std::string& text) { write(root / "container" / "subSubhowl.json", text); }
+    void writeFactory(const std::string& text) { write(root / "resources" / "subSubhowl.json", text); }
+    std::vector<std::string> containerFiles() {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(root / "container")) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path root;
+    std::shared_ptr<PresetsListStore> store;
+};
+
+}  // namespace
+
+TEST(PresetsListStartup, ChoosesBetweenStoredFileAndFactoryList) {
+    using Source = PresetsListStartup::Source;
+    struct Case {
+        const char* what;
+        StoredPresetFile stored;
+        std::optional<std::string> factory;
+        std::vector<std::string> expected;
+        Source source;
+        bool setAside;
+        bool factoryAsked;
+    } cases[] = {
+        {"no stored file", StoredPresetFile::absent(), factoryList, {"F0", "F1"}, Source::factoryList, false, true},
+        {"nothing at all", StoredPresetFile::absent(), std::nullopt, {}, Source::none, false, true},
+        {"stored list", StoredPresetFile::read(storedList), factoryList, {"B", "A", "C"}, Source::storedFile, false, false},
+        {"stored empty list", StoredPresetFile::read("[]"), factoryList, {}, Source::storedFile, false, false},
+        {"stored mixed array", StoredPresetFile::read(R"([{"name":"A"},3,"x"])"), factoryList, {"A"}, Source::storedFile,
+         false, false},
+        {"stored unreadable", StoredPresetFile::unreadable(), factoryList, {"F0", "F1"}, Source::factoryList, true, true},
+        {"stored not JSON", StoredPresetFile::read("[{\"name\":"), factoryList, {"F0", "F1"}, Source::factoryList, true,
+         true},
+        {"stored object", StoredPresetFile::read(R"({"name":"A"})"), factoryList, {"F0", "F1"}, Source::factoryList,
+         true, true},
+        {"stored empty file", StoredPresetFile::read(""), factoryList, {"F0", "F1"}, Source::factoryList, true, true},
+        {"bad stored and bad factory", StoredPresetFile::read("x"), std::string("{}"), {}, Source::none, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false;
+        auto choice = PresetsListStartup::choose(c.stored, [&] {
+            asked = true;
+            return c.factory;
+        });
+        EXPECT_EQ(names(choice), c.expected);
+        EXPECT_EQ(choice.source, c.source);
+        EXPECT_EQ(choice.setStoredFileAside, c.setAside);
+        EXPECT_EQ(asked, c.factoryAsked);
+    }
+}
+
+TEST(PresetsList, SortIsStableByPosition) {
+    auto presets = SubhowlPreset::presetsFromArray(nlohmann::json::parse(
+        R"([{"name":"B","position":2},{"name":"A","position":1},{"name":"C","position":1},
+            {"name":"N","position":-5},{"name":"D","position":1},{"name":"Z","position":0}])"));
+    PresetsList::sortPresetsByPosition(presets);
+    EXPECT_EQ(names(presets), (std::vector<std::string>{"N", "Z", "A", "C", "D", "B"}));
+}
+
+TEST_F(PresetsListFiles, StoredFileIsTheListAndIsSortedAtStartUp) {
+    writeStored(storedList);
+    writeFactory(factoryList);
+    auto list = PresetsList::make(store);
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(names(list->sortedPresets()), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(list->presets()[1], list->sortedPresets()[0]);  // the same objects
+}
+
+TEST_F(PresetsListFiles, FactoryListWhenNoStoredFile) {
+    writeFactory(factoryList);
+    EXPECT_EQ(names(PresetsList::make(store)->sortedPresets()), (std::vector<std::string>{"F0", "F1"}));
+    fs::remove(root / "resources" / "subSubhowl.json");
+    auto empty = PresetsList::make(store);
+    EXPECT_TRUE(empty->presets().empty());
+    EXPECT_TRUE(empty->sortedPresets().empty());
+    EXPECT_TRUE(PresetsList::make(nullptr)->presets().empty());
+}
+
+TEST_F(PresetsListFiles, BadStoredFileIsKeptAsideLoggedAndFactoryUsed) {
+    for (const std::string bad : {"not json", R"({"name":"A"})"}) {
+        SCOPED_TRACE(bad);
+        writeStored(bad);
+        writeFactory(factoryList);
+        OSLogCapture capture;
+        auto list = PresetsList::make(store);
+        EXPECT_EQ(names(list->sortedPresets()), (std::vector<std::string>{"F0", "F1"}));
+        auto files = containerFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind("subSubhowl.json.bad-", 0), 0u) << files[0];
+        std::ifstream kept(root / "container" / files[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bad);  // the user's bytes, untouched
+        auto entries = capture.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].category, "fileHandling");
+        EXPECT_EQ(entries[0].type, OSLogType::error);
+        EXPECT_NE(entries[0].text.find(files[0]), std::string::npos) << entries[0].text;
+        fs::remove(root / "container" / files[0]);
+    }
+}
+
+TEST_F(PresetsListFiles, UnreadableStoredFileIsKeptAside) {
+    fs::create_directory(root / "container" / "subSubhowl.json");  // exists, but cannot be read as a file
+    writeFactory(factoryList);
+    OSLogCapture capture;
+    testing::internal::CaptureStdout();
+    auto list = PresetsList::make(store);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** error loading\n");
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
+    EXPECT_FALSE(fs::exists(root / "container" / "subSubhowl.json"));
+    EXPECT_EQ(containerFiles().size(), 1u);
+}
+
+TEST_F(PresetsListFiles, SetAsideNeverOverwritesAnEarlierBadFile) {
+    auto when = std::chrono::system_clock::from_time_t(1800000000);
+    EXPECT_EQ(PresetsListStore::badFileSuffix(when), ".bad-20270115T080000Z");
+    writeStored("one");
+    auto first = store->setAside("subSubhowl.json", when);
+    writeStored("two");
+    auto second = store->setAside("subSubhowl.json", when);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename(), "subSubhowl.json.bad-20270115T080000Z");
+    EXPECT_EQ(second->filename(), "subSubhowl.json.bad-20270115T080000Z-2");
+    EXPECT_FALSE(store->setAside("missing.json", when));
+}
+
+TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {
+    writeStored(storedList);
+    auto list = PresetsList::make(store);
+    auto sortedBefore = list->sortedPresets();
+
+    EXPECT_FALSE(list->loadPresets(R"({"name":"X"})"));
+    EXPECT_FALSE(list->loadPresets("garbage"));
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"B", "A", "C"}));
+
+    writeStored(R"([{"name":"N","position":0}])");
+    list->loadPresetsFromDevice("subSubhowl.json");
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"N"}));
+    EXPECT_EQ(list->sortedPresets(), sortedBefore);
+
+    testing::internal::CaptureStdout();
+    list->loadPresetsFromDevice("absent.json");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** error loading\n");
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"N"}));
+
+    writeFactory(factoryList);
+    list->loadFactoryPresets();
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
+    writeFactory("{}");
+    list->loadFactoryPresets();
+    EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
+
+    EXPECT_TRUE(list->loadPresets("[]"));
+    EXPECT_TRUE(list->presets().empty());
+}
+
+TEST(PresetsList, SharedInstanceIsBuiltOnce) {
+    EXPECT_EQ(PresetsList::shared(), PresetsList::shared());
+}
