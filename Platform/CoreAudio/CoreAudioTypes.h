@@ -12,7 +12,7 @@ using FourCharCode = uint32_t;
 using OSType = uint32_t;
 
 // Status codes the system names.
-constexpr OSStatus noErr = 0;
+inline constexpr OSStatus noErr = 0;
 constexpr OSStatus kAudio_ParamError = -50;
 constexpr OSStatus kAudioUnitErr_InvalidProperty = -10879;
 constexpr OSStatus kAudioUnitErr_InvalidParameter = -10878;

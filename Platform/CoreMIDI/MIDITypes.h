@@ -1,15 +1,12 @@
 #pragma once
 
+#include "CoreAudioTypes.h"
+
 #include <cstdint>
 #include <string>
 
 // The scalar types of the MIDI services: every object (client, port, endpoint) is a 32-bit reference,
 // 0 meaning none; a unique ID is a signed 32-bit number; time stamps are host time in nanoseconds.
-using OSStatus = int32_t;
-#ifndef SX_NOERR_DEFINED
-#define SX_NOERR_DEFINED
-inline constexpr OSStatus noErr = 0;
-#endif
 
 using ItemCount = unsigned long;
 using ByteCount = unsigned long;
