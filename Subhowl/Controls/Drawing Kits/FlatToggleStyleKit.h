@@ -9,5 +9,6 @@ class FlatToggleStyleKit {
 public:
     using ResizingBehavior = ::ResizingBehavior;
 
-    static void drawRoundButton(const CGRect& frame, ResizingBehavior resizing, bool isToggled, const UIColor& offColor);
+    static void drawRoundButton(const CGRect& frame, ResizingBehavior resizing, bool isToggled,
+                                const UIColor& offColor);
 };

@@ -40,8 +40,10 @@ void SliderStyleKit::drawVerticalSlider(const CGRect& frame, ResizingBehavior re
 
     // Out of range, and not a number, the thumb rests at an end.
     CGFloat position = maxY;
-    if (minY <= sliderY && sliderY <= maxY) position = sliderY;
-    else if (sliderY < minY) position = minY;
+    if (minY <= sliderY && sliderY <= maxY)
+        position = sliderY;
+    else if (sliderY < minY)
+        position = minY;
 
     context->saveGState();
     context->translateBy(21, position + 13.5);

@@ -24,15 +24,13 @@ void strokeWithShadow(CGContext& context, const UIBezierPath& path, const UIColo
                       CGFloat scale);
 
 // A group of elements that casts one shadow together.
-void drawGroupWithShadow(CGContext& context, const NSShadow& shadow, CGFloat scale,
-                         const std::function<void()>& group);
+void drawGroupWithShadow(CGContext& context, const NSShadow& shadow, CGFloat scale, const std::function<void()>& group);
 
 // A shadow cast inward from the edge of an element already filled.
 void drawInnerShadow(CGContext& context, const UIBezierPath& path, const NSShadow& shadow, CGFloat scale);
 
 // A linear gradient clipped to the element, not extended beyond its two points.
-void fillGradient(CGContext& context, const UIBezierPath& path, const CGGradient& gradient, CGPoint start,
-                  CGPoint end);
+void fillGradient(CGContext& context, const UIBezierPath& path, const CGGradient& gradient, CGPoint start, CGPoint end);
 // The same with an outer shadow, and an inner shadow where the element has one.
 void fillGradientWithShadow(CGContext& context, const UIBezierPath& path, const CGGradient& gradient, CGPoint start,
                             CGPoint end, const NSShadow& shadow, CGFloat scale, const NSShadow* innerShadow = nullptr);

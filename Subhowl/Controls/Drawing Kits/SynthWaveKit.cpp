@@ -11,8 +11,10 @@ UIBezierPath polyline(std::initializer_list<CGPoint> points) {
     UIBezierPath path;
     bool first = true;
     for (CGPoint p : points) {
-        if (first) path.move(p);
-        else path.addLine(p);
+        if (first)
+            path.move(p);
+        else
+            path.addLine(p);
         first = false;
     }
     return path;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CGGeometry.h"
-#include "ResizingBehavior.h"
 #include <string>
 
+#include "CGGeometry.h"
+#include "ResizingBehavior.h"
 #include "UIColor.h"
 
 // A labelled rounded button, its body the caller's colour when on (canvas 70 x 34).
@@ -11,5 +11,6 @@ class TopUIButtonStyleKit {
 public:
     using ResizingBehavior = ::ResizingBehavior;
 
-    static void drawUIButton(const CGRect& frame, ResizingBehavior resizing, bool isOn, const std::string& text, CGFloat textSize, const UIColor& onColor);
+    static void drawUIButton(const CGRect& frame, ResizingBehavior resizing, bool isOn, const std::string& text,
+                             CGFloat textSize, const UIColor& onColor);
 };

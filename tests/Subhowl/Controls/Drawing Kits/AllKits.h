@@ -41,18 +41,20 @@ inline std::vector<CanvasKit> canvasKits() {
         {"ToggleSwitch", {60, 31}, [](const CGRect& f) { ToggleSwitchStyleKit::drawToggleSwitch(f, fit, true); }},
         {"ArpButton", {35, 25}, [](const CGRect& f) { ArpButtonStyleKit::drawArpButton(f, fit, true); }},
         {"RoundButton", {34, 34}, [](const CGRect& f) { ButtonStyleKit::drawRoundButton(f, fit, true); }},
-        {"LedButton", {33, 24},
+        {"LedButton",
+         {33, 24},
          [offColor](const CGRect& f) { LedToggleStyleKit::drawLedButton(f, fit, true, offColor); }},
-        {"FlatToggle", {35, 35},
+        {"FlatToggle",
+         {35, 35},
          [offColor](const CGRect& f) { FlatToggleStyleKit::drawRoundButton(f, fit, false, offColor); }},
-        {"TopUIButton", {70, 34},
+        {"TopUIButton",
+         {70, 34},
          [](const CGRect& f) {
              TopUIButtonStyleKit::drawUIButton(f, fit, true, "MIDI", 14, UIColor(0.341, 0.349, 0.345, 1));
          }},
         {"Stepper", {109, 37}, [](const CGRect& f) { StepperStyleKit::drawStepper(f, fit, 2, "16"); }},
         {"TempoStepper", {82, 77}, [](const CGRect& f) { TempoStyleKit::drawTempoStepper(f, fit, 1, "120 bpm"); }},
-        {"ArpDirection", {109, 37},
-         [](const CGRect& f) { ArpDirectionStyleKit::drawArpDirectionButton(f, fit, 1); }},
+        {"ArpDirection", {109, 37}, [](const CGRect& f) { ArpDirectionStyleKit::drawArpDirectionButton(f, fit, 1); }},
         {"FilterPicker", {42, 165}, [](const CGRect& f) { FilterPickerStyleKit::drawFilterIcons(f, fit, 2); }},
     };
 }

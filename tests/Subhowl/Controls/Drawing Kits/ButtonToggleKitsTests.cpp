@@ -27,9 +27,8 @@ TEST(ToggleSwitchStyleKit, KnobRestsLeftWhenOffAndRightWhenOn) {
     const CGColor track{0.133, 0.133, 0.133, 1};
     for (CGFloat factor : {1.0, 2.0})
         for (bool on : {false, true}) {
-            const auto image = render({60, 31}, factor, 1, [on](const CGRect& f) {
-                ToggleSwitchStyleKit::drawToggleSwitch(f, fit, on);
-            });
+            const auto image = render({60, 31}, factor, 1,
+                                      [on](const CGRect& f) { ToggleSwitchStyleKit::drawToggleSwitch(f, fit, on); });
             // Knob centres: (16, 15) off, (36, 15) on; the track shows where the knob is not.
             EXPECT_TRUE(near(pixelAt(*image, scaled({on ? 36.0 : 16.0, 15}, factor)), knob, 0.03)) << on;
             EXPECT_TRUE(near(pixelAt(*image, scaled({on ? 16.0 : 36.0, 15}, factor)), track, 0.03)) << on;
@@ -40,9 +39,8 @@ TEST(ToggleSwitchStyleKit, KnobRestsLeftWhenOffAndRightWhenOn) {
 }
 
 TEST(ToggleSwitchStyleKit, InnerShadeDarkensTheKnobsLowerEdge) {
-    const auto image = render({60, 31}, 2, 1, [](const CGRect& f) {
-        ToggleSwitchStyleKit::drawToggleSwitch(f, fit, false);
-    });
+    const auto image =
+        render({60, 31}, 2, 1, [](const CGRect& f) { ToggleSwitchStyleKit::drawToggleSwitch(f, fit, false); });
     const CGColor middle = pixelAt(*image, {32, 30}), bottom = pixelAt(*image, {32, 54});
     EXPECT_TRUE(lighter(middle, bottom));
 }
@@ -58,9 +56,8 @@ TEST(ArpButtonStyleKit, SlotLightsWhenOn) {
     const CGColor light{181.0 / 255, 198.0 / 255, 194.0 / 255, 1};
     for (CGFloat factor : {1.0, 2.0})
         for (bool on : {false, true}) {
-            const auto image = render({35, 25}, factor, 1, [on](const CGRect& f) {
-                ArpButtonStyleKit::drawArpButton(f, fit, on);
-            });
+            const auto image =
+                render({35, 25}, factor, 1, [on](const CGRect& f) { ArpButtonStyleKit::drawArpButton(f, fit, on); });
             EXPECT_TRUE(near(pixelAt(*image, scaled({17.5, 11}, factor)), on ? light : slot, 0.02)) << on;
             // The key's gradient: key 0 at the bottom, key 3 at the top.
             const CGColor bottom = pixelAt(*image, scaled({4, 20.5}, factor));
@@ -81,7 +78,8 @@ TEST(ArpButtonStyleKit, ContactSheet) {
 TEST(ButtonStyleKit, MarkGlowsOrangeWhenOn) {
     const CGColor disc{0.306, 0.306, 0.325, 1}, mark{0.243, 0.243, 0.263, 1}, orange{0.902, 0.533, 0.008, 1};
     for (bool on : {false, true}) {
-        const auto image = render({34, 34}, 1, 1, [on](const CGRect& f) { ButtonStyleKit::drawRoundButton(f, fit, on); });
+        const auto image =
+            render({34, 34}, 1, 1, [on](const CGRect& f) { ButtonStyleKit::drawRoundButton(f, fit, on); });
         EXPECT_TRUE(near(pixelAt(*image, {17, 17}), on ? orange : mark)) << on;
         EXPECT_TRUE(near(pixelAt(*image, {6, 17}), disc)) << on;
         const CGColor nearMark = pixelAt(*image, {13, 17});
@@ -98,12 +96,10 @@ TEST(ButtonStyleKit, ContactSheet) {
 TEST(LedToggleStyleKit, OffColourWithoutGlowOrWhiteWithGlow) {
     const UIColor offColor(0.2, 0.4, 0.6, 1);
     for (CGFloat factor : {1.0, 2.0}) {
-        const auto off = render({33, 24}, factor, 1, [&](const CGRect& f) {
-            LedToggleStyleKit::drawLedButton(f, fit, false, offColor);
-        });
-        const auto on = render({33, 24}, factor, 1, [&](const CGRect& f) {
-            LedToggleStyleKit::drawLedButton(f, fit, true, offColor);
-        });
+        const auto off = render({33, 24}, factor, 1,
+                                [&](const CGRect& f) { LedToggleStyleKit::drawLedButton(f, fit, false, offColor); });
+        const auto on = render({33, 24}, factor, 1,
+                               [&](const CGRect& f) { LedToggleStyleKit::drawLedButton(f, fit, true, offColor); });
         EXPECT_TRUE(near(pixelAt(*off, scaled({15, 11}, factor)), offColor.cgColor()));
         EXPECT_TRUE(near(pixelAt(*on, scaled({15, 11}, factor)), {1, 1, 1, 1}));
         // Three points above the LED only the glow reaches.
@@ -127,9 +123,9 @@ TEST(FlatToggleStyleKit, LampTakesTheStateColour) {
         UIColor offColor;
         CGColor expected;
     };
-    for (const Case& c : {Case{true, UIColor(0.5, 0, 0, 1), {0.863, 1, 0.973, 1}},
-                          Case{false, UIColor(0.5, 0, 0, 1), {0.5, 0, 0, 1}},
-                          Case{false, UIColor(0, 0, 1, 0.5), {0, 0, 1, 0.5}}}) {
+    for (const Case& c :
+         {Case{true, UIColor(0.5, 0, 0, 1), {0.863, 1, 0.973, 1}}, Case{false, UIColor(0.5, 0, 0, 1), {0.5, 0, 0, 1}},
+          Case{false, UIColor(0, 0, 1, 0.5), {0, 0, 1, 0.5}}}) {
         const auto image = RenderProbe::render({35, 35}, 1, [&](CGContext&) {
             FlatToggleStyleKit::drawRoundButton(CGRect(0, 0, 35, 35), fit, c.on, c.offColor);
         });
@@ -140,13 +136,12 @@ TEST(FlatToggleStyleKit, LampTakesTheStateColour) {
 
 TEST(FlatToggleStyleKit, ContactSheet) {
     const UIColor offColor(0.2, 0.2, 0.2, 1);
-    writeContactSheet(
-        "FlatToggleStyleKit", {35, 35},
-        {{"off", [&](const CGRect& f) { FlatToggleStyleKit::drawRoundButton(f, fit, false, offColor); }},
-         {"on", [&](const CGRect& f) { FlatToggleStyleKit::drawRoundButton(f, fit, true, offColor); }},
-         {"translucent off", [&](const CGRect& f) {
-              FlatToggleStyleKit::drawRoundButton(f, fit, false, UIColor(0.2, 0.2, 0.2, 0.4));
-          }}});
+    writeContactSheet("FlatToggleStyleKit", {35, 35},
+                      {{"off", [&](const CGRect& f) { FlatToggleStyleKit::drawRoundButton(f, fit, false, offColor); }},
+                       {"on", [&](const CGRect& f) { FlatToggleStyleKit::drawRoundButton(f, fit, true, offColor); }},
+                       {"translucent off", [&](const CGRect& f) {
+                            FlatToggleStyleKit::drawRoundButton(f, fit, false, UIColor(0.2, 0.2, 0.2, 0.4));
+                        }}});
 }
 
 bool isLabelInk(const CGColor& c) { return c.alpha > 0.5 && c.red > 0.45; }
@@ -162,7 +157,9 @@ TEST(TopUIButtonStyleKit, BodyFollowsTheStateAndTheLabelIsCentred) {
             const CGColor body = on ? topOnColor.cgColor() : CGColor{0.169, 0.169, 0.169, 1};
             EXPECT_TRUE(near(pixelAt(*image, scaled({6, 6}, factor)), body)) << on;
             // The border's 1-point line straddles the body's edge at y 2.
-            if (factor == 2) EXPECT_TRUE(near(pixelAt(*image, {70, 4}), {0.067, 0.067, 0.067, 1}, 0.02)) << on;
+            if (factor == 2) {
+                EXPECT_TRUE(near(pixelAt(*image, {70, 4}), {0.067, 0.067, 0.067, 1}, 0.02)) << on;
+            }
             const CGRect ink = inkBounds(*image, CGRect(0, 0, 70 * factor, 34 * factor), isLabelInk);
             ASSERT_FALSE(ink.isEmpty()) << on;
             EXPECT_NEAR(ink.midX(), 35 * factor, 1.5 * factor) << on;
@@ -171,9 +168,8 @@ TEST(TopUIButtonStyleKit, BodyFollowsTheStateAndTheLabelIsCentred) {
 }
 
 TEST(TopUIButtonStyleKit, EmptyLabelDrawsTheBodyOnlyAndLongLabelsStayInside) {
-    const auto empty = render({70, 34}, 1, 1, [](const CGRect& f) {
-        TopUIButtonStyleKit::drawUIButton(f, fit, false, "", 14, topOnColor);
-    });
+    const auto empty = render(
+        {70, 34}, 1, 1, [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, false, "", 14, topOnColor); });
     EXPECT_TRUE(inkBounds(*empty, CGRect(0, 0, 70, 34), isLabelInk).isEmpty());
 
     const auto wrapped = render({70, 34}, 2, 1, [](const CGRect& f) {
@@ -191,7 +187,8 @@ TEST(TopUIButtonStyleKit, ContactSheet) {
         "TopUIButtonStyleKit", {70, 34},
         {{"off", [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, false, "MIDI", 14, topOnColor); }},
          {"on", [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, true, "MIDI", 14, topOnColor); }},
-         {"small text", [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, true, "Presets", 11, topOnColor); }},
+         {"small text",
+          [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, true, "Presets", 11, topOnColor); }},
          {"empty", [](const CGRect& f) { TopUIButtonStyleKit::drawUIButton(f, fit, false, "", 14, topOnColor); }},
          {"wrapped", [](const CGRect& f) {
               TopUIButtonStyleKit::drawUIButton(f, fit, false, "a label far too long for one line", 14, topOnColor);

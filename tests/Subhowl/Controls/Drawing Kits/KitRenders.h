@@ -31,7 +31,8 @@ inline std::shared_ptr<UIImage> render(CGSize canvas, CGFloat factor, CGFloat sc
 }
 
 inline CGColor pixelAt(const UIImage& image, CGPoint point, CGFloat pixelsPerPoint = 1) {
-    return RenderProbe::pixel(image, int(std::floor(point.x * pixelsPerPoint)), int(std::floor(point.y * pixelsPerPoint)));
+    return RenderProbe::pixel(image, int(std::floor(point.x * pixelsPerPoint)),
+                              int(std::floor(point.y * pixelsPerPoint)));
 }
 
 // Largest and mean difference of the premultiplied components of two images of one pixel size.

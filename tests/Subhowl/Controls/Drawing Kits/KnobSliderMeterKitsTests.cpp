@@ -35,9 +35,8 @@ TEST(FlatKnobStyleKit, IndicatorStandsAtTheAngleOfTheValue) {
     const CGPoint centre{64, 65};  // the knob sits one point below its canvas centre
     for (CGFloat factor : {1.0, 2.0})
         for (auto [value, degrees] : {std::pair{0.0, 240.0}, {0.25, 300.0}, {0.5, 360.0}, {1.0, 480.0}}) {
-            const auto image = render({130, 132}, factor, 1, [value](const CGRect& f) {
-                FlatKnobStyleKit::drawFlatKnob(f, fit, value);
-            });
+            const auto image = render({130, 132}, factor, 1,
+                                      [value](const CGRect& f) { FlatKnobStyleKit::drawFlatKnob(f, fit, value); });
             const CGPoint on = scaled(onKnobAxis(centre, degrees, 35.2), factor);
             const CGPoint opposite = scaled(onKnobAxis(centre, degrees + 180, 35.2), factor);
             EXPECT_TRUE(near(pixelAt(*image, on), indicator, 0.03)) << value << " x" << factor;
@@ -68,13 +67,16 @@ TEST(KnobStyleKit2, IndicatorRimAndRing) {
     const CGColor indicator{0.855, 0.914, 0.918, 1};
     const CGPoint centre{64, 64};
     for (auto [value, degrees] : {std::pair{0.0, 240.0}, {0.5, 360.0}, {1.0, 480.0}}) {
-        const auto image = render({124, 124}, 1, 1, [value](const CGRect& f) { KnobStyleKit2::drawFMKnob(f, fit, value); });
+        const auto image =
+            render({124, 124}, 1, 1, [value](const CGRect& f) { KnobStyleKit2::drawFMKnob(f, fit, value); });
         EXPECT_TRUE(near(pixelAt(*image, onKnobAxis(centre, degrees, 27.5)), indicator, 0.03)) << value;
         EXPECT_TRUE(near(pixelAt(*image, {8, 64}), {0, 0, 0, 1}, 0.03)) << value;
         // The rim's gradient runs darkest at the bottom to light at the top: 97% of the way near its top, where
         // the indicator's glow does not reach unless it points up.
         const CGFloat rim = 0.18 + (0.97 - 0.51) / 0.49 * (0.498 - 0.18);
-        if (value != 0.5) EXPECT_TRUE(near(pixelAt(*image, {64, 15}), {rim, rim, rim + 0.015, 1}, 0.04)) << value;
+        if (value != 0.5) {
+            EXPECT_TRUE(near(pixelAt(*image, {64, 15}), {rim, rim, rim + 0.015, 1}, 0.04)) << value;
+        }
     }
 }
 
@@ -90,8 +92,8 @@ TEST(SliderStyleKit, ThumbIsHeldWithinItsRange) {
     const CGFloat veiled = 0.958;  // the thumb's veil is black at 4.2 %
     const CGColor lineGlow{141.0 / 255 * veiled, 158.0 / 255 * veiled, 154.0 / 255 * veiled, 1};
     const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
-    for (auto [sliderY, position] : {std::pair{50.0, 50.0}, {0.0, 0.0}, {-20.0, 0.0}, {132.0, 132.0},
-                                     {500.0, 132.0}, {nan, 132.0}}) {
+    for (auto [sliderY, position] :
+         {std::pair{50.0, 50.0}, {0.0, 0.0}, {-20.0, 0.0}, {132.0, 132.0}, {500.0, 132.0}, {nan, 132.0}}) {
         const auto image = render({42, 160}, 1, 1, [sliderY](const CGRect& f) {
             SliderStyleKit::drawVerticalSlider(f, fit, sliderY, 0, 132);
         });
@@ -123,8 +125,10 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         if (withImages)
-            for (auto [name, colour] : {std::pair{"yellow_on.png", yellow}, {"orange_on.png", orange},
-                                        {"red_on.png", red}, {"black_off.png", off}}) {
+            for (auto [name, colour] : {std::pair{"yellow_on.png", yellow},
+                                        {"orange_on.png", orange},
+                                        {"red_on.png", red},
+                                        {"black_off.png", off}}) {
                 const auto image = RenderProbe::render(size, 1, [&](CGContext& c) {
                     c.setFillColor(colour);
                     c.fill(CGRect(0, 0, size.width, size.height));
@@ -144,12 +148,11 @@ private:
 
 TEST_F(VUMeterStyleKitTest, LightsTheSegmentsBelowTheLevel) {
     useImages("drawing-kits-meter-images", {25, 9});
-    for (auto [level, lit] : {std::pair{-1.0, 0}, {0.0, 0}, {0.1, 0}, {0.35, 3}, {0.5, 4}, {0.51, 5}, {0.9, 8},
-                              {0.95, 9}}) {
+    for (auto [level, lit] :
+         {std::pair{-1.0, 0}, {0.0, 0}, {0.1, 0}, {0.35, 3}, {0.5, 4}, {0.51, 5}, {0.9, 8}, {0.95, 9}}) {
         for (CGFloat factor : {1.0, 2.0}) {
-            const auto image = render({30, 110}, factor, 1, [level](const CGRect& f) {
-                VUMeterStyleKit::drawVUMeter(f, fit, level);
-            });
+            const auto image =
+                render({30, 110}, factor, 1, [level](const CGRect& f) { VUMeterStyleKit::drawVUMeter(f, fit, level); });
             for (int k = 1; k <= 9; ++k) {
                 const CGColor want = k <= lit ? litColour(k) : off;
                 EXPECT_TRUE(near(pixelAt(*image, scaled({14, segmentY[k - 1] + 4}, factor)), want))
@@ -163,9 +166,8 @@ TEST_F(VUMeterStyleKitTest, LightsTheSegmentsBelowTheLevel) {
 
 TEST_F(VUMeterStyleKitTest, WideFrameCentresTheMeter) {
     useImages("drawing-kits-meter-images", {25, 9});
-    const auto image = RenderProbe::render({60, 110}, 1, [](CGContext&) {
-        VUMeterStyleKit::drawVUMeter(CGRect(0, 0, 60, 110), fit, 1);
-    });
+    const auto image = RenderProbe::render(
+        {60, 110}, 1, [](CGContext&) { VUMeterStyleKit::drawVUMeter(CGRect(0, 0, 60, 110), fit, 1); });
     EXPECT_TRUE(near(pixelAt(*image, {15 + 3, 100}), yellow));
     EXPECT_TRUE(near(pixelAt(*image, {15 + 26, 6}), red));
     EXPECT_TRUE(near(pixelAt(*image, {15.0 + 28, 50}), transparent));
@@ -206,9 +208,8 @@ TEST(TouchPointStyleKit, MarkerSitsAboveTheCentreOfASquareFrame) {
     for (CGFloat side : {57.0, 114.0}) {
         const CGFloat s = side / 57;  // the canvas height limits the fit
         const CGFloat x0 = (side - 40 * s) / 2;
-        const auto image = RenderProbe::render({side, side}, 1, [side](CGContext&) {
-            TouchPointStyleKit::drawTouchPoint(CGRect(0, 0, side, side), fit);
-        });
+        const auto image = RenderProbe::render(
+            {side, side}, 1, [side](CGContext&) { TouchPointStyleKit::drawTouchPoint(CGRect(0, 0, side, side), fit); });
         EXPECT_TRUE(near(pixelAt(*image, {x0 + 19 * s, 22 * s}), mark, 0.03)) << side;
         const CGColor ring = pixelAt(*image, {x0 + 2 * s, 22 * s});
         EXPECT_TRUE(near(ring.copyWithAlpha(1), mark, 0.03)) << side;

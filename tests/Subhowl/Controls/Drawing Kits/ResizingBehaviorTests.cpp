@@ -44,12 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"equal_rectangles_unchanged", R::uniformFill, {0, 0, 60, 31}, {0, 0, 60, 31}, {0, 0, 60, 31}},
         FitCase{"zero_target_gives_the_canvas", R::uniformFit, {0, 0, 60, 31}, {0, 0, 0, 0}, {0, 0, 60, 31}},
         FitCase{"zero_target_even_for_free_scale", R::freeScale, {0, 0, 35, 35}, {0, 0, 0, 0}, {0, 0, 35, 35}},
-        FitCase{"negative_target_width_by_its_size", R::uniformFit, {0, 0, 60, 31}, {120, 0, -120, 31},
-                {30, 0, 60, 31}},
-        FitCase{"negative_canvas_width_standardized", R::freeScale, {60, 0, -60, 31}, {0, 0, 120, 31},
-                {0, 0, 120, 31}},
-        FitCase{"zero_width_target_is_not_the_zero_rect", R::uniformFit, {0, 0, 60, 31}, {10, 0, 0, 31},
-                {10, 15.5, 0, 0}}),
+        FitCase{
+            "negative_target_width_by_its_size", R::uniformFit, {0, 0, 60, 31}, {120, 0, -120, 31}, {30, 0, 60, 31}},
+        FitCase{"negative_canvas_width_standardized", R::freeScale, {60, 0, -60, 31}, {0, 0, 120, 31}, {0, 0, 120, 31}},
+        FitCase{
+            "zero_width_target_is_not_the_zero_rect", R::uniformFit, {0, 0, 60, 31}, {10, 0, 0, 31}, {10, 15.5, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResizingBehavior, RawValuesRoundTripAndOthersGiveNone) {
@@ -72,8 +71,8 @@ TEST(UIColorMixed, MixesEveryComponentAlphaIncluded) {
         CGFloat fraction;
         UIColor expected;
     };
-    for (const Case& c : {Case{0, a}, Case{1, b}, Case{0.5, UIColor(0.4, 0.2, 0.8, 0.75)},
-                          Case{0.25, UIColor(0.3, 0.3, 0.7, 0.875)}}) {
+    for (const Case& c :
+         {Case{0, a}, Case{1, b}, Case{0.5, UIColor(0.4, 0.2, 0.8, 0.75)}, Case{0.25, UIColor(0.3, 0.3, 0.7, 0.875)}}) {
         const CGColor got = mixed(a, b, c.fraction).cgColor(), want = c.expected.cgColor();
         EXPECT_NEAR(got.red, want.red, 1e-12) << c.fraction;
         EXPECT_NEAR(got.green, want.green, 1e-12) << c.fraction;

@@ -48,18 +48,16 @@ TEST(StepperStyleKit, PressedValueLightsOnlyItsButton) {
 TEST(StepperStyleKit, TextIsCentredInTheBoxAndClippedToIt) {
     for (const char* text : {"16", "∞", "3"})
         for (CGFloat factor : {1.0, 2.0}) {
-            const auto image = render({109, 37}, factor, 1, [text](const CGRect& f) {
-                StepperStyleKit::drawStepper(f, fit, 0, text);
-            });
+            const auto image = render({109, 37}, factor, 1,
+                                      [text](const CGRect& f) { StepperStyleKit::drawStepper(f, fit, 0, text); });
             const CGRect ink = inkBounds(*image, CGRect(36 * factor, 3 * factor, 34 * factor, 29 * factor), isTextInk);
             ASSERT_FALSE(ink.isEmpty()) << text;
             EXPECT_NEAR(ink.midX(), 53 * factor, 1.5 * factor) << text;
             EXPECT_NEAR(ink.midY(), 17.5 * factor, 3 * factor) << text;
         }
     // Many lines: the block is centred on the box and cut at its edges.
-    const auto image = render({109, 37}, 2, 1, [](const CGRect& f) {
-        StepperStyleKit::drawStepper(f, fit, 0, "1 2 3 4 5 6 7 8 9");
-    });
+    const auto image =
+        render({109, 37}, 2, 1, [](const CGRect& f) { StepperStyleKit::drawStepper(f, fit, 0, "1 2 3 4 5 6 7 8 9"); });
     const CGRect column(72, 0, 68, 74);
     const CGRect ink = inkBounds(*image, column, isTextInk);
     EXPECT_GE(ink.minY(), 4);
@@ -144,8 +142,8 @@ TEST(FilterPickerStyleKit, ControlValueLightsItsIcon) {
                 FilterPickerStyleKit::drawFilterIcons(f, fit, value);
             });
             for (int icon = 1; icon <= 3; ++icon)
-                EXPECT_TRUE(near(pixelAt(*image, scaled(onIcon[icon - 1], factor)), value == icon ? selected : normal,
-                                 0.03))
+                EXPECT_TRUE(
+                    near(pixelAt(*image, scaled(onIcon[icon - 1], factor)), value == icon ? selected : normal, 0.03))
                     << value << " icon " << icon;
             EXPECT_TRUE(near(pixelAt(*image, scaled({20, 50}, factor)), {0, 0, 0, 0}));
         }
@@ -168,9 +166,18 @@ TEST(LFOPickerStyleKit, FractionLightsTheIconOfItsBand) {
     const CGPoint onIcon[4] = {lfoPoint(0.0758, 0.325), lfoPoint(0.36913, 0.5), lfoPoint(0.66706, 0.55),
                                lfoPoint(0.85403, 0.55)};
     const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
-    for (auto [fraction, lit] : {std::pair{0.0, sine}, {0.3, sine}, {-0.5, sine}, {0.31, square}, {1.0 / 3, square},
-                                 {0.6, square}, {2.0 / 3, rising}, {0.85, rising}, {0.86, falling}, {1.0, falling},
-                                 {1.01, none}, {nan, none}}) {
+    for (auto [fraction, lit] : {std::pair{0.0, sine},
+                                 {0.3, sine},
+                                 {-0.5, sine},
+                                 {0.31, square},
+                                 {1.0 / 3, square},
+                                 {0.6, square},
+                                 {2.0 / 3, rising},
+                                 {0.85, rising},
+                                 {0.86, falling},
+                                 {1.0, falling},
+                                 {1.01, none},
+                                 {nan, none}}) {
         const auto image = RenderProbe::render({100, 40}, 2, [fraction](CGContext&) {
             LFOPickerStyleKit::drawLFOWaveformPicker(CGRect(0, 0, 100, 40), fraction);
         });
@@ -205,9 +212,8 @@ TEST(SynthWaveKit, ControlValueLightsItsIcon) {
     // Sine top left, square top right, triangle bottom left, sawtooth bottom right.
     const CGPoint onIcon[4] = {{17, 14}, {68, 14}, {19, 66}, {71, 66}};
     for (CGFloat value : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}) {
-        const auto image = RenderProbe::render({100, 80}, 2, [value](CGContext&) {
-            SynthWaveKit::drawSynthWavePicker(value);
-        });
+        const auto image =
+            RenderProbe::render({100, 80}, 2, [value](CGContext&) { SynthWaveKit::drawSynthWavePicker(value); });
         for (int icon = 1; icon <= 4; ++icon)
             EXPECT_TRUE(near(pixelAt(*image, onIcon[icon - 1], 2), value == icon ? selected : normal, 0.03))
                 << value << " icon " << icon;

@@ -59,20 +59,27 @@ struct PlacementCase {
 TEST(StyleKits, PrologueFitsTheCanvasIntoTheFrame) {
     const UIColor knob(0.306, 0.306, 0.325, 1);
     for (const PlacementCase& c : {
-             PlacementCase{"fit_120_wide_30_in", {120, 31}, {0, 0, 120, 31}, ResizingBehavior::uniformFit,
-                           {46, 15}, {16, 15}},
-             PlacementCase{"zero_frame_canvas_at_origin", {120, 62}, {0, 0, 0, 0}, ResizingBehavior::uniformFit,
-                           {16, 15}, {32, 30}},
-             PlacementCase{"frame_equal_to_canvas", {60, 31}, {0, 0, 60, 31}, ResizingBehavior::uniformFit,
-                           {16, 15}, {46, 15}},
-             PlacementCase{"no_scale_overflows_small_frame", {60, 31}, {15, 10.5, 30, 10}, ResizingBehavior::noScale,
-                           {16, 15}, {46, 15}},
-             PlacementCase{"free_scale_wide", {120, 31}, {0, 0, 120, 31}, ResizingBehavior::freeScale,
-                           {32, 15}, {62, 15}},
+             PlacementCase{
+                 "fit_120_wide_30_in", {120, 31}, {0, 0, 120, 31}, ResizingBehavior::uniformFit, {46, 15}, {16, 15}},
+             PlacementCase{"zero_frame_canvas_at_origin",
+                           {120, 62},
+                           {0, 0, 0, 0},
+                           ResizingBehavior::uniformFit,
+                           {16, 15},
+                           {32, 30}},
+             PlacementCase{
+                 "frame_equal_to_canvas", {60, 31}, {0, 0, 60, 31}, ResizingBehavior::uniformFit, {16, 15}, {46, 15}},
+             PlacementCase{"no_scale_overflows_small_frame",
+                           {60, 31},
+                           {15, 10.5, 30, 10},
+                           ResizingBehavior::noScale,
+                           {16, 15},
+                           {46, 15}},
+             PlacementCase{
+                 "free_scale_wide", {120, 31}, {0, 0, 120, 31}, ResizingBehavior::freeScale, {32, 15}, {62, 15}},
          }) {
-        const auto image = RenderProbe::render(c.image, 1, [&](CGContext&) {
-            ToggleSwitchStyleKit::drawToggleSwitch(c.frame, c.resizing, false);
-        });
+        const auto image = RenderProbe::render(
+            c.image, 1, [&](CGContext&) { ToggleSwitchStyleKit::drawToggleSwitch(c.frame, c.resizing, false); });
         EXPECT_TRUE(RenderProbe::near(pixelAt(*image, c.onKnob), knob.cgColor(), 0.05)) << c.name;
         EXPECT_FALSE(RenderProbe::near(pixelAt(*image, c.offCanvas), knob.cgColor(), 0.05)) << c.name;
     }
