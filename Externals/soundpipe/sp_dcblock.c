@@ -1,0 +1,45 @@
+/* DC blocker: one zero at DC and one pole at gain, y[n] = x[n] - x[n-1] + gain * y[n-1]. */
+#include "soundpipe.h"
+
+#include <stdlib.h>
+
+static const SPFLOAT sp_dcblock_default_gain = 0.99f;
+
+int sp_dcblock_create(sp_dcblock **p)
+{
+    if (p == NULL) return SP_NOT_OK;
+    *p = (sp_dcblock *)calloc(1, sizeof(sp_dcblock));
+    if (*p == NULL) return SP_NOT_OK;
+    (*p)->gain = sp_dcblock_default_gain;
+    return SP_OK;
+}
+
+int sp_dcblock_destroy(sp_dcblock **p)
+{
+    if (p == NULL || *p == NULL) return SP_NOT_OK;
+    free(*p);
+    *p = NULL;
+    return SP_OK;
+}
+
+int sp_dcblock_init(sp_data *sp, sp_dcblock *p)
+{
+    (void)sp;
+    if (p == NULL) return SP_NOT_OK;
+    p->gain = sp_dcblock_default_gain;
+    p->outputs = 0.0f;
+    p->inputs = 0.0f;
+    return SP_OK;
+}
+
+int sp_dcblock_compute(sp_data *sp, sp_dcblock *p, SPFLOAT *in, SPFLOAT *out)
+{
+    (void)sp;
+    if (p == NULL || in == NULL || out == NULL) return SP_NOT_OK;
+    const SPFLOAT x = *in;
+    const SPFLOAT y = x - p->inputs + p->gain * p->outputs;
+    p->inputs = x;
+    p->outputs = y;
+    *out = y;
+    return SP_OK;
+}

@@ -1,0 +1,187 @@
+#include "BuiltInDistortion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::array<BuiltInParameter, 16> kParameters{{
+    {BuiltInDistortion::Delay, "delay", "ms", 0.1f, 500.0f, 0.1f},
+    {BuiltInDistortion::Decay, "decay", "dB", 0.1f, 50.0f, 1.0f},
+    {BuiltInDistortion::DelayMix, "delay mix", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::Decimation, "decimation", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::Rounding, "rounding", "%", 0.0f, 100.0f, 0.0f},
+    {BuiltInDistortion::DecimationMix, "decimation mix", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::LinearTerm, "linear term", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::SquaredTerm, "squared term", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::CubicTerm, "cubic term", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::PolynomialMix, "polynomial mix", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::RingModFreq1, "ring modulation frequency 1", "Hz", 0.5f, 8000.0f, 100.0f},
+    {BuiltInDistortion::RingModFreq2, "ring modulation frequency 2", "Hz", 0.5f, 8000.0f, 100.0f},
+    {BuiltInDistortion::RingModBalance, "ring modulation balance", "%", 0.0f, 100.0f, 50.0f},
+    {BuiltInDistortion::RingModMix, "ring modulation mix", "%", 0.0f, 100.0f, 0.0f},
+    {BuiltInDistortion::SoftClipGain, "soft clip gain", "dB", -80.0f, 20.0f, -6.0f},
+    {BuiltInDistortion::FinalMix, "final mix", "%", 0.0f, 100.0f, 50.0f},
+}};
+
+// Rounding finer than this many bits is below a float's resolution for full-scale audio: the stage is off.
+constexpr double kFinestRoundingBits = 24.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+}  // namespace
+
+BuiltInDistortion::BuiltInDistortion() : BuiltInEffect(kParameters) {}
+
+double BuiltInDistortion::holdLength(float decimationPercent) noexcept {
+    return 1.0 + 4.0 * std::clamp(static_cast<double>(decimationPercent), 0.0, 100.0);
+}
+
+double BuiltInDistortion::roundingBits(float roundingPercent) noexcept {
+    const double r = std::clamp(static_cast<double>(roundingPercent), 0.0, 100.0) / 100.0;
+    return 4.0 + std::exp2(10.0 * (1.0 - r));
+}
+
+namespace {
+
+// Linear up to half of full scale, then a quadratic knee whose slope reaches 0 at 1.5, flat beyond.
+inline float shape(float u) noexcept {
+    const float a = std::abs(u);
+    float shaped;
+    if (a <= 0.5f) {
+        shaped = a;
+    } else if (a < 1.5f) {
+        const float k = a - 0.5f;
+        shaped = 0.5f + k - 0.5f * k * k;
+    } else {
+        shaped = 1.0f;
+    }
+    return std::copysign(shaped, u);
+}
+
+}  // namespace
+
+float BuiltInDistortion::softClip(float x, float drive) noexcept {
+    return shape(x * drive) / drive;
+}
+
+void BuiltInDistortion::allocate() {
+    const auto length = static_cast<std::size_t>(std::ceil(kMaximumDelayMilliseconds * 0.001 * sampleRate())) + 4;
+    channels_.assign(channelCount(), Channel{});
+    for (auto& channel : channels_) channel.line.assign(length, 0.0f);
+    updateSettings();
+    reset();
+}
+
+void BuiltInDistortion::reset() noexcept {
+    for (auto& channel : channels_) {
+        std::fill(channel.line.begin(), channel.line.end(), 0.0f);
+        channel.held = 0;
+    }
+    writeIndex_ = 0;
+    holdPhase_ = 1;
+    ring1Cos_ = 1;
+    ring1Sin_ = 0;
+    ring2Cos_ = 1;
+    ring2Sin_ = 0;
+}
+
+void BuiltInDistortion::updateSettings() noexcept {
+    const double rate = sampleRate() > 0 ? sampleRate() : 44100.0;
+    Settings s;
+    s.delaySamples = std::max(1.0, static_cast<double>(value(Delay)) * 0.001 * rate);
+    s.echoGain = std::pow(10.0f, -value(Decay) / 20.0f);
+    s.delayMix = value(DelayMix) / 100.0f;
+    s.holdIncrement = 1.0 / holdLength(value(Decimation));
+    const double bits = roundingBits(value(Rounding));
+    s.roundingStep = bits >= kFinestRoundingBits ? 0.0f : static_cast<float>(std::exp2(1.0 - bits));
+    s.decimationMix = value(DecimationMix) / 100.0f;
+    s.linear = value(LinearTerm) / 100.0f;
+    s.squared = value(SquaredTerm) / 100.0f;
+    s.cubic = value(CubicTerm) / 100.0f;
+    s.polynomialMix = value(PolynomialMix) / 100.0f;
+    s.ringCos1 = std::cos(kTwoPi * value(RingModFreq1) / rate);
+    s.ringSin1 = std::sin(kTwoPi * value(RingModFreq1) / rate);
+    s.ringCos2 = std::cos(kTwoPi * value(RingModFreq2) / rate);
+    s.ringSin2 = std::sin(kTwoPi * value(RingModFreq2) / rate);
+    s.ringBalance = value(RingModBalance) / 100.0f;
+    s.ringMix = value(RingModMix) / 100.0f;
+    s.drive = std::pow(10.0f, value(SoftClipGain) / 20.0f);
+    s.inverseDrive = 1.0f / s.drive;
+    s.finalMix = value(FinalMix) / 100.0f;
+    settings_ = s;
+}
+
+void BuiltInDistortion::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
+    if (channels_.empty()) return;
+    if (takeParameterChange()) updateSettings();
+    const Settings& s = settings_;
+
+    const std::size_t length = channels_.front().line.size();
+    const double delay = std::min(s.delaySamples, static_cast<double>(length - 2));
+    const auto whole = static_cast<std::size_t>(delay);
+    const float fraction = static_cast<float>(delay - static_cast<double>(whole));
+    const bool polynomialOn = s.polynomialMix > 0;
+    const bool ringOn = s.ringMix > 0;
+    const float roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
+
+    std::size_t write = writeIndex_;
+    double holdPhase = holdPhase_;
+    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const std::size_t newer = write >= whole ? write - whole : write + length - whole;
+        const std::size_t older = newer > 0 ? newer - 1 : length - 1;
+        // The decimation clock and the ring modulator are shared by the channels.
+        // The tolerance keeps whole hold lengths exact although their reciprocals are not.
+        const bool takeSample = holdPhase >= 1.0 - 1e-9;
+        if (takeSample) holdPhase -= 1.0;
+        holdPhase += s.holdIncrement;
+        const float modulator = (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+        const double nextS1 = s1 * s.ringCos1 + c1 * s.ringSin1;
+        c1 = c1 * s.ringCos1 - s1 * s.ringSin1;
+        s1 = nextS1;
+        const double nextS2 = s2 * s.ringCos2 + c2 * s.ringSin2;
+        c2 = c2 * s.ringCos2 - s2 * s.ringSin2;
+        s2 = nextS2;
+
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+            Channel& channel = channels_[ch];
+            const float x = input[ch][i];
+
+            const float echo = channel.line[newer] + (channel.line[older] - channel.line[newer]) * fraction;
+            const float fed = x + s.echoGain * echo;
+            channel.line[write] = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+            float v = x + s.delayMix * (echo - x);
+
+            if (takeSample) {
+                float held = v;
+                if (s.roundingStep > 0) held = std::floor(held * roundingScale + 0.5f) * s.roundingStep;
+                channel.held = held;
+            }
+            v += s.decimationMix * (channel.held - v);
+
+            if (polynomialOn) {
+                const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
+                v += s.polynomialMix * (shaped - v);
+            }
+            if (ringOn) v += s.ringMix * (v * modulator - v);
+
+            v = shape(v * s.drive) * s.inverseDrive;
+            output[ch][i] = x + s.finalMix * (v - x);
+        }
+        write = write + 1 == length ? 0 : write + 1;
+    }
+    writeIndex_ = write;
+    holdPhase_ = holdPhase;
+    const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
+    const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
+    ring1Cos_ = c1 * norm1;
+    ring1Sin_ = s1 * norm1;
+    ring2Cos_ = c2 * norm2;
+    ring2Sin_ = s2 * norm2;
+
+    for (auto& channel : channels_) {
+        if (!std::isfinite(channel.held)) channel.held = 0;
+    }
+}

@@ -1,0 +1,91 @@
+#include "BuiltInDynamicsProcessor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+enum Index : std::size_t { kThreshold, kHeadRoom, kAttack, kRelease, kMasterGain, kCompression, kInput, kOutput };
+
+constexpr std::array<BuiltInParameter, 8> kParameters{{
+    {BuiltInDynamicsProcessor::Threshold, "threshold", "dB", -40.0f, 20.0f, -20.0f},
+    {BuiltInDynamicsProcessor::HeadRoom, "head room", "dB", 0.1f, 40.0f, 5.0f},
+    {BuiltInDynamicsProcessor::AttackTime, "attack time", "s", 0.0001f, 0.2f, 0.001f},
+    {BuiltInDynamicsProcessor::ReleaseTime, "release time", "s", 0.01f, 3.0f, 0.05f},
+    {BuiltInDynamicsProcessor::MasterGain, "master gain", "dB", -40.0f, 40.0f, 0.0f},
+    {BuiltInDynamicsProcessor::CompressionAmount, "compression amount", "dB", -120.0f, 0.0f, 0.0f, false},
+    {BuiltInDynamicsProcessor::InputAmplitude, "input amplitude", "dB", -120.0f, 40.0f, -120.0f, false},
+    {BuiltInDynamicsProcessor::OutputAmplitude, "output amplitude", "dB", -120.0f, 80.0f, -120.0f, false},
+}};
+
+constexpr float kMeterFloorDb = -120.0f;
+constexpr float kSilence = 1e-20f;
+// Decibels as powers of two, which are cheaper to take and raise than powers of ten.
+constexpr float kDecibelsPerOctave = 6.0205999f;
+constexpr float kOctavesPerDecibel = 1.0f / kDecibelsPerOctave;
+
+float decibels(float linear) {
+    return linear > 0 ? std::max(20.0f * std::log10(linear), kMeterFloorDb) : kMeterFloorDb;
+}
+
+}  // namespace
+
+BuiltInDynamicsProcessor::BuiltInDynamicsProcessor() : BuiltInEffect(kParameters) {}
+
+void BuiltInDynamicsProcessor::allocate() {
+    updateCoefficients();
+    reset();
+}
+
+void BuiltInDynamicsProcessor::reset() noexcept {
+    envelope_ = 0;
+    setMeter(kCompression, 0.0f);
+    setMeter(kInput, kMeterFloorDb);
+    setMeter(kOutput, kMeterFloorDb);
+}
+
+void BuiltInDynamicsProcessor::updateCoefficients() noexcept {
+    const double rate = sampleRate() > 0 ? sampleRate() : 44100.0;
+    thresholdDb_ = value(kThreshold);
+    thresholdLinear_ = std::pow(10.0f, thresholdDb_ / 20.0f);
+    headRoomDb_ = value(kHeadRoom);
+    attackCoefficient_ = std::exp(-1.0 / (value(kAttack) * rate));
+    releaseCoefficient_ = std::exp(-1.0 / (value(kRelease) * rate));
+    masterGainDb_ = value(kMasterGain);
+    masterGain_ = std::pow(10.0f, masterGainDb_ / 20.0f);
+}
+
+void BuiltInDynamicsProcessor::process(const float* const* input, float* const* output,
+                                       uint32_t frameCount) noexcept {
+    const uint32_t channels = channelCount();
+    if (channels == 0 || frameCount == 0) return;
+    if (takeParameterChange()) updateCoefficients();
+
+    const float inverseHeadRoom = 1.0f / headRoomDb_;
+    double envelope = envelope_;
+    float gainDb = 0;
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        float peak = 0;
+        for (uint32_t ch = 0; ch < channels; ++ch) peak = std::max(peak, std::abs(input[ch][i]));
+        if (!(peak <= 3.0e38f)) peak = 0;  // a NaN or infinite sample must not stick in the detector
+        const double coefficient = peak > envelope ? attackCoefficient_ : releaseCoefficient_;
+        envelope = peak + coefficient * (envelope - peak);
+
+        gainDb = 0;
+        if (envelope > thresholdLinear_) {
+            const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
+            gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
+        }
+        const float gain = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
+        for (uint32_t ch = 0; ch < channels; ++ch) output[ch][i] = input[ch][i] * gain;
+    }
+    if (envelope < kSilence) envelope = 0;
+    envelope_ = envelope;
+
+    const float inputDb = decibels(static_cast<float>(envelope));
+    setMeter(kCompression, gainDb);
+    setMeter(kInput, inputDb);
+    setMeter(kOutput, inputDb > kMeterFloorDb ? std::max(inputDb + gainDb + masterGainDb_, kMeterFloorDb)
+                                              : kMeterFloorDb);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BuiltInParameter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+// The signal processing of one of the platform's built-in effect units, without any engine around it.
+//
+// Threads: `prepare` runs where render resources are allocated (it allocates); `process` and `reset` run on the
+// render thread and never allocate, lock, log or throw; `setParameter` and `parameter` may be called from any
+// thread, at any time: values are stored atomically and taken over at the start of the next `process` call.
+// Buffers are non-interleaved floats, one per prepared channel; an output buffer may be its input buffer.
+class BuiltInEffect {
+public:
+    virtual ~BuiltInEffect() = default;
+    BuiltInEffect(const BuiltInEffect&) = delete;
+    BuiltInEffect& operator=(const BuiltInEffect&) = delete;
+
+    // Sizes every buffer for the rate and channel count and clears the state. `maxFrames` is the longest block the
+    // host will ask for; processing never needs scratch space of that length, so longer blocks are safe too.
+    void prepare(double sampleRate, uint32_t maxFrames, uint32_t channels);
+    // Clears delay lines, filters and envelopes; parameters keep their values.
+    virtual void reset() noexcept = 0;
+    // Processes `frameCount` frames of the prepared channels. Does nothing before `prepare`.
+    virtual void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept = 0;
+
+    // Writes a parameter, clamped to its range. False, and nothing changes, for an unknown or read-only id or NaN.
+    bool setParameter(uint32_t id, float value) noexcept;
+    // The parameter's current value (meters included); none for an unknown id.
+    std::optional<float> parameter(uint32_t id) const noexcept;
+    // The unit's parameters in identifier order.
+    std::span<const BuiltInParameter> parameters() const noexcept { return table_; }
+
+    double sampleRate() const noexcept { return sampleRate_.load(std::memory_order_relaxed); }
+    uint32_t channelCount() const noexcept { return channels_; }
+    uint32_t maximumFrames() const noexcept { return maxFrames_; }
+
+protected:
+    explicit BuiltInEffect(std::span<const BuiltInParameter> table);
+
+    // Allocation and state clearing of the subclass, run by `prepare` after the rate and channels are stored.
+    virtual void allocate() = 0;
+    // The range a value is clamped to; by default the table's. Units whose range depends on the rate narrow it.
+    virtual float clampValue(const BuiltInParameter& info, float value) const noexcept;
+
+    // Value of the parameter at `index` in the table (not the id), for the render thread.
+    float value(std::size_t index) const noexcept { return values_[index].load(std::memory_order_relaxed); }
+    // Meters: written by the render thread, read by anyone.
+    void setMeter(std::size_t index, float v) noexcept { values_[index].store(v, std::memory_order_relaxed); }
+    // True once per change of any writable parameter since the last call; the render thread recomputes then.
+    bool takeParameterChange() noexcept;
+    // Re-clamps every stored value, for ranges that moved with the rate.
+    void reclampAll() noexcept;
+
+private:
+    std::optional<std::size_t> indexOf(uint32_t id) const noexcept;
+
+    std::span<const BuiltInParameter> table_;
+    std::unique_ptr<std::atomic<float>[]> values_;
+    std::atomic<uint32_t> changeCount_{1};
+    uint32_t seenChangeCount_ = 0;
+    std::atomic<double> sampleRate_{0};  // read by parameter writers on any thread for rate-dependent ranges
+    uint32_t maxFrames_ = 0;
+    uint32_t channels_ = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BuiltInEffect.h"
+
+#include <vector>
+
+// The platform's low-pass unit: a resonant two-pole low-pass. The resonance is the filter's gain at the cutoff
+// frequency in decibels (0 dB: unity at the cutoff, a gentle bump below it; 40 dB: a sharp peak), so
+// Q = 10^(resonance / 20) in the bilinear-transform design.
+class BuiltInLowPass final : public BuiltInEffect {
+public:
+    enum ParameterID : uint32_t {
+        CutoffFrequency = 0,  // Hz, 10 ... half the sample rate, default 6900
+        Resonance = 1,        // dB, -20 ... 40, default 0
+    };
+
+    BuiltInLowPass();
+
+    void reset() noexcept override;
+    void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
+
+protected:
+    void allocate() override;
+    float clampValue(const BuiltInParameter& info, float value) const noexcept override;
+
+private:
+    struct Coefficients {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+    struct State {
+        double s1 = 0, s2 = 0;
+    };
+
+    void updateCoefficients() noexcept;
+
+    Coefficients coefficients_;
+    std::vector<State> states_;
+};

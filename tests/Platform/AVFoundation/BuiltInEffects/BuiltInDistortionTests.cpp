@@ -1,0 +1,187 @@
+#include "BuiltInDistortion.h"
+#include "BuiltInEffectTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double kRate = 48000;
+
+// Every stage off but the ones a test switches on; the soft clip as linear as it gets; fully wet.
+struct Distortion {
+    explicit Distortion(uint32_t channels = 1) {
+        unit.prepare(kRate, 512, channels);
+        set(BuiltInDistortion::DelayMix, 0);
+        set(BuiltInDistortion::Decimation, 0);
+        set(BuiltInDistortion::Rounding, 0);
+        set(BuiltInDistortion::DecimationMix, 0);
+        set(BuiltInDistortion::PolynomialMix, 0);
+        set(BuiltInDistortion::RingModMix, 0);
+        set(BuiltInDistortion::SoftClipGain, -80);
+        set(BuiltInDistortion::FinalMix, 100);
+    }
+    Distortion& set(uint32_t id, float v) {
+        unit.setParameter(id, v);
+        return *this;
+    }
+    BuiltInDistortion unit;
+};
+
+}  // namespace
+
+TEST(BuiltInDistortion, FinalMixZeroPassesTheInputUnchangedWhateverElseIsSet) {
+    BuiltInDistortion unit;  // every default: all stages busy
+    unit.prepare(kRate, 512, 2);
+    unit.setParameter(BuiltInDistortion::RingModMix, 100);
+    unit.setParameter(BuiltInDistortion::Rounding, 90);
+    unit.setParameter(BuiltInDistortion::FinalMix, 0);
+    const auto tone = dsptest::sine(110, kRate, 9600, 0.8);
+    const Channels out = renderThrough(unit, {tone, tone});
+    EXPECT_EQ(out[0], tone);
+    EXPECT_EQ(out[1], tone);
+}
+
+TEST(BuiltInDistortion, AsTheDecimatorSetsItUpItIsTransparentWithoutDecimationOrRounding) {
+    BuiltInDistortion unit;
+    unit.prepare(kRate, 512, 1);
+    for (auto [id, v] : {std::pair{3u, 0.0f}, {4u, 0.0f}, {15u, 100.0f}, {9u, 0.0f}, {13u, 0.0f}, {2u, 0.0f}}) {
+        unit.setParameter(id, v);
+    }
+    // The soft clip's knee starts just below full scale at its default -6 dB.
+    const auto tone = dsptest::sine(55, kRate, 9600, 0.99);
+    const auto out = renderMono(unit, tone);
+    for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6) << i;
+}
+
+TEST(BuiltInDistortion, DecimationHoldsSamplesAndAliasesTheTone) {
+    struct Case {
+        float decimation;
+        std::size_t hold;
+    };
+    for (const Case c : {Case{2.25f, 10}, Case{4.75f, 20}, Case{0.0f, 1}}) {
+        Distortion d;
+        d.set(BuiltInDistortion::Decimation, c.decimation).set(BuiltInDistortion::DecimationMix, 100);
+        EXPECT_DOUBLE_EQ(BuiltInDistortion::holdLength(c.decimation), static_cast<double>(c.hold));
+        const auto tone = dsptest::sine(1000, kRate, 48000, 0.5);
+        const auto out = renderMono(d.unit, tone, 333);
+        // A staircase: every run of `hold` samples repeats the input sample that started it.
+        for (std::size_t i = 0; i < 4800; ++i) ASSERT_NEAR(out[i], tone[i - i % c.hold], 1e-6) << c.decimation << " #" << i;
+        // Images of the tone around the reduced rate.
+        const double reduced = kRate / static_cast<double>(c.hold);
+        const double image = dsptest::toneAmplitude(out, reduced - 1000, kRate);
+        if (c.hold > 1) {
+            EXPECT_GT(image, 0.05) << c.decimation;
+            EXPECT_GT(dsptest::toneAmplitude(out, reduced + 1000, kRate), 0.04) << c.decimation;
+        } else {
+            EXPECT_LT(dsptest::toneAmplitude(out, 3000, kRate), 1e-5);
+        }
+    }
+}
+
+TEST(BuiltInDistortion, RoundingQuantisesToTheStepsOfItsBitDepth) {
+    struct Case {
+        float rounding;
+        double bits;
+    };
+    for (const Case c : {Case{70, 12}, Case{80, 8}, Case{90, 6}, Case{100, 5}}) {
+        EXPECT_NEAR(BuiltInDistortion::roundingBits(c.rounding), c.bits, 1e-9);
+        Distortion d;
+        d.set(BuiltInDistortion::Rounding, c.rounding).set(BuiltInDistortion::DecimationMix, 100);
+        std::vector<float> ramp(20000);
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = -1.0f + 2.0f * static_cast<float>(i) / 19999.0f;
+        const auto out = renderMono(d.unit, ramp);
+        const double step = std::exp2(1.0 - c.bits);
+        std::set<float> levels(out.begin(), out.end());
+        for (float v : levels) {
+            ASSERT_NEAR(v / step, std::round(v / step), 1e-3) << c.rounding << ": " << v;
+        }
+        EXPECT_EQ(levels.size(), static_cast<std::size_t>(std::lround(2.0 / step)) + 1) << c.rounding;
+        double worst = 0;
+        for (std::size_t i = 0; i < ramp.size(); ++i) worst = std::max(worst, std::abs(double(out[i]) - ramp[i]));
+        EXPECT_LE(worst, step / 2 + 1e-6) << c.rounding;
+    }
+    Distortion off;
+    off.set(BuiltInDistortion::Rounding, 50).set(BuiltInDistortion::DecimationMix, 100);
+    const auto tone = dsptest::sine(440, kRate, 4800, 0.7);
+    const auto out = renderMono(off.unit, tone);
+    for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6);
+}
+
+TEST(BuiltInDistortion, SoftClipIsLinearForSmallSignalsAndNeverExceedsItsCeiling) {
+    for (float gainDb : {-6.0f, 0.0f, 12.0f, 20.0f}) {
+        const float drive = std::pow(10.0f, gainDb / 20.0f);
+        const float ceiling = 1.0f / drive;
+        Distortion small;
+        small.set(BuiltInDistortion::SoftClipGain, gainDb);
+        const auto quiet = dsptest::sine(200, kRate, 4800, 0.45 * ceiling);
+        const auto quietOut = renderMono(small.unit, quiet);
+        for (std::size_t i = 0; i < quiet.size(); ++i) ASSERT_NEAR(quietOut[i], quiet[i], 1e-6 * ceiling) << gainDb;
+
+        Distortion loud;
+        loud.set(BuiltInDistortion::SoftClipGain, gainDb);
+        const auto hot = renderMono(loud.unit, dsptest::sine(200, kRate, 4800, 10.0 * ceiling));
+        EXPECT_NEAR(dsptest::peak(hot), ceiling, ceiling * 1e-5) << gainDb;
+        // Smooth: no step between neighbouring samples larger than the input's own.
+        for (std::size_t i = 1; i < hot.size(); ++i) ASSERT_LE(std::abs(hot[i] - hot[i - 1]), 10 * ceiling * 0.027);
+    }
+}
+
+TEST(BuiltInDistortion, PolynomialShapesWithItsThreeTerms) {
+    struct Case {
+        float linear, squared, cubic;
+        float x;
+    };
+    for (const Case c : {Case{100, 0, 0, 0.5f}, Case{0, 100, 0, 0.5f}, Case{0, 0, 100, -0.5f}, Case{50, 50, 50, 0.8f},
+                         Case{25, 0, 75, -0.3f}}) {
+        Distortion d;
+        d.set(BuiltInDistortion::PolynomialMix, 100)
+            .set(BuiltInDistortion::LinearTerm, c.linear)
+            .set(BuiltInDistortion::SquaredTerm, c.squared)
+            .set(BuiltInDistortion::CubicTerm, c.cubic);
+        const auto out = renderMono(d.unit, std::vector<float>(64, c.x));
+        const double expected = c.linear / 100 * c.x + c.squared / 100 * c.x * c.x + c.cubic / 100 * c.x * c.x * c.x;
+        EXPECT_NEAR(out[63], expected, 1e-6) << c.linear << " " << c.squared << " " << c.cubic;
+    }
+    Distortion cubic;
+    cubic.set(BuiltInDistortion::PolynomialMix, 100).set(BuiltInDistortion::LinearTerm, 0);
+    cubic.set(BuiltInDistortion::SquaredTerm, 0).set(BuiltInDistortion::CubicTerm, 100);
+    const auto out = renderMono(cubic.unit, dsptest::sine(300, kRate, 48000, 1.0));
+    EXPECT_NEAR(dsptest::toneAmplitude(out, 900, kRate), 0.25, 1e-3);  // sin³ = (3 sin x - sin 3x) / 4
+}
+
+TEST(BuiltInDistortion, RingModulationMovesTheToneToSidebands) {
+    struct Case {
+        float f1, f2, balance;
+        double lower, upper;
+    };
+    for (const Case c : {Case{200, 200, 50, 800, 1200}, Case{300, 700, 0, 700, 1300}, Case{300, 700, 100, 300, 1700}}) {
+        Distortion d;
+        d.set(BuiltInDistortion::RingModMix, 100)
+            .set(BuiltInDistortion::RingModFreq1, c.f1)
+            .set(BuiltInDistortion::RingModFreq2, c.f2)
+            .set(BuiltInDistortion::RingModBalance, c.balance);
+        const auto out = renderMono(d.unit, dsptest::sine(1000, kRate, 48000, 0.8));
+        EXPECT_NEAR(dsptest::toneAmplitude(out, c.lower, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_NEAR(dsptest::toneAmplitude(out, c.upper, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_LT(dsptest::toneAmplitude(out, 1000, kRate), 0.005);
+    }
+}
+
+TEST(BuiltInDistortion, DelayStageEchoesEveryDelayDecayingByTheDecay) {
+    Distortion d;
+    d.set(BuiltInDistortion::DelayMix, 100).set(BuiltInDistortion::Delay, 10).set(BuiltInDistortion::Decay, 6);
+    const auto out = renderMono(d.unit, impulse(2400));
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_NEAR(out[480], 1.0f, 1e-6);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_NEAR(out[480 * k] / out[480 * (k - 1)], std::pow(10.0, -6.0 / 20.0), 1e-5) << k;
+    }
+    float between = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i % 480 != 0) between = std::max(between, std::abs(out[i]));
+    }
+    EXPECT_EQ(between, 0.0f);
+}

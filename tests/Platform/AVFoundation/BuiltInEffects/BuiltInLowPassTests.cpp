@@ -1,0 +1,104 @@
+#include "BuiltInEffectTestRig.h"
+#include "BuiltInLowPass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRate = 44100;
+
+// Steady-state gain in dB of the filter at one frequency, measured on a tone after the filter has settled.
+double responseDb(float cutoff, float resonance, double frequency, double rate = kRate) {
+    BuiltInLowPass filter;
+    filter.prepare(rate, 512, 1);
+    filter.setParameter(BuiltInLowPass::CutoffFrequency, cutoff);
+    filter.setParameter(BuiltInLowPass::Resonance, resonance);
+    const auto frames = static_cast<std::size_t>(rate);
+    const auto out = renderMono(filter, dsptest::sine(frequency, rate, frames, 0.1));
+    return dsptest::decibels(dsptest::toneAmplitude(dsptest::slice(out, frames / 2, frames / 2), frequency, rate) / 0.1);
+}
+
+}  // namespace
+
+TEST(BuiltInLowPass, ResponseAtTheCutoffIsTheResonanceInDecibels) {
+    struct Case {
+        float cutoff;
+        float resonance;
+    };
+    for (const Case c : {Case{1000, 0}, Case{1000, -3}, Case{1000, -20}, Case{500, 6}, Case{2000, 20}, Case{100, 12},
+                         Case{6900, 0}}) {
+        EXPECT_NEAR(responseDb(c.cutoff, c.resonance, c.cutoff), c.resonance, 0.1)
+            << c.cutoff << " Hz, " << c.resonance << " dB";
+    }
+}
+
+TEST(BuiltInLowPass, PassesLowFrequenciesAndFallsTwelveDecibelsPerOctaveAbove) {
+    struct Case {
+        double frequency;
+        double lowDb;
+        double highDb;
+    };
+    // Cutoff 1 kHz, resonance -3 dB (close to the flattest response).
+    const Case cases[] = {
+        {50, -0.1, 0.1},
+        {200, -0.2, 0.2},
+        {4000, -25.5, -22.5},
+        {8000, -40, -34},
+        {16000, -60, -45},
+    };
+    for (const auto& c : cases) {
+        const double db = responseDb(1000, -3, c.frequency);
+        EXPECT_GE(db, c.lowDb) << c.frequency << " Hz";
+        EXPECT_LE(db, c.highDb) << c.frequency << " Hz";
+    }
+}
+
+TEST(BuiltInLowPass, ResonancePeaksAtTheCutoff) {
+    // With 20 dB of resonance the response around the cutoff is highest at the cutoff itself.
+    const double atCutoff = responseDb(1000, 20, 1000);
+    for (double ratio : {0.8, 0.9, 0.95, 1.05, 1.1, 1.25}) {
+        EXPECT_LT(responseDb(1000, 20, 1000 * ratio), atCutoff - 0.1) << ratio;
+    }
+    EXPECT_NEAR(atCutoff, 20, 0.1);
+    EXPECT_GT(atCutoff - responseDb(1000, 20, 100), 19.5);
+}
+
+TEST(BuiltInLowPass, ChangesTakeEffectAtTheNextBlockAndChannelsAreIndependent) {
+    BuiltInLowPass filter;
+    filter.prepare(kRate, 256, 2);
+    filter.setParameter(BuiltInLowPass::CutoffFrequency, 8000);
+    const auto tone = dsptest::sine(2000, kRate, 22050, 0.5);
+    const Channels before = renderThrough(filter, {tone, std::vector<float>(tone.size(), 0.0f)}, 256);
+    EXPECT_NEAR(dsptest::rms(dsptest::slice(before[0], 11025, 11025)), 0.5 / std::sqrt(2.0), 0.02);
+    for (float v : before[1]) ASSERT_EQ(v, 0.0f);
+
+    filter.setParameter(BuiltInLowPass::CutoffFrequency, 200);
+    const Channels after = renderThrough(filter, {tone, tone}, 256);
+    // Two octaves and more above the cutoff: about -28 dB.
+    EXPECT_LT(dsptest::rms(dsptest::slice(after[0], 11025, 11025)), 0.5 / std::sqrt(2.0) * 0.05);
+    // Once the first channel's earlier state has died away both channels agree.
+    for (std::size_t i = 11025; i < tone.size(); ++i) ASSERT_NEAR(after[0][i], after[1][i], 1e-6) << i;
+}
+
+TEST(BuiltInLowPass, ProcessesInPlaceAndStaysStableAtExtremes) {
+    BuiltInLowPass reference;
+    BuiltInLowPass inPlace;
+    for (BuiltInLowPass* f : {&reference, &inPlace}) {
+        f->prepare(kRate, 512, 1);
+        f->setParameter(BuiltInLowPass::CutoffFrequency, 10);
+        f->setParameter(BuiltInLowPass::Resonance, 40);
+    }
+    const auto noise = dsptest::square(37, kRate, 44100, 0.9);
+    const auto expected = renderMono(reference, noise);
+    std::vector<float> buffer = noise;
+    float* channel = buffer.data();
+    const float* input = buffer.data();
+    inPlace.process(&input, &channel, static_cast<uint32_t>(buffer.size()));
+    EXPECT_EQ(buffer, expected);
+    for (float v : expected) ASSERT_TRUE(std::isfinite(v));
+
+    reference.setParameter(BuiltInLowPass::CutoffFrequency, 22050);
+    for (float v : renderMono(reference, noise)) ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 1000);
+}
