@@ -22,6 +22,10 @@ public:
     static std::optional<AVAudioFormat> make(AVAudioCommonFormat format, double sampleRate, AVAudioChannelCount channels,
                                              bool interleaved);
 
+    // A format of samples that no common format names (8- or 24-bit integers in a file): it describes a
+    // file's data; buffers are never made in it. None for the rates and counts `make` refuses.
+    static std::optional<AVAudioFormat> makeOther(double sampleRate, AVAudioChannelCount channels, bool interleaved);
+
     double sampleRate() const { return sampleRate_; }
     AVAudioChannelCount channelCount() const { return channelCount_; }
     AVAudioCommonFormat commonFormat() const { return commonFormat_; }
