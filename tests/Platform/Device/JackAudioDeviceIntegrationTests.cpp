@@ -157,6 +157,72 @@ TEST(JackAudioDevice, theEnginePlaysThroughItsPortsAndKeepsThemAcrossStopAndStar
     engine->stop();
 }
 
+namespace {
+
+// A client that plays a sine on two output ports.
+class SineSource : public JackClient::ProcessHandler {
+public:
+    SineSource(std::shared_ptr<JackClient> client, double frequency) : client_(std::move(client)) {
+        step_ = 2 * M_PI * frequency / client_->sampleRate();
+        for (int c = 0; c < 2; ++c)
+            ports_[c] = jack_port_register(client_->handle(), ("out_" + std::to_string(c + 1)).c_str(),
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        client_->addProcessHandler(this);
+    }
+    ~SineSource() override { client_->removeProcessHandler(this); }
+    std::string portName(int c) const { return jack_port_name(ports_[c]); }
+    void process(jack_nframes_t frames) noexcept override {
+        float* out[2] = {static_cast<float*>(jack_port_get_buffer(ports_[0], frames)),
+                         static_cast<float*>(jack_port_get_buffer(ports_[1], frames))};
+        for (jack_nframes_t f = 0; f < frames; ++f) {
+            out[0][f] = out[1][f] = float(0.3 * std::sin(phase_));
+            phase_ += step_;
+        }
+    }
+
+private:
+    std::shared_ptr<JackClient> client_;
+    jack_port_t* ports_[2] = {};
+    double step_ = 0, phase_ = 0;
+};
+
+}  // namespace
+
+TEST(JackAudioDevice, withInputEnabledTheInputNodeHearsTheInputPorts) {
+    auto client = JackClient::shared();
+    ASSERT_TRUE(client) << "needs a running JACK server";
+    auto device = JackAudioDevice::make(client);
+    EXPECT_EQ(device->inputChannelCount(), 0u);
+    device->setInputEnabled(true);
+    EXPECT_EQ(device->inputChannelCount(), 2u);
+    auto engine = AVAudioEngine::make(device);
+    auto input = engine->inputNode();
+    EXPECT_EQ(input->outputFormat(0).channelCount(), 2u);
+    engine->connect(input, engine->mainMixerNode(), input->outputFormat(0));
+    engine->start();
+    auto inputs = device->inputPortNames();
+    ASSERT_EQ(inputs.size(), 2u);
+    auto capture = device->inputPorts();
+    ASSERT_EQ(capture.size(), 1u);
+    EXPECT_EQ(capture[0].type, "LineIn");
+
+    auto sourceClient = JackClient::open({}, "source");
+    ASSERT_TRUE(sourceClient);
+    SineSource source(sourceClient, 600);
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ(jack_connect(sourceClient->handle(), source.portName(c).c_str(), inputs[std::size_t(c)].c_str()), 0);
+    auto listenerClient = JackClient::open({}, "listener");
+    ASSERT_TRUE(listenerClient);
+    Listener listener(listenerClient);
+    listener.connectFrom(device->outputPortNames());
+
+    auto heard = listener.record(16384);
+    ASSERT_EQ(heard[0].size(), 16384u);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(heard[0], device->sampleRate()), 600.0, 2.0);
+    EXPECT_NEAR(SignalAnalysis::rms(heard[1]), 0.3 / std::sqrt(2.0), 0.02);
+    engine->stop();
+}
+
 TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
     auto client = JackClient::shared();
     ASSERT_TRUE(client) << "needs a running JACK server";
