@@ -136,9 +136,9 @@ AVAudioFile::AVAudioFile(const std::filesystem::path& url, const nlohmann::json&
     openForWriting(settings, commonFormat, interleaved);
 }
 
-AVAudioFile::~AVAudioFile() {
-    if (file_) sf_close(file_);
-}
+AVAudioFile::~AVAudioFile() = default;
+
+void AVAudioFile::Closer::operator()(sf_private_tag* file) const { sf_close(file); }
 
 std::shared_ptr<AVAudioFile> AVAudioFile::makeForReading(const std::filesystem::path& url) {
     return std::make_shared<AVAudioFile>(url);
@@ -164,7 +164,7 @@ void AVAudioFile::openForReading(AVAudioCommonFormat commonFormat, bool interlea
              "cannot be read: " + check.problem);
 
     SF_INFO info{};
-    file_ = sf_open(url_.c_str(), SFM_READ, &info);
+    file_.reset(sf_open(url_.c_str(), SFM_READ, &info));
     if (!file_) fail(kAudioFileInvalidFileError, std::string("cannot be read: ") + sf_strerror(nullptr));
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF && major != SF_FORMAT_CAF)
@@ -254,17 +254,17 @@ void AVAudioFile::openForWriting(const nlohmann::json& settings, AVAudioCommonFo
     info.channels = int(*channels);
     info.format = major | sub;
     if (!sf_format_check(&info)) fail(kAudioFileUnsupportedDataFormatError, "cannot be created: the container cannot hold that data format");
-    file_ = sf_open(url_.c_str(), SFM_WRITE, &info);
+    file_.reset(sf_open(url_.c_str(), SFM_WRITE, &info));
     if (!file_) fail(kAudioFilePermissionsError, std::string("cannot be created: ") + sf_strerror(nullptr));
     // Keep the header true after every write: a reader (or a crash) never meets a lying header.
-    sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    sf_command(file_.get(), SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
 }
 
 // --- Position ---
 
 void AVAudioFile::setFramePosition(AVAudioFramePosition position) {
     position = std::clamp<AVAudioFramePosition>(position, 0, length_);
-    if (sf_seek(file_, position, SEEK_SET) < 0) fail(kAudioFileInvalidFileError, "cannot seek to frame " + std::to_string(position));
+    if (sf_seek(file_.get(), position, SEEK_SET) < 0) fail(kAudioFileInvalidFileError, "cannot seek to frame " + std::to_string(position));
     position_ = position;
 }
 
@@ -292,8 +292,8 @@ void AVAudioFile::read(AVAudioPCMBuffer& buffer, AVAudioFrameCount frames) {
     AVAudioFrameCount done = 0;
     while (done < frames) {
         const sf_count_t want = std::min(frames - done, chunk);
-        const sf_count_t got = fileIsFloat_ ? sf_readf_double(file_, doubles_.data(), want)
-                                            : sf_readf_int(file_, ints_.data(), want);
+        const sf_count_t got = fileIsFloat_ ? sf_readf_double(file_.get(), doubles_.data(), want)
+                                            : sf_readf_int(file_.get(), ints_.data(), want);
         if (got <= 0) break;
         for (sf_count_t f = 0; f < got; ++f)
             for (AVAudioChannelCount c = 0; c < channels; ++c) {
@@ -335,9 +335,9 @@ void AVAudioFile::write(const AVAudioPCMBuffer& buffer) {
                     ints_[i] = int(int64_t(q) * (int64_t(1) << shift));
                 }
             }
-        const sf_count_t wrote = fileIsFloat_ ? sf_writef_double(file_, doubles_.data(), n)
-                                              : sf_writef_int(file_, ints_.data(), n);
-        if (wrote != sf_count_t(n)) fail(kAudioFilePermissionsError, std::string("could not be written: ") + sf_strerror(file_));
+        const sf_count_t wrote = fileIsFloat_ ? sf_writef_double(file_.get(), doubles_.data(), n)
+                                              : sf_writef_int(file_.get(), ints_.data(), n);
+        if (wrote != sf_count_t(n)) fail(kAudioFilePermissionsError, std::string("could not be written: ") + sf_strerror(file_.get()));
         done += n;
         position_ += n;
         length_ = std::max(length_, position_);

@@ -61,8 +61,12 @@ private:
     [[noreturn]] void fail(OSStatus code, const std::string& why) const;
     void requireProcessingFormat(const AVAudioPCMBuffer& buffer, const char* operation) const;
 
+    struct Closer {
+        void operator()(sf_private_tag* file) const;
+    };
+
     std::filesystem::path url_;
-    sf_private_tag* file_ = nullptr;
+    std::unique_ptr<sf_private_tag, Closer> file_;  // closed also when a constructor throws
     bool writing_ = false;
     bool fileIsFloat_ = false;  // the data is stored as floating point
     int bitDepth_ = 0;          // of integer data
