@@ -156,21 +156,30 @@ void JackClient::workerMain() {
         }
         uint32_t flags = pending_.exchange(0);
         if (flags & kQuit) return;
-        if (flags & kShutdown) {
-            dispatch(JackClientEvent::serverShutDown);
-            continue;  // nothing else of a dead client matters
-        }
-        if (!alive()) continue;
-        if (flags & kRate) {
-            double rate = double(jack_get_sample_rate(client_));
-            if (rate != sampleRate_.exchange(rate)) dispatch(JackClientEvent::sampleRateChanged);
-        }
-        if (flags & kBuffer) {
-            uint32_t size = jack_get_buffer_size(client_);
-            if (size != bufferSize_.exchange(size)) dispatch(JackClientEvent::bufferSizeChanged);
-        }
-        if (flags & kPorts) dispatch(JackClientEvent::portsChanged);
+        // Listeners may drop the last reference to this client (an engine going away while it hears of a
+        // change). The destructor joins this thread, so the reference held here is let go elsewhere.
+        std::shared_ptr<JackClient> self = weak_from_this().lock();
+        if (!self) continue;  // being destroyed: the quit flag follows
+        handle(flags);
+        std::thread([keep = std::move(self)] {}).detach();
     }
+}
+
+void JackClient::handle(uint32_t flags) {
+    if (flags & kShutdown) {
+        dispatch(JackClientEvent::serverShutDown);
+        return;  // nothing else of a dead client matters
+    }
+    if (!alive()) return;
+    if (flags & kRate) {
+        double rate = double(jack_get_sample_rate(client_));
+        if (rate != sampleRate_.exchange(rate)) dispatch(JackClientEvent::sampleRateChanged);
+    }
+    if (flags & kBuffer) {
+        uint32_t size = jack_get_buffer_size(client_);
+        if (size != bufferSize_.exchange(size)) dispatch(JackClientEvent::bufferSizeChanged);
+    }
+    if (flags & kPorts) dispatch(JackClientEvent::portsChanged);
 }
 
 void JackClient::dispatch(JackClientEvent event) {

@@ -29,7 +29,7 @@ enum class JackClientEvent {
 //
 // JACK calls its notification callbacks on its own threads (shutdown even on the process thread): they
 // only flag the event and wake a worker thread, which does the work and calls the listeners.
-class JackClient {
+class JackClient : public std::enable_shared_from_this<JackClient> {
 public:
     // Work done on JACK's process thread each cycle: no allocation, lock, logging or I/O.
     class ProcessHandler {
@@ -83,6 +83,7 @@ private:
     static int bufferSizeCallback(jack_nframes_t, void* self);
     void wake(uint32_t flags);
     void workerMain();
+    void handle(uint32_t flags);  // worker thread
     void dispatch(JackClientEvent event);
 
     jack_client_t* client_ = nullptr;
