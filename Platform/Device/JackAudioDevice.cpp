@@ -158,9 +158,10 @@ void JackAudioDevice::clientEvent(JackClientEvent event) {
     switch (event) {
         case JackClientEvent::serverShutDown:
         case JackClientEvent::sampleRateChanged:
-        case JackClientEvent::bufferSizeChanged:
             stopOnItsOwn(AudioDeviceEvent::configurationChanged);
             return;
+        case JackClientEvent::bufferSizeChanged:
+            return;  // the engine renders any cycle length in pieces: playing on is better than stopping
         case JackClientEvent::portsChanged: break;
     }
     auto now = client_->ports(JackPortIsPhysical);

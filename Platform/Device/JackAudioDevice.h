@@ -15,8 +15,9 @@
 // ports and their connections stay, so a restart plays where the last run played.
 //
 // Events (on the client's worker thread, never the process thread): a system port coming or going is a
-// route change (reason AudioDeviceRouteChangeReason); the server going away or changing its rate or
-// buffer size stops the device and is a configuration change.
+// route change (reason AudioDeviceRouteChangeReason); the server going away or changing its rate stops
+// the device and is a configuration change. A new buffer size is only reported by bufferSize(): the
+// device plays on.
 class JackAudioDevice : public AudioDevice, public JackClient::ProcessHandler,
                         public std::enable_shared_from_this<JackAudioDevice> {
 public:

@@ -257,29 +257,48 @@ TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
     EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
-TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationChange) {
-    const std::string server = "devfiles-stop-" + std::to_string(getpid());
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t jackd = 0;
-    ASSERT_EQ(posix_spawnp(&jackd, "jackd", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
-        }
-    } reaper{jackd};
+namespace {
 
-    std::shared_ptr<JackClient> client;
-    ASSERT_TRUE(waitFor([&] { return bool(client = JackClient::open(server)); })) << "jackd did not come up";
+// A dummy JACK server of the test's own, killed when it goes out of scope.
+class OwnServer {
+public:
+    explicit OwnServer(const std::string& suffix)
+        : name_("devfiles-" + suffix + "-" + std::to_string(getpid())) {
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OwnServer() { stop(SIGKILL); }
+    // A client of it, once it answers; none when it does not come up.
+    std::shared_ptr<JackClient> connect() const {
+        std::shared_ptr<JackClient> client;
+        if (pid_ > 0) waitFor([&] { return bool(client = JackClient::open(name_)); });
+        return client;
+    }
+    void stop(int signal = SIGTERM) {
+        if (pid_ > 0 && kill(pid_, signal) == 0) waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    std::string name_;
+    pid_t pid_ = 0;
+};
+
+}  // namespace
+
+TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationChange) {
+    OwnServer server("stop");
+    auto client = server.connect();
+    ASSERT_TRUE(client) << "jackd did not come up";
     auto device = JackAudioDevice::make(client);
     auto engine = AVAudioEngine::make(device);
     auto sine = attachSine(*engine, 440, 0.25f);
@@ -295,9 +314,7 @@ TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationCh
     engine->start();
     ASSERT_TRUE(engine->isRunning());
 
-    kill(jackd, SIGTERM);
-    waitpid(jackd, nullptr, 0);
-    reaper.pid = 0;
+    server.stop();
 
     EXPECT_TRUE(waitFor([&] { return changes.load() > 0; })) << "no configuration change was posted";
     EXPECT_EQ(changes.load(), 1);
@@ -307,4 +324,28 @@ TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationCh
     EXPECT_FALSE(client->alive());
     EXPECT_THROW(engine->start(), OSStatusError);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(JackAudioDevice, aNewBufferSizeDoesNotStopTheEngine) {
+    OwnServer server("buffer");
+    auto client = server.connect();
+    ASSERT_TRUE(client) << "jackd did not come up";
+    auto device = JackAudioDevice::make(client);
+    auto engine = AVAudioEngine::make(device);
+    auto sine = attachSine(*engine, 1000, 0.5f);
+    engine->connect(sine, engine->mainMixerNode(), TestAudioUnits::stereo(device->sampleRate()));
+    engine->start();
+    auto listenerClient = JackClient::open(client->serverName(), "listener");
+    ASSERT_TRUE(listenerClient);
+    Listener listener(listenerClient);
+    listener.connectFrom(device->outputPortNames());
+
+    ASSERT_EQ(jack_set_buffer_size(client->handle(), 8192), 0);
+    EXPECT_TRUE(waitFor([&] { return device->bufferSize() == 8192; }));
+    auto heard = listener.record(32768, 8192);
+    EXPECT_TRUE(engine->isRunning());
+    ASSERT_EQ(heard[0].size(), 32768u);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(heard[0], device->sampleRate()), 1000.0, 2.0);
+    EXPECT_NEAR(SignalAnalysis::rms(heard[0]), 0.5 / std::sqrt(2.0), 0.02);
+    engine->stop();
 }
