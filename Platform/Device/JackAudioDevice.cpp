@@ -90,8 +90,9 @@ void JackAudioDevice::registerPorts() {
         auto newInputs = add(inputs_, inputChannels_, "input_", JackPortIsInput);
         if (!newInputs.empty() && newInputs.size() == inputs_.size()) connectAll(inputs_, JackPortIsOutput, false);
     }
-    for (std::size_t i = 0; i < outputs_.size(); ++i) outputHandles_[i] = outputs_[i];
-    for (std::size_t i = 0; i < inputs_.size(); ++i) inputHandles_[i] = inputs_[i];
+    // The process thread reads the handles below the live counts: only the new ones are written.
+    for (std::size_t i = outputs_.size() - newOutputs.size(); i < outputs_.size(); ++i) outputHandles_[i] = outputs_[i];
+    for (std::size_t i = liveInputs_.load(); i < inputs_.size(); ++i) inputHandles_[i] = inputs_[i];
 }
 
 std::vector<std::string> JackAudioDevice::outputPortNames() const {
