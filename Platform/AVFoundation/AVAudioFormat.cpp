@@ -22,6 +22,13 @@ std::optional<AVAudioFormat> AVAudioFormat::make(AVAudioCommonFormat format, dou
     return f;
 }
 
+std::optional<AVAudioFormat> AVAudioFormat::makeOther(double sampleRate, AVAudioChannelCount channels,
+                                                      bool interleaved) {
+    auto f = make(AVAudioCommonFormat::pcmFormatInt32, sampleRate, channels, interleaved);
+    if (f) f->commonFormat_ = AVAudioCommonFormat::otherFormat;
+    return f;
+}
+
 uint32_t AVAudioFormat::bytesPerSample() const {
     switch (commonFormat_) {
         case AVAudioCommonFormat::pcmFormatFloat32: return 4;

@@ -32,6 +32,9 @@ public:
     // The settings dictionary of this format (linear PCM, native little-endian).
     nlohmann::json settings() const;
     AudioStreamBasicDescription streamDescription() const;
+    // A format of samples that no common format names (8- or 24-bit integers in a file): it describes a
+    // file's data; buffers are never made in it. None for the rates and counts `make` refuses.
+    static std::optional<AVAudioFormat> makeOther(double sampleRate, AVAudioChannelCount channels, bool interleaved);
 
     double sampleRate() const { return sampleRate_; }
     AVAudioChannelCount channelCount() const { return channelCount_; }

@@ -1,10 +1,10 @@
 #pragma once
 
-// Keys of an audio settings dictionary (a JSON object here).
-inline constexpr const char* AVFormatIDKey = "AVFormatIDKey";
-inline constexpr const char* AVSampleRateKey = "AVSampleRateKey";
-inline constexpr const char* AVNumberOfChannelsKey = "AVNumberOfChannelsKey";
-inline constexpr const char* AVLinearPCMBitDepthKey = "AVLinearPCMBitDepthKey";
-inline constexpr const char* AVLinearPCMIsBigEndianKey = "AVLinearPCMIsBigEndianKey";
-inline constexpr const char* AVLinearPCMIsFloatKey = "AVLinearPCMIsFloatKey";
-inline constexpr const char* AVLinearPCMIsNonInterleaved = "AVLinearPCMIsNonInterleaved";
+// Keys of the settings dictionaries (nlohmann::json objects) that describe a file's data format.
+inline constexpr const char* AVFormatIDKey = "AVFormatIDKey";                  // number: kAudioFormatLinearPCM ...
+inline constexpr const char* AVSampleRateKey = "AVSampleRateKey";              // number, Hz
+inline constexpr const char* AVNumberOfChannelsKey = "AVNumberOfChannelsKey";  // number
+inline constexpr const char* AVLinearPCMBitDepthKey = "AVLinearPCMBitDepthKey";  // 8, 16, 24, 32 (64 for float)
+inline constexpr const char* AVLinearPCMIsFloatKey = "AVLinearPCMIsFloatKey";    // bool
+inline constexpr const char* AVLinearPCMIsBigEndianKey = "AVLinearPCMIsBigEndianKey";  // bool (files keep their own)
+inline constexpr const char* AVLinearPCMIsNonInterleaved = "AVLinearPCMIsNonInterleaved";  // bool (files interleave)

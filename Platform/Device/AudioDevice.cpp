@@ -1,5 +1,6 @@
 #include "AudioDevice.h"
 
+#include "JackAudioDevice.h"
 #include "NullAudioDevice.h"
 
 #include <vector>
@@ -36,6 +37,7 @@ void AudioDevice::notify(AudioDeviceEvent event, int reason) {
 std::shared_ptr<AudioDevice> AudioDevice::makeDefault() {
     std::lock_guard lock(factoryMutex);
     if (factory()) return factory()();
+    if (auto jack = JackAudioDevice::makeIfServerReachable()) return jack;
     return std::make_shared<NullAudioDevice>();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioDevicePort.h"
 #include "CoreAudioTypes.h"
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // What happens to a device that its user must hear of.
 enum class AudioDeviceEvent {
@@ -40,11 +42,17 @@ public:
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 
+    // The system's devices the output and input currently go to and come from (none for a device
+    // without hardware). A route change event's reason is an AudioDeviceRouteChangeReason.
+    virtual std::vector<AudioDevicePort> outputPorts() const { return {}; }
+    virtual std::vector<AudioDevicePort> inputPorts() const { return {}; }
+
     // Listeners hear device events on the thread that noticed them (never the render thread).
     int addEventListener(EventListener listener);
     void removeEventListener(int token);
 
-    // The device engines use unless given another: the null device unless a factory is set.
+    // The device engines use unless given another: the factory's when one is set, else the JACK device
+    // when a JACK server is reachable, else the null device.
     static std::shared_ptr<AudioDevice> makeDefault();
     static void setDefaultFactory(std::function<std::shared_ptr<AudioDevice>()> factory);
 

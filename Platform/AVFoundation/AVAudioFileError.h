@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CoreAudioTypes.h"
+#include "OSStatusError.h"
+
+#include <string>
+
+// Status codes of audio file services.
+constexpr OSStatus kAudioFileUnspecifiedError = OSStatus(fourCharCode("wht?"));
+constexpr OSStatus kAudioFileUnsupportedFileTypeError = OSStatus(fourCharCode("typ?"));
+constexpr OSStatus kAudioFileUnsupportedDataFormatError = OSStatus(fourCharCode("fmt?"));
+constexpr OSStatus kAudioFileInvalidFileError = OSStatus(fourCharCode("dta?"));
+constexpr OSStatus kAudioFilePermissionsError = OSStatus(fourCharCode("prm?"));
+constexpr OSStatus kAudioFileOperationNotSupportedError = OSStatus(0x6F703F3F);  // 'op??'
+constexpr OSStatus kAudioFileNotOpenError = -38;
+constexpr OSStatus kAudioFileFileNotFoundError = -43;
+
+// The error an audio file throws: a status in the status-code domain with a readable description.
+// (Stands in until the platform's general error type exists; callers may catch OSStatusError.)
+class AVAudioFileError : public OSStatusError {
+public:
+    AVAudioFileError(OSStatus code, const std::string& description) : OSStatusError(code, description) {}
+    const char* domain() const noexcept { return "NSOSStatusErrorDomain"; }
+    OSStatus code() const noexcept { return status(); }
+    std::string localizedDescription() const { return what(); }
+};

@@ -1,0 +1,226 @@
+#include "JackAudioDevice.h"
+
+#include "OSStatusError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+// Devices after the first on one client prefix their port names so that they stay unique.
+std::atomic<int> devicesMade{0};
+
+std::string clientOf(const std::string& port) { return port.substr(0, port.find(':')); }
+
+}  // namespace
+
+std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClient> client, uint32_t outputChannels,
+                                                       uint32_t inputChannels) {
+    if (!client || !client->alive() || outputChannels > kMaxChannels || inputChannels > kMaxChannels) return nullptr;
+    std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(std::move(client), outputChannels, inputChannels));
+    std::weak_ptr<JackAudioDevice> weak = device;
+    device->listener_ = device->client_->addListener([weak](JackClientEvent event) {
+        if (auto self = weak.lock()) self->clientEvent(event);
+    });
+    device->client_->addProcessHandler(device.get());
+    return device;
+}
+
+std::shared_ptr<JackAudioDevice> JackAudioDevice::makeIfServerReachable() {
+    auto client = JackClient::shared();
+    return client ? make(client) : nullptr;
+}
+
+JackAudioDevice::JackAudioDevice(std::shared_ptr<JackClient> client, uint32_t outputChannels, uint32_t inputChannels)
+    : client_(std::move(client)), outputChannels_(outputChannels), inputChannels_(inputChannels) {
+    int index = devicesMade.fetch_add(1);
+    if (index > 0) portPrefix_ = "device" + std::to_string(index + 1) + "_";
+    std::lock_guard lock(mutex_);
+    systemPorts_ = client_->ports(JackPortIsPhysical);
+}
+
+JackAudioDevice::~JackAudioDevice() {
+    client_->removeListener(listener_);
+    running_ = false;
+    client_->removeProcessHandler(this);
+    if (jack_client_t* handle = client_->handle()) {
+        for (auto* port : outputs_) jack_port_unregister(handle, port);
+        for (auto* port : inputs_) jack_port_unregister(handle, port);
+    }
+}
+
+std::string JackAudioDevice::name() const { return "JACK (" + client_->serverName() + ")"; }
+
+void JackAudioDevice::setInputEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    inputEnabled_ = enabled;
+}
+
+// --- Ports ---
+
+void JackAudioDevice::registerPorts() {
+    jack_client_t* handle = client_->handle();
+    auto connectAll = [&](const std::vector<jack_port_t*>& own, unsigned long systemFlags, bool ownIsSource) {
+        auto system = client_->ports(JackPortIsPhysical | systemFlags);
+        for (std::size_t i = 0; i < own.size() && i < system.size(); ++i) {
+            const char* mine = jack_port_name(own[i]);
+            if (ownIsSource)
+                jack_connect(handle, mine, system[i].c_str());
+            else
+                jack_connect(handle, system[i].c_str(), mine);
+        }
+    };
+    auto add = [&](std::vector<jack_port_t*>& list, uint32_t count, const char* stem, unsigned long flags) {
+        std::vector<jack_port_t*> added;
+        while (list.size() < count) {
+            std::string portName = portPrefix_ + stem + std::to_string(list.size() + 1);
+            jack_port_t* port = jack_port_register(handle, portName.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+            if (!port) throw OSStatusError(kAudioUnitErr_FailedInitialization, "JACK refused to register port " + portName);
+            list.push_back(port);
+            added.push_back(port);
+        }
+        return added;
+    };
+    // Only ports made now are connected: connections the user changed since are left as they are.
+    auto newOutputs = add(outputs_, outputChannels_, "output_", JackPortIsOutput);
+    if (!newOutputs.empty() && newOutputs.size() == outputs_.size()) connectAll(outputs_, JackPortIsInput, true);
+    if (inputEnabled_) {
+        auto newInputs = add(inputs_, inputChannels_, "input_", JackPortIsInput);
+        if (!newInputs.empty() && newInputs.size() == inputs_.size()) connectAll(inputs_, JackPortIsOutput, false);
+    }
+    // The process thread reads the handles below the live counts: only the new ones are written.
+    for (std::size_t i = outputs_.size() - newOutputs.size(); i < outputs_.size(); ++i) outputHandles_[i] = outputs_[i];
+    for (std::size_t i = liveInputs_.load(); i < inputs_.size(); ++i) inputHandles_[i] = inputs_[i];
+}
+
+std::vector<std::string> JackAudioDevice::outputPortNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (auto* port : outputs_) names.emplace_back(jack_port_name(port));
+    return names;
+}
+
+std::vector<std::string> JackAudioDevice::inputPortNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (auto* port : inputs_) names.emplace_back(jack_port_name(port));
+    return names;
+}
+
+// --- Running ---
+
+void JackAudioDevice::start(RenderCallback callback) {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    if (!client_->alive()) throw OSStatusError(kAudioUnitErr_CannotDoInCurrentContext, "the JACK server is gone");
+    registerPorts();
+    callback_ = std::move(callback);
+    liveOutputs_.store(uint32_t(outputs_.size()));
+    liveInputs_.store(inputEnabled_ ? uint32_t(inputs_.size()) : 0);
+    running_.store(true);  // publishes callback_ and the handles to the process thread
+}
+
+void JackAudioDevice::stop() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_.store(false);
+    client_->waitForProcessCycleEnd();
+}
+
+void JackAudioDevice::process(jack_nframes_t frames) noexcept {
+    uint32_t outs = liveOutputs_.load(std::memory_order_relaxed);
+    float* out[kMaxChannels];
+    for (uint32_t c = 0; c < outs; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(outputHandles_[c], frames));
+    if (!running_.load()) {
+        for (uint32_t c = 0; c < outs; ++c) std::memset(out[c], 0, frames * sizeof(float));
+        return;
+    }
+    uint32_t ins = liveInputs_.load(std::memory_order_relaxed);
+    const float* in[kMaxChannels];
+    for (uint32_t c = 0; c < ins; ++c)
+        in[c] = static_cast<const float*>(jack_port_get_buffer(inputHandles_[c], frames));
+    callback_(frames, ins ? in : nullptr, ins, out, outs);
+}
+
+// --- Events (worker thread) ---
+
+void JackAudioDevice::stopOnItsOwn(AudioDeviceEvent event) {
+    {
+        std::lock_guard lock(mutex_);
+        running_.store(false);
+        client_->waitForProcessCycleEnd();
+    }
+    notify(event);
+}
+
+void JackAudioDevice::clientEvent(JackClientEvent event) {
+    switch (event) {
+        case JackClientEvent::serverShutDown:
+        case JackClientEvent::sampleRateChanged:
+            stopOnItsOwn(AudioDeviceEvent::configurationChanged);
+            return;
+        case JackClientEvent::bufferSizeChanged:
+            return;  // the engine renders any cycle length in pieces: playing on is better than stopping
+        case JackClientEvent::portsChanged: break;
+    }
+    auto now = client_->ports(JackPortIsPhysical);
+    std::vector<std::string> before;
+    {
+        std::lock_guard lock(mutex_);
+        before = std::exchange(systemPorts_, now);
+    }
+    bool added = std::any_of(now.begin(), now.end(), [&](auto& p) { return std::find(before.begin(), before.end(), p) == before.end(); });
+    bool removed = std::any_of(before.begin(), before.end(), [&](auto& p) { return std::find(now.begin(), now.end(), p) == now.end(); });
+    if (removed) notify(AudioDeviceEvent::routeChanged, int(AudioDeviceRouteChangeReason::oldDeviceUnavailable));
+    if (added) notify(AudioDeviceEvent::routeChanged, int(AudioDeviceRouteChangeReason::newDeviceAvailable));
+}
+
+// --- Route ---
+
+std::vector<AudioDevicePort> JackAudioDevice::route(bool output) const {
+    // The system ports the device's own ports are connected to; before the first start, the ones a
+    // start would connect to.
+    std::vector<std::string> channels;
+    jack_client_t* handle = client_->handle();
+    if (!handle) return {};
+    {
+        std::lock_guard lock(mutex_);
+        const auto& own = output ? outputs_ : inputs_;
+        for (auto* port : own)
+            if (const char** connections = jack_port_get_all_connections(handle, port)) {
+                for (const char** c = connections; *c; ++c) {
+                    jack_port_t* other = jack_port_by_name(handle, *c);
+                    if (other && (jack_port_flags(other) & JackPortIsPhysical)) channels.emplace_back(*c);
+                }
+                jack_free(connections);
+            }
+        if (own.empty()) {
+            auto system = client_->ports(JackPortIsPhysical | (output ? JackPortIsInput : JackPortIsOutput));
+            uint32_t count = output ? outputChannels_ : (inputEnabled_ ? inputChannels_ : uint32_t(system.size()));
+            if (system.size() > count) system.resize(count);
+            channels = system;
+        }
+    }
+    std::map<std::string, AudioDevicePort> byClient;
+    std::vector<std::string> order;
+    for (auto& channel : channels) {
+        std::string owner = clientOf(channel);
+        auto [it, fresh] = byClient.try_emplace(owner);
+        if (fresh) {
+            order.push_back(owner);
+            it->second.type = output ? "LineOut" : "LineIn";
+            it->second.name = owner;
+            it->second.uid = owner + (output ? ":playback" : ":capture");
+        }
+        if (std::find(it->second.channels.begin(), it->second.channels.end(), channel) == it->second.channels.end())
+            it->second.channels.push_back(channel);
+    }
+    std::vector<AudioDevicePort> ports;
+    for (auto& owner : order) ports.push_back(byClient[owner]);
+    return ports;
+}
+
+std::vector<AudioDevicePort> JackAudioDevice::outputPorts() const { return route(true); }
+std::vector<AudioDevicePort> JackAudioDevice::inputPorts() const { return route(false); }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AudioDevice.h"
+#include "JackClient.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The engine's device on a JACK server: its own output ports (and input ports when input is enabled) on
+// the process's shared JACK client, connected to the system's ports the first time it starts. The
+// render callback runs in JACK's process callback. Stopping only silences the ports: the client, the
+// ports and their connections stay, so a restart plays where the last run played.
+//
+// Events (on the client's worker thread, never the process thread): a system port coming or going is a
+// route change (reason AudioDeviceRouteChangeReason); the server going away or changing its rate stops
+// the device and is a configuration change. A new buffer size is only reported by bufferSize(): the
+// device plays on.
+class JackAudioDevice : public AudioDevice, public JackClient::ProcessHandler,
+                        public std::enable_shared_from_this<JackAudioDevice> {
+public:
+    static constexpr uint32_t kMaxChannels = 16;
+
+    // None for a dead client or channel counts above kMaxChannels.
+    static std::shared_ptr<JackAudioDevice> make(std::shared_ptr<JackClient> client, uint32_t outputChannels = 2,
+                                                 uint32_t inputChannels = 2);
+    // On the shared client; none when no JACK server is reachable.
+    static std::shared_ptr<JackAudioDevice> makeIfServerReachable();
+    ~JackAudioDevice() override;
+
+    std::string name() const override;
+    double sampleRate() const override { return client_->sampleRate(); }
+    uint32_t bufferSize() const override { return client_->bufferSize(); }
+    uint32_t outputChannelCount() const override { return outputChannels_; }
+    uint32_t inputChannelCount() const override { return inputEnabled_ ? inputChannels_ : 0; }
+
+    // Registers the ports on the first start. Throws OSStatusError when the server is gone or refuses.
+    void start(RenderCallback callback) override;
+    void stop() override;
+    bool isRunning() const override { return running_.load(); }
+
+    std::vector<AudioDevicePort> outputPorts() const override;
+    std::vector<AudioDevicePort> inputPorts() const override;
+
+    // Input ports are registered (and connected to the system's capture ports) only when enabled before
+    // a start. Off by default.
+    void setInputEnabled(bool enabled);
+    bool isInputEnabled() const { return inputEnabled_; }
+
+    const std::shared_ptr<JackClient>& jackClient() const { return client_; }
+    // Full names of this device's own ports (empty before the first start).
+    std::vector<std::string> outputPortNames() const;
+    std::vector<std::string> inputPortNames() const;
+
+    void process(jack_nframes_t frames) noexcept override;
+
+private:
+    JackAudioDevice(std::shared_ptr<JackClient> client, uint32_t outputChannels, uint32_t inputChannels);
+    void registerPorts();  // under mutex_
+    void clientEvent(JackClientEvent event);
+    void stopOnItsOwn(AudioDeviceEvent event);
+    std::vector<AudioDevicePort> route(bool output) const;
+
+    std::shared_ptr<JackClient> client_;
+    uint32_t outputChannels_, inputChannels_;
+    bool inputEnabled_ = false;
+    std::string portPrefix_;
+    int listener_ = 0;
+
+    mutable std::mutex mutex_;  // guards the port lists and starting/stopping; never taken while processing
+    std::vector<jack_port_t*> outputs_, inputs_;
+    std::vector<std::string> systemPorts_;  // for telling what came and went
+
+    RenderCallback callback_;
+    std::atomic<bool> running_{false};
+    std::atomic<uint32_t> liveOutputs_{0}, liveInputs_{0};
+    std::array<jack_port_t*, kMaxChannels> outputHandles_{}, inputHandles_{};
+};

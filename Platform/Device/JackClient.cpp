@@ -1,0 +1,218 @@
+#include "JackClient.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <errno.h>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+std::mutex sharedMutex;
+std::weak_ptr<JackClient>& sharedClient() {
+    static std::weak_ptr<JackClient> client;
+    return client;
+}
+
+// libjack prints connection failures and other chatter to stderr; a program probing for a server
+// must stay quiet when there is none.
+void silence(const char*) {}
+
+std::string defaultClientName() {
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "Subhowl";
+    if (name.empty()) name = "Subhowl";
+    std::size_t limit = std::size_t(jack_client_name_size()) - 1;
+    return name.size() > limit ? name.substr(0, limit) : name;
+}
+
+}  // namespace
+
+std::shared_ptr<JackClient> JackClient::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (auto client = sharedClient().lock(); client && client->alive()) return client;
+    auto client = open();
+    sharedClient() = client;
+    return client;
+}
+
+std::shared_ptr<JackClient> JackClient::open(const std::string& serverName, const std::string& clientName) {
+    jack_set_error_function(silence);
+    jack_set_info_function(silence);
+    std::string server = serverName;
+    if (server.empty())
+        if (const char* env = std::getenv("JACK_DEFAULT_SERVER")) server = env;
+    int options = JackNoStartServer | (server.empty() ? 0 : JackServerName);
+    jack_status_t status{};
+    std::string wanted = clientName.empty() ? defaultClientName() : clientName;
+    jack_client_t* handle = server.empty()
+                                ? jack_client_open(wanted.c_str(), jack_options_t(options), &status)
+                                : jack_client_open(wanted.c_str(), jack_options_t(options), &status, server.c_str());
+    if (!handle) return nullptr;
+
+    std::shared_ptr<JackClient> client(new JackClient());
+    client->client_ = handle;
+    client->name_ = jack_get_client_name(handle);
+    client->serverName_ = server.empty() ? "default" : server;
+    client->sampleRate_ = double(jack_get_sample_rate(handle));
+    client->bufferSize_ = jack_get_buffer_size(handle);
+    sem_init(&client->wakeup_, 0, 0);
+    JackClient* self = client.get();
+    jack_set_process_callback(handle, processCallback, self);
+    jack_on_shutdown(handle, shutdownCallback, self);
+    jack_set_port_registration_callback(handle, portRegistrationCallback, self);
+    jack_set_sample_rate_callback(handle, sampleRateCallback, self);
+    jack_set_buffer_size_callback(handle, bufferSizeCallback, self);
+    client->worker_ = std::thread([self] { self->workerMain(); });
+    if (jack_activate(handle) != 0) return nullptr;  // the destructor closes the client
+    return client;
+}
+
+JackClient::~JackClient() {
+    if (worker_.joinable()) {
+        wake(kQuit);
+        worker_.join();
+    }
+    if (client_) {
+        if (alive()) jack_deactivate(client_);
+        jack_client_close(client_);
+        sem_destroy(&wakeup_);
+    }
+}
+
+// --- Process thread ---
+
+int JackClient::processCallback(jack_nframes_t frames, void* arg) {
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush denormals to zero, and treat them as zero
+#endif
+    auto* self = static_cast<JackClient*>(arg);
+    self->inProcess_.store(true);  // sequentially consistent, paired with removal (see removeProcessHandler)
+    for (auto& slot : self->handlers_)
+        if (ProcessHandler* handler = slot.load()) handler->process(frames);
+    self->inProcess_.store(false);
+    return 0;
+}
+
+bool JackClient::addProcessHandler(ProcessHandler* handler) {
+    std::lock_guard lock(handlersMutex_);
+    for (auto& slot : handlers_)
+        if (slot.load() == handler) return true;
+    for (auto& slot : handlers_)
+        if (!slot.load()) {
+            slot.store(handler);
+            return true;
+        }
+    return false;
+}
+
+void JackClient::removeProcessHandler(ProcessHandler* handler) {
+    {
+        std::lock_guard lock(handlersMutex_);
+        for (auto& slot : handlers_)
+            if (slot.load() == handler) slot.store(nullptr);
+    }
+    waitForProcessCycleEnd();
+}
+
+void JackClient::waitForProcessCycleEnd() const {
+    // A cycle that saw the old state has set inProcess_ before reading it; one that starts from now on
+    // sees the new state. So waiting for inProcess_ to drop once is enough.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (inProcess_.load() && alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// --- Notifications: flag and wake, nothing more (these run on JACK's threads) ---
+
+void JackClient::wake(uint32_t flags) {
+    pending_.fetch_or(flags);
+    sem_post(&wakeup_);
+}
+
+void JackClient::shutdownCallback(void* arg) {
+    auto* self = static_cast<JackClient*>(arg);
+    self->dead_.store(true);
+    self->wake(kShutdown);
+}
+
+void JackClient::portRegistrationCallback(jack_port_id_t, int, void* arg) { static_cast<JackClient*>(arg)->wake(kPorts); }
+
+int JackClient::sampleRateCallback(jack_nframes_t, void* arg) {
+    static_cast<JackClient*>(arg)->wake(kRate);
+    return 0;
+}
+
+int JackClient::bufferSizeCallback(jack_nframes_t, void* arg) {
+    static_cast<JackClient*>(arg)->wake(kBuffer);
+    return 0;
+}
+
+// --- Worker thread ---
+
+void JackClient::workerMain() {
+    for (;;) {
+        while (sem_wait(&wakeup_) != 0 && errno == EINTR) {
+        }
+        uint32_t flags = pending_.exchange(0);
+        if (flags & kQuit) return;
+        // Listeners may drop the last reference to this client (an engine going away while it hears of a
+        // change). The destructor joins this thread, so the reference held here is let go elsewhere.
+        std::shared_ptr<JackClient> self = weak_from_this().lock();
+        if (!self) continue;  // being destroyed: the quit flag follows
+        handle(flags);
+        std::thread([keep = std::move(self)] {}).detach();
+    }
+}
+
+void JackClient::handle(uint32_t flags) {
+    if (flags & kShutdown) {
+        dispatch(JackClientEvent::serverShutDown);
+        return;  // nothing else of a dead client matters
+    }
+    if (!alive()) return;
+    if (flags & kRate) {
+        double rate = double(jack_get_sample_rate(client_));
+        if (rate != sampleRate_.exchange(rate)) dispatch(JackClientEvent::sampleRateChanged);
+    }
+    if (flags & kBuffer) {
+        uint32_t size = jack_get_buffer_size(client_);
+        if (size != bufferSize_.exchange(size)) dispatch(JackClientEvent::bufferSizeChanged);
+    }
+    if (flags & kPorts) dispatch(JackClientEvent::portsChanged);
+}
+
+void JackClient::dispatch(JackClientEvent event) {
+    std::lock_guard lock(listenersMutex_);
+    std::vector<int> tokens;
+    for (auto& [token, listener] : listeners_) tokens.push_back(token);
+    for (int token : tokens) {
+        auto it = listeners_.find(token);  // a listener may have removed another one
+        if (it == listeners_.end()) continue;
+        Listener listener = it->second;
+        listener(event);
+    }
+}
+
+int JackClient::addListener(Listener listener) {
+    std::lock_guard lock(listenersMutex_);
+    int token = nextToken_++;
+    listeners_[token] = std::move(listener);
+    return token;
+}
+
+void JackClient::removeListener(int token) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_.erase(token);
+}
+
+std::vector<std::string> JackClient::ports(unsigned long flags) const {
+    std::vector<std::string> names;
+    jack_client_t* handle = this->handle();
+    if (!handle) return names;
+    if (const char** list = jack_get_ports(handle, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags)) {
+        for (const char** p = list; *p; ++p) names.emplace_back(*p);
+        jack_free(list);
+    }
+    return names;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What a JACK client hears from the server, delivered on the client's worker thread.
+enum class JackClientEvent {
+    portsChanged,        // a port was registered or unregistered somewhere on the server
+    serverShutDown,      // the server went away; the client is dead
+    sampleRateChanged,
+    bufferSizeChanged,
+};
+
+// The process's JACK client, shared by the audio device and the MIDI backend so that all of the
+// process's ports live on one client. The client is activated when it opens and stays active until the
+// last holder lets it go.
+//
+// JACK calls its notification callbacks on its own threads (shutdown even on the process thread): they
+// only flag the event and wake a worker thread, which does the work and calls the listeners.
+class JackClient : public std::enable_shared_from_this<JackClient> {
+public:
+    // Work done on JACK's process thread each cycle: no allocation, lock, logging or I/O.
+    class ProcessHandler {
+    public:
+        virtual ~ProcessHandler() = default;
+        virtual void process(jack_nframes_t frames) noexcept = 0;
+    };
+    using Listener = std::function<void(JackClientEvent)>;
+
+    // The shared client of the server named by JACK_DEFAULT_SERVER (the default server when unset);
+    // opened on first use, never starting a server. None when no server is reachable. After the server
+    // went away, the next call opens a new client.
+    static std::shared_ptr<JackClient> shared();
+    // A client of its own on the named server (empty: as `shared`). None when the server is unreachable.
+    static std::shared_ptr<JackClient> open(const std::string& serverName = {}, const std::string& clientName = {});
+    ~JackClient();
+    JackClient(const JackClient&) = delete;
+    JackClient& operator=(const JackClient&) = delete;
+
+    // Null once the server went away.
+    jack_client_t* handle() const { return alive() ? client_ : nullptr; }
+    bool alive() const { return !dead_.load(); }
+    const std::string& name() const { return name_; }
+    const std::string& serverName() const { return serverName_; }
+    double sampleRate() const { return sampleRate_.load(); }
+    uint32_t bufferSize() const { return bufferSize_.load(); }
+
+    // Handlers are called on the process thread in slot order. Removal returns once no cycle runs it.
+    // Returns false when every slot is taken.
+    bool addProcessHandler(ProcessHandler* handler);
+    void removeProcessHandler(ProcessHandler* handler);
+    // Returns once a process cycle that may have started before the call has ended.
+    void waitForProcessCycleEnd() const;
+
+    int addListener(Listener listener);
+    // Once it returns the listener is not running and will not be called again.
+    void removeListener(int token);
+
+    // Full names of the ports matching the flags (JackPortIsPhysical | JackPortIsInput ...), audio only.
+    std::vector<std::string> ports(unsigned long flags) const;
+
+private:
+    static constexpr std::size_t kHandlerSlots = 8;
+    enum : uint32_t { kPorts = 1, kShutdown = 2, kRate = 4, kBuffer = 8, kQuit = 16 };
+
+    JackClient() = default;
+    static int processCallback(jack_nframes_t frames, void* self);
+    static void shutdownCallback(void* self);
+    static void portRegistrationCallback(jack_port_id_t, int, void* self);
+    static int sampleRateCallback(jack_nframes_t, void* self);
+    static int bufferSizeCallback(jack_nframes_t, void* self);
+    void wake(uint32_t flags);
+    void workerMain();
+    void handle(uint32_t flags);  // worker thread
+    void dispatch(JackClientEvent event);
+
+    jack_client_t* client_ = nullptr;
+    std::string name_, serverName_;
+    std::atomic<bool> dead_{false};
+    std::atomic<double> sampleRate_{0};
+    std::atomic<uint32_t> bufferSize_{0};
+
+    std::array<std::atomic<ProcessHandler*>, kHandlerSlots> handlers_{};
+    mutable std::atomic<bool> inProcess_{false};
+    std::mutex handlersMutex_;  // serialises adding and removing, never taken by the process thread
+
+    std::atomic<uint32_t> pending_{0};
+    sem_t wakeup_;
+    std::thread worker_;
+    std::recursive_mutex listenersMutex_;  // held while listeners run, so that removal waits for them
+    std::map<int, Listener> listeners_;
+    int nextToken_ = 1;
+};
