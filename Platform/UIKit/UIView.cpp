@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "UIBezierPath.h"
+#include "UIGestureRecognizer.h"
 #include "UIGraphics.h"
+#include "UIViewAnimator.h"
+#include "UIViewController.h"
 
 UIView::UIView(const CGRect& frame) {
     const CGRect f = frame.standardized();
@@ -23,7 +26,22 @@ CGRect UIView::frame() const {
 void UIView::setFrame(const CGRect& frame) {
     const CGRect f = frame.standardized();
     setBounds({bounds_.origin, f.size});
-    center_ = {f.midX(), f.midY()};
+    setCenter({f.midX(), f.midY()});
+}
+
+void UIView::setCenter(CGPoint c) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::center);
+    center_ = c;
+}
+
+void UIView::setTransform(const CGAffineTransform& t) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::transform);
+    transform_ = t;
+}
+
+void UIView::setAlpha(CGFloat a) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::alpha);
+    alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a);
 }
 
 void UIView::setBounds(const CGRect& bounds) {
@@ -171,11 +189,12 @@ void UIView::render(CGContext& context) {
 }
 
 void UIView::paint(CGContext& ctx) {
-    if (hidden_ || alpha_ <= 0) return;
-    const bool group = alpha_ < 1;
+    const CGFloat alpha = presentationAlpha();
+    if (hidden_ || alpha <= 0) return;
+    const bool group = alpha < 1;
     ctx.saveGState();
     if (group) {
-        ctx.setAlpha(alpha_);
+        ctx.setAlpha(alpha);
         ctx.beginTransparencyLayer();
     }
     const CGFloat radius = layer_.cornerRadius();
@@ -199,10 +218,11 @@ void UIView::paint(CGContext& ctx) {
     ctx.saveGState();
     if (clipsToBounds_) shape.addClip();
     for (const auto& sub : subviews_) {
-        if (sub->hidden_ || sub->alpha_ <= 0) continue;
+        if (sub->hidden_ || sub->presentationAlpha() <= 0) continue;
         ctx.saveGState();
-        ctx.translateBy(sub->center_.x, sub->center_.y);
-        ctx.concatenate(sub->transform_);
+        const CGPoint c = sub->presentationCenter();
+        ctx.translateBy(c.x, c.y);
+        ctx.concatenate(sub->presentationTransform());
         ctx.translateBy(-sub->bounds_.midX(), -sub->bounds_.midY());
         sub->paint(ctx);
         ctx.restoreGState();
@@ -225,4 +245,53 @@ void UIView::paint(CGContext& ctx) {
 
     if (group) ctx.endTransparencyLayer();
     ctx.restoreGState();
+}
+
+// MARK: Events
+
+std::shared_ptr<UIView> UIView::hitTest(CGPoint point, UIEvent* event) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        if (auto hit = sub->hitTest(sub->fromSuperview(point), event)) return hit;
+    }
+    return shared_from_this();
+}
+
+UIResponder* UIView::nextResponder() const {
+    if (auto controller = controller_.lock()) return controller.get();
+    return superview_.lock().get();
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
+    recognizers_.push_back(recognizer);
+    recognizer->attach(weak_from_this());
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
+    if (it == recognizers_.end()) return;
+    recognizers_.erase(it);
+    recognizer->attach({});
+}
+
+bool UIView::endEditing(bool force) {
+    auto* first = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+    if (!first || !first->isDescendant(*this)) return true;
+    if (first->resignFirstResponder()) return true;
+    if (!force) return false;
+    // Forced: the responder goes even when it would rather stay.
+    first->forceResign();
+    return true;
+}
+
+void UIView::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
+                     std::function<void(bool)> completion) {
+    UIViewAnimator::shared().run(duration, delay, unsigned(options), animations, std::move(completion));
+}
+
+void UIView::animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
+    animate(duration, 0, AnimationOptions::none, animations, std::move(completion));
 }
