@@ -173,7 +173,10 @@ void UIView::draw(const CGRect&) {}
 void UIView::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        auto controller = controller_.lock();
+        if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller) controller->viewDidLayoutSubviews();
     }
     const auto subs = subviews_;  // layout may rearrange the tree
     for (const auto& sub : subs) sub->layoutIfNeeded();
