@@ -14,7 +14,9 @@ UIView::UIView(const CGRect& frame) {
     center_ = {f.midX(), f.midY()};
 }
 
-UIView::~UIView() = default;
+UIView::~UIView() {
+    for (const auto& sub : subviews_) sub->superview_ = nullptr;
+}
 
 // MARK: Geometry
 
@@ -92,10 +94,10 @@ CGPoint UIView::fromSuperview(CGPoint p) const {
 CGPoint UIView::convert(CGPoint point, const UIView* to) const {
     for (const UIView* v = this; v != to; ) {
         // Up to the root; then down into `to` when it is not an ancestor.
-        auto parent = v->superview();
+        const UIView* parent = v->superview_;
         if (!parent) return to ? to->convertFrom(point, nullptr) : point;
         point = v->toSuperview(point);
-        v = parent.get();
+        v = parent;
         if (to && v == to) return point;
     }
     return point;
@@ -105,7 +107,7 @@ CGPoint UIView::convertFrom(CGPoint point, const UIView* from) const {
     // Through the root: from's coordinates to the root's, then down the chain to this view.
     CGPoint p = from ? from->convert(point, nullptr) : point;
     std::vector<const UIView*> chain;
-    for (const UIView* v = this; v->superview(); v = v->superview().get()) chain.push_back(v);
+    for (const UIView* v = this; v->superview_; v = v->superview_) chain.push_back(v);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
     return p;
 }
@@ -125,7 +127,7 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubview(vie
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
     if (!view || view.get() == this || isDescendant(*view)) return;  // a view cannot hold its own ancestor
-    if (view->superview().get() == this) {
+    if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const size_t at = size_t(it - subviews_.begin());
         subviews_.erase(it);
@@ -134,23 +136,23 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
         view->removeFromSuperview();
     }
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-    view->superview_ = weak_from_this();
+    view->superview_ = this;
     didAddSubview(view);
     view->didMoveToSuperview();
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
-    if (view && view->superview().get() == this) insertSubview(view, subviews_.size());
+    if (view && view->superview_ == this) insertSubview(view, subviews_.size());
 }
 
 void UIView::removeFromSuperview() {
-    auto parent = superview();
+    UIView* parent = superview_;
     if (!parent) return;
     auto self = shared_from_this();
     parent->willRemoveSubview(self);
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    superview_.reset();
+    superview_ = nullptr;
     didMoveToSuperview();
 }
 
@@ -161,7 +163,7 @@ std::shared_ptr<UIView> UIView::window() const {
 }
 
 bool UIView::isDescendant(const UIView& of) const {
-    for (const UIView* v = this; v; v = v->superview().get())
+    for (const UIView* v = this; v; v = v->superview_)
         if (v == &of) return true;
     return false;
 }
@@ -263,7 +265,7 @@ std::shared_ptr<UIView> UIView::hitTest(CGPoint point, UIEvent* event) {
 
 UIResponder* UIView::nextResponder() const {
     if (auto controller = controller_.lock()) return controller.get();
-    return superview_.lock().get();
+    return superview_;
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {

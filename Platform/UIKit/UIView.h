@@ -76,7 +76,7 @@ public:
     void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
     void bringSubviewToFront(const std::shared_ptr<UIView>& view);
     void removeFromSuperview();
-    std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+    std::shared_ptr<UIView> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
     // The root of the tree when it is a window, else nullptr: a view is on screen only inside a window.
     std::shared_ptr<UIView> window() const;
     virtual bool isWindow() const { return false; }
@@ -180,7 +180,9 @@ private:
     CGPoint center_;
     CGAffineTransform transform_;
     std::vector<std::shared_ptr<UIView>> subviews_;
-    std::weak_ptr<UIView> superview_;
+    // Plain pointer, so that views built in a constructor know their superview too; the superview clears it
+    // when it goes.
+    UIView* superview_ = nullptr;
     bool hidden_ = false;
     CGFloat alpha_ = 1;
     bool opaque_ = true;
