@@ -189,6 +189,8 @@ unsigned long UIWindowHost::nativeWindow() const { return impl_->xwindow; }
 
 bool UIWindowHost::isOpen() const { return impl_->open; }
 
+bool UIWindowHost::isMapped() const { return impl_->mapped; }
+
 void UIWindowHost::close() {
     if (!impl_->display) return;
     hosts().erase(impl_->window.get());

@@ -42,6 +42,8 @@ public:
     void run();
     void close();
     bool isOpen() const;
+    // Whether the X window is mapped (shown, not minimised).
+    bool isMapped() const;
     // Draws the whole window now.
     void redraw();
     // Keeps the screen saver away (the idle timer disabled).
