@@ -144,6 +144,7 @@ void UITableView::configure(UITableViewCell& cell, const IndexPath& path) {
     const bool deletable = editing_ && source && source->canEditRow(*this, path) &&
                            (!del || del->editingStyleForRow(*this, path) == UITableViewCell::EditingStyle::remove);
     cell.setEditing(editing_, movable, deletable);
+    cell.setSeparatorColor(separatorColor_);
     cell.setSelected(selected_ == path, false);
 }
 
@@ -186,11 +187,9 @@ void UITableView::layoutSubviews() {
     }
 }
 
-void UITableView::draw(const CGRect&) {
-    if (!separatorColor_) return;
-    separatorColor_->setFill();
-    for (const auto& r : rows_)
-        UIBezierPath::rect({15, r.y + r.height - 0.5, std::max(0.0, bounds().width() - 15), 0.5}).fill();
+void UITableView::setSeparatorColor(std::optional<UIColor> c) {
+    separatorColor_ = c;
+    for (auto& [p, cell] : visible_) cell->setSeparatorColor(c);
 }
 
 // MARK: Selection

@@ -59,7 +59,7 @@ public:
     CGFloat rowHeight() const { return rowHeight_; }
     void setRowHeight(CGFloat h) { rowHeight_ = h; setNeedsReload(); }
     std::optional<UIColor> separatorColor() const { return separatorColor_; }
-    void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = c; setNeedsDisplay(); }
+    void setSeparatorColor(std::optional<UIColor> c);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool a) { allowsSelection_ = a; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
@@ -100,7 +100,6 @@ public:
     void setEditing(bool editing, bool animated = false);
 
     void layoutSubviews() override;
-    void draw(const CGRect& rect) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;

@@ -153,6 +153,10 @@ void UITableViewCell::layoutSubviews() {
 
 void UITableViewCell::draw(const CGRect&) {
     const CGRect b = bounds();
+    if (separatorColor_) {
+        separatorColor_->setFill();
+        UIBezierPath::rect({15, b.maxY() - 0.5, std::max(0.0, b.width() - 15), 0.5}).fill();
+    }
     if (deleteControl_) {
         const CGRect circle{10, b.midY() - 10, 20, 20};
         UIDarkStyle::destructive.setFill();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UIView.h"
@@ -48,6 +50,10 @@ public:
     // The area of the delete control at the left of an editing row (cell coordinates); empty when none.
     CGRect deleteControlRect() const;
 
+    // The line under the row; the table sets it from its separator colour.
+    std::optional<UIColor> separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = c; setNeedsDisplay(); }
+
     void layoutSubviews() override;
     void draw(const CGRect& rect) override;
 
@@ -69,4 +75,5 @@ private:
     bool highlighted_ = false;
     bool editing_ = false;
     bool deleteControl_ = false;
+    std::optional<UIColor> separatorColor_;
 };
