@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "UIBezierPath.h"
+#include "UIGestureRecognizer.h"
 #include "UIGraphics.h"
+#include "UIViewAnimator.h"
+#include "UIViewController.h"
 
 UIView::UIView(const CGRect& frame) {
     const CGRect f = frame.standardized();
@@ -11,7 +14,9 @@ UIView::UIView(const CGRect& frame) {
     center_ = {f.midX(), f.midY()};
 }
 
-UIView::~UIView() = default;
+UIView::~UIView() {
+    for (const auto& sub : subviews_) sub->superview_ = nullptr;
+}
 
 // MARK: Geometry
 
@@ -23,7 +28,22 @@ CGRect UIView::frame() const {
 void UIView::setFrame(const CGRect& frame) {
     const CGRect f = frame.standardized();
     setBounds({bounds_.origin, f.size});
-    center_ = {f.midX(), f.midY()};
+    setCenter({f.midX(), f.midY()});
+}
+
+void UIView::setCenter(CGPoint c) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::center);
+    center_ = c;
+}
+
+void UIView::setTransform(const CGAffineTransform& t) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::transform);
+    transform_ = t;
+}
+
+void UIView::setAlpha(CGFloat a) {
+    UIViewAnimator::willChange(*this, UIViewAnimator::Property::alpha);
+    alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a);
 }
 
 void UIView::setBounds(const CGRect& bounds) {
@@ -74,10 +94,10 @@ CGPoint UIView::fromSuperview(CGPoint p) const {
 CGPoint UIView::convert(CGPoint point, const UIView* to) const {
     for (const UIView* v = this; v != to; ) {
         // Up to the root; then down into `to` when it is not an ancestor.
-        auto parent = v->superview();
+        const UIView* parent = v->superview_;
         if (!parent) return to ? to->convertFrom(point, nullptr) : point;
         point = v->toSuperview(point);
-        v = parent.get();
+        v = parent;
         if (to && v == to) return point;
     }
     return point;
@@ -87,7 +107,7 @@ CGPoint UIView::convertFrom(CGPoint point, const UIView* from) const {
     // Through the root: from's coordinates to the root's, then down the chain to this view.
     CGPoint p = from ? from->convert(point, nullptr) : point;
     std::vector<const UIView*> chain;
-    for (const UIView* v = this; v->superview(); v = v->superview().get()) chain.push_back(v);
+    for (const UIView* v = this; v->superview_; v = v->superview_) chain.push_back(v);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
     return p;
 }
@@ -107,7 +127,7 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubview(vie
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
     if (!view || view.get() == this || isDescendant(*view)) return;  // a view cannot hold its own ancestor
-    if (view->superview().get() == this) {
+    if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const size_t at = size_t(it - subviews_.begin());
         subviews_.erase(it);
@@ -116,23 +136,23 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
         view->removeFromSuperview();
     }
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-    view->superview_ = weak_from_this();
+    view->superview_ = this;
     didAddSubview(view);
     view->didMoveToSuperview();
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
-    if (view && view->superview().get() == this) insertSubview(view, subviews_.size());
+    if (view && view->superview_ == this) insertSubview(view, subviews_.size());
 }
 
 void UIView::removeFromSuperview() {
-    auto parent = superview();
+    UIView* parent = superview_;
     if (!parent) return;
     auto self = shared_from_this();
     parent->willRemoveSubview(self);
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    superview_.reset();
+    superview_ = nullptr;
     didMoveToSuperview();
 }
 
@@ -143,7 +163,7 @@ std::shared_ptr<UIView> UIView::window() const {
 }
 
 bool UIView::isDescendant(const UIView& of) const {
-    for (const UIView* v = this; v; v = v->superview().get())
+    for (const UIView* v = this; v; v = v->superview_)
         if (v == &of) return true;
     return false;
 }
@@ -155,7 +175,10 @@ void UIView::draw(const CGRect&) {}
 void UIView::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        auto controller = controller_.lock();
+        if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller) controller->viewDidLayoutSubviews();
     }
     const auto subs = subviews_;  // layout may rearrange the tree
     for (const auto& sub : subs) sub->layoutIfNeeded();
@@ -171,11 +194,12 @@ void UIView::render(CGContext& context) {
 }
 
 void UIView::paint(CGContext& ctx) {
-    if (hidden_ || alpha_ <= 0) return;
-    const bool group = alpha_ < 1;
+    const CGFloat alpha = presentationAlpha();
+    if (hidden_ || alpha <= 0) return;
+    const bool group = alpha < 1;
     ctx.saveGState();
     if (group) {
-        ctx.setAlpha(alpha_);
+        ctx.setAlpha(alpha);
         ctx.beginTransparencyLayer();
     }
     const CGFloat radius = layer_.cornerRadius();
@@ -199,10 +223,11 @@ void UIView::paint(CGContext& ctx) {
     ctx.saveGState();
     if (clipsToBounds_) shape.addClip();
     for (const auto& sub : subviews_) {
-        if (sub->hidden_ || sub->alpha_ <= 0) continue;
+        if (sub->hidden_ || sub->presentationAlpha() <= 0) continue;
         ctx.saveGState();
-        ctx.translateBy(sub->center_.x, sub->center_.y);
-        ctx.concatenate(sub->transform_);
+        const CGPoint c = sub->presentationCenter();
+        ctx.translateBy(c.x, c.y);
+        ctx.concatenate(sub->presentationTransform());
         ctx.translateBy(-sub->bounds_.midX(), -sub->bounds_.midY());
         sub->paint(ctx);
         ctx.restoreGState();
@@ -225,4 +250,53 @@ void UIView::paint(CGContext& ctx) {
 
     if (group) ctx.endTransparencyLayer();
     ctx.restoreGState();
+}
+
+// MARK: Events
+
+std::shared_ptr<UIView> UIView::hitTest(CGPoint point, UIEvent* event) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        if (auto hit = sub->hitTest(sub->fromSuperview(point), event)) return hit;
+    }
+    return shared_from_this();
+}
+
+UIResponder* UIView::nextResponder() const {
+    if (auto controller = controller_.lock()) return controller.get();
+    return superview_;
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
+    recognizers_.push_back(recognizer);
+    recognizer->attach(weak_from_this());
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
+    if (it == recognizers_.end()) return;
+    recognizers_.erase(it);
+    recognizer->attach({});
+}
+
+bool UIView::endEditing(bool force) {
+    auto* first = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+    if (!first || !first->isDescendant(*this)) return true;
+    if (first->resignFirstResponder()) return true;
+    if (!force) return false;
+    // Forced: the responder goes even when it would rather stay.
+    first->forceResign();
+    return true;
+}
+
+void UIView::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
+                     std::function<void(bool)> completion) {
+    UIViewAnimator::shared().run(duration, delay, unsigned(options), animations, std::move(completion));
+}
+
+void UIView::animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
+    animate(duration, 0, AnimationOptions::none, animations, std::move(completion));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,10 +10,10 @@
 #include "CGAffineTransform.h"
 #include "CGContext.h"
 #include "UIColor.h"
+#include "UIResponder.h"
 
-class UITouch;
-class UIEvent;
-using UITouchSet = std::set<std::shared_ptr<UITouch>>;
+class UIGestureRecognizer;
+class UIViewController;
 
 enum class UIViewContentMode {
     scaleToFill, scaleAspectFit, scaleAspectFill, redraw, center, top, bottom, left, right,
@@ -40,7 +41,10 @@ inline bool contains(UIViewAutoresizing set, UIViewAutoresizing f) { return (uns
 // clipped to its bounds, the subviews in order (clipped when clipsToBounds), then the layer border on top. A view
 // with alpha below 1 is composited as one group. Views live in std::shared_ptr (std::make_shared): a superview
 // owns its subviews, and the link up is weak.
-class UIView : public std::enable_shared_from_this<UIView> {
+//
+// Center, alpha and transform can be animated (UIView::animate): the property takes its new value at once, while
+// painting shows the value moving there on the run loop's clock.
+class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(const CGRect& frame = CGRect::zero());
     virtual ~UIView();
@@ -55,9 +59,9 @@ public:
     const CGRect& bounds() const { return bounds_; }
     void setBounds(const CGRect& bounds);
     CGPoint center() const { return center_; }
-    void setCenter(CGPoint c) { center_ = c; }
+    void setCenter(CGPoint c);
     const CGAffineTransform& transform() const { return transform_; }
-    void setTransform(const CGAffineTransform& t) { transform_ = t; }
+    void setTransform(const CGAffineTransform& t);
 
     // Coordinates between this view and another in the same tree (nullptr: the root's).
     CGPoint convert(CGPoint point, const UIView* to) const;
@@ -72,7 +76,7 @@ public:
     void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
     void bringSubviewToFront(const std::shared_ptr<UIView>& view);
     void removeFromSuperview();
-    std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+    std::shared_ptr<UIView> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
     // The root of the tree when it is a window, else nullptr: a view is on screen only inside a window.
     std::shared_ptr<UIView> window() const;
     virtual bool isWindow() const { return false; }
@@ -82,7 +86,7 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool h) { hidden_ = h; }
     CGFloat alpha() const { return alpha_; }
-    void setAlpha(CGFloat a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
+    void setAlpha(CGFloat a);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o) { opaque_ = o; }
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
@@ -121,11 +125,36 @@ public:
     // Lays out pending views and paints this view's tree with its bounds' origin at the context's origin.
     void render(CGContext& context);
 
-    // MARK: Touches (delivered by the window; the base ignores them)
-    virtual void touchesBegan(const UITouchSet&, UIEvent*) {}
-    virtual void touchesMoved(const UITouchSet&, UIEvent*) {}
-    virtual void touchesEnded(const UITouchSet&, UIEvent*) {}
-    virtual void touchesCancelled(const UITouchSet&, UIEvent*) {}
+    // MARK: Events
+    // The deepest visible, interactive view under `point` (this view's coordinates), front-most first; nullptr
+    // when the point is outside or this view takes no touches. A subview that takes none lets the touch through
+    // to the views behind it and to this view.
+    virtual std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event);
+    // The view's controller when it is a controller's root view, else the superview.
+    UIResponder* nextResponder() const override;
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // Makes the first responder resign when it is this view or inside it. With `force` false a responder that
+    // refuses stays; returns whether none inside is first responder afterwards.
+    bool endEditing(bool force);
+
+    // MARK: Animation
+    enum class AnimationOptions : unsigned {
+        none = 0, allowUserInteraction = 1 << 1, beginFromCurrentState = 1 << 2,
+        curveEaseInOut = 0, curveEaseIn = 1 << 16, curveEaseOut = 2 << 16, curveLinear = 3 << 16,
+    };
+    // Changes made by `animations` to center, alpha and transform are shown moving over `duration` seconds after
+    // `delay`, on the main run loop's clock. `completion` runs on the run loop: finished is true when the
+    // animation ran to its end, false when a later animation of the same property took over.
+    static void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
+                        std::function<void(bool)> completion = nullptr);
+    static void animate(double duration, const std::function<void()>& animations,
+                        std::function<void(bool)> completion = nullptr);
+    // What is on screen now (the animated value while an animation runs).
+    CGPoint presentationCenter() const { return presented_.center.value_or(center_); }
+    CGFloat presentationAlpha() const { return presented_.alpha.value_or(alpha_); }
+    CGAffineTransform presentationTransform() const { return presented_.transform.value_or(transform_); }
 
 protected:
     virtual void didMoveToSuperview() {}
@@ -133,6 +162,14 @@ protected:
     virtual void willRemoveSubview(const std::shared_ptr<UIView>&) {}
 
 private:
+    friend class UIViewController;
+    friend class UIViewAnimator;
+    struct Presented {
+        std::optional<CGPoint> center;
+        std::optional<CGFloat> alpha;
+        std::optional<CGAffineTransform> transform;
+    };
+
     void paint(CGContext& context);
     void autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize);
     // Maps between this view's coordinates and its superview's.
@@ -143,7 +180,9 @@ private:
     CGPoint center_;
     CGAffineTransform transform_;
     std::vector<std::shared_ptr<UIView>> subviews_;
-    std::weak_ptr<UIView> superview_;
+    // Plain pointer, so that views built in a constructor know their superview too; the superview clears it
+    // when it goes.
+    UIView* superview_ = nullptr;
     bool hidden_ = false;
     CGFloat alpha_ = 1;
     bool opaque_ = true;
@@ -158,4 +197,11 @@ private:
     CALayer layer_;
     bool needsDisplay_ = true;
     bool needsLayout_ = true;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    std::weak_ptr<UIViewController> controller_;
+    Presented presented_;
 };
+
+inline UIView::AnimationOptions operator|(UIView::AnimationOptions a, UIView::AnimationOptions b) {
+    return UIView::AnimationOptions(unsigned(a) | unsigned(b));
+}

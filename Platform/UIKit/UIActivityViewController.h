@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UIViewController.h"
+
+// The share sheet. There is no sharing service on the desktop: the shared files are copied into a folder the
+// user picks, or, with no folder picker, the sheet shows where the files are. Tests set the folder picker.
+class UIActivityViewController : public UIViewController {
+public:
+    // The activity type reported when the files were copied into a folder.
+    static constexpr const char* saveToFolderActivity = "SaveToFolder";
+    using CompletionHandler = std::function<void(std::optional<std::string> activityType, bool completed)>;
+    // Asks for a destination folder; nullopt when the user cancels.
+    using FolderPicker = std::function<std::optional<std::string>()>;
+
+    // Items are file paths (or file URLs).
+    explicit UIActivityViewController(std::vector<std::string> activityItems);
+
+    const std::vector<std::string>& activityItems() const { return items_; }
+    const std::vector<std::string>& excludedActivityTypes() const { return excluded_; }
+    void setExcludedActivityTypes(std::vector<std::string> t) { excluded_ = std::move(t); }
+    void setCompletionWithItemsHandler(CompletionHandler h) { completion_ = std::move(h); }
+
+    static void setFolderPicker(FolderPicker picker);
+
+    // Copies the items into `folder` (replacing files of the same name), dismisses and reports. False when a copy
+    // failed.
+    bool shareInto(const std::string& folder);
+    // Dismisses without sharing.
+    void cancel();
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void finish(std::optional<std::string> type, bool completed);
+
+    std::vector<std::string> items_;
+    std::vector<std::string> excluded_;
+    CompletionHandler completion_;
+    bool asked_ = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "UIApplicationLifecycle.h"
+#include "UIResponder.h"
+
+class UIApplicationDelegate;
+class UIWindow;
+
+// The application object: its delegate, key window, idle timer flag, opening URLs and the lifecycle
+// notifications (posted as its window is hidden or shown; focus changes nothing).
+class UIApplication : public UIResponder {
+public:
+    static UIApplication& shared();
+
+    static constexpr const char* willResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
+    std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<UIApplicationDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<UIWindow> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(const std::shared_ptr<UIWindow>& w) { keyWindow_ = w; }
+
+    // Whether the screen saver and power saving should stay away while the app runs.
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool d);
+
+    UIApplicationLifecycle::State applicationState() const { return UIApplicationLifecycle::state(); }
+
+    // Opens a URL with the desktop's handler (xdg-open), or with the opener set for tests. The completion gets
+    // whether the opener took it.
+    using Opener = std::function<bool(const std::string& url)>;
+    void open(const std::string& url, const std::map<std::string, std::string>& options = {},
+              std::function<void(bool)> completion = nullptr);
+    void setURLOpener(Opener opener) { opener_ = std::move(opener); }
+
+    // Called by the window's host when a window is shown, minimised or hidden.
+    void windowVisibilityChanged(bool visible) { UIApplicationLifecycle::windowVisibilityChanged(visible); }
+
+private:
+    UIApplication() = default;
+
+    std::shared_ptr<UIApplicationDelegate> delegate_;
+    std::weak_ptr<UIWindow> keyWindow_;
+    bool idleTimerDisabled_ = false;
+    Opener opener_;
+};
+
+// Runs the app: the delegate's didFinishLaunching, then its window in an X11 window until it is closed. Returns
+// the process exit status (1, with a message on stderr, when there is no display).
+int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);

@@ -1,0 +1,6 @@
+#include "UIDevice.h"
+
+UIDevice& UIDevice::current() {
+    static UIDevice device;
+    return device;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UIViewController.h"
+
+class UIDocumentPickerViewController;
+
+class UIDocumentPickerDelegate {
+public:
+    virtual ~UIDocumentPickerDelegate() = default;
+    virtual void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) = 0;
+    virtual void documentPickerWasCancelled(UIDocumentPickerViewController&) {}
+};
+
+// A plain file chooser over one folder: the files whose extension is among the document types (all files when
+// none are given), one button each, and Cancel. Picking one dismisses the chooser, then tells the delegate.
+class UIDocumentPickerViewController : public UIViewController {
+public:
+    enum class Mode { importMode, open };
+
+    // Types are file extensions without the dot ("txt", "json").
+    UIDocumentPickerViewController(std::vector<std::string> documentTypes, Mode mode);
+
+    std::shared_ptr<UIDocumentPickerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UIDocumentPickerDelegate> d) { delegate_ = std::move(d); }
+    // The folder shown; by default the user's Documents folder (the home folder when there is none).
+    const std::string& directory() const { return directory_; }
+    void setDirectory(std::string d) { directory_ = std::move(d); }
+    // The files offered, sorted by name.
+    std::vector<std::string> candidates() const;
+
+    // What choosing a file or cancelling does (tests call them directly).
+    void pick(const std::string& path);
+    void cancel();
+
+    void loadView() override;
+
+private:
+    std::vector<std::string> types_;
+    Mode mode_;
+    std::string directory_;
+    std::weak_ptr<UIDocumentPickerDelegate> delegate_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+class UITouch;
+class UIEvent;
+using UITouchSet = std::set<std::shared_ptr<UITouch>>;
+
+// An object in the responder chain: views, view controllers and the application. Touches a responder does not
+// handle travel to the next responder (a view's controller, else its superview), as on the platform; overriding
+// a touch method without calling the base stops them there.
+//
+// One responder at a time is the first responder: it takes key input (text fields and text views).
+class UIResponder {
+public:
+    UIResponder() = default;
+    virtual ~UIResponder();
+    UIResponder(const UIResponder&) = delete;
+    UIResponder& operator=(const UIResponder&) = delete;
+
+    virtual UIResponder* nextResponder() const { return nullptr; }
+
+    virtual void touchesBegan(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesMoved(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesEnded(const UITouchSet& touches, UIEvent* event);
+    virtual void touchesCancelled(const UITouchSet& touches, UIEvent* event);
+
+    // MARK: First responder
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool canResignFirstResponder() const { return true; }
+    // Asks the present first responder to resign first; false when either side refuses.
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const { return current_ == this; }
+    // Stops being first responder even when canResignFirstResponder says no (endEditing(true)).
+    void forceResign();
+    static UIResponder* currentFirstResponder() { return current_; }
+
+    // MARK: Key input (sent to the first responder)
+    virtual void insertText(const std::string&) {}
+    virtual void deleteBackward() {}
+
+protected:
+    // Called after the responder became or stopped being first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
+
+private:
+    static inline UIResponder* current_ = nullptr;
+};

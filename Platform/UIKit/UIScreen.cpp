@@ -1,0 +1,6 @@
+#include "UIScreen.h"
+
+UIScreen& UIScreen::main() {
+    static UIScreen screen;
+    return screen;
+}

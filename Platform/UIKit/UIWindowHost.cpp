@@ -1,0 +1,245 @@
+#include "UIWindowHost.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "CGContext.h"
+#include "NSException.h"
+#include "UIApplication.h"
+#include "UIRunLoop.h"
+#include "UIScreen.h"
+#include "UIWindow.h"
+
+namespace {
+std::map<const UIWindow*, UIWindowHost*>& hosts() {
+    static std::map<const UIWindow*, UIWindowHost*> map;
+    return map;
+}
+
+bool treeNeedsDisplay(const UIView& view) {
+    if (view.isHidden()) return false;
+    if (view.needsDisplay() || view.needsLayout()) return true;
+    for (const auto& sub : view.subviews())
+        if (treeNeedsDisplay(*sub)) return true;
+    return false;
+}
+
+std::string utf8FromLatin1(const char* s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) out += char(c);
+        else { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
+    }
+    return out;
+}
+}  // namespace
+
+struct UIWindowHost::Impl {
+    std::shared_ptr<UIWindow> window;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    Atom deleteAtom = 0;
+    cairo_surface_t* surface = nullptr;
+    int width = 0, height = 0;
+    bool open = false;
+    bool mapped = false;
+    bool dirty = true;
+    std::shared_ptr<UITouch> mouse;
+    bool inhibitScreenSaver = false;
+    double lastSaverReset = 0;
+
+    void resize(int w, int h) {
+        if (w == width && h == height) return;
+        width = w;
+        height = h;
+        if (surface) cairo_xlib_surface_set_size(surface, w, h);
+        UIScreen::main().setBounds({0, 0, CGFloat(w), CGFloat(h)});
+        window->setFrame({0, 0, CGFloat(w), CGFloat(h)});
+        dirty = true;
+    }
+
+    void paint() {
+        if (!surface || !mapped || width <= 0 || height <= 0) return;
+        // Draw off-screen, then copy in one go so the window never shows a half-drawn tree.
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        {
+            CGContext context(image, width, height, 1);
+            window->render(context);
+        }
+        cairo_surface_flush(image);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+        cairo_surface_flush(surface);
+        XFlush(display);
+        dirty = false;
+    }
+
+    void handle(XEvent& e) {
+        switch (e.type) {
+            case Expose:
+                if (e.xexpose.count == 0) dirty = true;
+                break;
+            case ConfigureNotify: resize(e.xconfigure.width, e.xconfigure.height); break;
+            case MapNotify:
+                mapped = true;
+                dirty = true;
+                window->setVisible(true);
+                UIApplication::shared().windowVisibilityChanged(true);
+                break;
+            case UnmapNotify:
+                mapped = false;
+                window->setVisible(false);
+                UIApplication::shared().windowVisibilityChanged(false);
+                break;
+            case ButtonPress:
+                if (e.xbutton.button == Button1 && !mouse) mouse = window->touchDown({CGFloat(e.xbutton.x), CGFloat(e.xbutton.y)});
+                break;
+            case MotionNotify:
+                if (mouse) window->touchMove(mouse, {CGFloat(e.xmotion.x), CGFloat(e.xmotion.y)});
+                break;
+            case ButtonRelease:
+                if (e.xbutton.button == Button1 && mouse) {
+                    auto touch = std::move(mouse);
+                    window->touchUp(touch, {CGFloat(e.xbutton.x), CGFloat(e.xbutton.y)});
+                }
+                break;
+            case KeyPress: {
+                char text[32];
+                KeySym sym = 0;
+                const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+                if (sym == XK_BackSpace) window->deleteBackward();
+                else if (sym == XK_Return || sym == XK_KP_Enter) window->insertText("\n");
+                else if (n > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
+                    window->insertText(utf8FromLatin1(text, n));
+                break;
+            }
+            case ClientMessage:
+                if (Atom(e.xclient.data.l[0]) == deleteAtom) open = false;
+                break;
+            default: break;
+        }
+    }
+};
+
+UIWindowHost::UIWindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> window, const Options& options) {
+    if (!window) throw NSException(NSException::invalidArgumentException, "UIWindowHost needs a window");
+    const char* env = std::getenv("DISPLAY");
+    const std::string name = !options.display.empty() ? options.display : (env ? env : "");
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!display)
+        throw NSException(noDisplayException,
+                          name.empty() ? "No X display: DISPLAY is not set, so the window cannot open"
+                                       : "No X display: cannot open display \"" + name + "\", so the window cannot open");
+    auto impl = std::make_unique<Impl>();
+    impl->window = window;
+    impl->display = display;
+    const int screen = DefaultScreen(display);
+    CGRect frame = window->bounds();
+    if (frame.isEmpty()) frame = UIScreen::main().bounds();
+    const int w = std::max(1, int(frame.width())), h = std::max(1, int(frame.height()));
+    const Window parent = options.parent ? Window(*options.parent) : RootWindow(display, screen);
+    impl->xwindow = XCreateSimpleWindow(display, parent, 0, 0, unsigned(w), unsigned(h), 0,
+                                        BlackPixel(display, screen), BlackPixel(display, screen));
+    XSelectInput(display, impl->xwindow,
+                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                     KeyPressMask);
+    if (!options.parent) {
+        XStoreName(display, impl->xwindow, options.title.c_str());
+        impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(display, impl->xwindow, &impl->deleteAtom, 1);
+    }
+    impl->surface = cairo_xlib_surface_create(display, impl->xwindow, DefaultVisual(display, screen), w, h);
+    impl->width = w;
+    impl->height = h;
+    UIScreen::main().setBounds({0, 0, CGFloat(w), CGFloat(h)});
+    window->setFrame({0, 0, CGFloat(w), CGFloat(h)});
+    impl->open = true;
+    XMapWindow(display, impl->xwindow);
+    XFlush(display);
+    std::unique_ptr<UIWindowHost> host(new UIWindowHost(std::move(impl)));
+    hosts()[window.get()] = host.get();
+    if (!UIApplication::shared().keyWindow()) UIApplication::shared().setKeyWindow(window);
+    return host;
+}
+
+UIWindowHost* UIWindowHost::hostOf(const UIWindow& window) {
+    auto it = hosts().find(&window);
+    return it == hosts().end() ? nullptr : it->second;
+}
+
+UIWindowHost::~UIWindowHost() { close(); }
+
+unsigned long UIWindowHost::nativeWindow() const { return impl_->xwindow; }
+
+bool UIWindowHost::isOpen() const { return impl_->open; }
+
+bool UIWindowHost::isMapped() const { return impl_->mapped; }
+
+void UIWindowHost::close() {
+    if (!impl_->display) return;
+    hosts().erase(impl_->window.get());
+    if (impl_->surface) cairo_surface_destroy(impl_->surface);
+    impl_->surface = nullptr;
+    XDestroyWindow(impl_->display, impl_->xwindow);
+    XCloseDisplay(impl_->display);
+    impl_->display = nullptr;
+    impl_->open = false;
+    impl_->window->setVisible(false);
+}
+
+void UIWindowHost::redraw() {
+    impl_->dirty = true;
+    impl_->paint();
+}
+
+void UIWindowHost::setScreenSaverInhibited(bool inhibited) { impl_->inhibitScreenSaver = inhibited; }
+
+bool UIWindowHost::processEvents(double timeout) {
+    auto& d = *impl_;
+    if (!d.display || !d.open) return false;
+    auto& loop = UIRunLoop::main();
+    if (!XPending(d.display)) {
+        double wait = timeout;
+        if (auto next = loop.nextDeadline()) wait = std::min(wait, std::max(0.0, *next - loop.now()));
+        if (wait > 0) {
+            pollfd fd{ConnectionNumber(d.display), POLLIN, 0};
+            poll(&fd, 1, int(wait * 1000));
+        }
+    }
+    while (d.open && XPending(d.display)) {
+        XEvent e;
+        XNextEvent(d.display, &e);
+        d.handle(e);
+    }
+    if (!d.open) {
+        close();
+        return false;
+    }
+    loop.drain();
+    if (d.inhibitScreenSaver && loop.now() - d.lastSaverReset > 30) {
+        XResetScreenSaver(d.display);
+        d.lastSaverReset = loop.now();
+    }
+    if (d.dirty || treeNeedsDisplay(*d.window)) d.paint();
+    return true;
+}
+
+void UIWindowHost::run() {
+    while (processEvents(1.0 / 60.0)) {}
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MFMailComposeViewController.h"
+#include "NSException.h"
+#include "UIActivityViewController.h"
+#include "UIDocumentPickerViewController.h"
+#include "UISceneFixture.h"
+#include "UISegmentedControl.h"
+#include "UITextField.h"
+#include "UITextView.h"
+#include "UIWindowHost.h"
+
+namespace {
+
+class FieldDelegate : public UITextFieldDelegate, public UITextViewDelegate {
+public:
+    std::vector<std::string> calls;
+    bool allowEnd = true;
+    bool textFieldShouldReturn(UITextField& f) override {
+        calls.push_back("return " + f.text().value_or(""));
+        f.resignFirstResponder();
+        return true;
+    }
+    void textFieldDidBeginEditing(UITextField&) override { calls.push_back("field began"); }
+    bool textFieldShouldEndEditing(UITextField&) override { return allowEnd; }
+    void textFieldDidEndEditing(UITextField&) override { calls.push_back("field ended"); }
+    void textViewDidBeginEditing(UITextView&) override { calls.push_back("view began"); }
+    void textViewDidEndEditing(UITextView& v) override { calls.push_back("view ended: " + v.text()); }
+};
+
+using UITextInputTests = UISceneFixture;
+
+TEST_F(UITextInputTests, TextIsTypedIntoTheFocusedFieldAndReturnReachesTheDelegate) {
+    auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
+    auto delegate = std::make_shared<FieldDelegate>();
+    field->setDelegate(delegate);
+    rootView()->addSubview(field);
+
+    window->insertText("ignored");  // nobody has focus
+    EXPECT_EQ(field->text(), "");
+    window->tap({50, 20});
+    EXPECT_TRUE(field->isFirstResponder());
+    window->insertText("Deep ");
+    window->insertText("Bäss");
+    // Backspace takes whole characters, the two-byte "ä" included.
+    for (int i = 0; i < 3; ++i) window->deleteBackward();
+    EXPECT_EQ(field->text(), "Deep B");
+    window->insertText("ass");
+    EXPECT_EQ(field->text(), "Deep Bass");
+    window->insertText("\n");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"field began", "return Deep Bass", "field ended"}));
+    EXPECT_FALSE(field->isFirstResponder());
+    field->setText(std::nullopt);
+    EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {
+    auto delegate = std::make_shared<FieldDelegate>();
+    auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
+    field->setDelegate(delegate);
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 200, 100));
+    notes->setDelegate(delegate);
+    rootView()->addSubview(field);
+    rootView()->addSubview(notes);
+
+    window->tap({50, 100});
+    EXPECT_TRUE(notes->isFirstResponder());
+    window->insertText("line one\nline two");
+    window->tap({50, 20});  // focus moves: the text view ends editing first
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"view began", "view ended: line one\nline two", "field began"}));
+
+    // A delegate may refuse to end; endEditing(false) respects that, endEditing(true) does not.
+    delegate->allowEnd = false;
+    EXPECT_FALSE(rootView()->endEditing(false));
+    EXPECT_TRUE(field->isFirstResponder());
+    auto elsewhere = std::make_shared<UIView>();
+    EXPECT_TRUE(elsewhere->endEditing(false));  // nothing of it is editing
+    EXPECT_TRUE(rootView()->endEditing(true));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(delegate->calls.back(), "field ended");
+}
+
+TEST_F(UITextInputTests, SegmentedControlsChangeByTouchAndTreatOutOfRangeAsNone) {
+    auto control = std::make_shared<UISegmentedControl>(std::vector<std::string>{"16", "24", "32", "float"});
+    control->setFrame({0, 0, 400, 30});
+    rootView()->addSubview(control);
+    std::vector<int> changes;
+    control->addTarget([&](UIControl& c, UIEvent*) {
+        changes.push_back(static_cast<UISegmentedControl&>(c).selectedSegmentIndex());
+    }, UIControlEvents::valueChanged);
+
+    struct Case { int set; int expected; };
+    for (const Case c : {Case{2, 2}, Case{4, UISegmentedControl::noSegment}, Case{-7, UISegmentedControl::noSegment},
+                         Case{0, 0}}) {
+        control->setSelectedSegmentIndex(c.set);
+        EXPECT_EQ(control->selectedSegmentIndex(), c.expected) << c.set;
+    }
+    EXPECT_TRUE(changes.empty());  // setting by code sends nothing
+    window->tap({350, 15});
+    window->tap({350, 15});  // the same segment again: no change
+    window->tap({120, 15});
+    EXPECT_EQ(changes, (std::vector<int>{3, 1}));
+    EXPECT_EQ(control->titleForSegment(3), "float");
+    EXPECT_EQ(control->titleForSegment(9), std::nullopt);
+    control->removeAllSegments();
+    EXPECT_EQ(control->selectedSegmentIndex(), UISegmentedControl::noSegment);
+    window->tap({120, 15});  // no segments: nothing to select, no crash
+}
+
+class TempFolder {
+public:
+    TempFolder() : path(std::filesystem::temp_directory_path() / ("uikit-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))) {
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
+    std::filesystem::path path;
+    static inline int counter = 0;
+};
+
+TEST_F(UITextInputTests, TheShareSheetCopiesIntoThePickedFolder) {
+    TempFolder from, to;
+    from.write("Bass.json", "{}");
+    std::optional<std::string> type;
+    bool completed = false;
+    auto share = std::make_shared<UIActivityViewController>(std::vector<std::string>{"file://" + (from.path / "Bass.json").string()});
+    share->setCompletionWithItemsHandler([&](std::optional<std::string> t, bool done) { type = t; completed = done; });
+    UIActivityViewController::setFolderPicker([&] { return std::optional<std::string>(to.path.string()); });
+    root->present(share, true);
+    UIActivityViewController::setFolderPicker(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(to.path / "Bass.json"));
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(type, UIActivityViewController::saveToFolderActivity);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // Without a picker the sheet stays and shows the path; Done reports nothing shared.
+    auto shown = std::make_shared<UIActivityViewController>(std::vector<std::string>{(from.path / "Bass.json").string()});
+    shown->setCompletionWithItemsHandler([&](std::optional<std::string> t, bool done) { type = t; completed = done; });
+    root->present(shown, true);
+    EXPECT_EQ(root->presentedViewController(), shown);
+    shown->cancel();
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(type, std::nullopt);
+}
+
+TEST_F(UITextInputTests, TheDocumentPickerOffersFilesOfItsTypesAndReportsThePick) {
+    TempFolder folder;
+    folder.write("b.txt", "x");
+    folder.write("a.TXT", "x");
+    folder.write("c.wav", "x");
+    struct Delegate : UIDocumentPickerDelegate {
+        std::vector<std::string> picked;
+        bool cancelled = false;
+        void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& p) override { picked = p; }
+        void documentPickerWasCancelled(UIDocumentPickerViewController&) override { cancelled = true; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"txt"},
+                                                                   UIDocumentPickerViewController::Mode::importMode);
+    picker->setDirectory(folder.path.string());
+    picker->setDelegate(delegate);
+    const auto files = picker->candidates();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(files[0]).filename(), "a.TXT");
+    root->present(picker, true);
+    // The first file's button, below the folder's title.
+    window->tap(picker->view()->convert(CGPoint{100, 60}, nullptr));
+    EXPECT_EQ(delegate->picked, std::vector<std::string>{files[0]});
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(UITextInputTests, TheMailComposerCannotSend) {
+    EXPECT_FALSE(MFMailComposeViewController::canSendMail());
+    struct Delegate : MFMailComposeViewControllerDelegate {
+        std::optional<MFMailComposeResult> result;
+        void mailComposeControllerDidFinish(MFMailComposeViewController& c, MFMailComposeResult r) override {
+            result = r;
+            c.dismiss(true);
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto mail = std::make_shared<MFMailComposeViewController>();
+    mail->setToRecipients({"support@example.org"});
+    mail->setSubject("Hello");
+    mail->setMailComposeDelegate(delegate);
+    root->present(mail, true);
+    window->tap(mail->view()->convert(CGPoint{350, 165}, nullptr));  // Close
+    EXPECT_EQ(delegate->result, MFMailComposeResult::failed);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(UIWindowHostTests, WithoutADisplayTheHostSaysSo) {
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 100, 100));
+    try {
+        UIWindowHost::open(window, {.title = "t", .parent = std::nullopt, .display = ":4097"});
+        FAIL() << "opened a window without a display";
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), UIWindowHost::noDisplayException);
+        EXPECT_NE(e.reason().find("cannot open display \":4097\""), std::string::npos) << e.reason();
+    }
+}
+
+}  // namespace
