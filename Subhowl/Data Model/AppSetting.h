@@ -13,6 +13,8 @@
 // commented are plain values that the record only defaults, reads and writes.
 class AppSetting {
 public:
+    static constexpr const char* fileName = "settings.json";
+
     AppSetting() = default;
     static std::shared_ptr<AppSetting> make() { return std::make_shared<AppSetting>(); }
 

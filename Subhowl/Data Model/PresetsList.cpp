@@ -69,3 +69,9 @@ void PresetsList::sortPresetsByPosition(Presets& presets) {
     std::stable_sort(presets.begin(), presets.end(),
                      [](const auto& a, const auto& b) { return a->position() < b->position(); });
 }
+
+nlohmann::json PresetsList::encode(const Presets& presets) {
+    auto array = nlohmann::json::array();
+    for (const auto& preset : presets) array.push_back(preset->encode());
+    return array;
+}

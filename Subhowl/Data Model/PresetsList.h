@@ -40,6 +40,10 @@ public:
     // Stable sort by ascending position.
     static void sortPresetsByPosition(Presets& presets);
 
+    // The preset list file's form: a JSON array of the presets' encodable forms, in list order;
+    // EncodingError for a value that is not finite.
+    static nlohmann::json encode(const Presets& presets);
+
 private:
     void loadAtStartup();
 

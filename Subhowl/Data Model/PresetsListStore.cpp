@@ -1,5 +1,7 @@
 #include "PresetsListStore.h"
 
+#include "AppGroup.h"
+
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -10,30 +12,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex standardMutex;
-std::shared_ptr<PresetsListStore>& standardStore() {
+std::shared_ptr<PresetsListStore>& installedStore() {
     static std::shared_ptr<PresetsListStore> store;
     return store;
 }
 
-}  // namespace
-
-std::shared_ptr<PresetsListStore> PresetsListStore::standard() {
-    std::lock_guard lock(standardMutex);
-    return standardStore();
-}
-
-void PresetsListStore::setStandard(std::shared_ptr<PresetsListStore> store) {
-    std::lock_guard lock(standardMutex);
-    standardStore() = std::move(store);
-}
-
-bool PresetsListStore::exists(const std::string& fileName) const {
-    std::error_code error;
-    auto status = fs::symlink_status(containerDirectory_ / fileName, error);
-    return !error && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
-}
-
-std::optional<std::string> PresetsListStore::readWhole(const fs::path& path) {
+std::optional<std::string> readWhole(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
@@ -44,12 +28,36 @@ std::optional<std::string> PresetsListStore::readWhole(const fs::path& path) {
     return std::move(content).str();
 }
 
+}  // namespace
+
+std::shared_ptr<PresetsListStore> PresetsListStore::standard() {
+    std::lock_guard lock(standardMutex);
+    if (!installedStore()) installedStore() = std::make_shared<PresetsListStore>(AppGroup::sharedContainer());
+    return installedStore();
+}
+
+void PresetsListStore::setStandard(std::shared_ptr<PresetsListStore> store) {
+    std::lock_guard lock(standardMutex);
+    installedStore() = std::move(store);
+}
+
+bool PresetsListStore::exists(const std::string& fileName) const {
+    return FilePersistence::exists(fileName, container_);
+}
+
 std::optional<std::string> PresetsListStore::retrieve(const std::string& fileName) const {
-    return readWhole(containerDirectory_ / fileName);
+    try {
+        return FilePersistence::retrieveData(fileName, container_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> PresetsListStore::factoryResource() const {
-    return readWhole(resourcesDirectory_ / (std::string(factoryResourceName) + "." + factoryResourceType));
+    auto bundle = resources();
+    auto url = bundle ? bundle->url(factoryResourceName, factoryResourceType) : std::nullopt;
+    if (!url) return std::nullopt;
+    return readWhole(url->fileSystemPath());
 }
 
 std::string PresetsListStore::badFileSuffix(std::chrono::system_clock::time_point foundBad) {
@@ -63,13 +71,19 @@ std::string PresetsListStore::badFileSuffix(std::chrono::system_clock::time_poin
 
 std::optional<fs::path> PresetsListStore::setAside(const std::string& fileName,
                                                    std::chrono::system_clock::time_point foundBad) const {
-    fs::path from = containerDirectory_ / fileName;
-    std::string stem = fileName + badFileSuffix(foundBad);
-    fs::path to = containerDirectory_ / stem;
+    fs::path from;
+    try {
+        from = FilePersistence::url(fileName, container_).fileSystemPath();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const fs::path folder = from.parent_path();
+    const std::string stem = from.filename().string() + badFileSuffix(foundBad);
+    fs::path to = folder / stem;
     std::error_code error;
     for (int n = 2; fs::exists(fs::symlink_status(to, error)); ++n) {
         if (n > 1000) return std::nullopt;
-        to = containerDirectory_ / (stem + "-" + std::to_string(n));
+        to = folder / (stem + "-" + std::to_string(n));
     }
     fs::rename(from, to, error);
     if (error) return std::nullopt;

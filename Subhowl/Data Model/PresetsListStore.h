@@ -1,46 +1,49 @@
 #pragma once
 
+#include "Bundle.h"
+#include "FilePersistence.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-// Where the preset list lives: the named files of the shared container and the factory list among the
-// deliverable's resources. A small file store on std::filesystem; the app and the plug-in install theirs
-// (standard()) before the preset list is first used.
+// Where the preset list lives: the named files of a persistence directory (the app group's shared
+// container) through the file-persistence helper, and the factory list resource of a bundle (the main
+// bundle unless another is given).
 class PresetsListStore {
 public:
     static constexpr const char* factoryResourceName = "subSubhowl";
     static constexpr const char* factoryResourceType = "json";
 
-    PresetsListStore(std::filesystem::path containerDirectory, std::filesystem::path resourcesDirectory)
-        : containerDirectory_(std::move(containerDirectory)), resourcesDirectory_(std::move(resourcesDirectory)) {}
+    // `resources` none: the main bundle at the time the factory list is asked for.
+    explicit PresetsListStore(PersistenceDirectory container, std::shared_ptr<Bundle> resources = nullptr)
+        : container_(std::move(container)), resources_(std::move(resources)) {}
     virtual ~PresetsListStore() = default;
 
-    // The store the shared preset list uses. Until one is installed: none, so the list starts empty.
+    // The store the shared preset list uses: the app group's shared container and the main bundle, unless
+    // another one was set (none: back to that one).
     static std::shared_ptr<PresetsListStore> standard();
     static void setStandard(std::shared_ptr<PresetsListStore> store);
 
-    const std::filesystem::path& containerDirectory() const { return containerDirectory_; }
-    const std::filesystem::path& resourcesDirectory() const { return resourcesDirectory_; }
+    const PersistenceDirectory& container() const { return container_; }
+    std::shared_ptr<Bundle> resources() const { return resources_ ? resources_ : Bundle::main(); }
 
-    // Whether the named file of the shared container exists (as anything but a missing entry).
+    // Whether the named file of the container exists; false when the container is unavailable.
     virtual bool exists(const std::string& fileName) const;
     // The whole content of the named file, or none when it cannot be read.
     virtual std::optional<std::string> retrieve(const std::string& fileName) const;
     // The factory list resource "subSubhowl" of type "json"; none when missing or unreadable.
     virtual std::optional<std::string> factoryResource() const;
-    // Renames the named file to "<name>.bad-<UTC time found>" (a number added if that is taken); the new
-    // path, or none when renaming failed.
+    // Renames the named file, inside its folder, to "<name>.bad-<UTC time found>" (a number added if that is
+    // taken); the new path, or none when renaming failed.
     virtual std::optional<std::filesystem::path> setAside(const std::string& fileName,
                                                           std::chrono::system_clock::time_point foundBad) const;
 
     static std::string badFileSuffix(std::chrono::system_clock::time_point foundBad);
 
 private:
-    static std::optional<std::string> readWhole(const std::filesystem::path& path);
-
-    std::filesystem::path containerDirectory_;
-    std::filesystem::path resourcesDirectory_;
+    PersistenceDirectory container_;
+    std::shared_ptr<Bundle> resources_;
 };

@@ -1,9 +1,10 @@
 #include "SubhowlPreset.h"
 
+#include "Bundle.h"
 #include "JSONFields.h"
+#include "UUID.h"
 
 #include <mutex>
-#include <random>
 
 using json = nlohmann::json;
 
@@ -30,9 +31,8 @@ std::string SubhowlPreset::bundleVersion() {
         std::lock_guard lock(sourceMutex);
         source = versionSource();
     }
-    if (source)
-        if (auto version = source()) return *version;
-    return unknownVersion;
+    auto version = source ? source() : mainBundleVersion();
+    return version.value_or(unknownVersion);
 }
 
 void SubhowlPreset::setBundleVersionSource(std::function<std::optional<std::string>()> source) {
@@ -40,20 +40,13 @@ void SubhowlPreset::setBundleVersionSource(std::function<std::optional<std::stri
     versionSource() = std::move(source);
 }
 
-std::string SubhowlPreset::newUUIDText() {
-    thread_local std::mt19937_64 generator(std::random_device{}());
-    std::uniform_int_distribution<unsigned> nibble(0, 15);
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 32; ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) text += '-';
-        unsigned n = nibble(generator);
-        if (i == 12) n = 4;                 // version 4: random
-        if (i == 16) n = 8 | (n & 3);       // the standard variant
-        text += digits[n];
-    }
-    return text;
+std::optional<std::string> SubhowlPreset::mainBundleVersion() {
+    auto version = Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion");
+    if (!version || !version->is_string()) return std::nullopt;
+    return version->get<std::string>();
 }
+
+std::string SubhowlPreset::newUUIDText() { return UUID().uuidString(); }
 
 std::shared_ptr<SubhowlPreset> SubhowlPreset::fromDictionary(const json& dictionary) {
     auto preset = make(dictionaryName);

@@ -45,10 +45,12 @@ public:
     // The JSON form as an object, or none when the preset cannot be encoded.
     std::optional<nlohmann::json> dictionary() const;
 
-    // The main bundle's "CFBundleVersion", or "unknown version". The source is replaceable so that the
-    // app and the plug-in can hand in their bundle's information.
+    // The bundle version that new presets take: from the version source, "unknown version" when it gives
+    // none. The source is the main bundle's "CFBundleVersion" text until one is set (none: back to it).
     static std::string bundleVersion();
     static void setBundleVersionSource(std::function<std::optional<std::string>()> source);
+    // The main bundle's "CFBundleVersion" when it is a text.
+    static std::optional<std::string> mainBundleVersion();
 
     // A new random UUID text, upper case, 8-4-4-4-12.
     static std::string newUUIDText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUParameter.h"
 #include "BaseParameter.h"
 
 #include <cstdint>
@@ -12,20 +13,11 @@
 // the instrument that owns it, its MIDI-learn controllers and its Audio Unit parameter.
 class SubhowlParameter {
 public:
-    // How makeParameter(value:) builds the Audio Unit parameter through the framework's parameter factory.
-    struct AudioUnitParameterDescription {
-        enum class Unit { generic, indexed };
-        std::string identifier;
-        std::string name;
-        std::uint64_t address;
-        float minValue;
-        float maxValue;
-        Unit unit;
-        std::uint32_t flags;  // readable, writable and rampable
-    };
-    static constexpr std::uint32_t defaultParameterFlags = 0xC2000000u;
+    // Readable, writable and rampable.
+    static constexpr AudioUnitParameterOptions defaultParameterFlags =
+        kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_CanRamp;
 
-    explicit SubhowlParameter(BaseParameter baseParameter) : baseParameter_(baseParameter) {}
+    explicit SubhowlParameter(BaseParameter baseParameter);
     static std::shared_ptr<SubhowlParameter> make(BaseParameter baseParameter) {
         return std::make_shared<SubhowlParameter>(baseParameter);
     }
@@ -42,14 +34,18 @@ public:
     std::optional<float> defaultOverride() const { return defaultOverride_; }
     void setDefaultOverride(std::optional<float> value) { defaultOverride_ = value; }
 
-    // What the Audio Unit parameter of this object is made of. makeParameter(value:) and the `param`
-    // member arrive with the Audio Unit parameter classes: it creates the parameter from this description through
-    // AUParameterTree::createParameter, stores it and then sets its value.
-    AudioUnitParameterDescription audioUnitParameterDescription() const;
+    // A placeholder until makeParameter(value:) builds the real one.
+    const std::shared_ptr<AUParameter>& param() const { return param_; }
+
+    // Builds the Audio Unit parameter ("subhowl" + identifier, the display name, the address, 0…1 generic or
+    // 0…127 indexed for the waveform, the default flags), keeps it in param() and sets its value. The new
+    // parameter is in no tree yet, so no observer runs.
+    void makeParameter(float value);
 
 private:
     BaseParameter baseParameter_;
     std::string instrumentID_;
     std::vector<std::uint8_t> midiControllers_;
     std::optional<float> defaultOverride_;
+    std::shared_ptr<AUParameter> param_;
 };

@@ -1,6 +1,8 @@
 // The factory preset list the build copies among the deliverables' resources, checked against the
 // parameters it drives.
 #include "BaseParameter.h"
+#include "Bundle.h"
+#include "FileManager.h"
 #include "CrushDepth.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
@@ -80,8 +82,13 @@ TEST(FactoryPresets, EveryPresetIsCompleteAndWithinRange) {
 }
 
 TEST(FactoryPresets, LoadAsTheListWhenNoPresetsAreStored) {
-    fs::path emptyContainer = fs::temp_directory_path() / "factory-presets-no-container";
-    auto list = PresetsList::make(std::make_shared<PresetsListStore>(emptyContainer, resources));
+    fs::path root = fs::temp_directory_path() / "factory-presets-no-container";
+    FileManager::defaultManager().setRootForTesting(root);
+    auto store = std::make_shared<PresetsListStore>(PersistenceDirectory::sharedContainer("group.test"),
+                                                    std::make_shared<Bundle>(resources));
+    auto list = PresetsList::make(store);
+    FileManager::defaultManager().setRootForTesting(std::nullopt);
+    fs::remove_all(root);
     EXPECT_EQ(list->presets().size(), factoryList().size());
     EXPECT_EQ(list->sortedPresets(), list->presets());  // already in position order
 }

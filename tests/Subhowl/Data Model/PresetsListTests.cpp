@@ -1,3 +1,6 @@
+#include "Bundle.h"
+#include "FileManager.h"
+#include "FilePersistence.h"
 #include "OSLog.h"
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
@@ -24,28 +27,34 @@ std::vector<std::string> names(const PresetsListStartup::Choice& choice) { retur
 const std::string storedList = R"([{"name":"B","position":2},{"name":"A","position":1},{"name":"C","position":1}])";
 const std::string factoryList = R"([{"name":"F0","position":0},{"name":"F1","position":1}])";
 
-// A shared container and a resources folder in a fresh temporary directory.
+// A shared container and a resources bundle under a fresh temporary root.
 class PresetsListFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("presets-list-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root / "container");
+        FileManager::defaultManager().setRootForTesting(root);
+        container = PersistenceDirectory::sharedContainer("group.test.presets").url().fileSystemPath();
         fs::create_directories(root / "resources");
-        store = std::make_shared<PresetsListStore>(root / "container", root / "resources");
+        store = std::make_shared<PresetsListStore>(PersistenceDirectory::sharedContainer("group.test.presets"),
+                                                   std::make_shared<Bundle>(root / "resources"));
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        FileManager::defaultManager().setRootForTesting(std::nullopt);
+        fs::remove_all(root);
+    }
 
     void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    void writeStored(const std::string& text) { write(root / "container" / "subSubhowl.json", text); }
+    void writeStored(const std::string& text) { write(container / "subSubhowl.json", text); }
     void writeFactory(const std::string& text) { write(root / "resources" / "subSubhowl.json", text); }
     std::vector<std::string> containerFiles() {
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(root / "container")) files.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(container)) files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         return files;
     }
 
     fs::path root;
+    fs::path container;
     std::shared_ptr<PresetsListStore> store;
 };
 
@@ -128,26 +137,26 @@ TEST_F(PresetsListFiles, BadStoredFileIsKeptAsideLoggedAndFactoryUsed) {
         auto files = containerFiles();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].rfind("subSubhowl.json.bad-", 0), 0u) << files[0];
-        std::ifstream kept(root / "container" / files[0]);
+        std::ifstream kept(container / files[0]);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bad);  // the user's bytes, untouched
         auto entries = capture.entries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].category, "fileHandling");
         EXPECT_EQ(entries[0].type, OSLogType::error);
         EXPECT_NE(entries[0].text.find(files[0]), std::string::npos) << entries[0].text;
-        fs::remove(root / "container" / files[0]);
+        fs::remove(container / files[0]);
     }
 }
 
 TEST_F(PresetsListFiles, UnreadableStoredFileIsKeptAside) {
-    fs::create_directory(root / "container" / "subSubhowl.json");  // exists, but cannot be read as a file
+    fs::create_directory(container / "subSubhowl.json");  // exists, but cannot be read as a file
     writeFactory(factoryList);
     OSLogCapture capture;
     testing::internal::CaptureStdout();
     auto list = PresetsList::make(store);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** error loading\n");
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
-    EXPECT_FALSE(fs::exists(root / "container" / "subSubhowl.json"));
+    EXPECT_FALSE(fs::exists(container / "subSubhowl.json"));
     EXPECT_EQ(containerFiles().size(), 1u);
 }
 
@@ -195,5 +204,9 @@ TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {
 }
 
 TEST(PresetsList, SharedInstanceIsBuiltOnce) {
+    const fs::path root = fs::temp_directory_path() / ("presets-shared-" + std::to_string(std::random_device{}()));
+    FileManager::defaultManager().setRootForTesting(root);  // keep the user's own container out of it
     EXPECT_EQ(PresetsList::shared(), PresetsList::shared());
+    FileManager::defaultManager().setRootForTesting(std::nullopt);
+    fs::remove_all(root);
 }

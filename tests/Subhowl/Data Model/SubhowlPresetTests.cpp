@@ -1,4 +1,5 @@
 #include "Bank.h"
+#include "Bundle.h"
 #include "JSONFields.h"
 #include "SubhowlPreset.h"
 
@@ -50,6 +51,27 @@ TEST(SubhowlPreset, NewPresetDefaults) {
 TEST(SubhowlPreset, VersionFallsBackWithoutBundleVersion) {
     BundleVersion version(std::nullopt);
     EXPECT_EQ(SubhowlPreset::make("x")->version(), "unknown version");
+}
+
+TEST(SubhowlPreset, VersionComesFromTheMainBundleByDefault) {
+    struct Case {
+        const char* what;
+        std::optional<json> info;
+        std::string expected;
+    } cases[] = {
+        {"version text", json{{"CFBundleVersion", "12"}}, "12"},
+        {"version not a text", json{{"CFBundleVersion", 12}}, "unknown version"},
+        {"no version entry", json{{"CFBundleIdentifier", "x"}}, "unknown version"},
+        {"no information", std::nullopt, "unknown version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bundle = std::make_shared<Bundle>("/nonexistent-bundle", c.info);
+        if (!c.info) bundle->setInfoDictionary(std::nullopt);
+        Bundle::setMain(bundle);
+        EXPECT_EQ(SubhowlPreset::make("x")->version(), c.expected);
+    }
+    Bundle::setMain(nullptr);
 }
 
 TEST(SubhowlPreset, ReadersGiveDefaultsForAnEmptyOrNonObjectDictionary) {

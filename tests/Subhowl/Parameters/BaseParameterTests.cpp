@@ -204,23 +204,41 @@ TEST(Rate, DescriptionsAndRawValues) {
     EXPECT_FALSE(Rate::fromRawValue(-1));
 }
 
-TEST(SubhowlParameter, NewObjectAndAudioUnitParameterDescription) {
+TEST(SubhowlParameter, NewObjectHoldsAPlaceholderParameter) {
     auto parameter = SubhowlParameter::make(BaseParameter::superSustainEnable);
     EXPECT_EQ(parameter->instrumentID(), "");
     EXPECT_TRUE(parameter->midiControllers().empty());
     EXPECT_FALSE(parameter->defaultOverride());
+    ASSERT_TRUE(parameter->param());
+    EXPECT_EQ(parameter->param()->identifier(), "");
+    auto placeholder = parameter->param();
+    parameter->makeParameter(1.0f);
+    EXPECT_NE(parameter->param(), placeholder);
+}
+
+TEST(SubhowlParameter, MakeParameterBuildsTheAudioUnitParameter) {
     for (auto p : BaseParameter::allCases()) {
-        auto description = SubhowlParameter(p).audioUnitParameterDescription();
-        bool waveform = p == BaseParameter::waveform;
-        EXPECT_EQ(description.identifier, "subhowl" + p.identifier());
-        EXPECT_EQ(description.name, p.displayName());
-        EXPECT_EQ(description.address, std::uint64_t(p.rawValue()));
-        EXPECT_EQ(description.minValue, 0.0f);
-        EXPECT_EQ(description.maxValue, waveform ? 127.0f : 1.0f);
-        EXPECT_EQ(description.unit, waveform ? SubhowlParameter::AudioUnitParameterDescription::Unit::indexed
-                                      : SubhowlParameter::AudioUnitParameterDescription::Unit::generic);
-        EXPECT_EQ(description.flags, 0xC2000000u);
+        SCOPED_TRACE(p.identifier());
+        SubhowlParameter parameter(p);
+        const bool waveform = p == BaseParameter::waveform;
+        const float value = waveform ? 42.0f : 0.25f;
+        parameter.makeParameter(value);
+        const auto& param = parameter.param();
+        ASSERT_TRUE(param);
+        EXPECT_EQ(param->identifier(), "subhowl" + p.identifier());
+        EXPECT_EQ(param->displayName(), p.displayName());
+        EXPECT_EQ(param->address(), AUParameterAddress(p.rawValue()));
+        EXPECT_EQ(param->minValue(), 0.0f);
+        EXPECT_EQ(param->maxValue(), waveform ? 127.0f : 1.0f);
+        EXPECT_EQ(param->unit(), waveform ? kAudioUnitParameterUnit_Indexed : kAudioUnitParameterUnit_Generic);
+        EXPECT_EQ(param->flags(), 0xC2000000u);
+        EXPECT_FALSE(param->unitName());
+        EXPECT_FALSE(param->valueStrings());
+        EXPECT_FALSE(param->dependentParameters());
+        EXPECT_FALSE(param->parentNode());
+        EXPECT_EQ(param->value(), value);
     }
-    EXPECT_EQ(SubhowlParameter(BaseParameter::superSustainEnable).audioUnitParameterDescription().identifier,
-              "subhowlsuperSustain");
+    SubhowlParameter sustain(BaseParameter::superSustainEnable);
+    sustain.makeParameter(0);
+    EXPECT_EQ(sustain.param()->identifier(), "subhowlsuperSustain");
 }
