@@ -63,6 +63,7 @@ BuiltInEffectAudioUnit::BuiltInEffectAudioUnit(const AudioComponentDescription& 
                                         {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
     outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
                                          {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
+    for (auto& busses : {inputs_, outputs_}) (*busses)[0]->setMaximumChannelCount(kMaximumChannels);
     setParameterTree(makeTree(*effect_));
 }
 
