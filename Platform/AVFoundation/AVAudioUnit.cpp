@@ -1,12 +1,14 @@
 #include "AVAudioUnit.h"
 
 #include "AVAudioUnitSilentInstrument.h"
+#include "BuiltInEffectRegistry.h"
 #include "MusicDevice.h"
 #include "NSException.h"
 #include "OSStatusError.h"
 
 namespace {
 std::shared_ptr<AUAudioUnit> makeRegistered(const AudioComponentDescription& description) {
+    registerBuiltInEffects();
     try {
         return AUAudioUnit::instantiate(description, 0);
     } catch (const OSStatusError& error) {
@@ -33,6 +35,7 @@ void AVAudioUnit::instantiate(const AudioComponentDescription& description, Audi
                               const CompletionHandler& completionHandler) {
     std::shared_ptr<AVAudioUnit> node;
     std::exception_ptr error;
+    registerBuiltInEffects();
     try {
         node = make(AUAudioUnit::instantiate(description, options));
     } catch (...) {

@@ -157,6 +157,11 @@ constexpr OSType kAudioUnitType_Generator = fourCharCode("augn");
 constexpr OSType kAudioUnitType_MIDIProcessor = fourCharCode("aumi");
 constexpr OSType kAudioUnitManufacturer_Apple = fourCharCode("appl");
 constexpr OSType kAudioUnitSubType_Sampler = fourCharCode("samp");
+// Built-in effect subtypes (type 'aufx', manufacturer 'appl').
+constexpr OSType kAudioUnitSubType_Distortion = fourCharCode("dist");
+constexpr OSType kAudioUnitSubType_LowPassFilter = fourCharCode("lpas");
+constexpr OSType kAudioUnitSubType_DynamicsProcessor = fourCharCode("dcmp");
+constexpr OSType kAudioUnitSubType_Delay = fourCharCode("dely");
 
 // Audio data format identifiers (file settings).
 constexpr UInt32 kAudioFormatLinearPCM = fourCharCode("lpcm");

@@ -1,7 +1,9 @@
 #pragma once
 
-// Test signals and their analysis for the DSP modules' tests: tones, levels, the amplitude of one frequency,
-// and the dominant frequency by FFT. Header-only so that the module tests of every area can share it.
+// Test signals and their analysis for the DSP tests: tones, levels (through SignalAnalysis), the amplitude of
+// one frequency, and the dominant frequency within a band by FFT.
+
+#include "SignalAnalysis.h"
 
 #include <kiss_fftr.h>
 
@@ -38,20 +40,11 @@ inline std::span<const float> slice(const std::vector<float>& v, std::size_t fro
     return std::span<const float>(v).subspan(from, std::min(count, v.size() - from));
 }
 
-inline double rms(std::span<const float> x) {
-    if (x.empty()) return 0;
-    double sum = 0;
-    for (float v : x) sum += static_cast<double>(v) * v;
-    return std::sqrt(sum / static_cast<double>(x.size()));
-}
+inline double rms(std::span<const float> x) { return SignalAnalysis::rms(x.data(), x.size()); }
 
-inline double peak(std::span<const float> x) {
-    double p = 0;
-    for (float v : x) p = std::max(p, static_cast<double>(std::abs(v)));
-    return p;
-}
+inline double peak(std::span<const float> x) { return SignalAnalysis::peak(x.data(), x.size()); }
 
-inline double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+inline double decibels(double ratio) { return SignalAnalysis::decibels(ratio); }
 
 // Amplitude of the sinusoid at `frequency`, by a least-squares fit of a sine, a cosine and a constant: exact for
 // a pure tone of any length, and a narrow-band measure for a mixture over many cycles.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AUAudioUnit.h"
+#include "BuiltInEffect.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// A built-in effect as an audio unit: one input and one output bus of the same format, the effect's
+// parameters in a parameter tree (addresses are the effect's identifiers) and behind AudioUnitSetParameter /
+// AudioUnitGetParameter, and a render block that pulls its input into the output buffers and processes there.
+//
+// Parameters are clamped by the effect and may be set from any thread; parameter events scheduled for the
+// render cycle take effect at their frame (ramps jump to their target). A bypassed unit passes its input on.
+class BuiltInEffectAudioUnit : public AUAudioUnit {
+public:
+    // The most channels a built-in effect processes.
+    static constexpr uint32_t kMaximumChannels = 8;
+
+    BuiltInEffectAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
+                           std::unique_ptr<BuiltInEffect> effect);
+
+    std::shared_ptr<AUAudioUnitBusArray> inputBusses() override { return inputs_; }
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
+
+    // Prepares the effect for the output format and the frame limit. Throws OSStatusError
+    // (kAudioUnitErr_FormatNotSupported) for more than kMaximumChannels channels.
+    void allocateRenderResources() override;
+    AUInternalRenderBlock internalRenderBlock() override;
+    bool canProcessInPlace() const override { return true; }
+    void reset() override;
+
+    // Global scope, element 0 only. Unknown or read-only identifiers give kAudioUnitErr_InvalidParameter,
+    // NaN gives kAudio_ParamError; the effect clamps the rest.
+    OSStatus setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
+    OSStatus getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue* value) override;
+
+    BuiltInEffect& effect() { return *effect_; }
+
+private:
+    OSStatus renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
+                         AudioBufferList* output, const AURenderEvent* events, const AURenderPullInputBlock& pull) noexcept;
+    void processFrames(float* const* channels, AUAudioFrameCount from, AUAudioFrameCount to) noexcept;
+    static OSStatus checkAddress(AudioUnitScope scope, AudioUnitElement element);
+
+    std::unique_ptr<BuiltInEffect> effect_;
+    std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;
+    // Stands in for channels the effect was prepared for but a render call doesn't bring.
+    std::vector<float> spareChannels_;
+    std::atomic<bool> resetRequested_{false};
+};
