@@ -1,0 +1,15 @@
+#pragma once
+
+#include <algorithm>
+
+// A range of values that includes both bounds (lowerBound <= upperBound).
+template <typename T>
+struct ClosedRange {
+    T lowerBound;
+    T upperBound;
+
+    constexpr bool contains(T value) const { return value >= lowerBound && value <= upperBound; }
+    // min(max(value, lowerBound), upperBound).
+    constexpr T clamp(T value) const { return std::min(std::max(value, lowerBound), upperBound); }
+    constexpr bool operator==(const ClosedRange&) const = default;
+};

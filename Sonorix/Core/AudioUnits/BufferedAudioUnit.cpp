@@ -1,0 +1,156 @@
+#include "BufferedAudioUnit.h"
+
+#include "OSStatusError.h"
+#include "SXSettings.h"
+#include "SXTypeName.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+BufferedAudioUnit::BufferedAudioUnit(const AudioComponentDescription& componentDescription,
+                                     AudioComponentInstantiationOptions options)
+    : AUAudioUnit(componentDescription, options) {}
+
+BufferedAudioUnit::~BufferedAudioUnit() = default;
+
+void BufferedAudioUnit::ensureInitialised() const {
+    if (initialised_) return;
+    initialised_ = true;  // first, so that a hook that uses the unit does not come back here
+    const_cast<BufferedAudioUnit*>(this)->completeInitialisation();
+}
+
+void BufferedAudioUnit::completeInitialisation() {
+    const AVAudioFormat format = SXSettings::audioFormat();
+    auto makeBus = [&]() -> std::shared_ptr<AUAudioUnitBus> {
+        try {
+            return AUAudioUnitBus::make(format);
+        } catch (const std::exception&) {
+            return nullptr;  // a bus that cannot be made is left out
+        }
+    };
+    std::vector<std::shared_ptr<AUAudioUnitBus>> outputs, inputs;
+    if (auto bus = makeBus()) outputs.push_back(bus);
+    if (shouldAllocateInputBus()) {
+        if (auto bus = makeBus()) inputs.push_back(bus);
+        inputBusArray_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input, inputs);
+    }
+    outputBusArray_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output, outputs);
+    shouldClearOutputBuffer_ = shouldClearOutputBuffer();
+}
+
+std::shared_ptr<AUAudioUnitBusArray> BufferedAudioUnit::inputBusses() {
+    ensureInitialised();
+    return inputBusArray_ ? inputBusArray_ : AUAudioUnit::inputBusses();
+}
+
+std::shared_ptr<AUAudioUnitBusArray> BufferedAudioUnit::outputBusses() {
+    ensureInitialised();
+    return outputBusArray_;
+}
+
+void BufferedAudioUnit::failAllocation(const char* reason) {
+    std::fprintf(stderr, "%s %s\n", SXTypeName(typeid(*this)).c_str(), reason);
+    AUAudioUnit::deallocateRenderResources();
+    throw OSStatusError(kAudioUnitErr_FormatNotSupported, reason);
+}
+
+void BufferedAudioUnit::allocateRenderResources() {
+    ensureInitialised();
+    if (renderResourcesAllocated()) return;  // the buffers held stay; nothing leaks
+    AUAudioUnit::allocateRenderResources();
+
+    if (outputBusArray_->count() == 0) failAllocation("has no output format");
+    const AVAudioFormat outputFormat = (*outputBusArray_)[0]->format();
+    const bool hasInput = inputBusArray_ && inputBusArray_->count() > 0;
+    if ((inputBusArray_ && !hasInput) || (hasInput && (*inputBusArray_)[0]->format() != outputFormat))
+        failAllocation("input format must match output format");
+    if (outputFormat.channelCount() > kMaxChannelCount) failAllocation("has more channels than it can render");
+
+    allocatedChannels_ = outputFormat.channelCount();
+    allocatedFrames_ = maximumFramesToRender();
+    const std::size_t samples = std::size_t(allocatedChannels_) * allocatedFrames_;
+    if (hasInput) inputBuffer_ = std::make_unique<float[]>(samples);
+    if (!canProcessInPlace() || !hasInput) ouputBuffer_ = std::make_unique<float[]>(samples);
+    processEventsBlock_ = processEventsBlock(outputFormat);
+}
+
+void BufferedAudioUnit::deallocateRenderResources() {
+    inputBuffer_.reset();
+    ouputBuffer_.reset();
+    processEventsBlock_ = nullptr;
+    allocatedChannels_ = 0;
+    allocatedFrames_ = 0;
+    AUAudioUnit::deallocateRenderResources();
+}
+
+BufferedAudioUnit::ProcessEventsBlock BufferedAudioUnit::processEventsBlock(const AVAudioFormat&) {
+    return [](AudioBufferList* in, AudioBufferList* out, const AudioTimeStamp*, AUAudioFrameCount,
+              const AURenderEvent*) {
+        for (UInt32 i = 0; i < out->mNumberBuffers; ++i) {
+            AudioBuffer& dst = out->mBuffers[i];
+            if (in && i < in->mNumberBuffers)
+                std::memcpy(dst.mData, in->mBuffers[i].mData, std::min(in->mBuffers[i].mDataByteSize, dst.mDataByteSize));
+            else
+                std::memset(dst.mData, 0, dst.mDataByteSize);
+        }
+    };
+}
+
+AUInternalRenderBlock BufferedAudioUnit::internalRenderBlock() {
+    return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                  int64_t, AudioBufferList* outputData, const AURenderEvent* events,
+                  const AURenderPullInputBlock& pullInputBlock) {
+        return render(frameCount, outputData, timestamp, events, pullInputBlock);
+    };
+}
+
+OSStatus BufferedAudioUnit::render(AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                                   const AudioTimeStamp* timestamp, const AURenderEvent* events,
+                                   const AURenderPullInputBlock& pullInputBlock) {
+    if (!processEventsBlock_) return kAudioUnitErr_Uninitialized;
+    if (!outputData || outputData->mNumberBuffers > kMaxChannelCount) return kAudio_ParamError;
+    if (frameCount > allocatedFrames_) return kAudioUnitErr_TooManyFramesToProcess;
+    const UInt32 channels = allocatedChannels_;
+    const UInt32 bytes = frameCount * UInt32(sizeof(float));
+    if (outputData->mNumberBuffers > channels) return kAudio_ParamError;
+    for (UInt32 i = 0; i < outputData->mNumberBuffers; ++i)
+        if (outputData->mBuffers[i].mData && outputData->mBuffers[i].mDataByteSize < bytes) return kAudio_ParamError;
+
+    // The input: one buffer per channel, pulled into the unit's own memory.
+    FixedAudioBufferList<kMaxChannelCount> inputStorage;
+    AudioBufferList* inputList = nullptr;
+    if (inputBuffer_) {
+        if (!pullInputBlock) return kAudioUnitErr_NoConnection;
+        inputList = inputStorage.list();
+        inputList->mNumberBuffers = channels;
+        for (UInt32 i = 0; i < channels; ++i)
+            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.get() + std::size_t(i) * frameCount};
+        AudioUnitRenderActionFlags pullFlags = 0;
+        const OSStatus status = pullInputBlock(&pullFlags, timestamp, frameCount, 0, inputList);
+        if (status != noErr) return status;
+    }
+
+    // The output: the host's buffers where it gave memory, the unit's own (the input's, processing in place)
+    // where it did not, and for channels the host did not ask for.
+    float* own = ouputBuffer_ ? ouputBuffer_.get() : inputBuffer_.get();
+    FixedAudioBufferList<kMaxChannelCount> outputStorage;
+    AudioBufferList* outputList = outputStorage.list();
+    outputList->mNumberBuffers = channels;
+    for (UInt32 i = 0; i < channels; ++i) {
+        AudioBuffer ownBuffer{1, bytes, own + std::size_t(i) * frameCount};
+        if (i < outputData->mNumberBuffers) {
+            AudioBuffer& hostBuffer = outputData->mBuffers[i];
+            if (!hostBuffer.mData) hostBuffer = ownBuffer;
+            outputList->mBuffers[i] = AudioBuffer{1, bytes, hostBuffer.mData};
+        } else {
+            outputList->mBuffers[i] = ownBuffer;
+        }
+    }
+    if (shouldClearOutputBuffer_)
+        for (UInt32 i = 0; i < channels; ++i) std::memset(outputList->mBuffers[i].mData, 0, bytes);
+
+    processEventsBlock_(inputList, outputList, timestamp, frameCount, events);
+    return noErr;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AUAudioUnit.h"
+#include "AVAudioFormat.h"
+
+#include <functional>
+#include <memory>
+
+// An Audio Unit with one input bus (unless the subclass declines it) and one output bus in the settings'
+// format, render buffers sized when render resources are allocated, and a render block that pulls the
+// input, prepares the output and hands both to a processing block.
+//
+// Initialisation completes on first use (the busses, the tree, allocation, ...), never in a base
+// constructor, so that the subclass's answers to shouldAllocateInputBus and shouldClearOutputBuffer are the
+// ones taken. A subclass constructor may use the unit freely in its body.
+//
+// The render block never reads or writes past the memory it was given or made: it refuses more frames than
+// allocated for, more than kMaxChannelCount buffers, more buffers than the unit's channels, and host
+// buffers too small for the frames; the processing block always sees one buffer per channel of the unit's
+// format (channels a host did not ask for are rendered into the unit's own memory).
+class BufferedAudioUnit : public AUAudioUnit {
+public:
+    static constexpr UInt32 kMaxChannelCount = 16;
+
+    // (input list or null, output list, timestamp, frame count, first event or null). Render thread.
+    using ProcessEventsBlock = std::function<void(AudioBufferList* inBufferList, AudioBufferList* outBufferList,
+                                                  const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                                                  const AURenderEvent* events)>;
+
+    BufferedAudioUnit(const AudioComponentDescription& componentDescription,
+                      AudioComponentInstantiationOptions options);
+    ~BufferedAudioUnit() override;
+
+    virtual bool shouldAllocateInputBus() const { return true; }
+    virtual bool shouldClearOutputBuffer() const { return false; }
+
+    std::shared_ptr<AUAudioUnitBusArray> inputBusses() override;
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override;
+
+    // Throws OSStatusError: -10868 when the input and output formats differ (or the format has more than
+    // kMaxChannelCount channels). A second allocation keeps the buffers already held.
+    void allocateRenderResources() override;
+    void deallocateRenderResources() override;
+
+    // Base: copies each input buffer into the output buffer of the same index, or zeroes the output when
+    // there is no input.
+    virtual ProcessEventsBlock processEventsBlock(const AVAudioFormat& format);
+    AUInternalRenderBlock internalRenderBlock() override;
+
+    // The render buffers, channel after channel; null unless allocated.
+    const float* inputBuffer() const { return inputBuffer_.get(); }
+    const float* ouputBuffer() const { return ouputBuffer_.get(); }
+
+protected:
+    // Runs completeInitialisation once, on the first call.
+    void ensureInitialised() const;
+    // Makes the busses from the settings' format and takes shouldClearOutputBuffer. Subclasses extend it,
+    // calling the base first.
+    virtual void completeInitialisation();
+
+private:
+    OSStatus render(AUAudioFrameCount frameCount, AudioBufferList* outputData, const AudioTimeStamp* timestamp,
+                    const AURenderEvent* events, const AURenderPullInputBlock& pullInputBlock);
+    void failAllocation(const char* reason);
+
+    std::unique_ptr<float[]> inputBuffer_;
+    std::unique_ptr<float[]> ouputBuffer_;
+    std::shared_ptr<AUAudioUnitBusArray> inputBusArray_;
+    std::shared_ptr<AUAudioUnitBusArray> outputBusArray_;
+    ProcessEventsBlock processEventsBlock_;
+    bool shouldClearOutputBuffer_ = false;
+    UInt32 allocatedChannels_ = 0;
+    AUAudioFrameCount allocatedFrames_ = 0;
+    mutable bool initialised_ = false;
+};

@@ -1,0 +1,141 @@
+#include "SXAudioUnitBase.h"
+
+#include "AUParameterHelpers.h"
+#include "SXSettings.h"
+
+#include <cstdio>
+
+SXAudioUnitBase::SXAudioUnitBase(const AudioComponentDescription& componentDescription,
+                                 AudioComponentInstantiationOptions options)
+    : BufferedAudioUnit(componentDescription, options) {}
+
+SXAudioUnitBase::~SXAudioUnitBase() {
+    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();
+}
+
+SXDSPBase* SXAudioUnitBase::initDSPWithSampleRate(double, AVAudioChannelCount) { return nullptr; }
+
+void SXAudioUnitBase::completeInitialisation() {
+    BufferedAudioUnit::completeInitialisation();
+    const AVAudioFormat format = SXSettings::audioFormat();
+    dsp_.reset(initDSPWithSampleRate(format.sampleRate(), format.channelCount()));
+    AUAudioUnit::setParameterTree(treeWithChildren(std::vector<std::shared_ptr<AUParameterNode>>{}));
+}
+
+SXDSPBase* SXAudioUnitBase::kernel() const {
+    ensureInitialised();
+    return dsp_.get();
+}
+
+std::shared_ptr<AUParameterTree> SXAudioUnitBase::parameterTree() const {
+    ensureInitialised();
+    return AUAudioUnit::parameterTree();
+}
+
+void SXAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
+    SXDSPBase* dsp = kernel();
+    AUAudioUnit::setParameterTree(tree);
+    if (!tree) return;
+    tree->setImplementorValueObserver([dsp](AUParameter* param, AUValue value) {
+        if (dsp) dsp->setParameter(param->address(), value, false);
+    });
+    tree->setImplementorValueProvider(
+        [dsp](AUParameter* param) -> AUValue { return dsp ? dsp->getParameter(param->address()) : 0.0f; });
+    tree->setImplementorStringFromValueCallback([](AUParameter* param, const AUValue* value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", double(value ? *value : param->value()));
+        return std::string(text);
+    });
+}
+
+float SXAudioUnitBase::parameterWithAddress(AUParameterAddress address) const {
+    SXDSPBase* dsp = kernel();
+    return dsp ? dsp->getParameter(address) : 0.0f;
+}
+
+void SXAudioUnitBase::setParameterWithAddress(AUParameterAddress address, float value) {
+    if (SXDSPBase* dsp = kernel()) dsp->setParameter(address, value, false);
+}
+
+void SXAudioUnitBase::setParameterImmediatelyWithAddress(AUParameterAddress address, float value) {
+    if (SXDSPBase* dsp = kernel()) dsp->setParameter(address, value, true);
+}
+
+void SXAudioUnitBase::start() {
+    if (SXDSPBase* dsp = kernel()) dsp->start();
+}
+
+void SXAudioUnitBase::stop() {
+    if (SXDSPBase* dsp = kernel()) dsp->stop();
+}
+
+void SXAudioUnitBase::clear() {
+    if (SXDSPBase* dsp = kernel()) dsp->clear();
+}
+
+void SXAudioUnitBase::initializeConstant(float value) {
+    if (SXDSPBase* dsp = kernel()) dsp->initializeConstant(value);
+}
+
+bool SXAudioUnitBase::isPlaying() const {
+    SXDSPBase* dsp = kernel();
+    return dsp && dsp->isPlaying();
+}
+
+bool SXAudioUnitBase::isSetUp() const {
+    SXDSPBase* dsp = kernel();
+    return dsp && dsp->isSetUp();
+}
+
+void SXAudioUnitBase::setupWaveform(int32_t size) {
+    if (SXDSPBase* dsp = kernel()) dsp->setupWaveform(uint32_t(size));
+}
+
+void SXAudioUnitBase::setWaveformValue(float value, uint32_t index) {
+    if (SXDSPBase* dsp = kernel()) dsp->setWaveformValue(index, value);
+}
+
+void SXAudioUnitBase::setupAudioFileTable(float* data, uint32_t size) {
+    if (SXDSPBase* dsp = kernel()) dsp->setUpTable(data, size);
+}
+
+void SXAudioUnitBase::setPartitionLength(int32_t length) {
+    if (SXDSPBase* dsp = kernel()) dsp->setPartitionLength(length);
+}
+
+void SXAudioUnitBase::initConvolutionEngine() {
+    if (SXDSPBase* dsp = kernel()) dsp->initConvolutionEngine();
+}
+
+bool SXAudioUnitBase::shouldBypassEffect() const { return !isPlaying(); }
+
+void SXAudioUnitBase::setShouldBypassEffect(bool bypass) {
+    if (bypass)
+        stop();
+    else
+        start();
+}
+
+void SXAudioUnitBase::allocateRenderResources() {
+    const bool wasAllocated = renderResourcesAllocated();
+    BufferedAudioUnit::allocateRenderResources();
+    if (wasAllocated || !dsp_) return;  // a second allocation neither re-initialises nor leaks the kernel's state
+    const AVAudioFormat format = (*outputBusses())[0]->format();
+    dsp_->init(int32_t(format.channelCount()), format.sampleRate());
+    dsp_->reset();
+}
+
+void SXAudioUnitBase::deallocateRenderResources() {
+    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();
+    BufferedAudioUnit::deallocateRenderResources();
+}
+
+BufferedAudioUnit::ProcessEventsBlock SXAudioUnitBase::processEventsBlock(const AVAudioFormat& format) {
+    SXDSPBase* dsp = dsp_.get();
+    if (!dsp) return BufferedAudioUnit::processEventsBlock(format);
+    return [dsp](AudioBufferList* in, AudioBufferList* out, const AudioTimeStamp* timestamp,
+                 AUAudioFrameCount frameCount, const AURenderEvent* events) {
+        dsp->setBuffers(in, out);
+        dsp->processWithEvents(timestamp, frameCount, events);
+    };
+}

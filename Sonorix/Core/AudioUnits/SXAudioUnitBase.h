@@ -1,0 +1,61 @@
+#pragma once
+
+#include "BufferedAudioUnit.h"
+#include "SXDSPBase.h"
+
+#include <memory>
+
+// The Audio Unit of nearly every framework node: owns a native kernel (SXDSPBase), wires its parameter tree
+// to it and renders through the kernel's processWithEvents.
+//
+// A subclass overrides initDSPWithSampleRate to return its factory's kernel and, in its constructor body,
+// builds its parameters (addresses 0 ... n − 1), assigns them with setParameterTree(treeWithChildren(...))
+// and then sets each parameter's default value; node units also answer canProcessInPlace with true.
+class SXAudioUnitBase : public BufferedAudioUnit {
+public:
+    SXAudioUnitBase(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options);
+    ~SXAudioUnitBase() override;
+
+    // The kernel for this unit, made once when initialisation completes. Base: none.
+    virtual SXDSPBase* initDSPWithSampleRate(double sampleRate, AVAudioChannelCount channelCount);
+    SXDSPBase* kernel() const;
+    SXDSPBase* dsp() const { return kernel(); }
+
+    std::shared_ptr<AUParameterTree> parameterTree() const override;
+    // Stores the tree and wires it to the kernel: value changes reach setParameter (not immediate), reads
+    // ask getParameter, and values show with two decimals.
+    void setParameterTree(std::shared_ptr<AUParameterTree> tree) override;
+
+    float parameterWithAddress(AUParameterAddress address) const;
+    void setParameterWithAddress(AUParameterAddress address, float value);
+    void setParameterImmediatelyWithAddress(AUParameterAddress address, float value);
+
+    void start();
+    void stop();
+    void clear();
+    void initializeConstant(float value);
+    bool isPlaying() const;
+    bool isSetUp() const;
+    void setupWaveform(int32_t size);
+    void setWaveformValue(float value, uint32_t index);
+    void setupAudioFileTable(float* data, uint32_t size);
+    void setPartitionLength(int32_t length);
+    void initConvolutionEngine();
+
+    // Bypassed exactly when the kernel is not playing; bypassing stops it, un-bypassing starts it.
+    bool shouldBypassEffect() const override;
+    void setShouldBypassEffect(bool bypass) override;
+    bool canProcessInPlace() const override { return false; }
+
+    // Then the kernel's init with the output format's channel count and rate, and its reset.
+    void allocateRenderResources() override;
+    // The kernel's deinit first.
+    void deallocateRenderResources() override;
+    ProcessEventsBlock processEventsBlock(const AVAudioFormat& format) override;
+
+protected:
+    void completeInitialisation() override;
+
+private:
+    std::unique_ptr<SXDSPBase> dsp_;
+};

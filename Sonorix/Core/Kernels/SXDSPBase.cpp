@@ -1,0 +1,56 @@
+#include "SXDSPBase.h"
+
+#include "RenderEventSplitter.h"
+
+void SXDSPBase::setParameter(AUParameterAddress, float, bool) {}
+float SXDSPBase::getParameter(AUParameterAddress) { return 0.0f; }
+void SXDSPBase::initializeConstant(float) {}
+void SXDSPBase::setupWaveform(uint32_t) {}
+void SXDSPBase::setWaveformValue(uint32_t, float) {}
+void SXDSPBase::setupIndividualWaveform(uint32_t, int32_t) {}
+void SXDSPBase::setIndividualWaveformValue(uint32_t, uint32_t, float) {}
+void SXDSPBase::triggerFrequencyAmplitude(float, float) {}
+void SXDSPBase::triggerTypeAmplitude(float, float) {}
+void SXDSPBase::setUpTable(float*, uint32_t) {}
+void SXDSPBase::setPartitionLength(int32_t) {}
+void SXDSPBase::setTarget(OpaqueAudioComponentInstance*) {}
+void SXDSPBase::addMIDIEvent(uint8_t, uint8_t, uint8_t, double) {}
+void SXDSPBase::startRamp(AUParameterAddress, float, uint32_t) {}
+void SXDSPBase::handleMIDIEvent(const AUMIDIEvent&) {}
+
+void SXDSPBase::setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList) {
+    inBufferListPtr = inBufferList;
+    outBufferListPtr = outBufferList;
+}
+
+void SXDSPBase::setOutputBuffer(AudioBufferList* outBufferList) { outBufferListPtr = outBufferList; }
+
+void SXDSPBase::init(int32_t channels, double rate) {
+    channelCount = channels;
+    sampleRate = rate;
+}
+
+void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                                  const AURenderEvent* events) {
+    now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    if (frameCount == 0) return;
+    RenderEventSplitter::split(
+        now, frameCount, events,
+        [this](uint32_t frames, uint32_t offset) {
+            process(frames, offset);
+            now += frames;
+        },
+        [this](const AURenderEvent* event) { handleOneEvent(event); });
+}
+
+void SXDSPBase::handleOneEvent(const AURenderEvent* event) {
+    switch (event->head.eventType) {
+        case AURenderEventType::Parameter:
+        case AURenderEventType::ParameterRamp:
+            startRamp(event->parameter.parameterAddress, event->parameter.value,
+                      event->parameter.rampDurationSampleFrames);
+            break;
+        case AURenderEventType::MIDI: handleMIDIEvent(event->MIDI); break;
+        default: break;  // system exclusive and anything else: ignored
+    }
+}

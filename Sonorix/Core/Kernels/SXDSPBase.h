@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AURenderEvent.h"
+#include "CoreAudioTypes.h"
+
+#include <cstdint>
+
+struct OpaqueAudioComponentInstance;
+
+// Base of the framework's native kernels. A kernel lives on the render thread, is addressed by small
+// integer parameter addresses and renders 32-bit float samples into the buffer lists its Audio Unit hands
+// it. The Audio Unit calls init (then reset) when render resources are allocated, processWithEvents on
+// every render call, deinit when they are deallocated, and deletes the kernel when it goes away.
+//
+// processWithEvents splits a render call at the sample times of its events, so that parameter changes and
+// MIDI take effect on the right frame. Every operation below except process has an empty default; a kernel
+// overrides what its node needs.
+class SXDSPBase {
+public:
+    SXDSPBase() = default;
+    virtual ~SXDSPBase() = default;
+    SXDSPBase(const SXDSPBase&) = delete;
+    SXDSPBase& operator=(const SXDSPBase&) = delete;
+
+    // Renders frameCount frames starting at frame bufferOffset of the current buffer lists. Render thread.
+    virtual void process(uint32_t frameCount, uint32_t bufferOffset) = 0;
+
+    virtual void setParameter(AUParameterAddress address, float value, bool immediate);
+    virtual float getParameter(AUParameterAddress address);
+    virtual void reset() {}
+    virtual void clear() {}
+    virtual void initializeConstant(float value);
+    virtual void setupWaveform(uint32_t size);
+    virtual void setWaveformValue(uint32_t index, float value);
+    virtual void setupIndividualWaveform(uint32_t waveform, int32_t size);
+    virtual void setIndividualWaveformValue(uint32_t waveform, uint32_t index, float value);
+    virtual void trigger() {}
+    virtual void triggerFrequencyAmplitude(float frequency, float amplitude);
+    virtual void triggerTypeAmplitude(float type, float amplitude);
+    virtual void setUpTable(float* table, uint32_t size);
+    virtual void setPartitionLength(int32_t length);
+    virtual void initConvolutionEngine() {}
+    virtual bool isLooping() { return false; }
+    virtual void toggleLooping() {}
+    virtual void setTarget(OpaqueAudioComponentInstance* unit);
+    virtual void addMIDIEvent(uint8_t status, uint8_t data1, uint8_t data2, double beat);
+    virtual double reservedValue() { return 0.0; }
+    virtual void setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList);
+    virtual void setOutputBuffer(AudioBufferList* outBufferList);
+    virtual void init(int32_t channelCount, double sampleRate);
+    virtual void deinit() {}
+    virtual void start() { started = true; }
+    virtual void stop() { started = false; }
+    virtual bool isPlaying() { return started; }
+    virtual bool isSetUp() { return initialized; }
+    virtual void startRamp(AUParameterAddress address, float value, uint32_t duration);
+    virtual void handleMIDIEvent(const AUMIDIEvent& midiEvent);
+
+    // Renders one render call: the frames between events with process, each event with handleOneEvent at
+    // its sample time. Render thread; never allocates.
+    void processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                           const AURenderEvent* events);
+    // Parameter and ramp events become startRamp, MIDI events handleMIDIEvent; others are ignored.
+    void handleOneEvent(const AURenderEvent* event);
+
+protected:
+    int32_t channelCount = 0;
+    double sampleRate = 0;
+    AudioBufferList* inBufferListPtr = nullptr;   // not owned; null for a generator
+    AudioBufferList* outBufferListPtr = nullptr;  // not owned
+    bool initialized = true;
+    bool started = true;
+    // Sample time of the first frame of the segment being rendered.
+    int64_t now = 0;
+};

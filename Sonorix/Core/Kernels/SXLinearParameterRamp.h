@@ -1,0 +1,14 @@
+#pragma once
+
+#include "SXParameterRampBase.h"
+
+// A straight-line ramp: one division and one multiply-add per step.
+class SXLinearParameterRamp : public SXParameterRampBase {
+public:
+    using SXParameterRampBase::SXParameterRampBase;
+
+    void computeValue(int64_t time) override {
+        const float f = float(time - startSample) / float(durationInSamples);
+        value = startValue + (target - startValue) * f;
+    }
+};

@@ -1,0 +1,177 @@
+#include "DSPKernel.h"
+#include "SXDSPBase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kCycleStart = 1000;
+
+// One render event of a hand-made list.
+struct EventSpec {
+    AURenderEventType type;
+    int64_t time;
+    uint8_t tag;  // the parameter address, or the MIDI status byte
+};
+
+std::vector<AURenderEvent> makeEvents(const std::vector<EventSpec>& specs) {
+    std::vector<AURenderEvent> events(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        AURenderEvent& e = events[i];
+        e = AURenderEvent{};
+        e.head.eventType = specs[i].type;
+        e.head.eventSampleTime = specs[i].time;
+        if (specs[i].type == AURenderEventType::MIDI || specs[i].type == AURenderEventType::MIDISysEx) {
+            e.MIDI.length = 3;
+            e.MIDI.data[0] = specs[i].tag;
+        } else {
+            e.parameter.parameterAddress = specs[i].tag;
+            e.parameter.value = 0.5f;
+            e.parameter.rampDurationSampleFrames = 7;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) events[i].head.next = &events[i + 1];
+    return events;
+}
+
+// Kernels of both families that log what the split asks of them: "P<frames>+<offset>" for a segment,
+// "R<address>" for a ramp, "M<status>" for MIDI.
+class LoggingDSP : public SXDSPBase {
+public:
+    std::vector<std::string> log;
+    std::vector<int64_t> segmentStarts;
+    void process(uint32_t frames, uint32_t offset) override {
+        log.push_back("P" + std::to_string(frames) + "+" + std::to_string(offset));
+        segmentStarts.push_back(now);
+    }
+    void startRamp(AUParameterAddress address, float, uint32_t) override { log.push_back("R" + std::to_string(address)); }
+    void handleMIDIEvent(const AUMIDIEvent& e) override { log.push_back("M" + std::to_string(e.data[0])); }
+};
+
+class LoggingKernel : public DSPKernel {
+public:
+    std::vector<std::string> log;
+    void process(uint32_t frames, uint32_t offset) override {
+        log.push_back("P" + std::to_string(frames) + "+" + std::to_string(offset));
+    }
+    void startRamp(AUParameterAddress address, float, uint32_t) override { log.push_back("R" + std::to_string(address)); }
+    void handleMIDIEvent(const AUMIDIEvent& e) override { log.push_back("M" + std::to_string(e.data[0])); }
+};
+
+struct SplitCase {
+    const char* name;
+    uint32_t frames;
+    std::vector<EventSpec> events;
+    std::vector<std::string> expected;
+};
+
+const auto P = AURenderEventType::Parameter;
+const auto PR = AURenderEventType::ParameterRamp;
+const auto MIDI = AURenderEventType::MIDI;
+const auto SYSEX = AURenderEventType::MIDISysEx;
+
+std::vector<SplitCase> splitCases() {
+    return {
+        {"no events: one call at offset 0", 64, {}, {"P64+0"}},
+        {"event at the first frame: handled before any frame", 64, {{P, kCycleStart, 3}}, {"R3", "P64+0"}},
+        {"event at frame k: two segments", 64, {{PR, kCycleStart + 10, 1}}, {"P10+0", "R1", "P54+10"}},
+        {"event at the last frame", 64, {{MIDI, kCycleStart + 63, 0x90}}, {"P63+0", "M144", "P1+63"}},
+        {"two events at one time: list order, between the same segments",
+         64,
+         {{P, kCycleStart + 20, 1}, {MIDI, kCycleStart + 20, 0x80}},
+         {"P20+0", "R1", "M128", "P44+20"}},
+        {"events at three times",
+         64,
+         {{P, kCycleStart + 8, 0}, {P, kCycleStart + 16, 1}, {P, kCycleStart + 40, 2}},
+         {"P8+0", "R0", "P8+8", "R1", "P24+16", "R2", "P24+40"}},
+        {"event before the call: handled at once", 64, {{P, kCycleStart - 10, 4}}, {"R4", "P64+0"}},
+        {"late event after an earlier one: handled before further frames",
+         64,
+         {{P, kCycleStart + 10, 1}, {P, kCycleStart - 5, 2}},
+         {"P10+0", "R1", "R2", "P54+10"}},
+        {"system exclusive: splits but changes nothing", 64, {{SYSEX, kCycleStart + 10, 0xF0}}, {"P10+0", "P54+10"}},
+        // The segment before an event timed after the call is capped at the frames that remain; the event is
+        // handled after the last frame rather than lost.
+        {"event after the call: capped segment, handled after the last frame",
+         64,
+         {{P, kCycleStart + 500, 5}},
+         {"P64+0", "R5"}},
+        {"several events after the call: all handled, in order",
+         64,
+         {{P, kCycleStart + 30, 1}, {P, kCycleStart + 64, 2}, {MIDI, kCycleStart + 900, 0x90}},
+         {"P30+0", "R1", "P34+30", "R2", "M144"}},
+    };
+}
+
+AudioTimeStamp stampAt(int64_t sampleTime) {
+    AudioTimeStamp ts;
+    ts.mSampleTime = double(sampleTime);
+    ts.mFlags = kAudioTimeStampSampleTimeValid;
+    return ts;
+}
+
+TEST(KernelEventSplitting, BothFamiliesSplitRenderCallsAtEventTimes) {
+    for (const auto& c : splitCases()) {
+        SCOPED_TRACE(c.name);
+        auto events = makeEvents(c.events);
+        const AURenderEvent* first = events.empty() ? nullptr : &events[0];
+        const AudioTimeStamp ts = stampAt(kCycleStart);
+
+        LoggingDSP dsp;
+        dsp.processWithEvents(&ts, c.frames, first);
+        EXPECT_EQ(dsp.log, c.expected) << "newer family";
+
+        LoggingKernel kernel;
+        kernel.processWithEvents(&ts, c.frames, first);
+        EXPECT_EQ(kernel.log, c.expected) << "older family";
+    }
+}
+
+TEST(KernelEventSplitting, NowIsTheSampleTimeOfEachSegmentsFirstFrame) {
+    auto events = makeEvents({{P, kCycleStart + 10, 0}, {P, kCycleStart + 25, 1}});
+    LoggingDSP dsp;
+    // A fractional sample time is truncated toward zero.
+    AudioTimeStamp ts = stampAt(kCycleStart);
+    ts.mSampleTime += 0.75;
+    dsp.processWithEvents(&ts, 64, &events[0]);
+    EXPECT_EQ(dsp.segmentStarts, (std::vector<int64_t>{kCycleStart, kCycleStart + 10, kCycleStart + 25}));
+}
+
+TEST(KernelEventSplitting, AnEmptyCallRendersAndHandlesNothing) {
+    auto events = makeEvents({{P, kCycleStart, 0}});
+    const AudioTimeStamp ts = stampAt(kCycleStart);
+    LoggingDSP dsp;
+    dsp.processWithEvents(&ts, 0, &events[0]);
+    LoggingKernel kernel;
+    kernel.processWithEvents(&ts, 0, &events[0]);
+    EXPECT_TRUE(dsp.log.empty());
+    EXPECT_TRUE(kernel.log.empty());
+}
+
+TEST(KernelEventSplitting, EventsReachTheKernelWithTheirValues) {
+    struct Seen : SXDSPBase {
+        AUParameterAddress address = 0;
+        float value = 0;
+        uint32_t duration = 0;
+        uint8_t bytes[3] = {};
+        void process(uint32_t, uint32_t) override {}
+        void startRamp(AUParameterAddress a, float v, uint32_t d) override { address = a, value = v, duration = d; }
+        void handleMIDIEvent(const AUMIDIEvent& e) override { std::copy(e.data, e.data + 3, bytes); }
+    } dsp;
+    auto events = makeEvents({{PR, kCycleStart, 9}, {MIDI, kCycleStart + 1, 0x90}});
+    events[1].MIDI.data[1] = 60;
+    events[1].MIDI.data[2] = 100;
+    const AudioTimeStamp ts = stampAt(kCycleStart);
+    dsp.processWithEvents(&ts, 16, &events[0]);
+    EXPECT_EQ(dsp.address, 9u);
+    EXPECT_EQ(dsp.value, 0.5f);
+    EXPECT_EQ(dsp.duration, 7u);
+    EXPECT_EQ(dsp.bytes[0], 0x90);
+    EXPECT_EQ(dsp.bytes[1], 60);
+    EXPECT_EQ(dsp.bytes[2], 100);
+}
+
+}  // namespace
