@@ -280,4 +280,19 @@ TEST_F(SXManagerStartStopTest, ShutdownLeavesAFreshEngineFedByAnEmptyFinalMixer)
     EXPECT_FALSE(engine->isRunning());
 }
 
+TEST_F(SXManagerStartStopTest, UpdateSessionCategoryAppliesTheSettingsAndPassesOnARefusal) {
+    SXSettings::setDisableAVAudioSessionCategoryManagement(true);
+    SXManager::updateSessionCategoryAndOptions();
+    EXPECT_TRUE(session()->calls().empty());
+
+    SXSettings::setDisableAVAudioSessionCategoryManagement(false);
+    SXSettings::setMixWithOthers(false);
+    SXManager::updateSessionCategoryAndOptions();
+    EXPECT_TRUE(contains(Operation::setCategory));
+    EXPECT_EQ(session()->category(), SXSettings::computedSessionCategory().avCategory());
+
+    session()->setFailure(Operation::setCategory, NSError("test", 2));
+    EXPECT_THROW(SXManager::updateSessionCategoryAndOptions(), NSError);
+}
+
 }  // namespace
