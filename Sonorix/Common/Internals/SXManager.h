@@ -1,0 +1,87 @@
+#pragma once
+
+#include "AVAudioConnectionPoint.h"
+#include "AVAudioFormat.h"
+#include "Notification.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AVAudioEngine;
+class AVAudioNode;
+class SXMIDI;
+class SXMixer;
+class SXNode;
+class SXPeriodicFunction;
+
+// Engine notifications, posted on the default centre with no sender while
+// SXSettings::notificationsEnabled() is true.
+extern const std::string SXEngineStarted;
+extern const std::string SXEngineRestartedAfterRouteChange;           // user info: the route change's
+extern const std::string SXEngineRestartedAfterConfigurationChange;  // user info: the configuration change's
+
+// The owner of the process's one audio engine and of what hangs off it: the MIDI hub, the graph's end
+// (output, final mixer, nodes waiting for it), start/stop/restart and the safe connections.
+// Class-level only; used from one thread at a time (the main thread, or the host's set-up thread).
+class SXManager {
+public:
+    // --- The engine ---
+    // Made on first read; with audio input enabled its input node exists before anything connects.
+    static std::shared_ptr<AVAudioEngine> engine();
+    // Replaces the engine; nodes attached to the old one stay there.
+    static void setEngine(std::shared_ptr<AVAudioEngine> engine);
+    // The session's sample rate when first read, never refreshed.
+    static double deviceSampleRate();
+    static std::shared_ptr<SXMIDI> midi();
+    static AVAudioFormat format();
+    static bool shouldBeRunning();
+    static void setShouldBeRunning(bool value);
+
+    // --- The graph's end ---
+    static std::shared_ptr<SXNode> output();
+    // Puts the node on the air through the final mixer: a mixer becomes the final mixer itself, anything
+    // else (or none) feeds a new one; the final mixer is connected to the engine's output node.
+    static void setOutput(std::shared_ptr<SXNode> output);
+    static std::shared_ptr<SXMixer> finalMixer();
+    // Connects the waiting nodes to the new final mixer.
+    static void setFinalMixer(std::shared_ptr<SXMixer> mixer);
+    static std::vector<std::shared_ptr<SXNode>> internalConnections();
+    static void setInternalConnections(std::vector<std::shared_ptr<SXNode>> nodes);
+    // A node asking to be fed into the final mixer when one is next assigned.
+    static void addInternalConnection(std::shared_ptr<SXNode> node);
+    static void disconnectAllInputs();
+
+    // --- Start, stop, restart ---
+    static void start();
+    static void start(const std::vector<std::shared_ptr<SXPeriodicFunction>>& withPeriodicFunctions);
+    static void stop();
+    // A new engine fed by a new, empty final mixer; nothing of the old one is stopped or emptied.
+    static void shutdown();
+    static void updateSessionCategoryAndOptions();
+    // The observers' entry points: run the handlers on the main thread.
+    static void restartEngineAfterRouteChange(const Notification& notification);
+    static void restartEngineAfterConfigurationChange(const Notification& notification);
+
+    // --- Safe connections: attach what is not attached; while running, keep mixers fed ---
+    static void connect(const std::shared_ptr<AVAudioNode>& node1, const std::shared_ptr<AVAudioNode>& node2,
+                        const std::optional<AVAudioFormat>& format);
+    static void connect(const std::shared_ptr<AVAudioNode>& node1, const std::shared_ptr<AVAudioNode>& node2,
+                        AVAudioNodeBus fromBus, AVAudioNodeBus toBus, const std::optional<AVAudioFormat>& format);
+    static void connect(const std::shared_ptr<AVAudioNode>& sourceNode,
+                        const std::vector<AVAudioConnectionPoint>& destNodes, AVAudioNodeBus fromBus,
+                        const std::optional<AVAudioFormat>& format);
+    // Detaches each node that belongs to an engine, from that engine.
+    static void detach(const std::vector<std::shared_ptr<AVAudioNode>>& nodes);
+    // Logs one line per connection of the graph that feeds the engine's output node.
+    static void printConnections();
+
+    // Back to a fresh process's state: no engine, output, final mixer, waiting nodes or observers.
+    static void resetForTesting();
+
+private:
+    static void routeChanged(const Notification& notification);
+    static void configurationChanged(const Notification& notification);
+    static void removeObservers();
+};
