@@ -72,7 +72,8 @@ uint64_t BPMHistoryStatistics::timeAt(float ratio) const {
     if (n == 0) return 0;
     if (n == 1) return actualTimeHistory.back();
     const auto index = static_cast<std::size_t>(regressionCountIndex);
-    const std::size_t w = index < historyCounts.size() ? static_cast<std::size_t>(std::max(historyCounts[index], 0)) : 0;
+    const std::size_t w =
+        index < historyCounts.size() ? static_cast<std::size_t>(std::max(historyCounts[index], 0)) : 0;
     const std::size_t s = n > w ? n - w : 0;
     const double a = timeHistory[s];
     const double z = timeHistory[n - 1];

@@ -11,12 +11,14 @@ uint32_t bigEndian32(std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::vector<uint8_t> SXMIDIFileChunk::typeData() const {
-    return std::vector<uint8_t>(rawData_.begin(), rawData_.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, rawData_.size())));
+    const auto end = std::min<std::size_t>(4, rawData_.size());
+    return std::vector<uint8_t>(rawData_.begin(), rawData_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::vector<uint8_t> SXMIDIFileChunk::lengthData() const {
     if (rawData_.size() <= 4) return {};
-    return std::vector<uint8_t>(rawData_.begin() + 4, rawData_.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, rawData_.size())));
+    const auto end = std::min<std::size_t>(8, rawData_.size());
+    return std::vector<uint8_t>(rawData_.begin() + 4, rawData_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::vector<uint8_t> SXMIDIFileChunk::data() const {

@@ -114,7 +114,8 @@ void SXMIDITempoListener::resetClockEventsLeavingOne() {
 
 void SXMIDITempoListener::resetClockEventsLeavingHalf() {
     if (clockEvents_.size() > 1)
-        clockEvents_.erase(clockEvents_.begin(), clockEvents_.begin() + static_cast<std::ptrdiff_t>(clockEvents_.size() / 2));
+        clockEvents_.erase(clockEvents_.begin(),
+                           clockEvents_.begin() + static_cast<std::ptrdiff_t>(clockEvents_.size() / 2));
 }
 
 void SXMIDITempoListener::resetClockEventsLeavingNone() {

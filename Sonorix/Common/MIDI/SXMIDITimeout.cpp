@@ -5,10 +5,11 @@
 
 std::shared_ptr<SXMIDITimeout> SXMIDITimeout::make(double timeoutInterval, bool onMainThread, Callback success,
                                                    Callback timeout) {
-    return std::make_shared<SXMIDITimeout>(timeoutInterval, onMainThread, std::move(success), std::move(timeout));
+    return std::make_shared<SXMIDITimeout>(Token{}, timeoutInterval, onMainThread, std::move(success),
+                                           std::move(timeout));
 }
 
-SXMIDITimeout::SXMIDITimeout(double timeoutInterval, bool onMainThread, Callback success, Callback timeout)
+SXMIDITimeout::SXMIDITimeout(Token, double timeoutInterval, bool onMainThread, Callback success, Callback timeout)
     : onSuccess_(std::move(success)),
       onTimeout_(std::move(timeout)),
       timeoutInterval_(timeoutInterval),

@@ -20,7 +20,6 @@ public:
     // on the thread that triggers them (onTimeout then on the main thread, where timers run out).
     static std::shared_ptr<SXMIDITimeout> make(double timeoutInterval, bool onMainThread, Callback success,
                                                Callback timeout);
-    SXMIDITimeout(double timeoutInterval, bool onMainThread, Callback success, Callback timeout);
     virtual ~SXMIDITimeout();
     SXMIDITimeout(const SXMIDITimeout&) = delete;
     SXMIDITimeout& operator=(const SXMIDITimeout&) = delete;
@@ -35,6 +34,13 @@ public:
 
     double timeoutInterval() const { return timeoutInterval_; }
     bool mainThread() const { return mainThread_; }
+
+protected:
+    struct Token {};  // subclasses may pass it on
+
+public:
+    // Made through make() (or a subclass's own): the timers hold it by shared pointer.
+    SXMIDITimeout(Token, double timeoutInterval, bool onMainThread, Callback success, Callback timeout);
 
 private:
     void cancelAndSucceed();

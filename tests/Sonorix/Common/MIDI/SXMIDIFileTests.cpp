@@ -112,7 +112,8 @@ TEST(SXMIDIFile, ReadsFromDiskOrHasOnlyItsName) {
     std::filesystem::create_directories(folder);
     const auto path = folder / "song.mid";
     const Bytes bytes = header(0, 1, 480) + track(Bytes{0x00, 0x90, 0x3C, 0x64} + endOfTrack);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     SXMIDIFile fromURL(URL::fileURLWithPath(path));
     EXPECT_EQ(fromURL.filename(), "song.mid");
@@ -170,8 +171,14 @@ TEST(MIDIFileTrackChunk, CutsEachKindOfEvent) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"program change and channel pressure", {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x40}, {{0x00, 0xC0, 0x05}, {0x00, 0xD0, 0x40}}, {}},
-        {"pitch wheel under running status", {0x00, 0xE1, 0x00, 0x40, 0x10, 0x7F, 0x7F}, {{0x00, 0xE1, 0x00, 0x40}, {0x10, 0x7F, 0x7F}}, {}},
+        {"program change and channel pressure",
+         {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x40},
+         {{0x00, 0xC0, 0x05}, {0x00, 0xD0, 0x40}},
+         {}},
+        {"pitch wheel under running status",
+         {0x00, 0xE1, 0x00, 0x40, 0x10, 0x7F, 0x7F},
+         {{0x00, 0xE1, 0x00, 0x40}, {0x10, 0x7F, 0x7F}},
+         {}},
         {"program change under running status", {0x00, 0xC2, 0x01, 0x05, 0x02}, {{0x00, 0xC2, 0x01}, {0x05, 0x02}}, {}},
         {"SysEx cancels running status",
          {0x00, 0x90, 0x3C, 0x64, 0x00, 0xF0, 0x03, 0x7E, 0x01, 0xF7, 0x00, 0x3C, 0x00},
@@ -180,13 +187,22 @@ TEST(MIDIFileTrackChunk, CutsEachKindOfEvent) {
         {"a meta event cancels it too", {0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0x3C},
          {{0x00, 0x90, 0x3C, 0x64}, {0x00, 0xFF, 0x01, 0x01, 'x'}},
          {"error parsing midi file - byte is 60, processed 10 of 11"}},
-        {"data byte with no running status", {0x00, 0x3C, 0x40}, {}, {"error parsing midi file - byte is 60, processed 1 of 3"}},
-        {"unknown meta type", {0x00, 0xFF, 0x60, 0x00}, {}, {"error parsing midi file - byte is 255, processed 1 of 4"}},
+        {"data byte with no running status",
+         {0x00, 0x3C, 0x40},
+         {},
+         {"error parsing midi file - byte is 60, processed 1 of 3"}},
+        {"unknown meta type",
+         {0x00, 0xFF, 0x60, 0x00},
+         {},
+         {"error parsing midi file - byte is 255, processed 1 of 4"}},
         {"system byte first", {0x00, 0xF8}, {}, {"error parsing midi file - byte is 248, processed 1 of 2"}},
         {"body ends after a delta time", {0x00, 0xC0, 0x05, 0x81, 0x00}, {{0x00, 0xC0, 0x05}}, {}},
         {"message cut by the end", {0x00, 0x90, 0x3C}, {{0x00, 0x90, 0x3C}}, {}},
         {"meta length past the end", {0x00, 0xFF, 0x03, 0x7F, 'a', 'b'}, {{0x00, 0xFF, 0x03, 0x7F, 'a', 'b'}}, {}},
-        {"SysEx length past the end", {0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}, {{0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}}, {}},
+        {"SysEx length past the end",
+         {0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01},
+         {{0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 0x01}},
+         {}},
         {"delta time running to the end", {0x00, 0xC0, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {{0x00, 0xC0, 0x05}}, {}},
     };
     for (const auto& c : cases) {
@@ -261,7 +277,8 @@ TEST(SXMIDIFileTempoTrack, TempoFromMicrosecondsPerQuarter) {
         {{0x00, 0x01}, 60000000.0f},                       // fewer than three bytes: all of them (1 µs)
         {{}, 120.0f},
     };
-    auto tempoTrack = SXMIDIFileTempoTrack::make(trackChunk(Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20} + endOfTrack));
+    auto tempoTrack =
+        SXMIDIFileTempoTrack::make(trackChunk(Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20} + endOfTrack));
     ASSERT_TRUE(tempoTrack);
     for (const auto& c : cases) {
         tempoTrack->setTempoData(c.tempoData);
@@ -315,7 +332,11 @@ TEST(SXMIDIFile, TruncatedOrLyingFiles) {
          {"error parsing midi file - byte is 88, processed 30 of 53"}},
         {"fewer than nine bytes left", good + Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 0}, 2, 1,
          {"error parsing midi file - byte is 77, processed 30 of 38"}},
-        {"trailing garbage", good + Bytes(20, 0xAA), 2, 1, {"error parsing midi file - byte is 170, processed 30 of 50"}},
+        {"trailing garbage",
+         good + Bytes(20, 0xAA),
+         2,
+         1,
+         {"error parsing midi file - byte is 170, processed 30 of 50"}},
         {"a header between tracks", good + header(0, 1, 480) + track(endOfTrack), 4, 0, {}},
         {"two headers first", header(0, 1, 480) + good, 3, 1, {}},
         {"garbage first", Bytes(3, 0) + good, 0, 0, {"error parsing midi file - byte is 0, processed 0 of 33"}},

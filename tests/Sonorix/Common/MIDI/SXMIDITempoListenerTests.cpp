@@ -127,7 +127,10 @@ TEST_F(SXMIDITempoListenerTest, JitterIsSmoothedOut) {
     clocks(jittered);
     auto spread = [](const std::vector<double>& values, std::size_t from) {
         double low = values[from], high = values[from];
-        for (std::size_t i = from; i < values.size(); ++i) low = std::min(low, values[i]), high = std::max(high, values[i]);
+        for (std::size_t i = from; i < values.size(); ++i) {
+            low = std::min(low, values[i]);
+            high = std::max(high, values[i]);
+        }
         return high - low;
     };
     ASSERT_GT(observer->tempi.size(), 100u);
