@@ -48,8 +48,13 @@ public:
         if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
+    // Asked to quit first, so that it leaves the server registry clean; killed when it does not.
     ~DummyServer() {
-        if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0 || kill(pid_, SIGTERM) != 0) return;
+        if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
     std::shared_ptr<JackClient> connect(const std::string& clientName = {}) const {
         std::shared_ptr<JackClient> client;
