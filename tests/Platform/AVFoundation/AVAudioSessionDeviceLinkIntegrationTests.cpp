@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -79,17 +80,21 @@ public:
 TEST(AVAudioSessionOnJack, theSessionReportsTheServerAndItsRouteChanges) {
     auto session = AVAudioSession::sharedInstance();
     session->resetForTesting();
-    DummyServer server;
+    // The server the environment names (the test run's dummy server), else one of the test's own.
+    std::optional<DummyServer> server;
     ProcessThread processThread;  // outlives the client it is added to
-    auto client = server.connect();
-    ASSERT_TRUE(client) << "jackd did not come up";
+    auto client = JackClient::open({}, "session");
+    if (!client) client = server.emplace().connect();
+    ASSERT_TRUE(client) << "no JACK server, and jackd did not come up";
+    const double rate = server ? 48000 : client->sampleRate();
+    const uint32_t frames = server ? 256 : client->bufferSize();
     client->addProcessHandler(&processThread);
     auto device = JackAudioDevice::make(client);
     auto engine = AVAudioEngine::make(device);
     engine->start();
 
-    EXPECT_EQ(session->sampleRate(), 48000);
-    EXPECT_DOUBLE_EQ(session->ioBufferDuration(), 256 / 48000.0);
+    EXPECT_EQ(session->sampleRate(), rate);
+    EXPECT_DOUBLE_EQ(session->ioBufferDuration(), frames / rate);
     auto route = session->currentRoute();
     ASSERT_EQ(route.outputs.size(), 1u);
     EXPECT_EQ(route.outputs[0].portType, AVAudioSessionPortLineOut);
@@ -114,7 +119,7 @@ TEST(AVAudioSessionOnJack, theSessionReportsTheServerAndItsRouteChanges) {
         return reasons.size();
     };
     // A card appearing and going: another client's physical port.
-    auto card = server.connect("card");
+    auto card = JackClient::open(client->serverName(), "card");
     ASSERT_TRUE(card);
     jack_port_t* port = jack_port_register(card->handle(), "playback_9", JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsInput | JackPortIsPhysical | JackPortIsTerminal, 0);
