@@ -26,6 +26,9 @@ constexpr AVAudioFrameCount kDeviceMaximumFrames = 4096;
 std::shared_ptr<AVAudioEngine> AVAudioEngine::make(std::shared_ptr<AudioDevice> device) {
     std::shared_ptr<AVAudioEngine> engine(new AVAudioEngine());
     engine->device_ = device ? std::move(device) : AudioDevice::makeDefault();
+    // Made before the engine's own listener, so that the session knows the new state when the engine
+    // tells of a configuration change.
+    engine->sessionLink_ = std::make_unique<AVAudioSessionDeviceLink>(engine->device_, AVAudioSession::sharedInstance());
     std::weak_ptr<AVAudioEngine> weak = engine;
     engine->deviceListener_ = engine->device_->addEventListener([weak](AudioDeviceEvent event, int) {
         auto self = weak.lock();
@@ -42,6 +45,7 @@ std::shared_ptr<AVAudioEngine> AVAudioEngine::make(std::shared_ptr<AudioDevice> 
 }
 
 AVAudioEngine::~AVAudioEngine() {
+    sessionLink_.reset();
     if (device_) {
         device_->removeEventListener(deviceListener_);
         if (running_ && !manual_) device_->stop();
@@ -147,7 +151,7 @@ void AVAudioEngine::setNodeFormat(const std::shared_ptr<AVAudioNode>& node, bool
         else
             node->setOutputFormat(bus, format);
     } catch (const OSStatusError& error) {
-        throw NSException(NSException::invalidArgumentException, std::string("format not supported: ") + error.what());
+        throw NSException(NSException::invalidArgumentException, std::string("format not supported: ") + error.localizedDescription());
     }
 }
 
@@ -273,6 +277,7 @@ void AVAudioEngine::start() {
         running_ = false;
         throw;
     }
+    sessionLink_->deviceStarted();
 }
 
 void AVAudioEngine::stop() {

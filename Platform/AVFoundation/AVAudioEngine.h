@@ -6,6 +6,7 @@
 #include "AVAudioMixerNode.h"
 #include "AVAudioNode.h"
 #include "AVAudioPCMBuffer.h"
+#include "AVAudioSessionDeviceLink.h"
 #include "AudioDevice.h"
 
 #include <array>
@@ -111,6 +112,8 @@ public:
     void nodeTapsChanged();
 
     // --- Device (stand-in extras) ---
+    // The shared audio session reports this device from the engine's making on (rate, buffer, route and
+    // route changes), and again after each start.
     std::shared_ptr<AudioDevice> device() const { return device_; }
 
 private:
@@ -155,6 +158,7 @@ private:
     std::shared_ptr<AVAudioMixerNode> mainMixer_;
     std::shared_ptr<AudioDevice> device_;
     int deviceListener_ = 0;
+    std::unique_ptr<AVAudioSessionDeviceLink> sessionLink_;  // the session reports this engine's device
 
     std::atomic<bool> running_{false};
     bool prepared_ = false;

@@ -15,12 +15,9 @@ constexpr OSStatus kAudioFileOperationNotSupportedError = OSStatus(0x6F703F3F); 
 constexpr OSStatus kAudioFileNotOpenError = -38;
 constexpr OSStatus kAudioFileFileNotFoundError = -43;
 
-// The error an audio file throws: a status in the status-code domain with a readable description.
-// (Stands in until the platform's general error type exists; callers may catch OSStatusError.)
+// The error an audio file throws: a status in the status-code domain with a readable description
+// (an NSError, so it can also be caught as OSStatusError, NSError or LocalizedError).
 class AVAudioFileError : public OSStatusError {
 public:
     AVAudioFileError(OSStatus code, const std::string& description) : OSStatusError(code, description) {}
-    const char* domain() const noexcept { return "NSOSStatusErrorDomain"; }
-    OSStatus code() const noexcept { return status(); }
-    std::string localizedDescription() const { return what(); }
 };

@@ -204,6 +204,11 @@ void AVAudioSession::updateRoute(const AVAudioSessionRouteDescription& route, AV
          {AVAudioSessionRouteChangePreviousRouteKey, previous}});
 }
 
+void AVAudioSession::setRoute(const AVAudioSessionRouteDescription& route) {
+    std::lock_guard lock(mutex_);
+    route_ = route;
+}
+
 void AVAudioSession::setAvailableInputs(std::optional<std::vector<AVAudioSessionPortDescription>> inputs) {
     std::lock_guard lock(mutex_);
     availableInputs_ = std::move(inputs);

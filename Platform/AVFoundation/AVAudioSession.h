@@ -72,6 +72,8 @@ public:
     void updateHardware(double sampleRate, uint32_t bufferFrames);
     // Replaces the route and posts the route-change notification with the reason and the previous route.
     void updateRoute(const AVAudioSessionRouteDescription& route, AVAudioSessionRouteChangeReason reason);
+    // Replaces the route without a notification (a device taken over, not a change of its ports).
+    void setRoute(const AVAudioSessionRouteDescription& route);
     void setAvailableInputs(std::optional<std::vector<AVAudioSessionPortDescription>> inputs);
 
     // --- Test hooks ---

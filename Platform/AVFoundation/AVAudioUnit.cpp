@@ -13,7 +13,7 @@ std::shared_ptr<AUAudioUnit> makeRegistered(const AudioComponentDescription& des
         return AUAudioUnit::instantiate(description, 0);
     } catch (const OSStatusError& error) {
         throw NSException(NSException::invalidArgumentException,
-                          std::string("no audio unit for the component description: ") + error.what());
+                          std::string("no audio unit for the component description: ") + error.localizedDescription());
     }
 }
 }  // namespace

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "CoreAudioTypes.h"
+#include "NSError.h"
 
-#include <stdexcept>
 #include <string>
 
-// The error a platform call throws when it fails with a status code (the status-code error domain).
-class OSStatusError : public std::runtime_error {
+// The error a platform call throws when it fails with a status code: the platform's error object in
+// the status-code domain, so that every platform failure can be caught as `const NSError&` (or as
+// `const LocalizedError&`). The text, when given, is its localized description.
+class OSStatusError : public NSError {
 public:
     explicit OSStatusError(OSStatus status, const std::string& text = {})
-        : std::runtime_error(text.empty() ? "OSStatus error " + std::to_string(status) : text), status_(status) {}
-    OSStatus status() const noexcept { return status_; }
-
-private:
-    OSStatus status_;
+        : NSError(NSOSStatusErrorDomain, status, text.empty() ? UserInfo{} : UserInfo{{NSLocalizedDescriptionKey, text}}) {}
+    OSStatus status() const noexcept { return OSStatus(code()); }
 };

@@ -15,6 +15,8 @@ inline constexpr const char* NSLocalizedRecoverySuggestionErrorKey = "NSLocalize
 inline constexpr const char* NSOSStatusErrorDomain = "NSOSStatusErrorDomain";
 inline constexpr const char* NSCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* NSPOSIXErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";
+inline constexpr int64_t NSURLErrorCannotCreateFile = -3000;
 
 // The platform's error object: a domain, a code and a user-info dictionary. Thrown by value.
 class NSError : public LocalizedError {

@@ -307,7 +307,7 @@ TEST_F(AudioFileTest, refusesEmptyTruncatedLyingAndForeignFiles) {
                 EXPECT_EQ(error.code(), c.code) << error.what();
             }
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
-            EXPECT_STREQ(error.domain(), "NSOSStatusErrorDomain");
+            EXPECT_EQ(error.domain(), "NSOSStatusErrorDomain");
         }
     }
     EXPECT_THROW(AVAudioFile(path("missing.wav")), AVAudioFileError);
