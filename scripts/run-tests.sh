@@ -15,6 +15,12 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
 
+# A server that was killed leaves its entry in JACK's shared registry, which holds only a few servers;
+# with no server running, nothing uses those entries, so clear them before starting ours.
+if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+  rm -f /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null || true
+fi
+
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="subhowl-test-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &

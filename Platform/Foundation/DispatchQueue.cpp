@@ -221,6 +221,7 @@ std::size_t DispatchQueue::drain() {
             item = state_->takeDue(DispatchClock::now());
         }
         if (!item) return count;
+        if (item->isCancelled()) continue;
         item->perform();
         ++count;
     }
@@ -260,4 +261,34 @@ bool DispatchQueue::runUntil(const std::function<bool()>& done, double timeoutSe
 std::size_t DispatchQueue::pendingCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->items.size();
+}
+
+std::optional<DispatchTime> DispatchQueue::nextDeadline() const {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& [key, item] : state_->items)
+        if (!item->isCancelled()) return DispatchTime{key.first};
+    return std::nullopt;
+}
+
+std::size_t DispatchQueue::advanceClock(double seconds) {
+    std::size_t count = drain();
+    if (!DispatchClock::isManual() || !(seconds > 0)) return count;
+    const DispatchTime target = DispatchClock::now() + seconds;
+    for (auto next = nextDeadline(); next && *next <= target; next = nextDeadline()) {
+        const double step = *next - DispatchClock::now();
+        if (step > 0) DispatchClock::advance(step);
+        count += drain();
+    }
+    const double rest = target - DispatchClock::now();
+    if (rest > 0) DispatchClock::advance(rest);
+    return count + drain();
+}
+
+void DispatchQueue::removeAll() {
+    std::map<State::Key, std::shared_ptr<DispatchWorkItem>> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        dropped.swap(state_->items);
+    }
+    // Released outside the lock: what the work captured may queue more work as it goes.
 }

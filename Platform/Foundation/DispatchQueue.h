@@ -62,7 +62,7 @@ public:
     bool isCurrent() const;
 
     // The main queue's pump. drain() runs every item that is due by the dispatch clock, including those
-    // that the items themselves add while due, and returns how many ran.
+    // that the items themselves add while due, and returns how many ran (cancelled items are dropped uncounted).
     std::size_t drain();
     // Waits up to `timeoutSeconds` of real time for an item to fall due, then drains (a run loop's turn).
     std::size_t waitAndDrain(double timeoutSeconds);
@@ -70,6 +70,13 @@ public:
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
     // Items waiting, due or not.
     std::size_t pendingCount() const;
+    // The earliest deadline of work waiting and not cancelled (how long a run loop may sleep), if any.
+    std::optional<DispatchTime> nextDeadline() const;
+    // Manual clock: moves the clock forward by `seconds`, stopping at each deadline on the way to drain what is
+    // due there, so work reads its own deadline on the clock (timers keep their beat). System clock: drains.
+    std::size_t advanceClock(double seconds);
+    // Drops every item waiting, due or not, without running it (between tests).
+    void removeAll();
 
 private:
     enum class Kind { main, serial, concurrent };

@@ -39,6 +39,15 @@ void DispatchClock::useManualClock() {
     dispatchClockDidChange();
 }
 
+void DispatchClock::useManualClock(DispatchTime start) {
+    {
+        std::lock_guard lock(clockMutex);
+        manualSeconds = start.seconds;
+        manual = true;
+    }
+    dispatchClockDidChange();
+}
+
 void DispatchClock::useSystemClock() {
     {
         std::lock_guard lock(clockMutex);

@@ -20,6 +20,8 @@ public:
 
     // Stops the clock at its current reading; from now on only advance() moves it.
     static void useManualClock();
+    // Stops the clock and sets it to `start` (tests that want readings from a round origin).
+    static void useManualClock(DispatchTime start);
     // Back to the steady clock.
     static void useSystemClock();
     static bool isManual();
@@ -31,6 +33,7 @@ public:
 class DispatchTestClock {
 public:
     DispatchTestClock() { DispatchClock::useManualClock(); }
+    explicit DispatchTestClock(DispatchTime start) { DispatchClock::useManualClock(start); }
     ~DispatchTestClock() { DispatchClock::useSystemClock(); }
     DispatchTestClock(const DispatchTestClock&) = delete;
     DispatchTestClock& operator=(const DispatchTestClock&) = delete;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "UIRunLoop.h"
+#include "DispatchQueue.h"
 
 Timer::Timer(double interval, bool repeats, Block block)
     // The platform treats intervals at or below zero as 0.1 ms.
@@ -10,26 +10,26 @@ Timer::Timer(double interval, bool repeats, Block block)
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block) {
     auto timer = std::make_shared<Timer>(interval, repeats, std::move(block));
-    timer->nextFire_ = UIRunLoop::main().now() + timer->interval_;
+    timer->nextFire_ = DispatchTime::now() + timer->interval_;
     timer->schedule();
     return timer;
 }
 
 void Timer::schedule() {
-    auto& loop = UIRunLoop::main();
     auto self = shared_from_this();
-    pending_ = loop.asyncAfter(nextFire_ - loop.now(), [self] {
-        self->pending_ = 0;
+    pending_ = DispatchWorkItem::make([self] {
+        self->pending_ = nullptr;
         if (!self->valid_) return;
         // Skip missed beats rather than firing a burst.
-        const double now = UIRunLoop::main().now();
-        self->nextFire_ += self->interval_;
-        while (self->nextFire_ <= now) self->nextFire_ += self->interval_;
+        const DispatchTime now = DispatchTime::now();
+        self->nextFire_ = self->nextFire_ + self->interval_;
+        while (self->nextFire_ <= now) self->nextFire_ = self->nextFire_ + self->interval_;
         if (self->repeats_) self->schedule();
         auto block = self->block_;
         if (block) block(*self);
         if (!self->repeats_) self->invalidate();
     });
+    DispatchQueue::main().asyncAfter(nextFire_, pending_);
 }
 
 void Timer::fire() {
@@ -43,7 +43,7 @@ void Timer::fire() {
 void Timer::invalidate() {
     if (!valid_) return;
     valid_ = false;
-    if (pending_) UIRunLoop::main().cancel(pending_);
-    pending_ = 0;
+    if (pending_) pending_->cancel();
+    pending_ = nullptr;
     block_ = nullptr;  // releases what the block captured
 }

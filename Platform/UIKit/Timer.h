@@ -1,11 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
-// A timer on the main run loop. A repeating timer keeps its rhythm from the time it was scheduled; it stays
-// scheduled until invalidated. The run loop holds a scheduled timer, so dropping every other reference keeps it
+#include "DispatchTime.h"
+#include "DispatchWorkItem.h"
+
+// A timer on the main dispatch queue. A repeating timer keeps its rhythm from the time it was scheduled; it stays
+// scheduled until invalidated. The queue holds a scheduled timer, so dropping every other reference keeps it
 // running, as on the platform.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
@@ -28,6 +30,6 @@ private:
     bool repeats_;
     Block block_;
     bool valid_ = true;
-    double nextFire_ = 0;
-    uint64_t pending_ = 0;
+    DispatchTime nextFire_;
+    std::shared_ptr<DispatchWorkItem> pending_;
 };

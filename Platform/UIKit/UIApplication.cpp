@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "DispatchQueue.h"
 #include "NSException.h"
 #include "UIApplicationDelegate.h"
-#include "UIRunLoop.h"
 #include "UIWindow.h"
 #include "UIWindowHost.h"
 
@@ -40,7 +40,7 @@ bool xdgOpen(const std::string& url) {
 void UIApplication::open(const std::string& url, const std::map<std::string, std::string>&,
                          std::function<void(bool)> completion) {
     const bool ok = opener_ ? opener_(url) : xdgOpen(url);
-    if (completion) UIRunLoop::main().async([completion, ok] { completion(ok); });
+    if (completion) DispatchQueue::main().async([completion, ok] { completion(ok); });
 }
 
 int UIApplicationMain(int, char**, std::shared_ptr<UIApplicationDelegate> delegate) {

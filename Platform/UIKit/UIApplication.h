@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "UIApplicationLifecycle.h"
+#include "UIApplicationState.h"
 #include "UIResponder.h"
 
 class UIApplicationDelegate;
@@ -17,11 +17,6 @@ class UIApplication : public UIResponder {
 public:
     static UIApplication& shared();
 
-    static constexpr const char* willResignActiveNotification = "UIApplicationWillResignActiveNotification";
-    static constexpr const char* didEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* willEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-    static constexpr const char* didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-
     std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
     void setDelegate(std::shared_ptr<UIApplicationDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<UIWindow> keyWindow() const { return keyWindow_.lock(); }
@@ -31,7 +26,7 @@ public:
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool d);
 
-    UIApplicationLifecycle::State applicationState() const { return UIApplicationLifecycle::state(); }
+    UIApplicationState applicationState() const { return UIApplicationStateProvider::applicationState(); }
 
     // Opens a URL with the desktop's handler (xdg-open), or with the opener set for tests. The completion gets
     // whether the opener took it.
@@ -40,8 +35,12 @@ public:
               std::function<void(bool)> completion = nullptr);
     void setURLOpener(Opener opener) { opener_ = std::move(opener); }
 
-    // Called by the window's host when a window is shown, minimised or hidden.
-    void windowVisibilityChanged(bool visible) { UIApplicationLifecycle::windowVisibilityChanged(visible); }
+    // Called by the window's host when a window is shown, minimised or hidden. Hidden or minimised: resign
+    // active, enter background. Shown again: enter foreground, become active.
+    void windowVisibilityChanged(bool visible) {
+        UIApplicationStateProvider::setApplicationState(visible ? UIApplicationState::active
+                                                                : UIApplicationState::background);
+    }
 
 private:
     UIApplication() = default;

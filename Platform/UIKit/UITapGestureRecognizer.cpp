@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "UIRunLoop.h"
+#include "DispatchQueue.h"
 #include "UITouch.h"
 
 namespace {
@@ -12,8 +12,8 @@ double distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y);
 UITapGestureRecognizer::~UITapGestureRecognizer() { cancelTimeout(); }
 
 void UITapGestureRecognizer::cancelTimeout() {
-    if (timeout_) UIRunLoop::main().cancel(timeout_);
-    timeout_ = 0;
+    if (timeout_) timeout_->cancel();
+    timeout_ = nullptr;
 }
 
 void UITapGestureRecognizer::fail() {
@@ -46,13 +46,14 @@ void UITapGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent&) {
     }
     // Wait for the next tap; too late and the taps so far were no gesture.
     auto weak = std::weak_ptr<UIGestureRecognizer>(shared_from_this());
-    timeout_ = UIRunLoop::main().asyncAfter(maximumTapGap, [weak] {
+    timeout_ = DispatchWorkItem::make([weak] {
         if (auto self = std::static_pointer_cast<UITapGestureRecognizer>(weak.lock())) {
-            self->timeout_ = 0;
+            self->timeout_ = nullptr;
             self->fail();
             self->reset();
         }
     });
+    DispatchQueue::main().asyncAfter(DispatchTime::now() + maximumTapGap, timeout_);
 }
 
 void UITapGestureRecognizer::reset() {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
+#include "DispatchWorkItem.h"
 #include "UIGestureRecognizer.h"
 
 // Recognises one or more taps in a row: each touch lifts near where it went down, and the next tap begins soon
@@ -32,5 +33,5 @@ private:
     int taps_ = 0;
     CGPoint downAt_;
     CGPoint firstAt_;
-    uint64_t timeout_ = 0;
+    std::shared_ptr<DispatchWorkItem> timeout_;
 };

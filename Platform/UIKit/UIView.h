@@ -43,7 +43,7 @@ inline bool contains(UIViewAutoresizing set, UIViewAutoresizing f) { return (uns
 // owns its subviews, and the link up is weak.
 //
 // Center, alpha and transform can be animated (UIView::animate): the property takes its new value at once, while
-// painting shows the value moving there on the run loop's clock.
+// painting shows the value moving there on the dispatch clock.
 class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(const CGRect& frame = CGRect::zero());
@@ -145,7 +145,7 @@ public:
         curveEaseInOut = 0, curveEaseIn = 1 << 16, curveEaseOut = 2 << 16, curveLinear = 3 << 16,
     };
     // Changes made by `animations` to center, alpha and transform are shown moving over `duration` seconds after
-    // `delay`, on the main run loop's clock. `completion` runs on the run loop: finished is true when the
+    // `delay`, on the dispatch clock. `completion` runs on the main queue: finished is true when the
     // animation ran to its end, false when a later animation of the same property took over.
     static void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
                         std::function<void(bool)> completion = nullptr);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UIRunLoop.h"
+#include "DispatchQueue.h"
 
 namespace {
 constexpr double frameInterval = 1.0 / 60.0;
@@ -41,14 +41,13 @@ void UIViewAnimator::willChange(UIView& view, Property property) {
 
 void UIViewAnimator::run(double duration, double delay, unsigned options, const std::function<void()>& animations,
                          std::function<void(bool)> completion) {
-    auto& loop = UIRunLoop::main();
     if (duration <= 0 && delay <= 0) {
         if (animations) animations();
-        if (completion) loop.async([completion] { completion(true); });
+        if (completion) DispatchQueue::main().async([completion] { completion(true); });
         return;
     }
     auto animation = std::make_shared<Animation>();
-    animation->start = loop.now() + std::max(0.0, delay);
+    animation->start = DispatchTime::now().seconds + std::max(0.0, delay);
     animation->duration = std::max(0.0, duration);
     animation->curve = (options >> 16) & 3;
     animation->completion = std::move(completion);
@@ -81,14 +80,14 @@ void UIViewAnimator::run(double duration, double delay, unsigned options, const 
 void UIViewAnimator::scheduleTick() {
     if (tickScheduled_ || animations_.empty()) return;
     tickScheduled_ = true;
-    UIRunLoop::main().asyncAfter(frameInterval, [this] {
+    DispatchQueue::main().asyncAfter(DispatchTime::now() + frameInterval, [this] {
         tickScheduled_ = false;
         tick();
     });
 }
 
 void UIViewAnimator::tick() {
-    const double now = UIRunLoop::main().now();
+    const double now = DispatchTime::now().seconds;
     for (auto& animation : std::vector(animations_)) {
         if (now < animation->start) continue;
         const double t = animation->duration > 0 ? std::min(1.0, (now - animation->start) / animation->duration) : 1;

@@ -6,7 +6,7 @@
 
 #include "UIView.h"
 
-// Runs view animations on the main run loop: it records which animatable properties an animation block changes,
+// Runs view animations on the main dispatch queue: it records which animatable properties an animation block changes,
 // then moves each view's presented value from where it was to the new value, a frame every 1/60 s.
 class UIViewAnimator {
 public:

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DispatchTime.h"
 #include "UIApplication.h"
 #include "UIEvent.h"
 #include "UIGestureRecognizer.h"
-#include "UIRunLoop.h"
 #include "UIScreen.h"
 #include "UIViewController.h"
 
@@ -65,7 +65,7 @@ void UIWindow::layoutSubviews() {
 // MARK: Touches
 
 std::vector<std::shared_ptr<UITouch>> UIWindow::beginTouches(const std::vector<CGPoint>& points) {
-    const double now = UIRunLoop::main().now();
+    const double now = DispatchTime::now().seconds;
     auto self = std::static_pointer_cast<UIWindow>(shared_from_this());
     std::vector<std::shared_ptr<UITouch>> made;
     std::vector<TouchPoint> batch;
@@ -86,7 +86,7 @@ void UIWindow::moveTouches(const std::vector<TouchPoint>& touches) { dispatch(UI
 
 void UIWindow::endTouches(const std::vector<TouchPoint>& touches) {
     for (const auto& [t, p] : touches) {
-        lastTapTime_ = UIRunLoop::main().now();
+        lastTapTime_ = DispatchTime::now().seconds;
         lastTapAt_ = p;
         lastTapCount_ = t->tapCount();
     }
@@ -101,7 +101,7 @@ void UIWindow::cancelTouches(const std::vector<std::shared_ptr<UITouch>>& touche
 
 void UIWindow::dispatch(UITouchPhase phase, const std::vector<TouchPoint>& batch) {
     auto keep = shared_from_this();
-    const double now = UIRunLoop::main().now();
+    const double now = DispatchTime::now().seconds;
     UITouchSet changed;
     for (const auto& [touch, p] : batch) {
         if (!touch) continue;

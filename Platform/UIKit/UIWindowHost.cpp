@@ -13,9 +13,9 @@
 #include <map>
 
 #include "CGContext.h"
+#include "DispatchQueue.h"
 #include "NSException.h"
 #include "UIApplication.h"
-#include "UIRunLoop.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
 
@@ -213,10 +213,10 @@ void UIWindowHost::setScreenSaverInhibited(bool inhibited) { impl_->inhibitScree
 bool UIWindowHost::processEvents(double timeout) {
     auto& d = *impl_;
     if (!d.display || !d.open) return false;
-    auto& loop = UIRunLoop::main();
+    auto& mainQueue = DispatchQueue::main();
     if (!XPending(d.display)) {
         double wait = timeout;
-        if (auto next = loop.nextDeadline()) wait = std::min(wait, std::max(0.0, *next - loop.now()));
+        if (auto next = mainQueue.nextDeadline()) wait = std::min(wait, std::max(0.0, *next - DispatchTime::now()));
         if (wait > 0) {
             pollfd fd{ConnectionNumber(d.display), POLLIN, 0};
             poll(&fd, 1, int(wait * 1000));
@@ -231,10 +231,11 @@ bool UIWindowHost::processEvents(double timeout) {
         close();
         return false;
     }
-    loop.drain();
-    if (d.inhibitScreenSaver && loop.now() - d.lastSaverReset > 30) {
+    mainQueue.drain();
+    const double now = DispatchTime::now().seconds;
+    if (d.inhibitScreenSaver && now - d.lastSaverReset > 30) {
         XResetScreenSaver(d.display);
-        d.lastSaverReset = loop.now();
+        d.lastSaverReset = now;
     }
     if (d.dirty || treeNeedsDisplay(*d.window)) d.paint();
     return true;

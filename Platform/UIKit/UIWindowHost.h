@@ -11,7 +11,7 @@ class UIWindow;
 // window, and reports minimising or hiding to the application. It can open inside a parent window that a
 // plug-in host gives.
 //
-// Everything runs on the main thread: the host drains the main run loop between X events.
+// Everything runs on the main thread: the host drains the main dispatch queue between X events.
 class UIWindowHost {
 public:
     struct Options {

@@ -2,23 +2,39 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
-// Measurements for testing audio by analysis.
+// Test signals, and measurements for testing audio by analysis.
 namespace SignalAnalysis {
 
+// A sine tone of `frames` samples.
+std::vector<float> sine(double frequency, double sampleRate, std::size_t frames, double amplitude = 1.0,
+                        double phase = 0.0);
+// A square wave: its absolute value is constant, which makes envelope followers settle without ripple.
+std::vector<float> square(double frequency, double sampleRate, std::size_t frames, double amplitude = 1.0);
+// Up to `count` samples from `from` on (fewer at the end of the signal).
+std::span<const float> slice(const std::vector<float>& samples, std::size_t from, std::size_t count);
+
+double rms(std::span<const float> samples);
 double rms(const float* samples, std::size_t count);
-double rms(const std::vector<float>& samples);
+double peak(std::span<const float> samples);
 double peak(const float* samples, std::size_t count);
-double peak(const std::vector<float>& samples);
 // True when no sample's magnitude exceeds the threshold.
-bool isSilent(const std::vector<float>& samples, double threshold = 1e-6);
-// The frequency of the strongest FFT bin (Hann window, parabolic interpolation between bins), in Hz.
-// Uses the largest power-of-two length that fits in the samples.
-double dominantFrequency(const std::vector<float>& samples, double sampleRate);
+bool isSilent(std::span<const float> samples, double threshold = 1e-6);
 // The first sample whose magnitude exceeds the threshold; none when there is none.
-std::optional<std::size_t> onset(const std::vector<float>& samples, double threshold = 1e-4);
+std::optional<std::size_t> onset(std::span<const float> samples, double threshold = 1e-4);
 // Level in decibels of an RMS or peak value relative to 1.
 double decibels(double level);
+
+// The frequency of the strongest component between `low` and `high` Hz (0: half the sample rate), in Hz: the
+// first `fftSize` samples, zero-padded, Hann window, parabolic interpolation of the log magnitudes around the peak.
+double dominantFrequency(std::span<const float> samples, double sampleRate, double low = 1.0, double high = 0.0,
+                         std::size_t fftSize = 1 << 16);
+// Amplitude of the sinusoid at `frequency`, by a least-squares fit of a sine, a cosine and a constant: exact for
+// a pure tone of any length, and a narrow-band measure for a mixture over many cycles.
+double toneAmplitude(std::span<const float> samples, double frequency, double sampleRate);
+// Magnitude spectrum (Hann window, amplitude-normalised so a full-scale bin-centred sine reads about 1).
+std::vector<double> magnitudeSpectrum(std::span<const float> samples, std::size_t fftSize);
 
 }  // namespace SignalAnalysis

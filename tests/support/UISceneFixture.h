@@ -4,19 +4,18 @@
 
 #include <memory>
 
+#include "DispatchQueue.h"
 #include "UIApplication.h"
 #include "UIResponder.h"
-#include "UIRunLoop.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
-// A visible 800 x 600 key window with a plain root controller, the main run loop on a manual clock starting at 0,
+// A visible 800 x 600 key window with a plain root controller, an empty main queue on a manual clock starting at 0,
 // and no first responder: the ground for tests that drive scenes with injected touches.
 class UISceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        UIRunLoop::main().useManualClock(true);
-        UIRunLoop::main().reset();
+        DispatchQueue::main().removeAll();
         if (auto* first = UIResponder::currentFirstResponder()) first->forceResign();
         window = std::make_shared<UIWindow>(CGRect(0, 0, 800, 600));
         root = std::make_shared<UIViewController>();
@@ -24,14 +23,15 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        UIRunLoop::main().reset();
+        DispatchQueue::main().removeAll();
         if (auto* first = UIResponder::currentFirstResponder()) first->forceResign();
         UIApplication::shared().setKeyWindow(nullptr);
     }
     // Moves the clock on, running what falls due.
-    void advance(double seconds) { UIRunLoop::main().advance(seconds); }
+    void advance(double seconds) { DispatchQueue::main().advanceClock(seconds); }
     std::shared_ptr<UIView> rootView() { return root->view(); }
 
+    DispatchTestClock clock{DispatchTime{0}};
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIViewController> root;
 };

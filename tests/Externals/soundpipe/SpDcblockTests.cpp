@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "SignalAnalysis.h"
 #include "SoundpipeTestContext.h"
 #include "soundpipe.h"
 
@@ -57,12 +57,12 @@ TEST(SpDcblock, PassesTonesWithTheResponseOfItsZeroAndPole) {
     for (const Case c : {Case{44100, 20}, Case{44100, 40}, Case{44100, 70}, Case{44100, 1000}, Case{48000, 76}}) {
         SoundpipeTestContext context(c.sampleRate);
         DcBlocker blocker(context.sp);
-        const auto out = blocker.run(dsptest::sine(c.frequency, c.sampleRate, c.sampleRate * 2));
-        const double measured = dsptest::toneAmplitude(dsptest::slice(out, c.sampleRate, c.sampleRate), c.frequency,
+        const auto out = blocker.run(SignalAnalysis::sine(c.frequency, c.sampleRate, c.sampleRate * 2));
+        const double measured = SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, c.sampleRate, c.sampleRate), c.frequency,
                                                        c.sampleRate);
         const auto z = std::polar(1.0, -2.0 * std::numbers::pi * c.frequency / c.sampleRate);
         const double expected = std::abs((1.0 - z) / (1.0 - 0.99 * z));
-        EXPECT_NEAR(dsptest::decibels(measured), dsptest::decibels(expected), 0.02)
+        EXPECT_NEAR(SignalAnalysis::decibels(measured), SignalAnalysis::decibels(expected), 0.02)
             << c.frequency << " Hz at " << c.sampleRate;
     }
 }
@@ -70,6 +70,6 @@ TEST(SpDcblock, PassesTonesWithTheResponseOfItsZeroAndPole) {
 TEST(SpDcblock, CutsAboutThreeDecibelsAtSeventyHertz) {
     SoundpipeTestContext context;
     DcBlocker blocker(context.sp);
-    const auto out = blocker.run(dsptest::sine(70, 44100, 88200));
-    EXPECT_NEAR(dsptest::decibels(dsptest::toneAmplitude(dsptest::slice(out, 44100, 44100), 70, 44100)), -3.0, 0.3);
+    const auto out = blocker.run(SignalAnalysis::sine(70, 44100, 88200));
+    EXPECT_NEAR(SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, 44100, 44100), 70, 44100)), -3.0, 0.3);
 }

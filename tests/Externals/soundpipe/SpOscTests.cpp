@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "SignalAnalysis.h"
 #include "SoundpipeTestContext.h"
 #include "soundpipe.h"
 
@@ -64,11 +64,11 @@ TEST(SpOsc, SineTableGivesTheFrequencyAndAmplitudeAsked) {
         sine.osc->amp = c.amp;
         const auto out = sine.render(static_cast<size_t>(c.sampleRate) * 2);
         const double f = std::abs(c.freq);
-        EXPECT_NEAR(dsptest::dominantFrequency(out, c.sampleRate), f, 0.05 + f * 1e-4)
+        EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, c.sampleRate), f, 0.05 + f * 1e-4)
             << c.sampleRate << " Hz, table " << c.tableSize << ", " << c.freq << " Hz";
-        EXPECT_NEAR(dsptest::toneAmplitude(out, f, c.sampleRate), c.amp, c.amp * 2e-3)
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, f, c.sampleRate), c.amp, c.amp * 2e-3)
             << c.sampleRate << " Hz, table " << c.tableSize << ", " << c.freq << " Hz";
-        EXPECT_LE(dsptest::peak(out), c.amp * 1.0001);
+        EXPECT_LE(SignalAnalysis::peak(out), c.amp * 1.0001);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(SpOsc, FrequencyFollowsTheContextRateNotTheRateTheTableWasMadeAt) {
     context.sp->sr = 48000;
     sine.osc->freq = 1000.0f;
     sine.osc->amp = 1.0f;
-    EXPECT_NEAR(dsptest::dominantFrequency(sine.render(96000), 48000), 1000.0, 0.1);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(sine.render(96000), 48000), 1000.0, 0.1);
 }
 
 TEST(SpOsc, FrequencyMayChangeEverySample) {
@@ -102,8 +102,8 @@ TEST(SpOsc, FrequencyMayChangeEverySample) {
     const auto low = sine.render(44100);
     sine.osc->freq = 300.0f;
     const auto high = sine.render(44100);
-    EXPECT_NEAR(dsptest::dominantFrequency(low, 44100), 100.0, 0.1);
-    EXPECT_NEAR(dsptest::dominantFrequency(high, 44100), 300.0, 0.1);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(low, 44100), 100.0, 0.1);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(high, 44100), 300.0, 0.1);
     // No jump where the frequency changed: the phase runs on.
     EXPECT_LT(std::abs(high[0] - low.back()), 2 * std::numbers::pi * 300 / 44100 * 1.01);
 }

@@ -1,4 +1,4 @@
-#include "DspTestSignals.h"
+#include "SignalAnalysis.h"
 #include "SoundpipeTestContext.h"
 #include "soundpipe.h"
 
@@ -67,16 +67,16 @@ TEST(SpRms, SettlesOnTheRmsOfTheSignal) {
         double expected;
     };
     const Case cases[] = {
-        {"sine 1 kHz, amplitude 1", dsptest::sine(1000, 48000, 96000, 1.0), std::sqrt(0.5)},
-        {"sine 200 Hz, amplitude 0.25", dsptest::sine(200, 48000, 96000, 0.25), 0.25 * std::sqrt(0.5)},
-        {"square 100 Hz, amplitude 0.5", dsptest::square(100, 48000, 96000, 0.5), 0.5},
+        {"sine 1 kHz, amplitude 1", SignalAnalysis::sine(1000, 48000, 96000, 1.0), std::sqrt(0.5)},
+        {"sine 200 Hz, amplitude 0.25", SignalAnalysis::sine(200, 48000, 96000, 0.25), 0.25 * std::sqrt(0.5)},
+        {"square 100 Hz, amplitude 0.5", SignalAnalysis::square(100, 48000, 96000, 0.5), 0.5},
         {"constant -0.3", std::vector<float>(96000, -0.3f), 0.3},
     };
     for (const auto& c : cases) {
         RmsTracker tracker(context.sp);
         const auto out = tracker.run(c.signal);
-        const auto tail = dsptest::slice(out, 72000, 24000);
-        EXPECT_NEAR(dsptest::rms(tail), c.expected, c.expected * 0.01) << c.name;
+        const auto tail = SignalAnalysis::slice(out, 72000, 24000);
+        EXPECT_NEAR(SignalAnalysis::rms(tail), c.expected, c.expected * 0.01) << c.name;
     }
 }
 

@@ -259,7 +259,8 @@ TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
 
 namespace {
 
-// A dummy JACK server of the test's own, killed when it goes out of scope.
+// A dummy JACK server of the test's own, stopped when it goes out of scope. It is always asked to stop
+// first: a killed server leaves its entry in JACK's server registry, which holds only a few.
 class OwnServer {
 public:
     explicit OwnServer(const std::string& suffix)
@@ -276,15 +277,21 @@ public:
         if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~OwnServer() { stop(SIGKILL); }
+    ~OwnServer() { stop(); }
     // A client of it, once it answers; none when it does not come up.
     std::shared_ptr<JackClient> connect() const {
         std::shared_ptr<JackClient> client;
         if (pid_ > 0) waitFor([&] { return bool(client = JackClient::open(name_)); });
         return client;
     }
-    void stop(int signal = SIGTERM) {
-        if (pid_ > 0 && kill(pid_, signal) == 0) waitpid(pid_, nullptr, 0);
+    void stop() {
+        if (pid_ > 0 && kill(pid_, SIGTERM) == 0) {
+            for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(100'000);
+            if (kill(pid_, 0) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
         pid_ = 0;
     }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DispatchQueue.h"
 #include "NSException.h"
 #include "NotificationCenter.h"
 #include "RenderProbe.h"
@@ -220,15 +221,15 @@ TEST_F(UIViewControllerTests, TheAppGoesToTheBackgroundWhenItsWindowIsHiddenAndB
     std::vector<std::string> posted;
     auto& center = NotificationCenter::defaultCenter();
     std::vector<NotificationCenter::ObserverToken> tokens;
-    for (const char* name : {UIApplication::willResignActiveNotification, UIApplication::didEnterBackgroundNotification,
-                             UIApplication::willEnterForegroundNotification, UIApplication::didBecomeActiveNotification})
+    for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                             UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification})
         tokens.push_back(center.addObserver(name, nullptr, [&](const Notification& n) { posted.push_back(n.name); }));
     auto& app = UIApplication::shared();
     app.windowVisibilityChanged(false);
-    EXPECT_EQ(app.applicationState(), UIApplicationLifecycle::State::background);
+    EXPECT_EQ(app.applicationState(), UIApplicationState::background);
     app.windowVisibilityChanged(false);  // no change, nothing posted
     app.windowVisibilityChanged(true);
-    EXPECT_EQ(app.applicationState(), UIApplicationLifecycle::State::active);
+    EXPECT_EQ(app.applicationState(), UIApplicationState::active);
     EXPECT_EQ(posted, (std::vector<std::string>{"UIApplicationWillResignActiveNotification",
                                                 "UIApplicationDidEnterBackgroundNotification",
                                                 "UIApplicationWillEnterForegroundNotification",
@@ -247,7 +248,7 @@ TEST_F(UIViewControllerTests, ApplicationSettingsAndOpeningURLs) {
     app.setURLOpener([&](const std::string& url) { opened = url; return true; });
     std::optional<bool> result;
     app.open("https://example.org/manual", {}, [&](bool ok) { result = ok; });
-    UIRunLoop::main().drain();
+    DispatchQueue::main().drain();
     EXPECT_EQ(opened, "https://example.org/manual");
     EXPECT_EQ(result, true);
     app.setURLOpener(nullptr);

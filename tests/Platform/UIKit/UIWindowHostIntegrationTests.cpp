@@ -14,10 +14,10 @@
 
 #include "CGImage.h"
 #include "RenderProbe.h"
+#include "DispatchTime.h"
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UITextField.h"
-#include "UIRunLoop.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "UIWindowHost.h"
@@ -126,7 +126,7 @@ struct Scene {
 class UIWindowHostIntegrationTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        UIRunLoop::main().useManualClock(false);
+        DispatchClock::useSystemClock();
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
         ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
     }
@@ -161,13 +161,13 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     XUnmapWindow(client.display, xid);
     XFlush(client.display);
     ASSERT_TRUE(pumpUntil(*host, [] {
-        return UIApplication::shared().applicationState() == UIApplicationLifecycle::State::background;
+        return UIApplication::shared().applicationState() == UIApplicationState::background;
     }));
     EXPECT_FALSE(scene.window->isVisible());
     XMapWindow(client.display, xid);
     XFlush(client.display);
     ASSERT_TRUE(pumpUntil(*host, [] {
-        return UIApplication::shared().applicationState() == UIApplicationLifecycle::State::active;
+        return UIApplication::shared().applicationState() == UIApplicationState::active;
     }));
     host->close();
     EXPECT_FALSE(host->isOpen());

@@ -51,12 +51,12 @@ TEST(BuiltInDelay, EachEchoIsTheFeedbackTimesTheOneBefore) {
     for (float feedback : {50.0f, 25.0f, -50.0f, 90.0f}) {
         Delay delay(rate, 0.2f, feedback, 15000, 100);
         // A 100 Hz burst of 50 ms; the low-pass barely touches it.
-        auto input = dsptest::sine(100, rate, 2400, 0.5);
+        auto input = SignalAnalysis::sine(100, rate, 2400, 0.5);
         input.resize(static_cast<std::size_t>(rate), 0.0f);
         const auto out = renderMono(delay.unit, input);
-        const auto echo = [&](int k) { return dsptest::slice(out, static_cast<std::size_t>(9600 * k), 2400); };
+        const auto echo = [&](int k) { return SignalAnalysis::slice(out, static_cast<std::size_t>(9600 * k), 2400); };
         for (int k = 1; k <= 3; ++k) {
-            const double ratio = dsptest::rms(echo(k + 1)) / dsptest::rms(echo(k));
+            const double ratio = SignalAnalysis::rms(echo(k + 1)) / SignalAnalysis::rms(echo(k));
             EXPECT_NEAR(ratio, std::abs(feedback) / 100.0, 0.01) << feedback << "% echo " << k;
         }
         // A negative feedback inverts each echo against the one before.
@@ -70,8 +70,8 @@ TEST(BuiltInDelay, TheLowPassDarkensEveryEcho) {
     constexpr double rate = 48000;
     for (float cutoff : {500.0f, 2000.0f}) {
         Delay delay(rate, 0.1f, 0, cutoff, 100);
-        const auto out = renderMono(delay.unit, dsptest::sine(5000, rate, 24000, 0.5));
-        const double measured = dsptest::toneAmplitude(dsptest::slice(out, 12000, 12000), 5000, rate) / 0.5;
+        const auto out = renderMono(delay.unit, SignalAnalysis::sine(5000, rate, 24000, 0.5));
+        const double measured = SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, 12000, 12000), 5000, rate) / 0.5;
         const double a = 1.0 - std::exp(-2.0 * std::numbers::pi * cutoff / rate);
         const auto z = std::polar(1.0, -2.0 * std::numbers::pi * 5000 / rate);
         EXPECT_NEAR(measured, std::abs(a / (1.0 - (1.0 - a) * z)), 0.005) << cutoff;
@@ -80,7 +80,7 @@ TEST(BuiltInDelay, TheLowPassDarkensEveryEcho) {
 
 TEST(BuiltInDelay, TheMixCrossfadesFromTheInputToTheEcho) {
     constexpr double rate = 44100;
-    const auto input = dsptest::sine(220, rate, 8820, 0.5);
+    const auto input = SignalAnalysis::sine(220, rate, 8820, 0.5);
     Delay dry(rate, 0.05f, 50, 15000, 0);
     EXPECT_EQ(renderMono(dry.unit, input), input);
 
@@ -93,10 +93,10 @@ TEST(BuiltInDelay, TheMixCrossfadesFromTheInputToTheEcho) {
 TEST(BuiltInDelay, FullFeedbackStaysBoundedAndSilenceStaysSilent) {
     constexpr double rate = 48000;
     Delay delay(rate, 0.01f, 100, 22050, 100, 2);
-    const auto burst = dsptest::sine(1000, rate, 480, 1.0);
+    const auto burst = SignalAnalysis::sine(1000, rate, 480, 1.0);
     auto input = burst;
     input.resize(96000, 0.0f);
     const Channels out = renderThrough(delay.unit, {input, std::vector<float>(input.size(), 0.0f)});
-    EXPECT_LE(dsptest::peak(out[0]), 1.0001);
+    EXPECT_LE(SignalAnalysis::peak(out[0]), 1.0001);
     for (float v : out[1]) ASSERT_EQ(v, 0.0f);
 }

@@ -38,7 +38,7 @@ TEST(BuiltInDistortion, FinalMixZeroPassesTheInputUnchangedWhateverElseIsSet) {
     unit.setParameter(BuiltInDistortion::RingModMix, 100);
     unit.setParameter(BuiltInDistortion::Rounding, 90);
     unit.setParameter(BuiltInDistortion::FinalMix, 0);
-    const auto tone = dsptest::sine(110, kRate, 9600, 0.8);
+    const auto tone = SignalAnalysis::sine(110, kRate, 9600, 0.8);
     const Channels out = renderThrough(unit, {tone, tone});
     EXPECT_EQ(out[0], tone);
     EXPECT_EQ(out[1], tone);
@@ -51,7 +51,7 @@ TEST(BuiltInDistortion, AsTheDecimatorSetsItUpItIsTransparentWithoutDecimationOr
         unit.setParameter(id, v);
     }
     // The soft clip's knee starts just below full scale at its default -6 dB.
-    const auto tone = dsptest::sine(55, kRate, 9600, 0.99);
+    const auto tone = SignalAnalysis::sine(55, kRate, 9600, 0.99);
     const auto out = renderMono(unit, tone);
     for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6) << i;
 }
@@ -65,18 +65,18 @@ TEST(BuiltInDistortion, DecimationHoldsSamplesAndAliasesTheTone) {
         Distortion d;
         d.set(BuiltInDistortion::Decimation, c.decimation).set(BuiltInDistortion::DecimationMix, 100);
         EXPECT_DOUBLE_EQ(BuiltInDistortion::holdLength(c.decimation), static_cast<double>(c.hold));
-        const auto tone = dsptest::sine(1000, kRate, 48000, 0.5);
+        const auto tone = SignalAnalysis::sine(1000, kRate, 48000, 0.5);
         const auto out = renderMono(d.unit, tone, 333);
         // A staircase: every run of `hold` samples repeats the input sample that started it.
         for (std::size_t i = 0; i < 4800; ++i) ASSERT_NEAR(out[i], tone[i - i % c.hold], 1e-6) << c.decimation << " #" << i;
         // Images of the tone around the reduced rate.
         const double reduced = kRate / static_cast<double>(c.hold);
-        const double image = dsptest::toneAmplitude(out, reduced - 1000, kRate);
+        const double image = SignalAnalysis::toneAmplitude(out, reduced - 1000, kRate);
         if (c.hold > 1) {
             EXPECT_GT(image, 0.05) << c.decimation;
-            EXPECT_GT(dsptest::toneAmplitude(out, reduced + 1000, kRate), 0.04) << c.decimation;
+            EXPECT_GT(SignalAnalysis::toneAmplitude(out, reduced + 1000, kRate), 0.04) << c.decimation;
         } else {
-            EXPECT_LT(dsptest::toneAmplitude(out, 3000, kRate), 1e-5);
+            EXPECT_LT(SignalAnalysis::toneAmplitude(out, 3000, kRate), 1e-5);
         }
     }
 }
@@ -105,7 +105,7 @@ TEST(BuiltInDistortion, RoundingQuantisesToTheStepsOfItsBitDepth) {
     }
     Distortion off;
     off.set(BuiltInDistortion::Rounding, 50).set(BuiltInDistortion::DecimationMix, 100);
-    const auto tone = dsptest::sine(440, kRate, 4800, 0.7);
+    const auto tone = SignalAnalysis::sine(440, kRate, 4800, 0.7);
     const auto out = renderMono(off.unit, tone);
     for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6);
 }
@@ -116,14 +116,14 @@ TEST(BuiltInDistortion, SoftClipIsLinearForSmallSignalsAndNeverExceedsItsCeiling
         const float ceiling = 1.0f / drive;
         Distortion small;
         small.set(BuiltInDistortion::SoftClipGain, gainDb);
-        const auto quiet = dsptest::sine(200, kRate, 4800, 0.45 * ceiling);
+        const auto quiet = SignalAnalysis::sine(200, kRate, 4800, 0.45 * ceiling);
         const auto quietOut = renderMono(small.unit, quiet);
         for (std::size_t i = 0; i < quiet.size(); ++i) ASSERT_NEAR(quietOut[i], quiet[i], 1e-6 * ceiling) << gainDb;
 
         Distortion loud;
         loud.set(BuiltInDistortion::SoftClipGain, gainDb);
-        const auto hot = renderMono(loud.unit, dsptest::sine(200, kRate, 4800, 10.0 * ceiling));
-        EXPECT_NEAR(dsptest::peak(hot), ceiling, ceiling * 1e-5) << gainDb;
+        const auto hot = renderMono(loud.unit, SignalAnalysis::sine(200, kRate, 4800, 10.0 * ceiling));
+        EXPECT_NEAR(SignalAnalysis::peak(hot), ceiling, ceiling * 1e-5) << gainDb;
         // Smooth: no step between neighbouring samples larger than the input's own.
         for (std::size_t i = 1; i < hot.size(); ++i) ASSERT_LE(std::abs(hot[i] - hot[i - 1]), 10 * ceiling * 0.027);
     }
@@ -148,8 +148,8 @@ TEST(BuiltInDistortion, PolynomialShapesWithItsThreeTerms) {
     Distortion cubic;
     cubic.set(BuiltInDistortion::PolynomialMix, 100).set(BuiltInDistortion::LinearTerm, 0);
     cubic.set(BuiltInDistortion::SquaredTerm, 0).set(BuiltInDistortion::CubicTerm, 100);
-    const auto out = renderMono(cubic.unit, dsptest::sine(300, kRate, 48000, 1.0));
-    EXPECT_NEAR(dsptest::toneAmplitude(out, 900, kRate), 0.25, 1e-3);  // sin³ = (3 sin x - sin 3x) / 4
+    const auto out = renderMono(cubic.unit, SignalAnalysis::sine(300, kRate, 48000, 1.0));
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, 900, kRate), 0.25, 1e-3);  // sin³ = (3 sin x - sin 3x) / 4
 }
 
 TEST(BuiltInDistortion, RingModulationMovesTheToneToSidebands) {
@@ -163,10 +163,10 @@ TEST(BuiltInDistortion, RingModulationMovesTheToneToSidebands) {
             .set(BuiltInDistortion::RingModFreq1, c.f1)
             .set(BuiltInDistortion::RingModFreq2, c.f2)
             .set(BuiltInDistortion::RingModBalance, c.balance);
-        const auto out = renderMono(d.unit, dsptest::sine(1000, kRate, 48000, 0.8));
-        EXPECT_NEAR(dsptest::toneAmplitude(out, c.lower, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
-        EXPECT_NEAR(dsptest::toneAmplitude(out, c.upper, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
-        EXPECT_LT(dsptest::toneAmplitude(out, 1000, kRate), 0.005);
+        const auto out = renderMono(d.unit, SignalAnalysis::sine(1000, kRate, 48000, 0.8));
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.lower, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.upper, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_LT(SignalAnalysis::toneAmplitude(out, 1000, kRate), 0.005);
     }
 }
 

@@ -44,9 +44,9 @@ TEST(BuiltInDynamicsProcessor, GainReductionAboveTheThresholdFollowsTheCurveAndT
         Compressor compressor(c.threshold, c.headRoom, c.masterGain);
         const double amplitude = std::pow(10.0, c.inDb / 20.0);
         // A square wave keeps the peak detector still, so the gain settles exactly.
-        const auto out = renderMono(compressor.unit, dsptest::square(100, kRate, 48000, amplitude));
+        const auto out = renderMono(compressor.unit, SignalAnalysis::square(100, kRate, 48000, amplitude));
         const double expectedGainDb = curveDb(c.inDb, c.threshold, c.headRoom) - c.inDb;
-        const double outDb = dsptest::decibels(dsptest::peak(dsptest::slice(out, 40000, 8000)));
+        const double outDb = SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 40000, 8000)));
         const std::string label = "threshold " + std::to_string(c.threshold) + ", head room " +
                                   std::to_string(c.headRoom) + ", input " + std::to_string(c.inDb) + " dB";
         EXPECT_NEAR(outDb, c.inDb + expectedGainDb + c.masterGain, 0.02) << label;
@@ -59,8 +59,8 @@ TEST(BuiltInDynamicsProcessor, GainReductionAboveTheThresholdFollowsTheCurveAndT
 TEST(BuiltInDynamicsProcessor, TheOutputNeverExceedsThresholdPlusHeadRoom) {
     for (float headRoom : {0.1f, 1.0f, 5.0f, 12.0f}) {
         Compressor compressor(-20, headRoom);
-        const auto out = renderMono(compressor.unit, dsptest::square(50, kRate, 24000, 8.0));  // +18 dB
-        EXPECT_LE(dsptest::decibels(dsptest::peak(dsptest::slice(out, 12000, 12000))), -20 + headRoom + 1e-4) << headRoom;
+        const auto out = renderMono(compressor.unit, SignalAnalysis::square(50, kRate, 24000, 8.0));  // +18 dB
+        EXPECT_LE(SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 12000, 12000))), -20 + headRoom + 1e-4) << headRoom;
     }
 }
 
@@ -78,25 +78,25 @@ TEST(BuiltInDynamicsProcessor, TheDetectorRisesWithTheAttackAndFallsWithTheRelea
         const double a = std::exp(-1.0 / (c.attack * kRate));
         const double r = std::exp(-1.0 / (c.release * kRate));
 
-        renderMono(compressor.unit, dsptest::square(100, kRate, attackFrames, 1.0), 1 << 20);
+        renderMono(compressor.unit, SignalAnalysis::square(100, kRate, attackFrames, 1.0), 1 << 20);
         const double risen = 1.0 - std::pow(a, static_cast<double>(attackFrames));
-        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), dsptest::decibels(risen), 0.01)
+        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(risen), 0.01)
             << "attack " << c.attack;
 
         renderMono(compressor.unit, std::vector<float>(releaseFrames, 0.0f), 1 << 20);
         const double fallen = risen * std::pow(r, static_cast<double>(releaseFrames));
-        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), dsptest::decibels(fallen), 0.01)
+        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(fallen), 0.01)
             << "release " << c.release;
     }
 }
 
 TEST(BuiltInDynamicsProcessor, ChannelsShareOneGainSoTheImageStays) {
     Compressor compressor(-20, 2, 0, 2);
-    const auto loud = dsptest::square(100, kRate, 24000, 1.0);
-    const auto quiet = dsptest::square(100, kRate, 24000, 0.01);
+    const auto loud = SignalAnalysis::square(100, kRate, 24000, 1.0);
+    const auto quiet = SignalAnalysis::square(100, kRate, 24000, 0.01);
     const Channels out = renderThrough(compressor.unit, {loud, quiet});
-    const double gainLeft = dsptest::peak(dsptest::slice(out[0], 20000, 4000)) / 1.0;
-    const double gainRight = dsptest::peak(dsptest::slice(out[1], 20000, 4000)) / 0.01;
+    const double gainLeft = SignalAnalysis::peak(SignalAnalysis::slice(out[0], 20000, 4000)) / 1.0;
+    const double gainRight = SignalAnalysis::peak(SignalAnalysis::slice(out[1], 20000, 4000)) / 0.01;
     EXPECT_NEAR(gainLeft, gainRight, 1e-4);
     EXPECT_LT(gainLeft, 0.2);
 }

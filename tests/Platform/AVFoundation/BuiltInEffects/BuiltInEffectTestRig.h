@@ -2,7 +2,7 @@
 
 #include "BuiltInEffect.h"
 
-#include "DspTestSignals.h"
+#include "SignalAnalysis.h"
 
 #include <algorithm>
 #include <cstdint>

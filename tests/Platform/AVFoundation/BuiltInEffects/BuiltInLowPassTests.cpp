@@ -16,8 +16,8 @@ double responseDb(float cutoff, float resonance, double frequency, double rate =
     filter.setParameter(BuiltInLowPass::CutoffFrequency, cutoff);
     filter.setParameter(BuiltInLowPass::Resonance, resonance);
     const auto frames = static_cast<std::size_t>(rate);
-    const auto out = renderMono(filter, dsptest::sine(frequency, rate, frames, 0.1));
-    return dsptest::decibels(dsptest::toneAmplitude(dsptest::slice(out, frames / 2, frames / 2), frequency, rate) / 0.1);
+    const auto out = renderMono(filter, SignalAnalysis::sine(frequency, rate, frames, 0.1));
+    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, frames / 2, frames / 2), frequency, rate) / 0.1);
 }
 
 }  // namespace
@@ -69,15 +69,15 @@ TEST(BuiltInLowPass, ChangesTakeEffectAtTheNextBlockAndChannelsAreIndependent) {
     BuiltInLowPass filter;
     filter.prepare(kRate, 256, 2);
     filter.setParameter(BuiltInLowPass::CutoffFrequency, 8000);
-    const auto tone = dsptest::sine(2000, kRate, 22050, 0.5);
+    const auto tone = SignalAnalysis::sine(2000, kRate, 22050, 0.5);
     const Channels before = renderThrough(filter, {tone, std::vector<float>(tone.size(), 0.0f)}, 256);
-    EXPECT_NEAR(dsptest::rms(dsptest::slice(before[0], 11025, 11025)), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(SignalAnalysis::rms(SignalAnalysis::slice(before[0], 11025, 11025)), 0.5 / std::sqrt(2.0), 0.02);
     for (float v : before[1]) ASSERT_EQ(v, 0.0f);
 
     filter.setParameter(BuiltInLowPass::CutoffFrequency, 200);
     const Channels after = renderThrough(filter, {tone, tone}, 256);
     // Two octaves and more above the cutoff: about -28 dB.
-    EXPECT_LT(dsptest::rms(dsptest::slice(after[0], 11025, 11025)), 0.5 / std::sqrt(2.0) * 0.05);
+    EXPECT_LT(SignalAnalysis::rms(SignalAnalysis::slice(after[0], 11025, 11025)), 0.5 / std::sqrt(2.0) * 0.05);
     // Once the first channel's earlier state has died away both channels agree.
     for (std::size_t i = 11025; i < tone.size(); ++i) ASSERT_NEAR(after[0][i], after[1][i], 1e-6) << i;
 }
@@ -90,7 +90,7 @@ TEST(BuiltInLowPass, ProcessesInPlaceAndStaysStableAtExtremes) {
         f->setParameter(BuiltInLowPass::CutoffFrequency, 10);
         f->setParameter(BuiltInLowPass::Resonance, 40);
     }
-    const auto noise = dsptest::square(37, kRate, 44100, 0.9);
+    const auto noise = SignalAnalysis::square(37, kRate, 44100, 0.9);
     const auto expected = renderMono(reference, noise);
     std::vector<float> buffer = noise;
     float* channel = buffer.data();

@@ -161,7 +161,9 @@ TEST_F(AudioFileExtensionTest, baseDirectoriesMakePathsOrRefuse) {
         }
         auto lines = fileHandlingLines();
         EXPECT_EQ(lines.size(), r.logLines);
-        if (r.logLines) EXPECT_NE(lines[0].find("SXAudioFile: custom directory not implemented"), std::string::npos);
+        if (r.logLines) {
+            EXPECT_NE(lines[0].find("SXAudioFile: custom directory not implemented"), std::string::npos);
+        }
     }
     std::unordered_set<Base> distinct{Base::temp, Base::documents, Base::resources, Base::custom, Base::temp};
     EXPECT_EQ(distinct.size(), 4u);

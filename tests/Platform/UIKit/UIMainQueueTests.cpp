@@ -2,33 +2,37 @@
 
 #include <vector>
 
+#include "DispatchQueue.h"
 #include "RenderProbe.h"
 #include "Timer.h"
-#include "UIRunLoop.h"
 #include "UISceneFixture.h"
 #include "UIViewAnimator.h"
 
 namespace {
 
-using UIRunLoopTests = UISceneFixture;
+// UIKit's work on the main dispatch queue: delayed work, timers and animations, on the fixture's manual clock.
+using UIMainQueueTests = UISceneFixture;
 
-TEST_F(UIRunLoopTests, WorkRunsInDeadlineOrderAsTheClockMoves) {
-    auto& loop = UIRunLoop::main();
+TEST_F(UIMainQueueTests, WorkRunsInDeadlineOrderAsTheClockMoves) {
+    auto& queue = DispatchQueue::main();
     std::vector<std::string> ran;
-    loop.asyncAfter(0.2, [&] { ran.push_back("b@" + std::to_string(int(loop.now() * 10))); });
-    loop.asyncAfter(0.1, [&] {
-        ran.push_back("a@" + std::to_string(int(loop.now() * 10)));
-        loop.async([&] { ran.push_back("a's follow-up"); });
+    queue.asyncAfter(clock.now() + 0.2, [&] { ran.push_back("b@" + std::to_string(int(clock.now().seconds * 10))); });
+    queue.asyncAfter(clock.now() + 0.1, [&] {
+        ran.push_back("a@" + std::to_string(int(clock.now().seconds * 10)));
+        queue.async([&] { ran.push_back("a's follow-up"); });
     });
-    const auto cancelled = loop.asyncAfter(0.15, [&] { ran.push_back("cancelled"); });
-    loop.cancel(cancelled);
-    EXPECT_EQ(loop.drain(), 0u);
+    const auto cancelled = DispatchWorkItem::make([&] { ran.push_back("cancelled"); });
+    queue.asyncAfter(clock.now() + 0.15, cancelled);
+    cancelled->cancel();
+    EXPECT_EQ(queue.drain(), 0u);
+    EXPECT_EQ(queue.nextDeadline(), DispatchTime{0.1});
     advance(0.25);
     EXPECT_EQ(ran, (std::vector<std::string>{"a@1", "a's follow-up", "b@2"}));
-    EXPECT_DOUBLE_EQ(loop.now(), 0.25);
+    EXPECT_DOUBLE_EQ(clock.now().seconds, 0.25);
+    EXPECT_EQ(queue.nextDeadline(), std::nullopt);
 }
 
-TEST_F(UIRunLoopTests, TimersFireOnScheduleUntilInvalidated) {
+TEST_F(UIMainQueueTests, TimersFireOnScheduleUntilInvalidated) {
     int beats = 0;
     auto timer = Timer::scheduledTimer(1.0 / 12, true, [&](Timer&) { ++beats; });
     advance(0.5);
@@ -59,7 +63,7 @@ TEST_F(UIRunLoopTests, TimersFireOnScheduleUntilInvalidated) {
     EXPECT_EQ(selfStopping, 2);
 }
 
-TEST_F(UIRunLoopTests, AnimationMovesThePresentedCentreAndCompletesOnTheClock) {
+TEST_F(UIMainQueueTests, AnimationMovesThePresentedCentreAndCompletesOnTheClock) {
     auto view = std::make_shared<UIView>(CGRect(0, 0, 20, 20));
     view->setBackgroundColor(UIColor::red());
     rootView()->addSubview(view);
@@ -81,7 +85,7 @@ TEST_F(UIRunLoopTests, AnimationMovesThePresentedCentreAndCompletesOnTheClock) {
     EXPECT_EQ(UIViewAnimator::shared().activeCount(), 0u);
 }
 
-TEST_F(UIRunLoopTests, ALaterAnimationOfTheSamePropertyTakesOver) {
+TEST_F(UIMainQueueTests, ALaterAnimationOfTheSamePropertyTakesOver) {
     auto view = std::make_shared<UIView>(CGRect(0, 0, 20, 20));
     rootView()->addSubview(view);
     std::vector<std::string> done;
@@ -95,12 +99,12 @@ TEST_F(UIRunLoopTests, ALaterAnimationOfTheSamePropertyTakesOver) {
     EXPECT_EQ(done, (std::vector<std::string>{"first cut", "second done"}));
     EXPECT_EQ(view->presentationCenter(), (CGPoint{10, 300}));
 
-    // Without duration the change is immediate and the completion still comes from the run loop.
+    // Without duration the change is immediate and the completion still comes from the main queue.
     bool instant = false;
     UIView::animate(0, [&] { view->setAlpha(0.5); }, [&](bool) { instant = true; });
     EXPECT_DOUBLE_EQ(view->presentationAlpha(), 0.5);
     EXPECT_FALSE(instant);
-    UIRunLoop::main().drain();
+    DispatchQueue::main().drain();
     EXPECT_TRUE(instant);
 }
 
