@@ -1,5 +1,6 @@
 #include "SXAudioUnitInstantiation.h"
 
+#include "SXManager.h"
 #include "SXSettings.h"
 
 namespace {
@@ -13,7 +14,9 @@ SXAudioUnitInstantiation::EngineProvider& provider() {
 
 void SXAudioUnitInstantiation::setEngineProvider(EngineProvider p) { provider() = std::move(p); }
 
-std::shared_ptr<AVAudioEngine> SXAudioUnitInstantiation::engine() { return provider() ? provider()() : nullptr; }
+std::shared_ptr<AVAudioEngine> SXAudioUnitInstantiation::engine() {
+    return provider() ? provider()() : SXManager::engine();
+}
 
 void SXAudioUnitInstantiation::instantiate(const AudioComponentDescription& description, const Callback& callback) {
     AVAudioUnit::instantiate(description, 0, [&](std::shared_ptr<AVAudioUnit> unit, std::exception_ptr) {

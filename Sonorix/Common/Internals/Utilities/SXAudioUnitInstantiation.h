@@ -18,8 +18,7 @@ public:
     // and the callback is not called.
     static void instantiate(const AudioComponentDescription& description, const Callback& callback);
 
-    // The engine units join: the engine manager's. The manager installs its engine getter here; until one is
-    // installed, units are handed over unattached.
+    // The engine units join: the engine manager's, unless another provider is set (null restores the manager's).
     static void setEngineProvider(EngineProvider provider);
     static std::shared_ptr<AVAudioEngine> engine();
 };

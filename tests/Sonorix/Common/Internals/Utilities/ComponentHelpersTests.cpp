@@ -3,6 +3,7 @@
 #include "AudioComponentDescriptions.h"
 #include "NullAudioDevice.h"
 #include "SXAudioUnitInstantiation.h"
+#include "SXManager.h"
 #include "SXComponent.h"
 #include "SXSettings.h"
 #include "TestGainGeneratorUnit.h"
@@ -111,6 +112,16 @@ TEST(ComponentInstantiation, AttachesTheUnitToTheEngineBeforeHandingItOver) {
     SXAudioUnitInstantiation::instantiate(AUDescription::effect("none"), [&](auto) { called = true; });
     EXPECT_FALSE(called);  // a failed instantiation is dropped silently
     SXAudioUnitInstantiation::setEngineProvider(nullptr);
+
+    // With no provider of its own, units join the engine manager's engine.
+    SXManager::resetForTesting();
+    std::shared_ptr<AVAudioUnit> joined;
+    SXAudioUnitInstantiation::instantiate(componentDescriptionOf<TestGainGenerator>(),
+                                          [&](std::shared_ptr<AVAudioUnit> unit) { joined = unit; });
+    ASSERT_NE(joined, nullptr);
+    auto managed = SXManager::engine()->attachedNodes();
+    EXPECT_NE(std::find(managed.begin(), managed.end(), joined), managed.end());
+    SXManager::resetForTesting();
 }
 
 TEST(ParameterHelpers, ParametersCarryTheirOptionWordsAndTreesShowThreeDecimals) {
