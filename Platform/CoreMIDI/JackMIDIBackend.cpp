@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -293,8 +294,16 @@ void JackMIDIBackend::sourceListened(MIDIEndpointRef source, bool listened) {
     if (slot) return;
     slot = openSlot(inputs_, true, source, false, name->second, "from " + name->second);
     jack_client_t* handle = client_->handle();
-    if (slot && (!handle || jack_connect(handle, name->second.c_str(), jack_port_name(slot->port.load())) != 0))
-        closeSlot(*slot);
+    if (!slot) return;
+    if (!handle || jack_connect(handle, name->second.c_str(), jack_port_name(slot->port.load())) != 0) closeSlot(*slot);
+    else waitForConnection();
+}
+
+void JackMIDIBackend::waitForConnection() const {
+    uint64_t start = cycles_.load();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (cycles_.load() < start + 2 && client_->alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 // --- Sending ---
@@ -323,6 +332,7 @@ OSStatus JackMIDIBackend::send(MIDIEndpointRef destination, const MIDIPacketList
             closeSlot(*slot);
             return kMIDIMessageSendErr;
         }
+        waitForConnection();  // else the first messages could leave before the connection is in place
     }
     return pushOutgoing(*slot, list) ? noErr : kMIDIMessageSendErr;
 }
@@ -338,6 +348,7 @@ void JackMIDIBackend::virtualSourceReceived(MIDIEndpointRef source, const MIDIPa
 void JackMIDIBackend::process(jack_nframes_t frames) noexcept {
     jack_client_t* handle = client_->handle();
     if (!handle) return;
+    cycles_.fetch_add(1, std::memory_order_relaxed);
     const int64_t hostMinusJack = monotonicNanoseconds() - int64_t(jack_get_time()) * 1000;
     const jack_nframes_t cycleStart = jack_last_frame_time(handle);
 

@@ -102,6 +102,8 @@ private:
     std::string uniqueShortName(const std::string& wanted, bool isInput) const;
     MIDIUniqueID uniqueIDFor(const std::string& portName);
     bool pushOutgoing(Slot& slot, const MIDIPacketList* list);
+    // Waits (briefly) until a connection just made carries data: the graph changes between cycles.
+    void waitForConnection() const;
 
     MIDIServer& server_;
     std::shared_ptr<JackClient> client_;
@@ -125,6 +127,7 @@ private:
     MIDIEventRing incoming_{kRingBytes};
     MIDIEventRing outgoing_{kRingBytes};
     std::atomic<uint64_t> droppedAtPorts_{0};
+    std::atomic<uint64_t> cycles_{0};
 
     sem_t inputReady_;
     std::atomic<bool> stopping_{false};
