@@ -149,6 +149,16 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
 
     // Input: the peer plays into the opened source and the listener hears it, stamped with host time.
     hub->openInput(source);
+    std::atomic<MIDITimeStamp> stamp{0};
+    MIDIClientRef raw = 0;
+    MIDIPortRef rawPort = 0;
+    ASSERT_EQ(MIDIClientCreateWithBlock("raw", &raw, nullptr), noErr);
+    ASSERT_EQ(MIDIInputPortCreateWithBlock(raw, "raw in", &rawPort,
+                                           [&](const MIDIPacketList* list, void*) {
+                                               if (list->numPackets > 0) stamp = list->packet[0].timeStamp;
+                                           }),
+              noErr);
+    ASSERT_EQ(MIDIPortConnectSource(rawPort, hub->endpoints().at(sourceID), nullptr), noErr);
     ASSERT_FALSE(backend->portName(hub->endpoints().at(sourceID)).empty());
     // A new connection takes effect from a later process cycle.
     ASSERT_TRUE(waitFor([&] { return peer.outConnections() > 0; }));
@@ -163,9 +173,12 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     EXPECT_EQ(notes[0].portID, sourceID);
     EXPECT_EQ(notes[1].number, 62);
     EXPECT_EQ(notes[1].channel, 1);
+    // The packets carry host time stamps of when the events came in.
     MIDITimeStamp now = MIDIServer::currentHostTime();
-    EXPECT_GT(notes[0].time, now - 5'000'000'000ull);
-    EXPECT_LE(notes[0].time, now + 100'000'000ull);
+    ASSERT_TRUE(waitFor([&] { return stamp.load() != 0; }));
+    EXPECT_GT(stamp.load(), now - 5'000'000'000ull);
+    EXPECT_LE(stamp.load(), now + 100'000'000ull);
+    MIDIClientDispose(raw);
 
     // Output: what the hub sends reaches the peer's input port, one whole message per event.
     hub->openOutput(destination);
