@@ -29,6 +29,14 @@ public:
     virtual void virtualEndpointChanged(const VirtualEndpoint& endpoint) { (void)endpoint; }
     virtual void virtualEndpointDisposed(MIDIEndpointRef endpoint) { (void)endpoint; }
 
+    // Whether some input port of the process is connected to `source`, one of this backend's sources.
+    // Called when the first port connects and when the last one lets go (not when the backend removes
+    // the source itself), so that a backend may carry a source's input only while someone listens.
+    virtual void sourceListened(MIDIEndpointRef source, bool listened) {
+        (void)source;
+        (void)listened;
+    }
+
     // MIDIReceived on a virtual source of this process: the peers listening to it get the list.
     virtual void virtualSourceReceived(MIDIEndpointRef source, const MIDIPacketList* list) {
         (void)source;

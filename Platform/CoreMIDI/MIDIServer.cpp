@@ -1,5 +1,8 @@
 #include "MIDIServer.h"
 
+#include "JackClient.h"
+#include "JackMIDIBackend.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -9,7 +12,36 @@ bool isEndpoint(MIDIObjectType type) { return type == kMIDIObjectType_Source || 
 
 MIDIServer& MIDIServer::shared() {
     static MIDIServer server;
+    // The backend is handed the server: it must not call shared() while this initialisation runs.
+    static const bool joined = [] {
+        if (auto client = JackClient::shared()) return JackMIDIBackend::install(server, client) != nullptr;
+        return false;
+    }();
+    (void)joined;
     return server;
+}
+
+MIDIServer::~MIDIServer() {
+    // Backends go first, while the delivery thread and the objects they may still reach exist.
+    std::vector<std::shared_ptr<MIDIBackend>> backends;
+    {
+        std::lock_guard lock(mutex_);
+        backends.swap(backends_);
+    }
+    backends.clear();
+}
+
+std::size_t MIDIServer::listenersOf(MIDIEndpointRef source) const {
+    std::size_t count = 0;
+    for (const auto& [ref, object] : objects_)
+        for (const auto& connection : object.connections)
+            if (connection.first == source) ++count;
+    return count;
+}
+
+MIDIBackend* MIDIServer::backendOf(MIDIEndpointRef source) const {
+    auto it = objects_.find(source);
+    return it == objects_.end() || it->second.owner != 0 ? nullptr : it->second.backend;
 }
 
 MIDITimeStamp MIDIServer::currentHostTime() {
@@ -161,34 +193,54 @@ OSStatus MIDIServer::createOutputPort(MIDIClientRef client, const std::string& n
 }
 
 OSStatus MIDIServer::connectSource(MIDIPortRef portRef, MIDIEndpointRef source, void* connRefCon) {
-    std::lock_guard lock(mutex_);
-    auto port = objects_.find(portRef);
-    if (port == objects_.end() || port->second.type != kMIDIObjectType_InputPort) return kMIDIInvalidPort;
-    auto endpoint = objects_.find(source);
-    if (endpoint == objects_.end()) return kMIDIUnknownEndpoint;
-    if (endpoint->second.type != kMIDIObjectType_Source) return kMIDIWrongEndpointType;
-    port->second.connections.emplace_back(source, connRefCon);
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto port = objects_.find(portRef);
+        if (port == objects_.end() || port->second.type != kMIDIObjectType_InputPort) return kMIDIInvalidPort;
+        auto endpoint = objects_.find(source);
+        if (endpoint == objects_.end()) return kMIDIUnknownEndpoint;
+        if (endpoint->second.type != kMIDIObjectType_Source) return kMIDIWrongEndpointType;
+        port->second.connections.emplace_back(source, connRefCon);
+        if (listenersOf(source) == 1) backend = backendOf(source);
+    }
+    if (backend) backend->sourceListened(source, true);
     return noErr;
 }
 
 OSStatus MIDIServer::disconnectSource(MIDIPortRef portRef, MIDIEndpointRef source) {
-    std::lock_guard lock(mutex_);
-    auto port = objects_.find(portRef);
-    if (port == objects_.end() || port->second.type != kMIDIObjectType_InputPort) return kMIDIInvalidPort;
-    auto& connections = port->second.connections;
-    auto it = std::find_if(connections.begin(), connections.end(), [&](const auto& c) { return c.first == source; });
-    if (it == connections.end()) return kMIDINoConnection;
-    connections.erase(it);
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto port = objects_.find(portRef);
+        if (port == objects_.end() || port->second.type != kMIDIObjectType_InputPort) return kMIDIInvalidPort;
+        auto& connections = port->second.connections;
+        auto it =
+            std::find_if(connections.begin(), connections.end(), [&](const auto& c) { return c.first == source; });
+        if (it == connections.end()) return kMIDINoConnection;
+        connections.erase(it);
+        if (listenersOf(source) == 0) backend = backendOf(source);
+    }
+    if (backend) backend->sourceListened(source, false);
     return noErr;
 }
 
 OSStatus MIDIServer::disposePort(MIDIPortRef portRef) {
-    std::lock_guard lock(mutex_);
-    auto port = objects_.find(portRef);
-    if (port == objects_.end() ||
-        (port->second.type != kMIDIObjectType_InputPort && port->second.type != kMIDIObjectType_OutputPort))
-        return kMIDIInvalidPort;
-    objects_.erase(port);
+    std::vector<std::pair<MIDIBackend*, MIDIEndpointRef>> unheard;
+    {
+        std::lock_guard lock(mutex_);
+        auto port = objects_.find(portRef);
+        if (port == objects_.end() ||
+            (port->second.type != kMIDIObjectType_InputPort && port->second.type != kMIDIObjectType_OutputPort))
+            return kMIDIInvalidPort;
+        auto connections = std::move(port->second.connections);
+        objects_.erase(port);
+        for (const auto& [source, refCon] : connections)
+            if (auto* backend = backendOf(source); backend && listenersOf(source) == 0 &&
+                std::find(unheard.begin(), unheard.end(), std::pair{backend, source}) == unheard.end())
+                unheard.emplace_back(backend, source);
+    }
+    for (const auto& [backend, source] : unheard) backend->sourceListened(source, false);
     return noErr;
 }
 

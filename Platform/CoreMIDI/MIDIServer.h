@@ -22,7 +22,9 @@ using MIDIReadBlock = std::function<void(const MIDIPacketList* list, void* srcCo
 // delivery thread. Lists handed to read blocks are the server's own well-formed copies.
 class MIDIServer {
 public:
+    // Joined to the JACK graph (JackMIDIBackend) when a JACK server runs as it starts.
     static MIDIServer& shared();
+    ~MIDIServer();
 
     OSStatus createClient(const std::string& name, MIDINotifyBlock notifyBlock, MIDIClientRef* outClient);
     OSStatus disposeClient(MIDIClientRef client);
@@ -95,6 +97,9 @@ private:
     MIDIBackend::VirtualEndpoint describe(MIDIEndpointRef ref, const Object& object) const;
     void run(std::vector<Job>& jobs);
     std::vector<std::shared_ptr<MIDIBackend>> backendsCopy() const;
+    std::size_t listenersOf(MIDIEndpointRef source) const;
+    // The backend of an external source, when it is one.
+    MIDIBackend* backendOf(MIDIEndpointRef source) const;
     static std::shared_ptr<const MIDIPacketListBuffer> stampedCopy(const MIDIPacketList* list);
 
     mutable std::mutex mutex_;
