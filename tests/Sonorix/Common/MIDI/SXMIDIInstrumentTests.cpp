@@ -103,8 +103,11 @@ TEST_F(SXMIDIInstrumentTest, OwnsAPrivateDestinationNamedAfterIt) {
         // Other clients neither list it nor get a published port for it.
         for (ItemCount i = 0; i < MIDIGetNumberOfDestinations(); ++i)
             EXPECT_NE(MIDIGetDestination(i), instrument->midiIn());
-        for (const auto& endpoint : backend->virtualEndpoints())
-            if (endpoint.ref == instrument->midiIn()) EXPECT_TRUE(endpoint.isPrivate);
+        for (const auto& endpoint : backend->virtualEndpoints()) {
+            if (endpoint.ref == instrument->midiIn()) {
+                EXPECT_TRUE(endpoint.isPrivate);
+            }
+        }
 
         instrument->setName("Renamed");
         EXPECT_EQ(stringProperty(instrument->midiIn(), kMIDIPropertyName), c.name);
