@@ -1,0 +1,266 @@
+#include "SXSampler.h"
+
+#include "AUParameterHelpers.h"
+#include "AudioComponentDescriptions.h"
+#include "SXAudioUnitInstantiation.h"
+#include "SXComponent.h"
+#include "SXLog.h"
+#include "SXSamplerDSP.h"
+#include "SXSettings.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+AudioComponentDescription SXSampler::ComponentDescription() {
+    static const AudioComponentDescription description{fourCC("aumu"), fourCC("SXss"), fourCC("Snrx"), 2, 0};
+    return description;
+}
+
+std::shared_ptr<SXSampler> SXSampler::make(const SXSamplerParameters& parameters) {
+    std::shared_ptr<SXSampler> sampler(new SXSampler());
+    sampler->adopt(parameters);
+    sampler->rampDuration_ = SXSettings::rampDuration();
+    registerComponent<SXSampler>();
+    std::weak_ptr<SXSampler> weak = sampler;
+    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weak](std::shared_ptr<AVAudioUnit> avAudioUnit) {
+        auto self = weak.lock();
+        if (!self) {
+            SXLog("Error: self is nil");
+            return;
+        }
+        self->setAvAudioUnit(avAudioUnit);
+        self->setAvAudioNode(avAudioUnit);
+        self->internalAU_ = std::dynamic_pointer_cast<SXSamplerAudioUnit>(avAudioUnit->auAudioUnit());
+    });
+    auto tree = sampler->internalAU_ ? sampler->internalAU_->parameterTree() : nullptr;
+    if (tree) {
+        sampler->masterVolumeParameter = parameterForKey(*tree, "masterVolume");
+        sampler->pitchBendParameter = parameterForKey(*tree, "pitchBend");
+        sampler->vibratoDepthParameter = parameterForKey(*tree, "vibratoDepth");
+        sampler->vibratoFrequencyParameter = parameterForKey(*tree, "vibratoFrequency");
+        sampler->voiceVibratoDepthParameter = parameterForKey(*tree, "voiceVibratoDepth");
+        sampler->voiceVibratoFrequencyParameter = parameterForKey(*tree, "voiceVibratoFrequency");
+        sampler->filterCutoffParameter = parameterForKey(*tree, "filterCutoff");
+        sampler->filterStrengthParameter = parameterForKey(*tree, "filterStrength");
+        sampler->filterResonanceParameter = parameterForKey(*tree, "filterResonance");
+        sampler->glideRateParameter = parameterForKey(*tree, "glideRate");
+        sampler->sendInitialValues();
+    } else {
+        SXLog("Parameter Tree Failed");
+    }
+    return sampler;
+}
+
+void SXSampler::adopt(const SXSamplerParameters& p) {
+    masterVolume_ = p.masterVolume;
+    pitchBend_ = p.pitchBend;
+    vibratoDepth_ = p.vibratoDepth;
+    vibratoFrequency_ = p.vibratoFrequency;
+    voiceVibratoDepth_ = p.voiceVibratoDepth;
+    voiceVibratoFrequency_ = p.voiceVibratoFrequency;
+    filterCutoff_ = p.filterCutoff;
+    filterStrength_ = p.filterStrength;
+    filterResonance_ = p.filterResonance;
+    attackDuration_ = p.attackDuration;
+    holdDuration_ = p.holdDuration;
+    decayDuration_ = p.decayDuration;
+    sustainLevel_ = p.sustainLevel;
+    releaseHoldDuration_ = p.releaseHoldDuration;
+    releaseDuration_ = p.releaseDuration;
+    restartVoiceLFO_ = p.restartVoiceLFO;
+    filterEnable_ = p.filterEnable;
+    filterAttackDuration_ = p.filterAttackDuration;
+    filterDecayDuration_ = p.filterDecayDuration;
+    filterSustainLevel_ = p.filterSustainLevel;
+    filterReleaseDuration_ = p.filterReleaseDuration;
+    pitchAttackDuration_ = p.pitchAttackDuration;
+    pitchDecayDuration_ = p.pitchDecayDuration;
+    pitchSustainLevel_ = p.pitchSustainLevel;
+    pitchReleaseDuration_ = p.pitchReleaseDuration;
+    pitchADSRSemitones_ = p.pitchADSRSemitones;
+    glideRate_ = p.glideRate;
+    loopThruRelease_ = p.loopThruRelease;
+    isMonophonic_ = p.isMonophonic;
+    isLegato_ = p.isLegato;
+    isOSC_ = p.isOSC;
+    oscWidth_ = p.oscWidth;
+    isVintageFilterADSR_ = p.isVintageFilterADSR;
+    isJunoFilter_ = p.isJunoFilter;
+    isGlideOn_ = p.isGlideOn;
+    userCutoff_ = p.userCutoff;
+    keyATuning_ = p.keyATuning;
+    keyTrackingFraction_ = p.keyTracking;
+    filterEnvelopeVelocityScaling_ = p.filterEnvelopeVelocityScaling;
+}
+
+void SXSampler::sendInitialValues() {
+    auto flag = [](bool b) { return b ? 1.0 : 0.0; };
+    // The unit's own initial values are already in the kernel; these replace them, in this order.
+    const std::pair<AUParameterAddress, double> values[] = {
+        {0, masterVolume_}, {1, pitchBend_}, {2, vibratoDepth_}, {3, vibratoFrequency_}, {4, voiceVibratoDepth_},
+        {5, voiceVibratoFrequency_}, {6, filterCutoff_}, {7, filterStrength_}, {8, filterResonance_},
+        {10, attackDuration_}, {11, holdDuration_}, {12, decayDuration_}, {13, sustainLevel_},
+        {14, releaseHoldDuration_}, {15, releaseDuration_}, {16, filterAttackDuration_}, {17, filterDecayDuration_},
+        {18, filterSustainLevel_}, {19, filterReleaseDuration_}, {20, flag(filterEnable_)},
+        {21, flag(restartVoiceLFO_)}, {22, pitchAttackDuration_}, {23, pitchDecayDuration_},
+        {24, pitchSustainLevel_}, {25, pitchReleaseDuration_}, {26, pitchADSRSemitones_}, {9, glideRate_},
+        {27, flag(loopThruRelease_)}, {28, flag(isMonophonic_)}, {29, flag(isLegato_)}, {37, keyTrackingFraction_},
+        {38, filterEnvelopeVelocityScaling_}, {30, flag(isOSC_)}, {31, oscWidth_}, {32, flag(isVintageFilterADSR_)},
+        {33, flag(isJunoFilter_)}, {34, flag(isGlideOn_)}, {35, userCutoff_}, {36, keyATuning_},
+    };
+    for (auto [address, value] : values) {
+        if (!internalAU_) return;
+        internalAU_->setParameterImmediatelyWithAddress(address, float(value));
+    }
+}
+
+void* SXSampler::kernel() const { return internalAU_ ? static_cast<void*>(internalAU_->dsp()) : nullptr; }
+
+void SXSampler::setRampDuration(double value) {
+    if (internalAU_) internalAU_->setRampDuration(value);
+    rampDuration_ = value;
+}
+
+void SXSampler::setTreeProperty(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+                                void (SXSamplerAudioUnit::*unitSetter)(double)) {
+    if (value != stored && internalAU_) {
+        if (internalAU_->isSetUp()) {
+            if (parameter) parameter->setValue(float(value));
+        } else {
+            (internalAU_.get()->*unitSetter)(value);
+        }
+    }
+    stored = value;
+}
+
+template <typename T>
+void SXSampler::setUnitProperty(T& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double)) {
+    if (value != stored && internalAU_) (internalAU_.get()->*unitSetter)(double(value));
+    stored = value;
+}
+
+#define SX_TREE_SETTER(name, setter)                                                      \
+    void SXSampler::setter(double value) {                                                \
+        setTreeProperty(name##_, value, name##Parameter, &SXSamplerAudioUnit::setter);    \
+    }
+SX_TREE_SETTER(masterVolume, setMasterVolume)
+SX_TREE_SETTER(pitchBend, setPitchBend)
+SX_TREE_SETTER(vibratoDepth, setVibratoDepth)
+SX_TREE_SETTER(vibratoFrequency, setVibratoFrequency)
+SX_TREE_SETTER(voiceVibratoDepth, setVoiceVibratoDepth)
+SX_TREE_SETTER(voiceVibratoFrequency, setVoiceVibratoFrequency)
+SX_TREE_SETTER(filterCutoff, setFilterCutoff)
+SX_TREE_SETTER(filterStrength, setFilterStrength)
+SX_TREE_SETTER(filterResonance, setFilterResonance)
+SX_TREE_SETTER(glideRate, setGlideRate)
+#undef SX_TREE_SETTER
+
+#define SX_UNIT_SETTER(type, name, setter) \
+    void SXSampler::setter(type value) { setUnitProperty<type>(name##_, value, &SXSamplerAudioUnit::setter); }
+SX_UNIT_SETTER(double, attackDuration, setAttackDuration)
+SX_UNIT_SETTER(double, holdDuration, setHoldDuration)
+SX_UNIT_SETTER(double, decayDuration, setDecayDuration)
+SX_UNIT_SETTER(double, sustainLevel, setSustainLevel)
+SX_UNIT_SETTER(double, releaseHoldDuration, setReleaseHoldDuration)
+SX_UNIT_SETTER(double, releaseDuration, setReleaseDuration)
+SX_UNIT_SETTER(double, filterAttackDuration, setFilterAttackDuration)
+SX_UNIT_SETTER(double, filterDecayDuration, setFilterDecayDuration)
+SX_UNIT_SETTER(double, filterSustainLevel, setFilterSustainLevel)
+SX_UNIT_SETTER(double, filterReleaseDuration, setFilterReleaseDuration)
+SX_UNIT_SETTER(double, pitchAttackDuration, setPitchAttackDuration)
+SX_UNIT_SETTER(double, pitchDecayDuration, setPitchDecayDuration)
+SX_UNIT_SETTER(double, pitchSustainLevel, setPitchSustainLevel)
+SX_UNIT_SETTER(double, pitchReleaseDuration, setPitchReleaseDuration)
+SX_UNIT_SETTER(double, pitchADSRSemitones, setPitchADSRSemitones)
+SX_UNIT_SETTER(bool, restartVoiceLFO, setRestartVoiceLFO)
+SX_UNIT_SETTER(bool, filterEnable, setFilterEnable)
+SX_UNIT_SETTER(bool, loopThruRelease, setLoopThruRelease)
+SX_UNIT_SETTER(bool, isMonophonic, setIsMonophonic)
+SX_UNIT_SETTER(bool, isLegato, setIsLegato)
+SX_UNIT_SETTER(bool, isOSC, setIsOSC)
+SX_UNIT_SETTER(double, oscWidth, setOscWidth)
+SX_UNIT_SETTER(bool, isVintageFilterADSR, setIsVintageFilterADSR)
+SX_UNIT_SETTER(bool, isJunoFilter, setIsJunoFilter)
+SX_UNIT_SETTER(bool, isGlideOn, setIsGlideOn)
+SX_UNIT_SETTER(double, userCutoff, setUserCutoff)
+SX_UNIT_SETTER(double, keyATuning, setKeyATuning)
+SX_UNIT_SETTER(double, keyTrackingFraction, setKeyTrackingFraction)
+SX_UNIT_SETTER(double, filterEnvelopeVelocityScaling, setFilterEnvelopeVelocityScaling)
+#undef SX_UNIT_SETTER
+
+void SXSampler::loadSXAudioFile(const SXSampleDescriptor& sampleDescriptor, SXAudioFile& file) {
+    const double sampleRate = file.sampleRate();
+    const int64_t frames = file.samplesCount();
+    const uint32_t channels = file.channelCount();
+    const auto& channelData = file.floatChannelData();
+    // The file is outside input: its counts must describe the data it gave, and fit the core's record.
+    if (!channelData) {
+        SXLog("Sample file gave no float channel data; nothing loaded");
+        return;
+    }
+    if (frames <= 0 || frames > std::numeric_limits<int32_t>::max() || channels == 0 ||
+        channels > uint32_t(std::numeric_limits<int32_t>::max()) || channelData->size() < channels ||
+        uint64_t(frames) * channels > uint64_t(std::numeric_limits<int32_t>::max())) {
+        SXLog("Sample file has unusable frame or channel counts; nothing loaded");
+        return;
+    }
+    for (uint32_t c = 0; c < channels; ++c) {
+        if ((*channelData)[c].size() < size_t(frames)) {
+            SXLog("Sample file has fewer frames than it reports; nothing loaded");
+            return;
+        }
+    }
+    std::vector<float> joined;
+    joined.reserve(size_t(frames) * channels);
+    for (uint32_t c = 0; c < channels; ++c)
+        joined.insert(joined.end(), (*channelData)[c].begin(), (*channelData)[c].begin() + frames);
+    if (!internalAU_) return;
+    SXSampleDataDescriptor data{sampleDescriptor, float(sampleRate), false, int32_t(channels), int32_t(frames),
+                                joined.data()};
+    doSXSamplerLoadData(kernel(), &data);
+}
+
+void SXSampler::stopAllVoices() {
+    if (internalAU_) doSXSamplerStopAllVoices(kernel());
+}
+void SXSampler::restartVoices() {
+    if (internalAU_) doSXSamplerRestartVoices(kernel());
+}
+void SXSampler::loadRawSampleData(const SXSampleDataDescriptor& sampleDataDescriptor) {
+    if (!internalAU_) return;
+    SXSampleDataDescriptor copy = sampleDataDescriptor;
+    doSXSamplerLoadData(kernel(), &copy);
+}
+void SXSampler::loadCompressedSampleFile(const SXSampleFileDescriptor& sampleFileDescriptor) {
+    if (!internalAU_) return;
+    SXSampleFileDescriptor copy = sampleFileDescriptor;
+    doSXSamplerLoadCompressedFile(kernel(), &copy);
+}
+void SXSampler::unloadAllSamples() {
+    if (internalAU_) doSXSamplerUnloadAllSamples(kernel());
+}
+void SXSampler::setNoteFrequency(uint8_t noteNumber, double frequency) {
+    if (internalAU_) doSXSamplerSetNoteFrequency(kernel(), int32_t(noteNumber), float(frequency));
+}
+void SXSampler::buildSimpleKeyMap() {
+    if (internalAU_) doSXSamplerBuildSimpleKeyMap(kernel());
+}
+void SXSampler::buildKeyMap() {
+    if (internalAU_) doSXSamplerBuildKeyMap(kernel());
+}
+void SXSampler::setLoop(bool thruRelease) {
+    if (internalAU_) doSXSamplerSetLoopThruRelease(kernel(), thruRelease);
+}
+void SXSampler::play(uint8_t noteNumber, uint8_t velocity, uint8_t, double perNoteAdjustment) {
+    if (internalAU_) doSXSamplerPlayNote(kernel(), noteNumber, velocity, perNoteAdjustment);
+}
+void SXSampler::stop(uint8_t noteNumber) {
+    if (internalAU_) doSXSamplerStopNote(kernel(), noteNumber, false);
+}
+void SXSampler::silence(uint8_t noteNumber) {
+    if (internalAU_) doSXSamplerStopNote(kernel(), noteNumber, true);
+}
+void SXSampler::sustainPedal(bool pedalDown) {
+    if (internalAU_) doSXSamplerSustainPedal(kernel(), pedalDown);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "AUParameterTree.h"
+#include "SXAudioFile.h"
+#include "SXPolyphonicNode.h"
+#include "SXSampleDataDescriptor.h"
+#include "SXSampleDescriptor.h"
+#include "SXSampleFileDescriptor.h"
+#include "SXSamplerAudioUnit.h"
+
+#include <memory>
+
+// The initial values of a sampler, in the order the node takes them. Every value is the caller's to give.
+struct SXSamplerParameters {
+    double masterVolume, pitchBend, vibratoDepth, vibratoFrequency, voiceVibratoDepth, voiceVibratoFrequency,
+        filterCutoff, filterStrength, filterResonance, attackDuration, holdDuration, decayDuration, sustainLevel,
+        releaseHoldDuration, releaseDuration;
+    bool restartVoiceLFO, filterEnable;
+    double filterAttackDuration, filterDecayDuration, filterSustainLevel, filterReleaseDuration, pitchAttackDuration,
+        pitchDecayDuration, pitchSustainLevel, pitchReleaseDuration, pitchADSRSemitones, glideRate;
+    bool loopThruRelease, isMonophonic, isLegato, isOSC;
+    double oscWidth;
+    bool isVintageFilterADSR, isJunoFilter, isGlideOn;
+    double userCutoff, keyATuning, keyTracking, filterEnvelopeVelocityScaling;
+};
+
+// The sampler node: one sampler unit in the engine, its 39 parameters as properties, sample loading, key maps
+// and note calls, all passed straight to the unit's kernel on the caller's thread. Without a unit the node only
+// stores property values and ignores every operation.
+class SXSampler : public SXPolyphonicNode {
+public:
+    static AudioComponentDescription ComponentDescription();
+    using SXAudioUnitType = SXSamplerAudioUnit;
+
+    // Registers and instantiates the unit, then sends every initial value to its kernel immediately.
+    static std::shared_ptr<SXSampler> make(const SXSamplerParameters& parameters);
+
+    std::shared_ptr<SXSamplerAudioUnit> internalAU() const { return internalAU_; }
+    void setInternalAU(std::shared_ptr<SXSamplerAudioUnit> unit) { internalAU_ = std::move(unit); }
+
+    // Ramp duration (seconds): every write is sent.
+    double rampDuration() const { return rampDuration_; }
+    void setRampDuration(double value);
+
+    // Ramped parameters, written into the unit's tree so the kernel glides to them.
+#define SX_SAMPLER_TREE_PROPERTY(name, setter) \
+    double name() const { return name##_; }      \
+    void setter(double value);
+    SX_SAMPLER_TREE_PROPERTY(masterVolume, setMasterVolume)
+    SX_SAMPLER_TREE_PROPERTY(pitchBend, setPitchBend)
+    SX_SAMPLER_TREE_PROPERTY(vibratoDepth, setVibratoDepth)
+    SX_SAMPLER_TREE_PROPERTY(vibratoFrequency, setVibratoFrequency)
+    SX_SAMPLER_TREE_PROPERTY(voiceVibratoDepth, setVoiceVibratoDepth)
+    SX_SAMPLER_TREE_PROPERTY(voiceVibratoFrequency, setVoiceVibratoFrequency)
+    SX_SAMPLER_TREE_PROPERTY(filterCutoff, setFilterCutoff)
+    SX_SAMPLER_TREE_PROPERTY(filterStrength, setFilterStrength)
+    SX_SAMPLER_TREE_PROPERTY(filterResonance, setFilterResonance)
+    SX_SAMPLER_TREE_PROPERTY(glideRate, setGlideRate)
+#undef SX_SAMPLER_TREE_PROPERTY
+
+    // The others, sent through the unit's property of the same name.
+#define SX_SAMPLER_UNIT_PROPERTY(type, name, setter) \
+    type name() const { return name##_; }            \
+    void setter(type value);
+    SX_SAMPLER_UNIT_PROPERTY(double, attackDuration, setAttackDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, holdDuration, setHoldDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, decayDuration, setDecayDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, sustainLevel, setSustainLevel)
+    SX_SAMPLER_UNIT_PROPERTY(double, releaseHoldDuration, setReleaseHoldDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, releaseDuration, setReleaseDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, filterAttackDuration, setFilterAttackDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, filterDecayDuration, setFilterDecayDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, filterSustainLevel, setFilterSustainLevel)
+    SX_SAMPLER_UNIT_PROPERTY(double, filterReleaseDuration, setFilterReleaseDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, pitchAttackDuration, setPitchAttackDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, pitchDecayDuration, setPitchDecayDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, pitchSustainLevel, setPitchSustainLevel)
+    SX_SAMPLER_UNIT_PROPERTY(double, pitchReleaseDuration, setPitchReleaseDuration)
+    SX_SAMPLER_UNIT_PROPERTY(double, pitchADSRSemitones, setPitchADSRSemitones)
+    SX_SAMPLER_UNIT_PROPERTY(bool, restartVoiceLFO, setRestartVoiceLFO)
+    SX_SAMPLER_UNIT_PROPERTY(bool, filterEnable, setFilterEnable)
+    SX_SAMPLER_UNIT_PROPERTY(bool, loopThruRelease, setLoopThruRelease)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isMonophonic, setIsMonophonic)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isLegato, setIsLegato)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isOSC, setIsOSC)
+    SX_SAMPLER_UNIT_PROPERTY(double, oscWidth, setOscWidth)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isVintageFilterADSR, setIsVintageFilterADSR)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isJunoFilter, setIsJunoFilter)
+    SX_SAMPLER_UNIT_PROPERTY(bool, isGlideOn, setIsGlideOn)
+    SX_SAMPLER_UNIT_PROPERTY(double, userCutoff, setUserCutoff)
+    SX_SAMPLER_UNIT_PROPERTY(double, keyATuning, setKeyATuning)
+    SX_SAMPLER_UNIT_PROPERTY(double, keyTrackingFraction, setKeyTrackingFraction)
+    SX_SAMPLER_UNIT_PROPERTY(double, filterEnvelopeVelocityScaling, setFilterEnvelopeVelocityScaling)
+#undef SX_SAMPLER_UNIT_PROPERTY
+
+    // Loads every channel of the file, channel after channel; a file whose data or counts do not fit is
+    // logged and skipped. Build the key map once every recording is loaded.
+    virtual void loadSXAudioFile(const SXSampleDescriptor& sampleDescriptor, SXAudioFile& file);
+    virtual void stopAllVoices();
+    virtual void restartVoices();
+    virtual void loadRawSampleData(const SXSampleDataDescriptor& sampleDataDescriptor);
+    virtual void loadCompressedSampleFile(const SXSampleFileDescriptor& sampleFileDescriptor);
+    virtual void unloadAllSamples();
+    virtual void setNoteFrequency(uint8_t noteNumber, double frequency);
+    virtual void buildSimpleKeyMap();
+    virtual void buildKeyMap();
+    virtual void setLoop(bool thruRelease);
+    // Cuts the note off; stop lets it release.
+    virtual void silence(uint8_t noteNumber);
+    virtual void sustainPedal(bool pedalDown);
+
+    using SXPolyphonicNode::play;
+    // The channel is not used.
+    void play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, double perNoteAdjustment) override;
+    void stop(uint8_t noteNumber) override;
+
+    std::shared_ptr<AUParameter> masterVolumeParameter, pitchBendParameter, vibratoDepthParameter,
+        vibratoFrequencyParameter, voiceVibratoDepthParameter, voiceVibratoFrequencyParameter, filterCutoffParameter,
+        filterStrengthParameter, filterResonanceParameter, glideRateParameter;
+
+private:
+    SXSampler() = default;
+    void adopt(const SXSamplerParameters& p);
+    void sendInitialValues();
+    void *kernel() const;
+    void setTreeProperty(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+                         void (SXSamplerAudioUnit::*unitSetter)(double));
+    template <typename T>
+    void setUnitProperty(T& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double));
+
+    std::shared_ptr<SXSamplerAudioUnit> internalAU_;
+    double rampDuration_ = 0;
+    double masterVolume_ = 0, pitchBend_ = 0, vibratoDepth_ = 0, vibratoFrequency_ = 0, voiceVibratoDepth_ = 0,
+           voiceVibratoFrequency_ = 0, filterCutoff_ = 0, filterStrength_ = 0, filterResonance_ = 0, glideRate_ = 0,
+           attackDuration_ = 0, holdDuration_ = 0, decayDuration_ = 0, sustainLevel_ = 0, releaseHoldDuration_ = 0,
+           releaseDuration_ = 0, filterAttackDuration_ = 0, filterDecayDuration_ = 0, filterSustainLevel_ = 0,
+           filterReleaseDuration_ = 0, pitchAttackDuration_ = 0, pitchDecayDuration_ = 0, pitchSustainLevel_ = 0,
+           pitchReleaseDuration_ = 0, pitchADSRSemitones_ = 0;
+    bool restartVoiceLFO_ = false, filterEnable_ = false, loopThruRelease_ = false, isMonophonic_ = false,
+         isLegato_ = false, isOSC_ = false;
+    double oscWidth_ = 0;
+    bool isVintageFilterADSR_ = false, isJunoFilter_ = false, isGlideOn_ = false;
+    double userCutoff_ = 0, keyATuning_ = 0, keyTrackingFraction_ = 0, filterEnvelopeVelocityScaling_ = 0;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "SXGeneratorAudioUnitBase.h"
+#include "SXSampleDataDescriptor.h"
+#include "SXSampleFileDescriptor.h"
+
+#include <cstdint>
+
+// The in-process unit that carries the sampler kernel: a tree of 39 parameters, one property per kernel
+// address (40, the ramp duration having no tree parameter) and operations forwarded to the kernel's bridge.
+// The kernel adds its voices into the output, so the base clears the buffers before every render.
+class SXSamplerAudioUnit : public SXGeneratorAudioUnitBase {
+public:
+    SXSamplerAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options);
+
+    SXDSPBase* initDSPWithSampleRate(double sampleRate, AVAudioChannelCount channelCount) override;
+    bool canProcessInPlace() const override { return true; }
+    bool shouldClearOutputBuffer() const override { return true; }
+
+    // Properties: writing stores the value and sends it to its kernel address (not immediately).
+#define SX_SAMPLER_PROPERTY(name, setter, address)                   \
+    double name() const { return name##_; }                          \
+    void setter(double value) { name##_ = value; setParameterWithAddress(address, float(value)); }
+    SX_SAMPLER_PROPERTY(masterVolume, setMasterVolume, 0)
+    SX_SAMPLER_PROPERTY(pitchBend, setPitchBend, 1)
+    SX_SAMPLER_PROPERTY(vibratoDepth, setVibratoDepth, 2)
+    SX_SAMPLER_PROPERTY(vibratoFrequency, setVibratoFrequency, 3)
+    SX_SAMPLER_PROPERTY(voiceVibratoDepth, setVoiceVibratoDepth, 4)
+    SX_SAMPLER_PROPERTY(voiceVibratoFrequency, setVoiceVibratoFrequency, 5)
+    SX_SAMPLER_PROPERTY(filterCutoff, setFilterCutoff, 6)
+    SX_SAMPLER_PROPERTY(filterStrength, setFilterStrength, 7)
+    SX_SAMPLER_PROPERTY(filterResonance, setFilterResonance, 8)
+    SX_SAMPLER_PROPERTY(glideRate, setGlideRate, 9)
+    SX_SAMPLER_PROPERTY(rampDuration, setRampDuration, 39)
+    SX_SAMPLER_PROPERTY(attackDuration, setAttackDuration, 10)
+    SX_SAMPLER_PROPERTY(holdDuration, setHoldDuration, 11)
+    SX_SAMPLER_PROPERTY(decayDuration, setDecayDuration, 12)
+    SX_SAMPLER_PROPERTY(sustainLevel, setSustainLevel, 13)
+    SX_SAMPLER_PROPERTY(releaseHoldDuration, setReleaseHoldDuration, 14)
+    SX_SAMPLER_PROPERTY(releaseDuration, setReleaseDuration, 15)
+    SX_SAMPLER_PROPERTY(filterAttackDuration, setFilterAttackDuration, 16)
+    SX_SAMPLER_PROPERTY(filterDecayDuration, setFilterDecayDuration, 17)
+    SX_SAMPLER_PROPERTY(filterSustainLevel, setFilterSustainLevel, 18)
+    SX_SAMPLER_PROPERTY(filterReleaseDuration, setFilterReleaseDuration, 19)
+    SX_SAMPLER_PROPERTY(pitchAttackDuration, setPitchAttackDuration, 22)
+    SX_SAMPLER_PROPERTY(pitchDecayDuration, setPitchDecayDuration, 23)
+    SX_SAMPLER_PROPERTY(pitchSustainLevel, setPitchSustainLevel, 24)
+    SX_SAMPLER_PROPERTY(pitchReleaseDuration, setPitchReleaseDuration, 25)
+    SX_SAMPLER_PROPERTY(pitchADSRSemitones, setPitchADSRSemitones, 26)
+    SX_SAMPLER_PROPERTY(restartVoiceLFO, setRestartVoiceLFO, 21)
+    SX_SAMPLER_PROPERTY(filterEnable, setFilterEnable, 20)
+    SX_SAMPLER_PROPERTY(loopThruRelease, setLoopThruRelease, 27)
+    SX_SAMPLER_PROPERTY(isMonophonic, setIsMonophonic, 28)
+    SX_SAMPLER_PROPERTY(isLegato, setIsLegato, 29)
+    SX_SAMPLER_PROPERTY(isOSC, setIsOSC, 30)
+    SX_SAMPLER_PROPERTY(oscWidth, setOscWidth, 31)
+    SX_SAMPLER_PROPERTY(isVintageFilterADSR, setIsVintageFilterADSR, 32)
+    SX_SAMPLER_PROPERTY(isJunoFilter, setIsJunoFilter, 33)
+    SX_SAMPLER_PROPERTY(isGlideOn, setIsGlideOn, 34)
+    SX_SAMPLER_PROPERTY(userCutoff, setUserCutoff, 35)
+    SX_SAMPLER_PROPERTY(keyATuning, setKeyATuning, 36)
+    SX_SAMPLER_PROPERTY(keyTrackingFraction, setKeyTrackingFraction, 37)
+    SX_SAMPLER_PROPERTY(filterEnvelopeVelocityScaling, setFilterEnvelopeVelocityScaling, 38)
+#undef SX_SAMPLER_PROPERTY
+
+    // Forwarded to the kernel on the caller's thread.
+    void stopAllVoices();
+    void restartVoices();
+    void loadSampleData(SXSampleDataDescriptor sampleDataDescriptor);
+    void loadCompressedSampleFile(SXSampleFileDescriptor sampleFileDescriptor);
+    void unloadAllSamples();
+    void setNoteFrequency(int32_t noteNumber, float noteFrequency);
+    void buildSimpleKeyMap();
+    void buildKeyMap();
+    void setLoop(bool thruRelease);
+    void playNote(uint8_t noteNumber, uint8_t velocity, double perNoteAdjustment);
+    void stopNote(uint8_t noteNumber, bool immediate);
+    void sustainPedal(bool down);
+
+private:
+    double masterVolume_ = 0, pitchBend_ = 0, vibratoDepth_ = 0, vibratoFrequency_ = 0, voiceVibratoDepth_ = 0,
+           voiceVibratoFrequency_ = 0, filterCutoff_ = 0, filterStrength_ = 0, filterResonance_ = 0, glideRate_ = 0,
+           rampDuration_ = 0, attackDuration_ = 0, holdDuration_ = 0, decayDuration_ = 0, sustainLevel_ = 0,
+           releaseHoldDuration_ = 0, releaseDuration_ = 0, filterAttackDuration_ = 0, filterDecayDuration_ = 0,
+           filterSustainLevel_ = 0, filterReleaseDuration_ = 0, pitchAttackDuration_ = 0, pitchDecayDuration_ = 0,
+           pitchSustainLevel_ = 0, pitchReleaseDuration_ = 0, pitchADSRSemitones_ = 0, restartVoiceLFO_ = 0,
+           filterEnable_ = 0, loopThruRelease_ = 0, isMonophonic_ = 0, isLegato_ = 0, isOSC_ = 0, oscWidth_ = 0,
+           isVintageFilterADSR_ = 0, isJunoFilter_ = 0, isGlideOn_ = 0, userCutoff_ = 0, keyATuning_ = 0,
+           keyTrackingFraction_ = 0, filterEnvelopeVelocityScaling_ = 0;
+};

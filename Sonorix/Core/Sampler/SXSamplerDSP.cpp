@@ -1,0 +1,220 @@
+#include "SXSamplerDSP.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SonorixCore {
+
+namespace {
+bool isOn(float value) { return value > 0.5f; }
+unsigned truncatedUnsigned(float value) { return value > 0.0f ? unsigned(value) : 0u; }
+float linearFromDecibels(float dB) { return std::pow(10.0f, -0.05f * dB); }
+float decibelsFromLinear(float linear) { return -20.0f * std::log10(linear); }
+}  // namespace
+
+SXSamplerDSP::SXSamplerDSP()
+    : ramps{SXLinearParameterRamp{1.0f}, SXLinearParameterRamp{0.0f}, SXLinearParameterRamp{0.0f},
+            SXLinearParameterRamp{5.0f}, SXLinearParameterRamp{0.0f}, SXLinearParameterRamp{5.0f},
+            SXLinearParameterRamp{4.0f}, SXLinearParameterRamp{20.0f}, SXLinearParameterRamp{1.0f},
+            SXLinearParameterRamp{1.0f}, SXLinearParameterRamp{0.0f}} {
+    // Until a ramp duration is set, every ramped change lands whole at the next chunk.
+    for (auto& ramp : ramps) ramp.setDurationInSamples(0);
+}
+
+SXSamplerDSP::~SXSamplerDSP() = default;
+
+void SXSamplerDSP::init(int32_t channels, double rate) {
+    channelCount = channels;
+    sampleRate = rate;
+    sampler.init(rate);
+}
+
+void SXSamplerDSP::deinit() { sampler.deinit(); }
+
+SXLinearParameterRamp& SXSamplerDSP::rampForAddress(AUParameterAddress address) {
+    switch (address) {
+        case masterVolumeAddress: return ramps[masterVolume];
+        case pitchBendAddress: return ramps[pitchBend];
+        case vibratoDepthAddress: return ramps[vibratoDepth];
+        case vibratoFrequencyAddress: return ramps[vibratoFrequency];
+        case voiceVibratoDepthAddress: return ramps[voiceVibratoDepth];
+        case voiceVibratoFrequencyAddress: return ramps[voiceVibratoFrequency];
+        case filterCutoffAddress: return ramps[filterCutoff];
+        case filterStrengthAddress: return ramps[filterStrength];
+        case filterResonanceAddress: return ramps[filterResonance];
+        case pitchADSRSemitonesAddress: return ramps[pitchADSRSemitones];
+        default: return ramps[glideRate];
+    }
+}
+
+static bool isRamped(AUParameterAddress address) {
+    return address <= glideRateAddress || address == pitchADSRSemitonesAddress;
+}
+
+void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
+    if (isRamped(address)) {
+        if (address == filterResonanceAddress) value = linearFromDecibels(value);
+        rampForAddress(address).setTarget(value, immediate);
+        return;
+    }
+    switch (address) {
+        case attackDurationAddress: sampler.setADSRAttackDurationSeconds(value); break;
+        case holdDurationAddress: sampler.setADSRHoldDurationSeconds(value); break;
+        case decayDurationAddress: sampler.setADSRDecayDurationSeconds(value); break;
+        case sustainLevelAddress: sampler.setADSRSustainFraction(value); break;
+        case releaseHoldDurationAddress: sampler.setADSRReleaseHoldDurationSeconds(value); break;
+        case releaseDurationAddress: sampler.setADSRReleaseDurationSeconds(value); break;
+        case filterAttackDurationAddress: sampler.setFilterAttackDurationSeconds(value); break;
+        case filterDecayDurationAddress: sampler.setFilterDecayDurationSeconds(value); break;
+        case filterSustainLevelAddress: sampler.setFilterSustainFraction(value); break;
+        case filterReleaseDurationAddress: sampler.setFilterReleaseDurationSeconds(value); break;
+        case filterEnableAddress: sampler.setFilterEnabled(isOn(value)); break;
+        case restartVoiceLFOAddress: sampler.setRestartVoiceLFO(isOn(value)); break;
+        case pitchAttackDurationAddress: sampler.setPitchAttackDurationSeconds(value); break;
+        case pitchDecayDurationAddress: sampler.setPitchDecayDurationSeconds(value); break;
+        case pitchSustainLevelAddress: sampler.setPitchSustainFraction(value); break;
+        case pitchReleaseDurationAddress: sampler.setPitchReleaseDurationSeconds(value); break;
+        case loopThruReleaseAddress: sampler.setLoopThroughRelease(isOn(value)); break;
+        case isMonophonicAddress: sampler.setMonophonic(isOn(value)); break;
+        case isLegatoAddress: sampler.setLegato(isOn(value)); break;
+        case isOSCAddress: sampler.setOSCMode(isOn(value)); break;
+        case oscWidthAddress: sampler.setOSCWidth(truncatedUnsigned(value)); break;
+        case isVintageFilterADSRAddress: sampler.setVintageFilterEnvelope(isOn(value)); break;
+        case isJunoFilterAddress: sampler.setFourPoleFilter(isOn(value)); break;
+        case isGlideOnAddress: sampler.setGlideOn(isOn(value)); break;
+        case userCutoffAddress: sampler.setUserCutoff(truncatedUnsigned(value)); break;
+        case keyATuningAddress: sampler.setKeyATuning(truncatedUnsigned(value)); break;
+        case keyTrackingFractionAddress: sampler.setKeyTracking(value); break;
+        case filterEnvelopeVelocityScalingAddress: sampler.setCutoffEnvelopeVelocityScaling(value); break;
+        case rampDurationAddress: {
+            const auto samples = int64_t(float(truncatedSampleRate()) * value);
+            for (auto& ramp : ramps) ramp.setDurationInSamples(samples);
+            break;
+        }
+        default: break;
+    }
+}
+
+float SXSamplerDSP::getParameter(AUParameterAddress address) {
+    if (isRamped(address)) {
+        const float target = rampForAddress(address).getTarget();
+        return address == filterResonanceAddress ? decibelsFromLinear(target) : target;
+    }
+    switch (address) {
+        case attackDurationAddress: return sampler.getADSRAttackDurationSeconds();
+        case holdDurationAddress: return sampler.getADSRHoldDurationSeconds();
+        case decayDurationAddress: return sampler.getADSRDecayDurationSeconds();
+        case sustainLevelAddress: return sampler.getADSRSustainFraction();
+        case releaseHoldDurationAddress: return sampler.getADSRReleaseHoldDurationSeconds();
+        case releaseDurationAddress: return sampler.getADSRReleaseDurationSeconds();
+        case filterAttackDurationAddress: return sampler.getFilterAttackDurationSeconds();
+        case filterDecayDurationAddress: return sampler.getFilterDecayDurationSeconds();
+        case filterSustainLevelAddress: return sampler.getFilterSustainFraction();
+        case filterReleaseDurationAddress: return sampler.getFilterReleaseDurationSeconds();
+        case filterEnableAddress: return sampler.isFilterEnabled() ? 1.0f : 0.0f;
+        case restartVoiceLFOAddress: return sampler.restartVoiceLFO() ? 1.0f : 0.0f;
+        case pitchAttackDurationAddress: return sampler.getPitchAttackDurationSeconds();
+        case pitchDecayDurationAddress: return sampler.getPitchDecayDurationSeconds();
+        case pitchSustainLevelAddress: return sampler.getPitchSustainFraction();
+        case pitchReleaseDurationAddress: return sampler.getPitchReleaseDurationSeconds();
+        case loopThruReleaseAddress: return sampler.loopThroughRelease() ? 1.0f : 0.0f;
+        case isMonophonicAddress: return sampler.isMonophonic() ? 1.0f : 0.0f;
+        case isLegatoAddress: return sampler.isLegato() ? 1.0f : 0.0f;
+        case isOSCAddress: return sampler.isOSCMode() ? 1.0f : 0.0f;
+        case oscWidthAddress: return float(sampler.oscWidth());
+        case isVintageFilterADSRAddress: return sampler.isVintageFilterEnvelope() ? 1.0f : 0.0f;
+        case isJunoFilterAddress: return sampler.isFourPoleFilter() ? 1.0f : 0.0f;
+        case isGlideOnAddress: return sampler.isGlideOn() ? 1.0f : 0.0f;
+        case userCutoffAddress: return float(sampler.userCutoff());
+        case keyATuningAddress: return float(sampler.keyATuning());
+        case keyTrackingFractionAddress: return sampler.keyTracking();
+        case filterEnvelopeVelocityScalingAddress: return sampler.cutoffEnvelopeVelocityScaling();
+        case rampDurationAddress: {
+            const int64_t rate = truncatedSampleRate();
+            return rate == 0 ? 0.0f : float(ramps[pitchBend].getDurationInSamples()) / float(rate);
+        }
+        default: return 0.0f;
+    }
+}
+
+void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
+    if (midiEvent.length != 3) return;
+    const uint8_t status = midiEvent.data[0] & 0xF0;
+    const uint8_t data1 = midiEvent.data[1];
+    const uint8_t data2 = midiEvent.data[2];
+    switch (status) {
+        case 0x90:
+            // Velocity 0 plays a silent note rather than releasing one.
+            if (data1 < 128 && data2 < 128) sampler.playNote(data1, data2, 0.0);
+            break;
+        case 0x80:
+            if (data1 < 128) sampler.stopNote(data1, false);
+            break;
+        case 0xB0:
+            if (data1 == 123) sampler.stopAllVoices();
+            break;
+        default: break;
+    }
+}
+
+void SXSamplerDSP::stepRamps(int64_t time) {
+    for (auto& ramp : ramps) ramp.valueAtSample(time);
+    sampler.setMasterVolume(ramps[masterVolume].getValue());
+    sampler.setPitchOffset(ramps[pitchBend].getValue());
+    sampler.setVibratoDepth(ramps[vibratoDepth].getValue());
+    sampler.setVibratoFrequency(ramps[vibratoFrequency].getValue());
+    sampler.setVoiceVibratoDepth(ramps[voiceVibratoDepth].getValue());
+    sampler.setVoiceVibratoFrequency(ramps[voiceVibratoFrequency].getValue());
+    sampler.setCutoffMultiple(ramps[filterCutoff].getValue());
+    sampler.setCutoffEnvelopeStrength(ramps[filterStrength].getValue());
+    sampler.setResonance(ramps[filterResonance].getValue());
+    sampler.setPitchEnvelopeSemitones(ramps[pitchADSRSemitones].getValue());
+    sampler.setGlideRate(ramps[glideRate].getValue());
+}
+
+void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    if (outBufferListPtr == nullptr) return;
+    const uint32_t bufferCount = outBufferListPtr->mNumberBuffers;
+    if (bufferCount == 0) return;
+    float* left = static_cast<float*>(outBufferListPtr->mBuffers[0].mData);
+    // A one-channel list gets the scratch chunk as its second channel; nothing past the list is touched.
+    float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
+    for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
+        const uint32_t t = bufferOffset + offset;
+        stepRamps(now + t);
+        const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
+        float* outputs[2] = {left + t, right ? right + t : scratch};
+        if (!right) std::fill_n(scratch, chunk, 0.0f);
+        sampler.render(bufferCount, chunk, outputs);
+    }
+}
+
+}  // namespace SonorixCore
+
+namespace {
+SonorixCore::SXSamplerDSP& kernel(void* dsp) {
+    return *static_cast<SonorixCore::SXSamplerDSP*>(static_cast<SXDSPBase*>(dsp));
+}
+}  // namespace
+
+SXDSPBase* createSXSamplerDSP(int, double) { return new SonorixCore::SXSamplerDSP(); }
+void doSXSamplerLoadData(void* dsp, SXSampleDataDescriptor* descriptor) { kernel(dsp).core().loadSampleData(*descriptor); }
+void doSXSamplerLoadCompressedFile(void* dsp, SXSampleFileDescriptor* descriptor) {
+    kernel(dsp).core().loadCompressedFile(*descriptor);
+}
+void doSXSamplerUnloadAllSamples(void* dsp) { kernel(dsp).core().unloadAllSamples(); }
+void doSXSamplerSetNoteFrequency(void* dsp, int noteNumber, float noteFrequency) {
+    kernel(dsp).core().setNoteFrequency(noteNumber, noteFrequency);
+}
+void doSXSamplerBuildSimpleKeyMap(void* dsp) { kernel(dsp).core().buildSimpleKeyMap(); }
+void doSXSamplerBuildKeyMap(void* dsp) { kernel(dsp).core().buildKeyMap(); }
+void doSXSamplerSetLoopThruRelease(void* dsp, bool value) { kernel(dsp).core().setLoopThroughRelease(value); }
+void doSXSamplerPlayNote(void* dsp, unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones) {
+    kernel(dsp).core().playNote(noteNumber, velocity, pitchAdjustmentSemitones);
+}
+void doSXSamplerStopNote(void* dsp, unsigned noteNumber, bool immediate) {
+    kernel(dsp).core().stopNote(noteNumber, immediate);
+}
+void doSXSamplerStopAllVoices(void* dsp) { kernel(dsp).core().stopAllVoices(); }
+void doSXSamplerRestartVoices(void* dsp) { kernel(dsp).core().restartVoices(); }
+void doSXSamplerSustainPedal(void* dsp, bool down) { kernel(dsp).core().sustainPedal(down); }

@@ -1,0 +1,294 @@
+#include "AVAudioFile.h"
+#include "AVAudioPCMBuffer.h"
+#include "AVAudioSettings.h"
+#include "AVAudioUnit.h"
+#include "MusicDevice.h"
+#include "SXAudioFile.h"
+#include "SXSampler.h"
+#include "SXSamplerDSP.h"
+#include "SonorixEngineFixture.h"
+
+#include <kiss_fftr.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100;
+constexpr AVAudioFrameCount kBlock = 512;
+
+SXSamplerParameters defaults() {
+    SXSamplerParameters p{};
+    p.masterVolume = 1;
+    p.vibratoFrequency = 5;
+    p.voiceVibratoFrequency = 5;
+    p.filterCutoff = 4;
+    p.filterStrength = 20;
+    p.sustainLevel = 1;
+    p.filterSustainLevel = 1;
+    p.pitchSustainLevel = 1;
+    p.oscWidth = 10;
+    p.isGlideOn = true;
+    p.userCutoff = 22050;
+    p.keyATuning = 440;
+    p.keyTracking = 1;
+    return p;
+}
+
+SXSampleDescriptor wholeKeyboard(int note, float frequency) {
+    SXSampleDescriptor d{};
+    d.noteNumber = note;
+    d.noteFrequency = frequency;
+    d.maximumNoteNumber = 127;
+    d.minimumVelocity = -1;
+    d.maximumVelocity = -1;
+    return d;
+}
+
+double rms(const std::vector<float>& v, std::size_t from, std::size_t to) {
+    to = std::min(to, v.size());
+    double s = 0;
+    for (std::size_t i = from; i < to; ++i) s += double(v[i]) * v[i];
+    return to > from ? std::sqrt(s / double(to - from)) : 0.0;
+}
+
+// Strongest spectral peak above 40 Hz, Hann window, Gaussian interpolation.
+double fundamental(const std::vector<float>& v, std::size_t from, int n = 16384) {
+    std::vector<float> in(n);
+    for (int i = 0; i < n; ++i) in[i] = v[from + i] * float(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+    std::vector<kiss_fft_cpx> out(n / 2 + 1);
+    kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
+    kiss_fftr(cfg, in.data(), out.data());
+    kiss_fftr_free(cfg);
+    std::vector<double> m(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k) m[k] = std::hypot(double(out[k].r), double(out[k].i)) + 1e-12;
+    std::size_t best = std::size_t(40.0 * n / kRate);
+    for (std::size_t k = best; k + 1 < m.size(); ++k)
+        if (m[k] > m[best]) best = k;
+    const double a = std::log(m[best - 1]), b = std::log(m[best]), c = std::log(m[best + 1]);
+    return (double(best) + 0.5 * (a - c) / (a - 2 * b + c)) * kRate / n;
+}
+
+class SXSamplerTest : public SonorixEngineFixture {
+protected:
+    SonorixCore::SXSamplerDSP& kernel(const std::shared_ptr<SXSampler>& s) {
+        return *static_cast<SonorixCore::SXSamplerDSP*>(s->internalAU()->dsp());
+    }
+    OSLogCapture capture;
+};
+
+// A sampler in the manager's engine, rendering offline into the output node, with a saw at a known root note
+// written to a WAV file and loaded through the node.
+class SamplerEndToEnd : public SXSamplerTest {
+protected:
+    void SetUp() override {
+        SXSamplerTest::SetUp();
+        path = std::filesystem::temp_directory_path() / ("sxsampler-saw-" + std::to_string(::getpid()) + ".wav");
+        {
+            nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kRate},
+                                    {AVNumberOfChannelsKey, 1}, {AVLinearPCMBitDepthKey, 32},
+                                    {AVLinearPCMIsFloatKey, true}};
+            AVAudioFile file(path, settings);
+            const AVAudioFrameCount frames = AVAudioFrameCount(kRate * 2);
+            auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
+            buffer->setFrameLength(frames);
+            for (AVAudioFrameCount i = 0; i < frames; ++i)
+                buffer->floatChannelData()[0][i] = float(0.5 * (2.0 * std::fmod(220.0 * i / kRate, 1.0) - 1.0));
+            file.write(*buffer);
+        }
+        auto p = defaults();
+        p.attackDuration = 0.05;
+        p.releaseDuration = 0.1;
+        sampler = SXSampler::make(p);
+        ASSERT_NE(sampler->internalAU(), nullptr);
+        auto wav = SXAudioFile::makeForReading(path);
+        ASSERT_NE(wav, nullptr);
+        SXSampleDescriptor d = wholeKeyboard(57, 220.0f);
+        d.isLooping = true;
+        d.loopStartPoint = 0.25f;
+        d.loopEndPoint = 0.75f;
+        sampler->loadSXAudioFile(d, *wav);
+        sampler->buildSimpleKeyMap();
+
+        engine = SXManager::engine();
+        format = *AVAudioFormat::standardFormat(kRate, 2);
+        engine->connect(sampler->avAudioUnit(), engine->outputNode(), 0, 0, format);
+        engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kBlock);
+        engine->start();
+    }
+    void TearDown() override {
+        engine->stop();
+        std::filesystem::remove(path);
+        SXSamplerTest::TearDown();
+    }
+    std::vector<float> render(double seconds) {
+        const std::size_t frames = std::size_t(seconds * kRate);
+        auto buffer = AVAudioPCMBuffer::make(format, kBlock);
+        std::vector<float> left;
+        while (left.size() < frames) {
+            auto n = AVAudioFrameCount(std::min<std::size_t>(kBlock, frames - left.size()));
+            EXPECT_EQ(engine->renderOffline(n, *buffer), AVAudioEngineManualRenderingStatus::success);
+            left.insert(left.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + n);
+        }
+        return left;
+    }
+    void midi(uint8_t status, uint8_t note, uint8_t velocity) {
+        const uint8_t bytes[3] = {status, note, velocity};
+        sampler->internalAU()->scheduleMIDIEventBlock()(AUEventSampleTimeImmediate, 0, 3, bytes);
+    }
+
+    std::filesystem::path path;
+    std::shared_ptr<SXSampler> sampler;
+    std::shared_ptr<AVAudioEngine> engine;
+    AVAudioFormat format = *AVAudioFormat::standardFormat(kRate, 2);
+};
+
+}  // namespace
+
+TEST_F(SXSamplerTest, InitialValuesReachTheKernelWhateverTheUnitStartedWith) {
+    auto p = defaults();
+    p.keyATuning = 440;
+    p.userCutoff = 0;
+    p.masterVolume = 0.7;
+    p.filterResonance = 6;
+    p.glideRate = 0.25;
+    p.isLegato = true;
+    p.oscWidth = 12;
+    p.keyTracking = -0.5;
+    p.isGlideOn = false;
+    p.pitchADSRSemitones = 3;
+    auto s = SXSampler::make(p);
+    ASSERT_NE(s->internalAU(), nullptr);
+    auto& dsp = kernel(s);
+    const std::pair<AUParameterAddress, float> expected[] = {
+        {36, 440}, {35, 0}, {0, 0.7f}, {8, 6}, {9, 0.25f}, {29, 1}, {31, 12}, {37, -0.5f}, {34, 0}, {26, 3},
+        {13, 1}, {3, 5},
+    };
+    for (auto [address, value] : expected) EXPECT_NEAR(dsp.getParameter(address), value, 1e-4) << address;
+    // The ramp duration is the settings' but not sent: the kernel keeps its own.
+    EXPECT_EQ(s->rampDuration(), SXSettings::rampDuration());
+    EXPECT_EQ(dsp.getParameter(39), 0.0f);
+    EXPECT_EQ(s->internalAU()->audioUnitName().value_or(""), "Local SXSampler");
+}
+
+TEST_F(SXSamplerTest, SettersSendOnlyChangedValuesByTheirRoad) {
+    auto s = SXSampler::make(defaults());
+    ASSERT_NE(s->internalAU(), nullptr);
+    auto& dsp = kernel(s);
+    s->setIsLegato(true);
+    EXPECT_EQ(dsp.getParameter(29), 1.0f);
+    dsp.setParameter(29, 0, true);
+    s->setIsLegato(true);  // unchanged: nothing sent
+    EXPECT_EQ(dsp.getParameter(29), 0.0f);
+
+    s->setFilterStrength(30);
+    EXPECT_EQ(s->filterStrengthParameter->value(), 20.0f);  // reaches the kernel at its next chunk
+    std::vector<float> l(16), r(16);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0].mData = l.data();
+    list.list()->mBuffers[1].mData = r.data();
+    dsp.setOutputBuffer(list.list());
+    dsp.process(16, 0);
+    EXPECT_EQ(dsp.getParameter(7), 30.0f);
+
+    dsp.init(2, kRate);  // the rate render resources would hand it
+    s->setRampDuration(0.02);
+    dsp.setParameter(39, 0, true);
+    s->setRampDuration(0.02);  // every write is sent
+    EXPECT_NEAR(dsp.getParameter(39), 0.02f, 1e-4);
+}
+
+TEST_F(SXSamplerTest, LoadingAFileJoinsItsChannelsAndRefusesBadCounts) {
+    auto s = SXSampler::make(defaults());
+    ASSERT_NE(s->internalAU(), nullptr);
+    const auto path = std::filesystem::temp_directory_path() / ("sxsampler-st-" + std::to_string(::getpid()) + ".wav");
+    {
+        nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kRate},
+                                {AVNumberOfChannelsKey, 2}, {AVLinearPCMBitDepthKey, 32}, {AVLinearPCMIsFloatKey, true}};
+        AVAudioFile file(path, settings);
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 1000);
+        buffer->setFrameLength(1000);
+        for (int i = 0; i < 1000; ++i) {
+            buffer->floatChannelData()[0][i] = 0.25f;
+            buffer->floatChannelData()[1][i] = -0.25f;
+        }
+        file.write(*buffer);
+    }
+    auto wav = SXAudioFile::makeForReading(path);
+    ASSERT_NE(wav, nullptr);
+    s->loadSXAudioFile(wholeKeyboard(60, 261.63f), *wav);
+    s->buildSimpleKeyMap();
+    auto* buffer = kernel(s).core().lookupSample(60, 100);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->sampleCount, 1000);
+    EXPECT_EQ(buffer->channelCount, 2);
+    EXPECT_EQ(buffer->samples[999], 0.25f);
+    EXPECT_EQ(buffer->samples[1000], -0.25f);
+    s->unloadAllSamples();
+    EXPECT_EQ(kernel(s).core().loadedSampleCount(), 0);
+    std::filesystem::remove(path);
+}
+
+TEST_F(SamplerEndToEnd, NotesSoundAtTheirPitchThroughMIDIAndThroughTheNode) {
+    struct Case {
+        uint8_t note;
+        bool throughMIDI;
+    };
+    for (const Case c : {Case{57, true}, Case{45, true}, Case{64, false}, Case{69, true}, Case{72, false}}) {
+        SCOPED_TRACE(int(c.note));
+        if (c.throughMIDI)
+            midi(0x90, c.note, 100);
+        else
+            sampler->play(c.note, 100, 5, 0.0);
+        auto sound = render(0.6);
+        if (c.throughMIDI)
+            midi(0x80, c.note, 0);
+        else
+            sampler->stop(c.note);
+        render(0.3);
+        const double expected = 440.0 * std::pow(2.0, (c.note - 69) / 12.0);
+        const double measured = fundamental(sound, std::size_t(0.1 * kRate));
+        EXPECT_NEAR(1200.0 * std::log2(measured / expected), 0.0, 3.0);
+    }
+}
+
+TEST_F(SamplerEndToEnd, AttackAndReleaseTakeTheirTimesAndLeaveSilence) {
+    MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x90, 57, 127, 0);
+    auto held = render(0.4);
+    const double steady = rms(held, std::size_t(0.2 * kRate), std::size_t(0.4 * kRate));
+    ASSERT_GT(steady, 0.05);
+    EXPECT_LT(rms(held, 0, std::size_t(0.01 * kRate)), 0.5 * steady);          // still rising
+    EXPECT_GT(rms(held, std::size_t(0.06 * kRate), std::size_t(0.1 * kRate)), 0.85 * steady);  // arrived
+
+    MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x80, 57, 0, 0);
+    auto released = render(0.5);
+    EXPECT_GT(rms(released, 0, std::size_t(0.02 * kRate)), 0.3 * steady);      // fading, not cut
+    EXPECT_LT(rms(released, std::size_t(0.05 * kRate), std::size_t(0.1 * kRate)), 0.9 * steady);
+    EXPECT_LT(rms(released, std::size_t(0.15 * kRate), released.size()), 1e-5);  // silent after release
+
+    sampler->play(57, 127, 0, 0.0);
+    render(0.2);
+    sampler->silence(57);
+    auto cut = render(0.1);
+    EXPECT_LT(rms(cut, std::size_t(0.01 * kRate), cut.size()), 1e-5);
+}
+
+TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
+    sampler->setMasterVolume(0.1);
+    for (uint8_t note = 30; note < 94; ++note) midi(0x90, note, 100);
+    auto sound = render(1.0);
+    int busy = 0;
+    for (int v = 0; v < SXCoreSampler::kMaxPolyphony; ++v) busy += kernel(sampler).core().voice(v).noteNumber >= 0;
+    EXPECT_EQ(busy, 64);
+    for (float x : sound) ASSERT_TRUE(std::isfinite(x));
+    const double whole = rms(sound, std::size_t(0.1 * kRate), sound.size());
+    ASSERT_GT(whole, 0.01);
+    for (std::size_t from = std::size_t(0.1 * kRate); from + kBlock <= sound.size(); from += kBlock) {
+        const double block = rms(sound, from, from + kBlock);
+        ASSERT_GT(block, 0.5 * whole) << "dropout at frame " << from;
+        ASSERT_LT(block, 2.0 * whole) << "burst at frame " << from;
+    }
+}

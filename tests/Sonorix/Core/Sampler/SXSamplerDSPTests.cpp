@@ -1,0 +1,174 @@
+#include "SXSamplerDSP.h"
+#include "SamplerTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SonorixCore;
+using namespace SamplerTestSignals;
+
+namespace {
+
+AUMIDIEvent midi(std::initializer_list<uint8_t> bytes) {
+    AUMIDIEvent e{};
+    e.eventType = AURenderEventType::MIDI;
+    e.length = uint16_t(bytes.size());
+    int i = 0;
+    for (auto b : bytes) if (i < 3) e.data[i++] = b;
+    return e;
+}
+
+// A kernel at 44100 Hz with a 220 Hz saw mapped over the whole keyboard.
+struct LoadedKernel {
+    SXSamplerDSP dsp;
+    std::vector<float> recording = saw(220.0, 44100.0, 44100);
+    LoadedKernel() {
+        dsp.init(2, 44100.0);
+        SXSampleDataDescriptor data{descriptor(57, 220.0f), 44100.0f, false, 1, int(recording.size()),
+                                    recording.data()};
+        doSXSamplerLoadData(static_cast<SXDSPBase*>(&dsp), &data);
+        doSXSamplerBuildSimpleKeyMap(static_cast<SXDSPBase*>(&dsp));
+    }
+    void* bridge() { return static_cast<SXDSPBase*>(&dsp); }
+};
+
+}  // namespace
+
+TEST(SXSamplerDSP, ParameterTableStoresConvertsAndReadsBack) {
+    struct Case {
+        AUParameterAddress address;
+        float written;
+        float readBack;
+    };
+    const Case cases[] = {
+        {masterVolumeAddress, 0.25f, 0.25f},      {pitchBendAddress, -3.0f, -3.0f},
+        {vibratoDepthAddress, 1.5f, 1.5f},        {vibratoFrequencyAddress, 7.0f, 7.0f},
+        {voiceVibratoDepthAddress, 2.0f, 2.0f},   {voiceVibratoFrequencyAddress, 9.0f, 9.0f},
+        {filterCutoffAddress, 8.0f, 8.0f},        {filterStrengthAddress, 30.0f, 30.0f},
+        {filterResonanceAddress, 6.0f, 6.0f},     {glideRateAddress, 0.5f, 0.5f},
+        {attackDurationAddress, 0.1f, 0.1f},      {holdDurationAddress, 0.2f, 0.2f},
+        {decayDurationAddress, 0.3f, 0.3f},       {sustainLevelAddress, 0.6f, 0.6f},
+        {releaseHoldDurationAddress, 0.05f, 0.05f}, {releaseDurationAddress, 0.4f, 0.4f},
+        {filterAttackDurationAddress, 0.1f, 0.1f}, {filterDecayDurationAddress, 0.2f, 0.2f},
+        {filterSustainLevelAddress, 0.5f, 0.5f},  {filterReleaseDurationAddress, 0.3f, 0.3f},
+        {filterEnableAddress, 0.51f, 1.0f},       {restartVoiceLFOAddress, 0.5f, 0.0f},
+        {pitchAttackDurationAddress, 0.1f, 0.1f}, {pitchDecayDurationAddress, 0.2f, 0.2f},
+        {pitchSustainLevelAddress, 0.7f, 0.7f},   {pitchReleaseDurationAddress, 0.3f, 0.3f},
+        {pitchADSRSemitonesAddress, 12.0f, 12.0f}, {loopThruReleaseAddress, 1.0f, 1.0f},
+        {isMonophonicAddress, 0.9f, 1.0f},        {isLegatoAddress, 0.2f, 0.0f},
+        {isOSCAddress, 0.5f, 0.0f},               {isOSCAddress, 0.51f, 1.0f},
+        {oscWidthAddress, 12.9f, 12.0f},          {isVintageFilterADSRAddress, 1.0f, 1.0f},
+        {isJunoFilterAddress, 1.0f, 1.0f},        {isGlideOnAddress, 0.0f, 0.0f},
+        {userCutoffAddress, 1000.7f, 1000.0f},    {keyATuningAddress, -5.0f, 0.0f},
+        {keyATuningAddress, 432.0f, 432.0f},      {keyTrackingFractionAddress, -0.5f, -0.5f},
+        {filterEnvelopeVelocityScalingAddress, 0.75f, 0.75f}, {rampDurationAddress, 0.02f, 0.02f},
+        {40, 5.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SXSamplerDSP dsp;
+        dsp.init(2, 44100.0);
+        dsp.setParameter(c.address, c.written, true);
+        EXPECT_NEAR(dsp.getParameter(c.address), c.readBack, 1e-4) << "address " << c.address;
+    }
+}
+
+TEST(SXSamplerDSP, InitialValuesMatchTheTable) {
+    SXSamplerDSP dsp;
+    dsp.init(2, 44100.0);
+    const std::pair<AUParameterAddress, float> initial[] = {
+        {masterVolumeAddress, 1.0f}, {vibratoFrequencyAddress, 5.0f}, {voiceVibratoFrequencyAddress, 5.0f},
+        {filterCutoffAddress, 4.0f}, {filterStrengthAddress, 20.0f}, {filterResonanceAddress, 0.0f},
+        {pitchADSRSemitonesAddress, 1.0f}, {oscWidthAddress, 10.0f}, {isGlideOnAddress, 1.0f},
+        {userCutoffAddress, 22050.0f}, {keyATuningAddress, 440.0f}, {keyTrackingFractionAddress, 1.0f},
+        {rampDurationAddress, 0.0f}, {sustainLevelAddress, 1.0f},
+    };
+    for (auto [address, value] : initial) EXPECT_NEAR(dsp.getParameter(address), value, 1e-5) << address;
+}
+
+TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
+    LoadedKernel k;
+    std::vector<float> left(64), right(64);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0].mData = left.data();
+    list.list()->mBuffers[1].mData = right.data();
+    k.dsp.setOutputBuffer(list.list());
+
+    k.dsp.setParameter(filterResonanceAddress, 6.0f, false);
+    EXPECT_NEAR(k.dsp.getParameter(filterResonanceAddress), 0.0f, 1e-5);  // pending until a chunk runs
+    k.dsp.process(16, 0);
+    EXPECT_NEAR(k.dsp.getParameter(filterResonanceAddress), 6.0f, 1e-4);
+    EXPECT_NEAR(k.dsp.core().resonance(), 0.501187f, 1e-5);
+
+    k.dsp.setParameter(rampDurationAddress, 0.02f, false);
+    k.dsp.setParameter(masterVolumeAddress, 0.0f, false);
+    k.dsp.process(16, 0);
+    EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f, 1e-6);  // ramp starts here, 882 samples long
+    k.dsp.process(16, 16);
+    EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f - 16.0f / 882.0f, 1e-4);
+}
+
+TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {
+    LoadedKernel k;
+    k.dsp.setParameter(releaseDurationAddress, 0.0f, true);
+
+    k.dsp.handleMIDIEvent(midi({0x93, 60, 100}));  // any channel
+    EXPECT_TRUE(k.dsp.core().voice(0).noteNumber == 60);
+    k.dsp.handleMIDIEvent(midi({0x90, 62, 0}));    // velocity 0 still plays
+    EXPECT_TRUE(k.dsp.core().voice(1).noteNumber == 62);
+    k.dsp.handleMIDIEvent(midi({0x90, 128, 10}));  // malformed
+    k.dsp.handleMIDIEvent(midi({0xD0, 40}));       // channel pressure
+    k.dsp.handleMIDIEvent(midi({0xB0, 64, 127}));  // sustain pedal is not a kernel event
+    EXPECT_EQ(k.dsp.core().voice(2).noteNumber, -1);
+
+    std::vector<float> left(1024), right(1024);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0].mData = left.data();
+    list.list()->mBuffers[1].mData = right.data();
+    k.dsp.setOutputBuffer(list.list());
+    k.dsp.process(1024, 0);
+    EXPECT_GT(rms(left), 0.01);
+
+    k.dsp.handleMIDIEvent(midi({0xB0, 123, 0}));  // all notes off: deaf until restarted
+    std::fill(left.begin(), left.end(), 0.0f);
+    k.dsp.process(1024, 0);
+    k.dsp.handleMIDIEvent(midi({0x90, 64, 100}));
+    std::fill(left.begin(), left.end(), 0.0f);
+    k.dsp.process(1024, 0);
+    EXPECT_LT(peak(left), 1e-6f);
+    doSXSamplerRestartVoices(k.bridge());
+    k.dsp.handleMIDIEvent(midi({0x90, 64, 100}));
+    k.dsp.process(1024, 0);
+    EXPECT_GT(rms(left), 0.01);
+}
+
+TEST(SXSamplerDSP, OneChannelListNeverTouchesASecondBuffer) {
+    LoadedKernel k;
+    // Room for exactly one buffer entry; a guard sentinel follows it in memory.
+    struct {
+        FixedAudioBufferList<1> list;
+        AudioBuffer guard{0, 0, reinterpret_cast<void*>(0x1)};
+    } storage;
+    std::vector<float> mono(37, 0.0f);
+    storage.list.list()->mBuffers[0].mData = mono.data();
+    k.dsp.setOutputBuffer(storage.list.list());
+    doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+    k.dsp.process(37, 0);  // chunks of 16, 16 and 5
+    EXPECT_GT(peak(mono), 0.05f);
+    EXPECT_EQ(storage.guard.mData, reinterpret_cast<void*>(0x1));
+}
+
+TEST(SXSamplerDSP, BridgeReachesTheCore) {
+    LoadedKernel k;
+    doSXSamplerSetLoopThruRelease(k.bridge(), true);
+    EXPECT_TRUE(k.dsp.core().loopThroughRelease());
+    doSXSamplerPlayNote(k.bridge(), 57, 100, 12.0);
+    EXPECT_EQ(k.dsp.core().voice(0).noteNumber, 57);
+    doSXSamplerStopNote(k.bridge(), 57, true);
+    doSXSamplerSetNoteFrequency(k.bridge(), 69, 432.0f);
+    EXPECT_NEAR(k.dsp.core().noteFrequencyTableValue(69), 432.0f, 1e-3);
+    EXPECT_EQ(k.dsp.core().loadedSampleCount(), 1);
+    doSXSamplerUnloadAllSamples(k.bridge());
+    EXPECT_EQ(k.dsp.core().loadedSampleCount(), 0);
+}
