@@ -1,0 +1,20 @@
+#pragma once
+
+#include "SXSoundpipeDSPBase.h"
+
+// Removes the DC offset of every channel: channel 0 runs its own filter, every other channel shares a second one.
+class SXDCBlockDSP : public SXSoundpipeDSPBase {
+public:
+    SXDCBlockDSP() = default;
+    ~SXDCBlockDSP() override;
+
+    void init(int32_t channelCount, double sampleRate) override;
+    void deinit() override;
+    void process(uint32_t frameCount, uint32_t bufferOffset) override;
+
+private:
+    sp_dcblock* first = nullptr;
+    sp_dcblock* others = nullptr;
+};
+
+SXDSPBase* createDCBlockDSP(int channelCount, double sampleRate);
