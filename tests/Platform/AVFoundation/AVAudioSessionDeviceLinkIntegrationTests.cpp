@@ -2,71 +2,20 @@
 #include "AVAudioSession.h"
 #include "JackAudioDevice.h"
 #include "JackClient.h"
+#include "JackTestServer.h"
 #include "NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// A dummy JACK server at 48000 Hz and 256 frames of the test's own, killed when it goes out of scope.
-class DummyServer {
-public:
-    DummyServer() : name_("session-" + std::to_string(getpid())) {
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // Asked to quit first, so that it leaves the server registry clean; killed when it does not.
-    ~DummyServer() {
-        if (pid_ <= 0 || kill(pid_, SIGTERM) != 0) return;
-        if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::shared_ptr<JackClient> connect(const std::string& clientName = {}) const {
-        std::shared_ptr<JackClient> client;
-        if (pid_ > 0) waitFor([&] { return bool(client = JackClient::open(name_, clientName)); });
-        return client;
-    }
-
-private:
-    std::string name_;
-    pid_t pid_ = 0;
-};
 
 // Notes the id of JACK's process thread.
 class ProcessThread : public JackClient::ProcessHandler {
@@ -81,10 +30,10 @@ TEST(AVAudioSessionOnJack, theSessionReportsTheServerAndItsRouteChanges) {
     auto session = AVAudioSession::sharedInstance();
     session->resetForTesting();
     // The server the environment names (the test run's dummy server), else one of the test's own.
-    std::optional<DummyServer> server;
+    std::optional<JackTestServer> server;
     ProcessThread processThread;  // outlives the client it is added to
     auto client = JackClient::open({}, "session");
-    if (!client) client = server.emplace().connect();
+    if (!client) client = server.emplace("session").connect();
     ASSERT_TRUE(client) << "no JACK server, and jackd did not come up";
     const double rate = server ? 48000 : client->sampleRate();
     const uint32_t frames = server ? 256 : client->bufferSize();

@@ -2,6 +2,7 @@
 #include "AVAudioUnit.h"
 #include "JackAudioDevice.h"
 #include "JackClient.h"
+#include "JackTestServer.h"
 #include "NotificationCenter.h"
 #include "OSStatusError.h"
 #include "SignalAnalysis.h"
@@ -13,14 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
@@ -96,16 +90,6 @@ std::shared_ptr<AVAudioUnit> attachSine(AVAudioEngine& engine, float frequency, 
     tree->parameterWithAddress(1)->setValue(amplitude);
     engine.attach(sine);
     return sine;
-}
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 }  // namespace
@@ -258,52 +242,11 @@ TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
 }
 
 namespace {
-
-// A dummy JACK server of the test's own, stopped when it goes out of scope. It is always asked to stop
-// first: a killed server leaves its entry in JACK's server registry, which holds only a few.
-class OwnServer {
-public:
-    explicit OwnServer(const std::string& suffix)
-        : name_("devfiles-" + suffix + "-" + std::to_string(getpid())) {
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~OwnServer() { stop(); }
-    // A client of it, once it answers; none when it does not come up.
-    std::shared_ptr<JackClient> connect() const {
-        std::shared_ptr<JackClient> client;
-        if (pid_ > 0) waitFor([&] { return bool(client = JackClient::open(name_)); });
-        return client;
-    }
-    void stop() {
-        if (pid_ > 0 && kill(pid_, SIGTERM) == 0) {
-            for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(100'000);
-            if (kill(pid_, 0) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-        pid_ = 0;
-    }
-
-private:
-    std::string name_;
-    pid_t pid_ = 0;
-};
-
+using OwnServer = JackTestServer;
 }  // namespace
 
 TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationChange) {
-    OwnServer server("stop");
+    OwnServer server("devfiles-stop");
     auto client = server.connect();
     ASSERT_TRUE(client) << "jackd did not come up";
     auto device = JackAudioDevice::make(client);
@@ -334,7 +277,7 @@ TEST(JackAudioDevice, theServerGoingAwayStopsTheEngineAndReportsAConfigurationCh
 }
 
 TEST(JackAudioDevice, aNewBufferSizeDoesNotStopTheEngine) {
-    OwnServer server("buffer");
+    OwnServer server("devfiles-buffer");
     auto client = server.connect();
     ASSERT_TRUE(client) << "jackd did not come up";
     auto device = JackAudioDevice::make(client);
