@@ -79,7 +79,8 @@ TEST(MIDIPacketList, LayoutIsPackedAndPacketsStartOnFourByteBoundaries) {
     EXPECT_EQ(MIDIPacketNext(packet), second);
     EXPECT_EQ(list->numPackets, 2u);
     EXPECT_EQ(MIDIPacketListByteSize(list), 31u);
-    EXPECT_EQ(second->timeStamp, 9u);
+    const MIDITimeStamp stamp = second->timeStamp;  // packed to 4: read by value, never bound to a reference
+    EXPECT_EQ(stamp, 9u);
     EXPECT_EQ(bytesOf(second), std::vector<Byte>{0xF8});
 }
 
