@@ -352,19 +352,26 @@ OSStatus MIDIServer::setStringProperty(MIDIObjectRef objectRef, const std::strin
         if (it == objects_.end()) return kMIDIObjectNotFound;
         if (it->second.integers.count(property)) return kMIDIWrongPropertyType;
         it->second.strings[property] = value;
-        auto change = std::make_shared<MIDIObjectPropertyChangeNotification>();
-        change->messageID = kMIDIMsgPropertyChanged;
-        change->messageSize = sizeof(MIDIObjectPropertyChangeNotification);
-        change->object = objectRef;
-        change->objectType = it->second.type;
-        change->propertyName = property;
-        notifyAll(jobs, change);
-        if (isEndpoint(it->second.type) && it->second.owner != 0) described = describe(objectRef, it->second);
+        described = propertyChanged(jobs, objectRef, it->second, property);
     }
     if (described)
         for (const auto& backend : backendsCopy()) backend->virtualEndpointChanged(*described);
     run(jobs);
     return noErr;
+}
+
+std::optional<MIDIBackend::VirtualEndpoint> MIDIServer::propertyChanged(std::vector<Job>& jobs, MIDIObjectRef ref,
+                                                                       const Object& object,
+                                                                       const std::string& property) const {
+    auto change = std::make_shared<MIDIObjectPropertyChangeNotification>();
+    change->messageID = kMIDIMsgPropertyChanged;
+    change->messageSize = sizeof(MIDIObjectPropertyChangeNotification);
+    change->object = ref;
+    change->objectType = object.type;
+    change->propertyName = property;
+    notifyAll(jobs, change);
+    if (isEndpoint(object.type) && object.owner != 0) return describe(ref, object);
+    return std::nullopt;
 }
 
 OSStatus MIDIServer::setIntegerProperty(MIDIObjectRef objectRef, const std::string& property, int32_t value) {
@@ -383,14 +390,7 @@ OSStatus MIDIServer::setIntegerProperty(MIDIObjectRef objectRef, const std::stri
             }
         }
         it->second.integers[property] = value;
-        auto change = std::make_shared<MIDIObjectPropertyChangeNotification>();
-        change->messageID = kMIDIMsgPropertyChanged;
-        change->messageSize = sizeof(MIDIObjectPropertyChangeNotification);
-        change->object = objectRef;
-        change->objectType = it->second.type;
-        change->propertyName = property;
-        notifyAll(jobs, change);
-        if (isEndpoint(it->second.type) && it->second.owner != 0) described = describe(objectRef, it->second);
+        described = propertyChanged(jobs, objectRef, it->second, property);
     }
     if (described)
         for (const auto& backend : backendsCopy()) backend->virtualEndpointChanged(*described);

@@ -95,6 +95,9 @@ private:
     void deliverToPorts(std::vector<Job>& jobs, MIDIEndpointRef source,
                         const std::shared_ptr<const MIDIPacketListBuffer>& list) const;
     MIDIBackend::VirtualEndpoint describe(MIDIEndpointRef ref, const Object& object) const;
+    // Queues the property-changed notice; for one of our virtual endpoints, describes it for the backends.
+    std::optional<MIDIBackend::VirtualEndpoint> propertyChanged(std::vector<Job>& jobs, MIDIObjectRef ref,
+                                                                const Object& object, const std::string& property) const;
     void run(std::vector<Job>& jobs);
     std::vector<std::shared_ptr<MIDIBackend>> backendsCopy() const;
     std::size_t listenersOf(MIDIEndpointRef source) const;
