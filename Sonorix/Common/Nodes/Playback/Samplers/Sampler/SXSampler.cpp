@@ -94,10 +94,10 @@ void SXSampler::adopt(const SXSamplerParameters& p) {
     filterEnvelopeVelocityScaling_ = p.filterEnvelopeVelocityScaling;
 }
 
-void SXSampler::sendInitialValues() {
-    auto flag = [](bool b) { return b ? 1.0 : 0.0; };
+std::array<std::pair<AUParameterAddress, float>, SXSampler::kInitialValueCount> SXSampler::initialValues() const {
+    auto flag = [](bool b) { return b ? 1.0f : 0.0f; };
     // The unit's own initial values are already in the kernel; these replace them, in this order.
-    const std::pair<AUParameterAddress, double> values[] = {
+    return {{
         {0, masterVolume_}, {1, pitchBend_}, {2, vibratoDepth_}, {3, vibratoFrequency_}, {4, voiceVibratoDepth_},
         {5, voiceVibratoFrequency_}, {6, filterCutoff_}, {7, filterStrength_}, {8, filterResonance_},
         {10, attackDuration_}, {11, holdDuration_}, {12, decayDuration_}, {13, sustainLevel_},
@@ -108,10 +108,13 @@ void SXSampler::sendInitialValues() {
         {27, flag(loopThruRelease_)}, {28, flag(isMonophonic_)}, {29, flag(isLegato_)}, {37, keyTrackingFraction_},
         {38, filterEnvelopeVelocityScaling_}, {30, flag(isOSC_)}, {31, oscWidth_}, {32, flag(isVintageFilterADSR_)},
         {33, flag(isJunoFilter_)}, {34, flag(isGlideOn_)}, {35, userCutoff_}, {36, keyATuning_},
-    };
-    for (auto [address, value] : values) {
+    }};
+}
+
+void SXSampler::sendInitialValues() {
+    for (auto [address, value] : initialValues()) {
         if (!internalAU_) return;
-        internalAU_->setParameterImmediatelyWithAddress(address, float(value));
+        internalAU_->setParameterImmediatelyWithAddress(address, value);
     }
 }
 

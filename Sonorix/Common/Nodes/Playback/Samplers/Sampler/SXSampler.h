@@ -8,7 +8,9 @@
 #include "SXSampleFileDescriptor.h"
 #include "SXSamplerAudioUnit.h"
 
+#include <array>
 #include <memory>
+#include <utility>
 
 // The initial values of a sampler, in the order the node takes them. Every value is the caller's to give.
 struct SXSamplerParameters {
@@ -119,8 +121,13 @@ public:
         filterStrengthParameter, filterResonanceParameter, glideRateParameter;
 
 private:
+    // Lets tests watch the initial sends on a unit of their own.
+    friend struct SXSamplerTestAccess;
+
     SXSampler() = default;
     void adopt(const SXSamplerParameters& p);
+    static constexpr std::size_t kInitialValueCount = 39;
+    std::array<std::pair<AUParameterAddress, float>, kInitialValueCount> initialValues() const;
     void sendInitialValues();
     void *kernel() const;
     void setTreeProperty(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,

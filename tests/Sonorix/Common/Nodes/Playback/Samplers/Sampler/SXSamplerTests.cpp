@@ -174,6 +174,36 @@ TEST_F(SXSamplerTest, InitialValuesReachTheKernelWhateverTheUnitStartedWith) {
     EXPECT_EQ(s->internalAU()->audioUnitName().value_or(""), "Local SXSampler");
 }
 
+struct SXSamplerTestAccess {
+    static auto initialValues(const SXSampler& sampler) { return sampler.initialValues(); }
+};
+
+// Every property goes to its own address, Booleans as 1 or 0, in the unit's expected order; the ramp
+// duration is not among them.
+TEST_F(SXSamplerTest, InitialValuesAreSentInTheirOwnOrderWithoutTheRampDuration) {
+    auto p = defaults();
+    p.masterVolume = 0.5, p.pitchBend = 1, p.vibratoDepth = 2, p.vibratoFrequency = 3, p.voiceVibratoDepth = 4;
+    p.voiceVibratoFrequency = 5, p.filterCutoff = 6, p.filterStrength = 7, p.filterResonance = 8, p.glideRate = 9;
+    p.attackDuration = 10, p.holdDuration = 11, p.decayDuration = 12, p.sustainLevel = 13;
+    p.releaseHoldDuration = 14, p.releaseDuration = 15, p.filterEnable = true, p.restartVoiceLFO = false;
+    p.filterAttackDuration = 16, p.filterDecayDuration = 17, p.filterSustainLevel = 18;
+    p.filterReleaseDuration = 19, p.pitchAttackDuration = 22, p.pitchDecayDuration = 23, p.pitchSustainLevel = 24;
+    p.pitchReleaseDuration = 25, p.pitchADSRSemitones = 26, p.loopThruRelease = true, p.isMonophonic = false;
+    p.isLegato = true, p.isOSC = false, p.oscWidth = 31, p.isVintageFilterADSR = true, p.isJunoFilter = false;
+    p.isGlideOn = true, p.userCutoff = 35, p.keyATuning = 36, p.keyTracking = 37;
+    p.filterEnvelopeVelocityScaling = 38;
+    auto s = SXSampler::make(p);
+    const std::pair<AUParameterAddress, float> expected[] = {
+        {0, 0.5f}, {1, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},   {8, 8},   {10, 10},
+        {11, 11},  {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}, {20, 1},
+        {21, 0},   {22, 22}, {23, 23}, {24, 24}, {25, 25}, {26, 26}, {9, 9},   {27, 1},   {28, 0},   {29, 1},
+        {37, 37},  {38, 38}, {30, 0},  {31, 31}, {32, 1},  {33, 0},  {34, 1},  {35, 35}, {36, 36},
+    };
+    auto sent = SXSamplerTestAccess::initialValues(*s);
+    ASSERT_EQ(sent.size(), std::size(expected));
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], expected[i]) << "send " << i;
+}
+
 TEST_F(SXSamplerTest, SettersSendOnlyChangedValuesByTheirRoad) {
     auto s = SXSampler::make(defaults());
     ASSERT_NE(s->internalAU(), nullptr);
