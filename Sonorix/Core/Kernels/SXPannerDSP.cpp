@@ -46,7 +46,8 @@ void SXPannerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t frame = bufferOffset + i;
-        if (frame % 8 == 0) panRamp_.valueAtSample(now + frame);
+        // `now` is already the sample time of this segment's first frame, wherever the segment starts.
+        if (frame % 8 == 0) panRamp_.valueAtSample(now + i);
         if (panst) panst->pan = panRamp_.getValue();
 
         uint32_t passFrom = 0;

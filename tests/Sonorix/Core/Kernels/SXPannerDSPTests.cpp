@@ -83,6 +83,26 @@ TEST(SXPannerDSP, AChangeGlidesOverTheRampDuration) {
     EXPECT_EQ(k.dsp->getParameter(SXPannerDSP::panAddress), -0.5f);
 }
 
+// A render call split by an event (here one for an address the panner ignores) glides on as if unsplit.
+TEST(SXPannerDSP, AGlideRunsOnThroughRenderCallsSplitByEvents) {
+    PannerKernel whole, split;
+    for (auto* k : {&whole, &split}) k->dsp->setParameter(SXPannerDSP::panAddress, 1, false);
+    AudioTimeStamp timestamp{};
+    for (uint32_t call = 0; call < 24; ++call) {
+        AURenderEvent event{};
+        event.parameter.eventSampleTime = AUEventSampleTime(call * 512 + 200);
+        event.parameter.eventType = AURenderEventType::Parameter;
+        event.parameter.parameterAddress = 5;
+        for (auto* k : {&whole, &split}) {
+            k->dsp->setBuffers(k->buffers.inList(), k->buffers.outList());
+            k->dsp->processWithEvents(&timestamp, 512, k == &split ? &event : nullptr);
+        }
+        EXPECT_EQ(split.buffers.out[0], whole.buffers.out[0]) << "call " << call;
+        timestamp.mSampleTime += 512;
+    }
+    EXPECT_NEAR(split.left(511), 0, 1e-6);
+}
+
 TEST(SXPannerDSP, TheRampDurationIsSecondsTimesTheWholeSampleRate) {
     struct Case {
         double rate;
