@@ -1,0 +1,68 @@
+#include "SXPanner.h"
+
+#include "AUParameterHelpers.h"
+#include "AudioComponentDescriptions.h"
+#include "SXAudioUnitInstantiation.h"
+#include "SXComponent.h"
+#include "SXLog.h"
+#include "SXPannerDSP.h"
+
+AudioComponentDescription SXPanner::ComponentDescription() {
+    static const AudioComponentDescription description = AUDescription::effect("pan2");
+    return description;
+}
+
+SXPanner::SXPanner(double pan) : pan_(pan) {}
+
+std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, double pan) {
+    registerComponent<SXPanner>();
+    auto node = std::make_shared<SXPanner>(pan);
+    std::weak_ptr<SXPanner> weakNode = node;
+    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input](std::shared_ptr<AVAudioUnit> unit) {
+        auto self = weakNode.lock();
+        if (!self) {
+            SXLog("Error: self is nil");
+            return;
+        }
+        self->setAvAudioUnit(unit);
+        self->setAvAudioNode(unit);
+        self->internalAU_ = std::dynamic_pointer_cast<SXPannerAudioUnit>(unit->auAudioUnit());
+        if (input) input->connect(self->nextInput());
+    });
+    auto& au = node->internalAU_;
+    if (!au || !au->parameterTree()) {
+        SXLog("Parameter Tree Failed");
+        return node;
+    }
+    node->panParameter_ = parameterForKey(*au->parameterTree(), "pan");
+    // The ramp duration is not sent: the kernel glides over its own default until rampDuration is written.
+    au->setParameterImmediatelyWithAddress(SXPannerDSP::panAddress, float(pan));
+    return node;
+}
+
+void SXPanner::setPan(double pan) {
+    if (pan != pan_ && internalAU_) {
+        if (internalAU_->isSetUp()) {
+            if (panParameter_) panParameter_->setValue(AUValue(pan));
+        } else {
+            internalAU_->setParameterImmediatelyWithAddress(SXPannerDSP::panAddress, float(pan));
+        }
+    }
+    pan_ = pan;
+}
+
+void SXPanner::setRampDuration(double seconds) {
+    if (internalAU_) {
+        internalAU_->setRampDuration(seconds);
+        internalAU_->setParameterWithAddress(SXPannerDSP::rampDurationAddress, float(seconds));
+    }
+    rampDuration_ = seconds;
+}
+
+void SXPanner::start() {
+    if (internalAU_) internalAU_->start();
+}
+
+void SXPanner::stop() {
+    if (internalAU_) internalAU_->stop();
+}
