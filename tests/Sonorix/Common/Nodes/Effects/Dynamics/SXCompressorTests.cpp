@@ -4,6 +4,7 @@
 #include "AudioComponentDescriptions.h"
 #include "MusicDevice.h"
 #include "OfflineChainRig.h"
+#include "SXConnectionOperator.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
@@ -133,8 +134,8 @@ TEST_F(SXCompressorTest, StopBypassesAndRemembersTheMixForStart) {
 // Each gain mixer hears the input mixer on two buses, so the dry path (mix 0, or stopped) doubles the input.
 TEST_F(SXCompressorTest, TheDryPathCarriesTwiceTheInput) {
     OfflineChainRig rig;
-    auto source = rig.source(0.2f, 220);
-    auto node = SXCompressor::make(source);
+    auto node = SXCompressor::make();
+    std::shared_ptr<SXOutput>(rig.source(0.2f, 220)) >> node;  // lands on the input mixer
     node->stop();
     rig.play(node);
     auto out = rig.render(8192);
