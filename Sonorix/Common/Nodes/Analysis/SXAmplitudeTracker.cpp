@@ -1,0 +1,59 @@
+#include "SXAmplitudeTracker.h"
+
+#include "AudioComponentDescriptions.h"
+#include "SXAudioUnitInstantiation.h"
+#include "SXComponent.h"
+#include "SXLog.h"
+
+AudioComponentDescription SXAmplitudeTracker::ComponentDescription() { return AUDescription::effect("rmsq"); }
+
+void SXAmplitudeTracker::registerUnit() { registerComponent<SXAmplitudeTracker>(); }
+
+SXAmplitudeTracker::~SXAmplitudeTracker() { SXLog("* SXAmplitudeTracker"); }
+
+std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_ptr<SXNode>& input,
+                                                             double halfPowerPoint, double threshold,
+                                                             ThresholdCallback thresholdCallback) {
+    registerUnit();
+    auto node = std::make_shared<SXAmplitudeTracker>();
+    node->threshold_ = threshold;
+    std::weak_ptr<SXAmplitudeTracker> weakNode = node;
+    SXAudioUnitInstantiation::instantiate(
+        ComponentDescription(),
+        [weakNode, input, halfPowerPoint, threshold, callback = std::move(thresholdCallback)](
+            std::shared_ptr<AVAudioUnit> unit) {
+            auto self = weakNode.lock();
+            if (!self) {
+                SXLog("Error: self is nil");
+                return;
+            }
+            self->setAvAudioUnit(unit);
+            self->setAvAudioNode(unit);
+            self->internalAU_ = std::dynamic_pointer_cast<SXAmplitudeTrackerAudioUnit>(unit->auAudioUnit());
+            if (auto& au = self->internalAU_) {
+                au->setThresholdCallback(callback);
+                au->setHalfPowerPoint(float(halfPowerPoint));
+                au->setThreshold(float(threshold));
+            }
+            if (input) input->connect(self->nextInput());
+        });
+    return node;
+}
+
+void SXAmplitudeTracker::setThreshold(double threshold) {
+    if (internalAU_) internalAU_->setThreshold(float(threshold));
+    threshold_ = threshold;
+}
+
+void SXAmplitudeTracker::setMode(AmplitudeTrackingMode mode) {
+    mode_ = mode;
+    if (internalAU_) internalAU_->setMode(int32_t(mode));
+}
+
+void SXAmplitudeTracker::start() {
+    if (internalAU_) internalAU_->start();
+}
+
+void SXAmplitudeTracker::stop() {
+    if (internalAU_) internalAU_->stop();
+}

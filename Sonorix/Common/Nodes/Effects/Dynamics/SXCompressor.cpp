@@ -1,0 +1,128 @@
+#include "SXCompressor.h"
+
+#include "AVAudioEngine.h"
+#include "BuiltInEffectRegistry.h"
+#include "MusicDevice.h"
+#include "SXConnectionOperator.h"
+#include "SXManager.h"
+
+#include <algorithm>
+
+namespace {
+
+// The processor's parameters and meters.
+enum : AudioUnitParameterID {
+    kThreshold = 0,
+    kHeadRoom = 1,
+    kAttackTime = 4,
+    kReleaseTime = 5,
+    kMasterGain = 6,
+    kCompressionAmount = 1000,
+    kInputAmplitude = 2000,
+    kOutputAmplitude = 3000,
+};
+
+// At or below the low end (or not a number) gives the low end; above the high end gives the high end.
+double clamped(double value, double low, double high) { return !(value > low) ? low : std::min(value, high); }
+
+}  // namespace
+
+AudioComponentDescription SXCompressor::ComponentDescription() {
+    return BuiltInEffectRegistry::dynamicsProcessorDescription();
+}
+
+SXCompressor::SXCompressor(const std::shared_ptr<SXNode>& input, double threshold, double headRoom,
+                           double attackDuration, double releaseDuration, double masterGain)
+    : threshold_(threshold), headRoom_(headRoom), attackDuration_(attackDuration), releaseDuration_(releaseDuration),
+      masterGain_(masterGain), mixer_(SXMixer::make()), inputMixer_(SXMixer::make()), inputGain_(SXMixer::make()),
+      effectGain_(SXMixer::make()) {
+    inputGain_->setVolume(0);
+    effectGain_->setVolume(1);
+    inputMixer_->connectInput(input);
+    inputMixer_->connect(std::vector<std::shared_ptr<SXInput>>{inputGain_, effectGain_});
+
+    internalEffect_ = std::make_shared<AVAudioUnitEffect>(ComponentDescription());
+    SXManager::engine()->attach(internalEffect_);
+    au_ = internalEffect_;
+
+    // Each `>>` takes the target's next free bus, so these add a second feed to each gain mixer.
+    std::shared_ptr<SXOutput> in = inputMixer_;
+    in >> inputGain_ >> mixer_;
+    in >> effectGain_ >> std::shared_ptr<AVAudioNode>(internalEffect_) >> mixer_;
+
+    setAvAudioNode(mixer_->avAudioNode());
+
+    write(kThreshold, threshold_);
+    write(kHeadRoom, headRoom_);
+    write(kAttackTime, attackDuration_);
+    write(kReleaseTime, releaseDuration_);
+    write(kMasterGain, masterGain_);
+}
+
+void SXCompressor::write(AudioUnitParameterID id, double value) const {
+    AudioUnitSetParameter(au_->audioUnit(), id, kAudioUnitScope_Global, 0, AudioUnitParameterValue(value), 0);
+}
+
+double SXCompressor::read(AudioUnitParameterID id) const {
+    AudioUnitParameterValue value = 0;
+    AudioUnitGetParameter(au_->audioUnit(), id, kAudioUnitScope_Global, 0, &value);
+    return double(value);
+}
+
+void SXCompressor::setThreshold(double dB) {
+    threshold_ = clamped(dB, -40, 20);
+    write(kThreshold, threshold_);
+}
+
+void SXCompressor::setHeadRoom(double dB) {
+    headRoom_ = clamped(dB, 0.1, 40);
+    write(kHeadRoom, headRoom_);
+}
+
+void SXCompressor::setAttackDuration(double seconds) {
+    attackDuration_ = clamped(seconds, 0.0001, 0.2);
+    write(kAttackTime, attackDuration_);
+}
+
+void SXCompressor::setReleaseDuration(double seconds) {
+    releaseDuration_ = clamped(seconds, 0.01, 3);
+    write(kReleaseTime, releaseDuration_);
+}
+
+void SXCompressor::setMasterGain(double dB) {
+    masterGain_ = clamped(dB, -40, 40);
+    write(kMasterGain, masterGain_);
+}
+
+void SXCompressor::setDryWetMix(double mix) {
+    dryWetMix_ = clamped(mix, 0, 1);
+    inputGain_->setVolume(1 - dryWetMix_);
+    effectGain_->setVolume(dryWetMix_);
+}
+
+double SXCompressor::compressionAmount() const { return read(kCompressionAmount); }
+double SXCompressor::inputAmplitude() const { return read(kInputAmplitude); }
+double SXCompressor::outputAmplitude() const { return read(kOutputAmplitude); }
+
+void SXCompressor::start() {
+    if (isStarted_) return;
+    setDryWetMix(lastKnownMix_);
+    isStarted_ = true;
+}
+
+void SXCompressor::stop() {
+    if (!isStarted_) return;
+    lastKnownMix_ = dryWetMix_;
+    setDryWetMix(0);
+    isStarted_ = false;
+}
+
+void SXCompressor::detach() {
+    stop();
+    for (auto& m : {inputGain_, effectGain_, mixer_}) {
+        auto node = m->avAudioNode();
+        if (node->engine()) node->engine()->detach(node);
+    }
+    // Detaching what is no longer attached would raise.
+    if (internalEffect_->engine()) internalEffect_->engine()->detach(internalEffect_);
+}

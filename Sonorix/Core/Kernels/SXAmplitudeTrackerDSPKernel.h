@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SXDSPKernel.h"
+#include "soundpipe.h"
+
+#include <atomic>
+#include <functional>
+
+// Measures the level of each render call (left and right) and passes the signal through unchanged.
+//
+// Threads: process runs on the render thread; the amplitudes it writes are read from any thread, and the
+// threshold, mode and started flag it reads are written from any thread, so all of them are atomics.
+// The threshold callback is called on the render thread and must not block; set it before rendering.
+class SXAmplitudeTrackerDSPKernel : public SXDSPKernel {
+public:
+    SXAmplitudeTrackerDSPKernel() = default;
+    ~SXAmplitudeTrackerDSPKernel() override;
+    SXAmplitudeTrackerDSPKernel(const SXAmplitudeTrackerDSPKernel&) = delete;
+    SXAmplitudeTrackerDSPKernel& operator=(const SXAmplitudeTrackerDSPKernel&) = delete;
+
+    // Makes the Soundpipe context once and two fresh RMS followers at the current half-power point.
+    void init(int32_t channelCount, double sampleRate) override;
+    // Frees the RMS followers (render resources are gone); the context stays.
+    void destroyRMS();
+
+    void setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList) {
+        inBufferListPtr = inBufferList;
+        outBufferListPtr = outBufferList;
+    }
+
+    void start() { started.store(true, std::memory_order_relaxed); }
+    void stop() { started.store(false, std::memory_order_relaxed); }
+    bool isPlaying() const { return started.load(std::memory_order_relaxed); }
+
+    // Taken by the next init.
+    void setHalfPowerPoint(float hertz) { halfPowerPoint = hertz; }
+    void setThreshold(float value) { threshold.store(value, std::memory_order_relaxed); }
+    void setMode(int32_t value) { mode.store(value, std::memory_order_relaxed); }
+    void setThresholdCallback(std::function<void(bool)> callback) { thresholdCallback = std::move(callback); }
+
+    float leftAmplitude() const { return leftAmplitude_.load(std::memory_order_relaxed); }
+    float rightAmplitude() const { return rightAmplitude_.load(std::memory_order_relaxed); }
+
+    void process(uint32_t frameCount, uint32_t bufferOffset) override;
+    // No parameters to ramp.
+    void startRamp(AUParameterAddress, float, uint32_t) override {}
+
+private:
+    void reportThreshold();
+
+    sp_data* sp = nullptr;
+    AudioBufferList* outBufferListPtr = nullptr;
+    AudioBufferList* inBufferListPtr = nullptr;
+    sp_rms* leftRMS = nullptr;
+    sp_rms* rightRMS = nullptr;
+    std::atomic<float> threshold{1.0f};
+    float halfPowerPoint = 10.0f;
+    std::atomic<bool> started{true};
+    std::atomic<float> leftAmplitude_{0.0f};
+    std::atomic<float> rightAmplitude_{0.0f};
+    bool isAboveThreshold = false;
+    std::atomic<int32_t> mode{0};
+    std::function<void(bool)> thresholdCallback;
+};
