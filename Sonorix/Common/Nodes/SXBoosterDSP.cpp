@@ -32,8 +32,9 @@ void SXBoosterDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t frame = bufferOffset + i;
         if (frame % 8 == 0 && started) {
-            left.valueAtSample(now + frame);
-            right.valueAtSample(now + frame);
+            // `now` is already the sample time of this segment's first frame.
+            left.valueAtSample(now + i);
+            right.valueAtSample(now + i);
         }
         for (int32_t c = 0; c < channelCount; ++c) {
             const float in = static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[frame];

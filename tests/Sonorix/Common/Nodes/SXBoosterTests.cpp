@@ -15,17 +15,26 @@ namespace {
 
 using SXBoosterTest = SonorixEngineFixture;
 
+// Lets a test place a segment at its sample time, as the render loop does.
+struct PlacedBoosterDSP : SXBoosterDSP {
+    void setNow(int64_t sampleTime) { now = sampleTime; }
+};
+
 struct BoosterKernel {
     explicit BoosterKernel(int channels, UInt32 frames = 20000) : buffers(UInt32(channels), frames) {
         dsp.init(channels, 44100);
         buffers.fill(1.0f);
         dsp.setBuffers(buffers.inList(), buffers.outList());
     }
-    // Renders frames [from, from + count) of the buffers in one call.
-    void render(uint32_t from, uint32_t count) { dsp.process(count, from); }
+    // Renders frames [from, from + count) of the buffers in one call, as a segment of a render cycle starting
+    // at sample 0: the segment's first frame is at sample time `from`.
+    void render(uint32_t from, uint32_t count) {
+        dsp.setNow(from);
+        dsp.process(count, from);
+    }
     float out(int channel, std::size_t frame) const { return buffers.out[std::size_t(channel)][frame]; }
 
-    SXBoosterDSP dsp;
+    PlacedBoosterDSP dsp;
     KernelBuffers buffers;
 };
 
