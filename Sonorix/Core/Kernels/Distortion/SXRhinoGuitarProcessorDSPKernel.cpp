@@ -28,6 +28,7 @@ void SXRhinoGuitarProcessorDSPKernel::init(int32_t channelCount, double rate) {
     const auto wholeRate = int32_t(float(rate));
     data->rageProcessors = {RageProcessor(wholeRate), RageProcessor(wholeRate)};
     data->equalisers = {};
+    equalisersDesigned = false;
     for (auto& r : rampers) r.init();
 }
 
@@ -57,15 +58,24 @@ void SXRhinoGuitarProcessorDSPKernel::startRamp(AUParameterAddress address, floa
 }
 
 void SXRhinoGuitarProcessorDSPKernel::updateEqualisers() {
-    const double rate = double(sampleRate);
     const auto& v = data->values;
-    for (int channel = 0; channel < 2; ++channel) {
-        Equalisator* bands = &data->equalisers[std::size_t(channel) * 3];
-        bands[0].calc_filter_coeffs(Equalisator::lowShelf, 120, rate, 0.75, double(2.0f * v[lowGainAddress]), false);
-        bands[1].calc_filter_coeffs(Equalisator::peaking, 2450, rate, 1.7, double(2.5f * v[midGainAddress]), true);
-        bands[2].calc_filter_coeffs(Equalisator::highShelf, 6100, rate, 1.6, double(15.0f * v[highGainAddress]),
-                                    false);
+    const std::array<float, 3> bands{v[lowGainAddress], v[midGainAddress], v[highGainAddress]};
+    // Low and high band gains are scaled in single precision, the mid band's in double.
+    // The designs depend only on the three band gains: while they hold still (no ramp running) the
+    // coefficients are the ones already in place, and both channels share the same three designs.
+    if (equalisersDesigned && bands == designedBandGains) return;
+    const double rate = double(sampleRate);
+    Equalisator* left = &data->equalisers[0];
+    left[0].calc_filter_coeffs(Equalisator::lowShelf, 120, rate, 0.75, double(2.0f * bands[0]), false);
+    left[1].calc_filter_coeffs(Equalisator::peaking, 2450, rate, 1.7, 2.5 * double(bands[1]), true);
+    left[2].calc_filter_coeffs(Equalisator::highShelf, 6100, rate, 1.6, double(15.0f * bands[2]), false);
+    for (std::size_t b = 0; b < 3; ++b) {
+        Equalisator& right = data->equalisers[3 + b];
+        right.b0 = left[b].b0, right.b1 = left[b].b1, right.b2 = left[b].b2;
+        right.a1 = left[b].a1, right.a2 = left[b].a2;
     }
+    designedBandGains = bands;
+    equalisersDesigned = true;
 }
 
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {

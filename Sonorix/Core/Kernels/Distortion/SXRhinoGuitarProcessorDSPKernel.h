@@ -10,7 +10,8 @@
 
 // The guitar-amp processor's kernel: input gain, two-stage saturation per channel, a three-band equaliser and
 // an output gain that compensates for the saturation's drive. It renders the first two channels; a format
-// with more passes the others through. Every parameter glides by its own ramper, stepped once per frame.
+// with more passes the others through. Every parameter glides by its own ramper, stepped once per frame, and
+// the equaliser follows its band gains frame by frame while they move.
 class SXRhinoGuitarProcessorDSPKernel : public SXDSPKernel {
 public:
     enum ParameterAddress : AUParameterAddress {
@@ -88,5 +89,7 @@ private:
     std::unique_ptr<InternalData> data;
     bool started = true;
     bool resetted = false;
+    bool equalisersDesigned = false;
+    std::array<float, 3> designedBandGains{};
     std::array<ParameterRamper, kParameterCount> rampers;
 };

@@ -166,6 +166,42 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RampsGoLinearlyOverTheirLength) {
     }
 }
 
+// Both channels' bands follow a gliding band gain frame by frame and hold the design of the value reached.
+TEST(SXRhinoGuitarProcessorDSPKernel, TheEqualiserFollowsItsBandGains) {
+    struct Case {
+        AUParameterAddress address;
+        std::size_t band;
+        int32_t type;
+        double frequency, q, dBPerUnit;
+        bool useBandwidth;
+    };
+    const Case cases[] = {
+        {Kernel::lowGainAddress, 0, Equalisator::lowShelf, 120, 0.75, 2, false},
+        {Kernel::midGainAddress, 1, Equalisator::peaking, 2450, 1.7, 2.5, true},
+        {Kernel::highGainAddress, 2, Equalisator::highShelf, 6100, 1.6, 15, false},
+    };
+    for (const auto& c : cases) {
+        auto k = preparedKernel();
+        KernelBuffers b(2, 1);
+        k->setBuffers(b.inList(), b.outList());
+        k->startRamp(c.address, -0.6f, 40);
+        for (int f = 0; f < 60; ++f) {
+            k->process(1, 0);
+            const float value = k->internalData().values[c.address];
+            // The mid band, the one given as a bandwidth, scales its gain in double precision.
+            const double dB = c.useBandwidth ? c.dBPerUnit * double(value) : double(float(c.dBPerUnit) * value);
+            Equalisator expected;
+            expected.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, dB, c.useBandwidth);
+            for (std::size_t channel : {0u, 1u}) {
+                const auto& eq = k->internalData().equalisers[channel * 3 + c.band];
+                ASSERT_EQ(eq.b0, expected.b0) << "address " << c.address << " frame " << f;
+                ASSERT_EQ(eq.a1, expected.a1) << "address " << c.address << " frame " << f;
+                ASSERT_EQ(eq.a2, expected.a2) << "address " << c.address << " frame " << f;
+            }
+        }
+    }
+}
+
 TEST(SXRhinoGuitarProcessorDSPKernel, AStoppedKernelCopiesItsInputExactly) {
     auto k = preparedKernel();
     KernelBuffers b(2, 512);

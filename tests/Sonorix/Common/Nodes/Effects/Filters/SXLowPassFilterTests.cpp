@@ -133,11 +133,11 @@ TEST_F(SXLowPassFilterTest, FiltersAboveTheCutoffAndPeaksWithResonance) {
     const Case cases[] = {
         {1000, 0, 100, 0, 0.2},
         {1000, 0, 1000, 0, 0.3},  // the resonance is the gain at the cutoff
-        {1000, 0, 8000, -36, 2.5},
+        {1000, 0, 8000, -38, 1},  // 12 dB per octave, steeper near half the rate
         {1000, 12, 1000, 12, 0.5},
         {1000, 12, 100, 0, 0.3},
         {500, 20, 500, 20, 0.5},
-        {500, 20, 4000, -36, 3},
+        {500, 20, 4000, -36.5, 1},
     };
     OfflineChainRig rig;
     auto source = rig.source(0.25f, 100);
