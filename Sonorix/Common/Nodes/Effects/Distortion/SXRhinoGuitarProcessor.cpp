@@ -1,0 +1,100 @@
+#include "SXRhinoGuitarProcessor.h"
+
+#include "AUParameterHelpers.h"
+#include "AudioComponentDescriptions.h"
+#include "SXAudioUnitInstantiation.h"
+#include "SXComponent.h"
+#include "SXLog.h"
+
+AudioComponentDescription SXRhinoGuitarProcessor::ComponentDescription() {
+    static const AudioComponentDescription description = AUDescription::effect("dlrh");
+    return description;
+}
+
+SXRhinoGuitarProcessor::SXRhinoGuitarProcessor(double preGain, double postGain, double lowGain, double midGain,
+                                               double highGain, double distortion)
+    : preGain_(preGain), postGain_(postGain), lowGain_(lowGain), midGain_(midGain), highGain_(highGain),
+      distortion_(distortion) {}
+
+std::shared_ptr<SXRhinoGuitarProcessor> SXRhinoGuitarProcessor::make(const std::shared_ptr<SXNode>& input,
+                                                                     double preGain, double postGain, double lowGain,
+                                                                     double midGain, double highGain,
+                                                                     double distortion) {
+    registerComponent<SXRhinoGuitarProcessor>();
+    auto node = std::make_shared<SXRhinoGuitarProcessor>(preGain, postGain, lowGain, midGain, highGain, distortion);
+    std::weak_ptr<SXRhinoGuitarProcessor> weakNode = node;
+    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input](std::shared_ptr<AVAudioUnit> unit) {
+        auto self = weakNode.lock();
+        if (!self) {
+            SXLog("Error: self is nil");
+            return;
+        }
+        self->setAvAudioUnit(unit);
+        self->setAvAudioNode(unit);
+        self->internalAU_ = std::dynamic_pointer_cast<SXRhinoGuitarProcessorAudioUnit>(unit->auAudioUnit());
+        if (input) input->connect(self->nextInput());
+    });
+    auto& au = node->internalAU_;
+    if (!au || !au->parameterTree()) {
+        SXLog("Parameter Tree Failed");
+        return node;
+    }
+    const auto& tree = *au->parameterTree();
+    node->preGainParameter_ = parameterForKey(tree, "preGain");
+    node->postGainParameter_ = parameterForKey(tree, "postGain");
+    node->lowGainParameter_ = parameterForKey(tree, "lowGain");
+    node->midGainParameter_ = parameterForKey(tree, "midGain");
+    node->highGainParameter_ = parameterForKey(tree, "highGain");
+    node->distortionParameter_ = parameterForKey(tree, "distortion");
+    au->setPreGain(float(preGain));
+    au->setPostGain(float(postGain));
+    au->setLowGain(float(lowGain));
+    au->setMidGain(float(midGain));
+    au->setHighGain(float(highGain));
+    au->setDistortion(float(distortion));
+    return node;
+}
+
+void SXRhinoGuitarProcessor::send(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+                                  UnitSetter setter) {
+    if (value != stored && internalAU_) {
+        if (internalAU_->isSetUp()) {
+            if (parameter) parameter->setValue(AUValue(value));
+        } else {
+            ((*internalAU_).*setter)(float(value));
+        }
+    }
+    stored = value;
+}
+
+void SXRhinoGuitarProcessor::setPreGain(double value) {
+    send(preGain_, value, preGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPreGain);
+}
+void SXRhinoGuitarProcessor::setPostGain(double value) {
+    send(postGain_, value, postGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPostGain);
+}
+void SXRhinoGuitarProcessor::setLowGain(double value) {
+    send(lowGain_, value, lowGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setLowGain);
+}
+void SXRhinoGuitarProcessor::setMidGain(double value) {
+    send(midGain_, value, midGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setMidGain);
+}
+void SXRhinoGuitarProcessor::setHighGain(double value) {
+    send(highGain_, value, highGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setHighGain);
+}
+void SXRhinoGuitarProcessor::setDistortion(double value) {
+    send(distortion_, value, distortionParameter_, &SXRhinoGuitarProcessorAudioUnit::setDistortion);
+}
+
+void SXRhinoGuitarProcessor::setRampDuration(double seconds) {
+    if (internalAU_) internalAU_->setRampDuration(seconds);
+    rampDuration_ = seconds;
+}
+
+void SXRhinoGuitarProcessor::start() {
+    if (internalAU_) internalAU_->start();
+}
+
+void SXRhinoGuitarProcessor::stop() {
+    if (internalAU_) internalAU_->stop();
+}

@@ -1,0 +1,83 @@
+#include "SXLowPassFilter.h"
+
+#include "AVAudioEngine.h"
+#include "BuiltInEffectRegistry.h"
+#include "BuiltInLowPass.h"
+#include "SXManager.h"
+#include "SXSettings.h"
+
+#include <algorithm>
+
+AudioComponentDescription SXLowPassFilter::ComponentDescription() {
+    static const AudioComponentDescription description = BuiltInEffectRegistry::lowPassFilterDescription();
+    return description;
+}
+
+SXLowPassFilter::SXLowPassFilter(const std::shared_ptr<SXNode>& input, double cutoffFrequency, double resonance)
+    : cutoffFrequency_(cutoffFrequency), resonance_(resonance), inputMixer_(SXMixer::make()) {
+    inputGain_ = SXMixer::make();
+    inputGain_->setVolume(0);
+    mixer_ = SXMixer::make(std::vector<std::shared_ptr<SXNode>>{inputGain_});
+    effectGain_ = SXMixer::make();
+    effectGain_->setVolume(1);
+
+    if (input) input->connect(std::static_pointer_cast<SXInput>(inputMixer_));
+    inputMixer_->connect(std::vector<std::shared_ptr<SXInput>>{inputGain_, effectGain_});
+
+    internalEffect_ = std::make_shared<AVAudioUnitEffect>(ComponentDescription());
+    au_ = AUWrapper(internalEffect_);
+    setAvAudioNode(mixer_->avAudioNode());
+
+    auto engine = SXManager::engine();
+    engine->attach(internalEffect_);
+    engine->connect(effectGain_->avAudioNode(), internalEffect_, SXSettings::audioFormat());
+    engine->connect(internalEffect_, mixer_->avAudioNode(), SXSettings::audioFormat());
+
+    au_.setParameter(BuiltInLowPass::Resonance, resonance);
+    au_.setParameter(BuiltInLowPass::CutoffFrequency, cutoffFrequency);
+}
+
+std::shared_ptr<SXLowPassFilter> SXLowPassFilter::make(const std::shared_ptr<SXNode>& input, double cutoffFrequency,
+                                                       double resonance) {
+    return std::make_shared<SXLowPassFilter>(input, cutoffFrequency, resonance);
+}
+
+void SXLowPassFilter::setCutoffFrequency(double hertz) {
+    cutoffFrequency_ = hertz <= 10 ? 10.0 : std::min(hertz, 22050.0);
+    au_.setParameter(BuiltInLowPass::CutoffFrequency, cutoffFrequency_);
+}
+
+void SXLowPassFilter::setResonance(double dB) {
+    resonance_ = dB <= -20 ? -20.0 : std::min(dB, 40.0);
+    au_.setParameter(BuiltInLowPass::Resonance, resonance_);
+}
+
+void SXLowPassFilter::setDryWetMix(double mix) {
+    dryWetMix_ = std::clamp(mix, 0.0, 1.0);
+    if (inputGain_) inputGain_->setVolume(1 - dryWetMix_);
+    if (effectGain_) effectGain_->setVolume(dryWetMix_);
+}
+
+void SXLowPassFilter::start() {
+    if (isStarted_) return;
+    setDryWetMix(lastKnownMix_);
+    isStarted_ = true;
+}
+
+void SXLowPassFilter::stop() {
+    if (!isStarted_) return;
+    lastKnownMix_ = dryWetMix_;
+    setDryWetMix(0);
+    isStarted_ = false;
+}
+
+void SXLowPassFilter::detach() {
+    stop();
+    auto engine = SXManager::engine();
+    for (const auto& m : {inputMixer_, inputGain_, effectGain_, mixer_}) {
+        auto node = m ? m->avAudioNode() : nullptr;
+        if (node && node->engine()) engine->detach(node);
+    }
+    // The unit is attached once; a node already detached leaves it alone rather than asking the engine again.
+    if (internalEffect_->engine()) engine->detach(internalEffect_);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Equalisator.h"
+#include "ParameterRamper.h"
+#include "RageProcessor.h"
+#include "SXDSPKernel.h"
+
+#include <array>
+#include <memory>
+
+// The guitar-amp processor's kernel: input gain, two-stage saturation per channel, a three-band equaliser and
+// an output gain that compensates for the saturation's drive. It renders the first two channels; a format
+// with more passes the others through. Every parameter glides by its own ramper, stepped once per frame, and
+// the equaliser follows its band gains frame by frame while they move.
+class SXRhinoGuitarProcessorDSPKernel : public SXDSPKernel {
+public:
+    enum ParameterAddress : AUParameterAddress {
+        preGainAddress = 0,
+        postGainAddress = 1,
+        lowGainAddress = 2,
+        midGainAddress = 3,
+        highGainAddress = 4,
+        distortionAddress = 5,
+    };
+    static constexpr int kParameterCount = 6;
+
+    struct Range {
+        float min, max, initial;
+    };
+    static constexpr std::array<Range, kParameterCount> kRanges{{
+        {0, 10, 5},     // preGain
+        {0, 1, 0.7f},   // postGain
+        {-1, 1, 0},     // lowGain
+        {-1, 1, 0},     // midGain
+        {-1, 1, 0},     // highGain
+        {1, 20, 1},     // distortion
+    }};
+
+    // The filters and saturation stages of both channels and the values in use this frame.
+    struct InternalData {
+        std::array<RageProcessor, 2> rageProcessors;
+        // Low, mid and high band of channel 0, then of channel 1.
+        std::array<Equalisator, 6> equalisers;
+        std::array<float, kParameterCount> values{5, 0.7f, 0, 0, 0, 1};
+    };
+
+    SXRhinoGuitarProcessorDSPKernel();
+
+    // Off the render thread: fresh filters and saturation stages for the rate; rampers restart at their ui values.
+    void init(int32_t channelCount, double sampleRate) override;
+    void start() { started = true; }
+    void stop() { started = false; }
+    void reset();
+    bool isStarted() const { return started; }
+    bool isResetted() const { return resetted; }
+
+    // Clamp, then jump.
+    void setPreGain(float value) { setNow(preGainAddress, value); }
+    void setPostGain(float value) { setNow(postGainAddress, value); }
+    void setLowGain(float value) { setNow(lowGainAddress, value); }
+    void setMidGain(float value) { setNow(midGainAddress, value); }
+    void setHighGain(float value) { setNow(highGainAddress, value); }
+    void setDistortion(float value) { setNow(distortionAddress, value); }
+
+    // Clamp, then the ramper's ui value (taken over at the next init or ramp). Unknown addresses do nothing.
+    void setParameter(AUParameterAddress address, float value);
+    // The ramper's ui value; 0 for unknown addresses.
+    float getParameter(AUParameterAddress address) const;
+    // Render thread: clamp, then ramp linearly over `duration` frames (0 frames jumps).
+    void startRamp(AUParameterAddress address, float value, uint32_t duration) override;
+
+    void setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList) {
+        inBufferListPtr = inBufferList;
+        outBufferListPtr = outBufferList;
+    }
+    void process(uint32_t frameCount, uint32_t bufferOffset) override;
+
+    const InternalData& internalData() const { return *data; }
+    const ParameterRamper& ramper(AUParameterAddress address) const { return rampers[address]; }
+
+    static float clampValue(AUParameterAddress address, float value);
+
+private:
+    void setNow(AUParameterAddress address, float value);
+    void updateEqualisers();
+
+    AudioBufferList* outBufferListPtr = nullptr;
+    AudioBufferList* inBufferListPtr = nullptr;
+    std::unique_ptr<InternalData> data;
+    bool started = true;
+    bool resetted = false;
+    bool equalisersDesigned = false;
+    std::array<float, 3> designedBandGains{};
+    std::array<ParameterRamper, kParameterCount> rampers;
+};

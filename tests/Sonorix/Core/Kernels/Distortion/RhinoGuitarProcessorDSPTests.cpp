@@ -1,0 +1,275 @@
+#include "DravikFilter.h"
+#include "Equalisator.h"
+#include "KernelBuffers.h"
+#include "RageProcessor.h"
+#include "SXRhinoGuitarProcessorDSPKernel.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100;
+using Kernel = SXRhinoGuitarProcessorDSPKernel;
+
+// Gain in dB of a per-sample filter at a frequency: a one-second sine, measured after the first half settles it.
+double responseDB(const std::function<float(float)>& filter, double frequency) {
+    auto tone = SignalAnalysis::sine(frequency, kRate, std::size_t(kRate), 0.25);
+    std::vector<float> out(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i) out[i] = filter(tone[i]);
+    auto tail = SignalAnalysis::slice(out, tone.size() / 2, tone.size() / 2);
+    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(tail, frequency, kRate) / 0.25);
+}
+
+struct BandCase {
+    int32_t type;
+    double frequency, q, gainDB;
+    bool useBandwidth;
+    double probe, expectedDB, tolerance;
+};
+
+TEST(Equalisator, BandsGiveTheirCookbookResponses) {
+    const BandCase cases[] = {
+        // The guitar processor's own bands at full setting.
+        {Equalisator::lowShelf, 120, 0.75, 2, false, 20, 2, 0.2},
+        {Equalisator::lowShelf, 120, 0.75, 2, false, 8000, 0, 0.05},
+        {Equalisator::highShelf, 6100, 1.6, 15, false, 100, 0, 0.05},
+        {Equalisator::highShelf, 6100, 1.6, 15, false, 16000, 15, 1.5},
+        {Equalisator::peaking, 2450, 1.7, -2.5, true, 2450, -2.5, 0.05},
+        {Equalisator::peaking, 2450, 1.7, -2.5, true, 50, 0, 0.05},
+        // Other designs the class offers.
+        {Equalisator::lowPass, 1000, M_SQRT1_2, 0, false, 100, 0, 0.05},
+        {Equalisator::lowPass, 1000, M_SQRT1_2, 0, false, 1000, -3.01, 0.05},
+        {Equalisator::highPass, 1000, M_SQRT1_2, 0, false, 10000, 0, 0.1},
+        {Equalisator::bandPassPeak, 1000, 2, 0, false, 1000, 0, 0.05},
+        {Equalisator::notch, 1000, 2, 0, false, 1000, -60, 40},
+        {Equalisator::allPass, 1000, 2, 0, false, 3000, 0, 0.05},
+    };
+    for (const auto& c : cases) {
+        Equalisator eq;
+        eq.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, c.gainDB, c.useBandwidth);
+        const double db = responseDB([&](float x) { return eq.filter(x); }, c.probe);
+        if (c.type == Equalisator::notch)
+            EXPECT_LT(db, -20) << "notch";
+        else
+            EXPECT_NEAR(db, c.expectedDB, c.tolerance) << "type " << c.type << " at " << c.probe << " Hz";
+    }
+}
+
+TEST(Equalisator, ZeroGainBandsPassTheSignalAndUnknownTypesChangeNothing) {
+    const auto noise = SignalAnalysis::sine(333, kRate, 2048, 0.5);
+    for (int32_t type : {int32_t(Equalisator::peaking), int32_t(Equalisator::lowShelf), int32_t(Equalisator::highShelf)}) {
+        Equalisator eq;
+        eq.calc_filter_coeffs(type, 1000, kRate, 0.8, 0, type == Equalisator::peaking);
+        for (float x : noise) ASSERT_NEAR(eq.filter(x), x, 1e-5) << "type " << type;
+    }
+    Equalisator eq;
+    eq.calc_filter_coeffs(Equalisator::lowShelf, 120, kRate, 0.75, 6, false);
+    const float before[] = {eq.b0, eq.b1, eq.b2, eq.a1, eq.a2};
+    eq.calc_filter_coeffs(9, 5000, kRate, 1, 0, false);
+    const float after[] = {eq.b0, eq.b1, eq.b2, eq.a1, eq.a2};
+    EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after)));
+}
+
+TEST(DravikFilter, IsAGentleLowPassWithHalfGainAtItsCutoff) {
+    DravikFilter f;
+    f.calc_filter_coeffs(4400, kRate);
+    EXPECT_NEAR(responseDB([&](float x) { return f.filter(x); }, 100), 0, 0.05);
+    EXPECT_NEAR(responseDB([&](float x) { return f.filter(x); }, 4400), -6.02, 0.1);  // Q 0.5
+    EXPECT_LT(responseDB([&](float x) { return f.filter(x); }, 16000), -15);
+}
+
+TEST(RageProcessor, SaturatesWithinUnityAndInvertsTheSign) {
+    for (float shape : {2.0f, 10.0f, 40.0f}) {
+        RageProcessor rage{int32_t(kRate)};
+        float lowest = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const float y = rage.doRage(0.01f, shape, shape);
+            lowest = std::min(lowest, y);
+            ASSERT_LE(std::fabs(y), 1.001f);
+        }
+        EXPECT_LT(lowest, 0.0f) << shape;
+        EXPECT_EQ(rage.stageCount, 2);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ the kernel
+
+std::unique_ptr<Kernel> preparedKernel(int32_t channels = 2) {
+    auto k = std::make_unique<Kernel>();
+    k->init(channels, kRate);
+    k->reset();
+    return k;
+}
+
+TEST(SXRhinoGuitarProcessorDSPKernel, ClampsEveryWayAValueArrives) {
+    struct Case {
+        AUParameterAddress address;
+        float value, expected;
+    };
+    const Case cases[] = {
+        {Kernel::preGainAddress, 12, 10},     {Kernel::preGainAddress, -1, 0},   {Kernel::preGainAddress, 3, 3},
+        {Kernel::postGainAddress, 1.5f, 1},   {Kernel::postGainAddress, -2, 0},  {Kernel::lowGainAddress, 3, 1},
+        {Kernel::midGainAddress, -3, -1},     {Kernel::highGainAddress, 0.4f, 0.4f},
+        {Kernel::distortionAddress, 0.5f, 1}, {Kernel::distortionAddress, 25, 20},
+    };
+    for (const auto& c : cases) {
+        auto k = preparedKernel();
+        k->setParameter(c.address, c.value);
+        EXPECT_EQ(k->getParameter(c.address), c.expected) << "ui value " << c.address << " " << c.value;
+
+        auto ramped = preparedKernel();
+        ramped->startRamp(c.address, c.value, 16);
+        EXPECT_EQ(ramped->ramper(c.address).internalData().goal, c.expected) << "ramp " << c.address;
+
+        auto jumped = preparedKernel();
+        const std::function<void(float)> setters[] = {
+            [&](float v) { jumped->setPreGain(v); },  [&](float v) { jumped->setPostGain(v); },
+            [&](float v) { jumped->setLowGain(v); },  [&](float v) { jumped->setMidGain(v); },
+            [&](float v) { jumped->setHighGain(v); }, [&](float v) { jumped->setDistortion(v); }};
+        setters[c.address](c.value);
+        EXPECT_EQ(jumped->internalData().values[c.address], c.expected) << "setter " << c.address;
+    }
+    auto k = preparedKernel();
+    k->setParameter(6, 1);  // beyond the last parameter
+    EXPECT_EQ(k->getParameter(6), 0.0f);
+}
+
+TEST(SXRhinoGuitarProcessorDSPKernel, RampsGoLinearlyOverTheirLength) {
+    struct Case {
+        AUParameterAddress address;
+        float from, to;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {Kernel::preGainAddress, 5, 9, 100},
+        {Kernel::postGainAddress, 0.7f, 0.1f, 441},
+        {Kernel::distortionAddress, 1, 20, 1000},
+        {Kernel::lowGainAddress, 0, 1, 0},  // no length: a jump
+    };
+    for (const auto& c : cases) {
+        auto k = preparedKernel();
+        KernelBuffers b(2, 1);
+        k->setBuffers(b.inList(), b.outList());
+        k->startRamp(c.address, c.to, c.frames);
+        for (uint32_t f = 0; f < c.frames + 3; ++f) {
+            k->process(1, 0);
+            const float t = c.frames ? std::min(1.0f, float(f) / float(c.frames)) : 1.0f;
+            ASSERT_NEAR(k->internalData().values[c.address], c.from + (c.to - c.from) * t, 1e-4)
+                << "address " << c.address << " frame " << f;
+        }
+    }
+}
+
+// Both channels' bands follow a gliding band gain frame by frame and hold the design of the value reached.
+TEST(SXRhinoGuitarProcessorDSPKernel, TheEqualiserFollowsItsBandGains) {
+    struct Case {
+        AUParameterAddress address;
+        std::size_t band;
+        int32_t type;
+        double frequency, q, dBPerUnit;
+        bool useBandwidth;
+    };
+    const Case cases[] = {
+        {Kernel::lowGainAddress, 0, Equalisator::lowShelf, 120, 0.75, 2, false},
+        {Kernel::midGainAddress, 1, Equalisator::peaking, 2450, 1.7, 2.5, true},
+        {Kernel::highGainAddress, 2, Equalisator::highShelf, 6100, 1.6, 15, false},
+    };
+    for (const auto& c : cases) {
+        auto k = preparedKernel();
+        KernelBuffers b(2, 1);
+        k->setBuffers(b.inList(), b.outList());
+        k->startRamp(c.address, -0.6f, 40);
+        for (int f = 0; f < 60; ++f) {
+            k->process(1, 0);
+            const float value = k->internalData().values[c.address];
+            // The mid band, the one given as a bandwidth, scales its gain in double precision.
+            const double dB = c.useBandwidth ? c.dBPerUnit * double(value) : double(float(c.dBPerUnit) * value);
+            Equalisator expected;
+            expected.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, dB, c.useBandwidth);
+            for (std::size_t channel : {0u, 1u}) {
+                const auto& eq = k->internalData().equalisers[channel * 3 + c.band];
+                ASSERT_EQ(eq.b0, expected.b0) << "address " << c.address << " frame " << f;
+                ASSERT_EQ(eq.a1, expected.a1) << "address " << c.address << " frame " << f;
+                ASSERT_EQ(eq.a2, expected.a2) << "address " << c.address << " frame " << f;
+            }
+        }
+    }
+}
+
+TEST(SXRhinoGuitarProcessorDSPKernel, AStoppedKernelCopiesItsInputExactly) {
+    auto k = preparedKernel();
+    KernelBuffers b(2, 512);
+    // Copied into the buffers the lists point at.
+    std::ranges::copy(SignalAnalysis::sine(440, kRate, 512, 0.8), b.in[0].begin());
+    std::ranges::copy(SignalAnalysis::sine(660, kRate, 512, 0.3), b.in[1].begin());
+    k->setBuffers(b.inList(), b.outList());
+    k->stop();
+    EXPECT_FALSE(k->isStarted());
+    k->process(512, 0);
+    EXPECT_EQ(b.out, b.in);
+    k->start();
+    k->process(512, 0);
+    EXPECT_NE(b.out[0], b.in[0]);
+}
+
+TEST(SXRhinoGuitarProcessorDSPKernel, WithTheDefaultsASmallPositiveSampleComesOutNegative) {
+    auto k = preparedKernel();
+    KernelBuffers b(2, 64);
+    b.fill(0.01f);
+    k->setBuffers(b.inList(), b.outList());
+    k->process(64, 0);
+    for (auto& channel : b.out)
+        for (std::size_t f = 1; f < channel.size(); ++f) ASSERT_LT(channel[f], 0.0f) << f;
+}
+
+// More drive bends the tone harder: the odd harmonics grow against the fundamental, while the level
+// compensation keeps the output from growing with them.
+TEST(SXRhinoGuitarProcessorDSPKernel, HarmonicsGrowWithDrive) {
+    constexpr std::size_t kFrames = 8192;
+    double lastDistortion = 0;
+    for (float drive : {1.0f, 2.0f, 4.0f, 8.0f, 20.0f}) {
+        auto k = preparedKernel();
+        k->setDistortion(drive);
+        k->setPreGain(1);
+        KernelBuffers b(2, kFrames);
+        const auto tone = SignalAnalysis::sine(220, kRate, kFrames, 0.05);
+        for (auto& channel : b.in) std::ranges::copy(tone, channel.begin());
+        k->setBuffers(b.inList(), b.outList());
+        k->process(kFrames, 0);
+        auto tail = SignalAnalysis::slice(b.out[0], 4096, 4096);
+        double harmonics = 0;
+        for (double h : {3, 5, 7, 9}) harmonics += std::pow(SignalAnalysis::toneAmplitude(tail, 220 * h, kRate), 2);
+        const double distortion = std::sqrt(harmonics) / SignalAnalysis::toneAmplitude(tail, 220, kRate);
+        EXPECT_GT(distortion, lastDistortion * 1.2) << "drive " << drive;
+        EXPECT_LT(SignalAnalysis::peak(tail), 1.0) << "drive " << drive;
+        lastDistortion = distortion;
+    }
+    EXPECT_GT(lastDistortion, 0.3);
+}
+
+// An output that holds fewer buffers than the input is written only where it has memory; a third channel
+// passes through untouched by the processing.
+TEST(SXRhinoGuitarProcessorDSPKernel, TouchesOnlyTheBuffersBothListsHold) {
+    auto k = preparedKernel();
+    KernelBuffers in(2, 128), mono(1, 128);
+    in.fill(0.25f);
+    k->setBuffers(in.inList(), mono.outList());
+    k->process(128, 0);
+    EXPECT_LT(mono.out[0][100], 0.0f);
+
+    auto wide = preparedKernel(3);
+    KernelBuffers three(3, 128);
+    three.fill(0.25f);
+    wide->setBuffers(three.inList(), three.outList());
+    wide->process(128, 0);
+    EXPECT_LT(three.out[1][100], 0.0f);
+    EXPECT_EQ(three.out[2], three.in[2]);
+}
+
+}  // namespace
