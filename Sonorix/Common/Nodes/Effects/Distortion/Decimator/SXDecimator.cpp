@@ -1,0 +1,79 @@
+#include "SXDecimator.h"
+
+#include "AudioComponentDescriptions.h"
+#include "BuiltInDistortion.h"
+#include "MusicDevice.h"
+#include "SXManager.h"
+
+namespace {
+
+// At or below 0 gives 0, above 1 gives 1.
+double clampFraction(double value) {
+    if (value <= 0) return 0;
+    if (value > 1) return 1;
+    return value;
+}
+
+}  // namespace
+
+AudioComponentDescription SXDecimator::ComponentDescription() {
+    static const AudioComponentDescription description = AUDescription::appleEffect(fourCC("dist"));
+    return description;
+}
+
+SXDecimator::SXDecimator(double decimation, double rounding, double mix)
+    : SXDecimator(std::make_shared<AVAudioUnitEffect>(ComponentDescription()), decimation, rounding, mix) {}
+
+SXDecimator::SXDecimator(std::shared_ptr<AVAudioUnitEffect> effect, double decimation, double rounding, double mix)
+    : SXNode(effect, true), au_(std::move(effect)), decimation_(decimation), rounding_(rounding), mix_(mix) {
+    send(BuiltInDistortion::Decimation, decimation * 100);
+    send(BuiltInDistortion::Rounding, rounding * 100);
+    send(BuiltInDistortion::FinalMix, mix * 100);
+    send(BuiltInDistortion::PolynomialMix, 0);
+    send(BuiltInDistortion::RingModMix, 0);
+    send(BuiltInDistortion::DelayMix, 0);
+}
+
+std::shared_ptr<SXDecimator> SXDecimator::make(const std::shared_ptr<SXNode>& input, double decimation,
+                                               double rounding, double mix) {
+    auto node = std::make_shared<SXDecimator>(decimation, rounding, mix);
+    if (input) input->connect(node->nextInput());
+    return node;
+}
+
+void SXDecimator::send(AudioUnitParameterID id, double value) {
+    AudioUnitSetParameter(au_->audioUnit(), id, kAudioUnitScope_Global, 0, float(value), 0);
+}
+
+void SXDecimator::setDecimation(double decimation) {
+    decimation_ = clampFraction(decimation);
+    send(BuiltInDistortion::Decimation, decimation_ * 100);
+}
+
+void SXDecimator::setRounding(double rounding) {
+    rounding_ = clampFraction(rounding);
+    send(BuiltInDistortion::Rounding, rounding_ * 100);
+}
+
+void SXDecimator::setMix(double mix) {
+    mix_ = clampFraction(mix);
+    send(BuiltInDistortion::FinalMix, mix_ * 100);
+}
+
+void SXDecimator::start() {
+    if (isStarted_) return;
+    setMix(lastKnownMix_);
+    isStarted_ = true;
+}
+
+void SXDecimator::stop() {
+    if (!isStarted_) return;
+    lastKnownMix_ = mix_;
+    setMix(0);
+    isStarted_ = false;
+}
+
+void SXDecimator::detach() {
+    stop();
+    if (au_->engine()) SXManager::detach({au_});
+}

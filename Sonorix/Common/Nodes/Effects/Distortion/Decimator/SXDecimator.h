@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AVAudioUnit.h"
+#include "SXInput.h"
+#include "SXNode.h"
+#include "SXToggleable.h"
+
+#include <memory>
+
+// Bit-crushing on the platform's distortion unit: only its decimation section (sample-rate reduction and
+// rounding of the held values) acts; delay, polynomial and ring modulation are switched off. Decimation,
+// rounding and mix are fractions 0 ... 1, sent to the unit as percentages at once, without a ramp. Stopping
+// sets the unit's final mix to 0 (the input passes dry) and remembers the mix for start().
+class SXDecimator : public SXNode, public SXInput, public SXToggleable {
+public:
+    // The platform's distortion unit: aufx/dist/appl, flags 0.
+    static AudioComponentDescription ComponentDescription();
+
+    // The initial values are sent unclamped (x 100); the unit clamps them to its own ranges.
+    explicit SXDecimator(double decimation = 0.5, double rounding = 0, double mix = 1);
+    // The same, fed by the input when one is given.
+    static std::shared_ptr<SXDecimator> make(const std::shared_ptr<SXNode>& input = nullptr, double decimation = 0.5,
+                                             double rounding = 0, double mix = 1);
+
+    std::shared_ptr<AVAudioNode> outputNode() const override { return SXNode::outputNode(); }
+    const std::shared_ptr<AVAudioUnitEffect>& au() const { return au_; }
+
+    double decimation() const { return decimation_; }
+    // Clamped to 0 ... 1 (at or below 0 gives 0), stored and sent every time.
+    void setDecimation(double decimation);
+    double rounding() const { return rounding_; }
+    void setRounding(double rounding);
+    double mix() const { return mix_; }
+    void setMix(double mix);
+    double lastKnownMix() const { return lastKnownMix_; }
+
+    bool isStarted() const override { return isStarted_; }
+    // Only the flag: the unit's mix stays as it is.
+    void setIsStarted(bool started) { isStarted_ = started; }
+    // Restores lastKnownMix when stopped.
+    void start() override;
+    // Remembers the mix and sends 0 when started.
+    void stop() override;
+    // Stops, then leaves the engine when in one; the unit is kept.
+    void detach() override;
+
+private:
+    SXDecimator(std::shared_ptr<AVAudioUnitEffect> effect, double decimation, double rounding, double mix);
+    void send(AudioUnitParameterID id, double value);
+
+    std::shared_ptr<AVAudioUnitEffect> au_;
+    double lastKnownMix_ = 1.0;
+    double decimation_;
+    double rounding_;
+    double mix_;
+    bool isStarted_ = true;
+};

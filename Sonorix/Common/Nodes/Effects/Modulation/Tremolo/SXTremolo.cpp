@@ -1,0 +1,82 @@
+#include "SXTremolo.h"
+
+#include "AUParameterHelpers.h"
+#include "AudioComponentDescriptions.h"
+#include "SXAudioUnitInstantiation.h"
+#include "SXComponent.h"
+#include "SXLog.h"
+#include "SXTremoloDSP.h"
+
+AudioComponentDescription SXTremolo::ComponentDescription() {
+    static const AudioComponentDescription description = AUDescription::effect("trem");
+    return description;
+}
+
+std::shared_ptr<SXTable> SXTremolo::defaultWaveform() { return SXTable::make(SXTableType::positiveSine, 0, 4096); }
+
+SXTremolo::SXTremolo(double frequency, double depth) : frequency_(frequency), depth_(depth) {}
+
+std::shared_ptr<SXTremolo> SXTremolo::make(const std::shared_ptr<SXNode>& input, double frequency, double depth,
+                                           const std::shared_ptr<SXTable>& waveform) {
+    registerComponent<SXTremolo>();
+    auto node = std::make_shared<SXTremolo>(frequency, depth);
+    std::weak_ptr<SXTremolo> weakNode = node;
+    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input,
+                                                                   waveform](std::shared_ptr<AVAudioUnit> unit) {
+        auto self = weakNode.lock();
+        if (!self) {
+            SXLog("Error: self is nil");
+            return;
+        }
+        self->setAvAudioUnit(unit);
+        self->setAvAudioNode(unit);
+        self->internalAU_ = std::dynamic_pointer_cast<SXTremoloAudioUnit>(unit->auAudioUnit());
+        if (input) input->connect(self->nextInput());
+        if (self->internalAU_ && waveform) {
+            self->internalAU_->setupWaveform(int32_t(waveform->count()));
+            for (int64_t i = 0; i < waveform->count(); ++i)
+                self->internalAU_->setWaveformValue((*waveform)[i], uint32_t(i));
+        }
+    });
+    auto& au = node->internalAU_;
+    if (!au || !au->parameterTree()) {
+        SXLog("Parameter Tree Failed");
+        return node;
+    }
+    node->frequencyParameter_ = parameterForKey(*au->parameterTree(), "frequency");
+    node->depthParameter_ = parameterForKey(*au->parameterTree(), "depth");
+    au->setParameterImmediatelyWithAddress(SXTremoloDSP::frequencyAddress, float(frequency));
+    au->setParameterImmediatelyWithAddress(SXTremoloDSP::depthAddress, float(depth));
+    return node;
+}
+
+void SXTremolo::send(const std::shared_ptr<AUParameter>& parameter, AUParameterAddress address, double value) {
+    if (internalAU_->isSetUp()) {
+        if (parameter) parameter->setValue(AUValue(value));
+    } else {
+        internalAU_->setParameterImmediatelyWithAddress(address, float(value));
+    }
+}
+
+void SXTremolo::setFrequency(double frequency) {
+    if (frequency != frequency_ && internalAU_) send(frequencyParameter_, SXTremoloDSP::frequencyAddress, frequency);
+    frequency_ = frequency;
+}
+
+void SXTremolo::setDepth(double depth) {
+    if (depth != depth_ && internalAU_) send(depthParameter_, SXTremoloDSP::depthAddress, depth);
+    depth_ = depth;
+}
+
+void SXTremolo::setRampDuration(double seconds) {
+    if (internalAU_) internalAU_->setParameterWithAddress(SXTremoloDSP::rampDurationAddress, float(seconds));
+    rampDuration_ = seconds;
+}
+
+void SXTremolo::start() {
+    if (internalAU_) internalAU_->start();
+}
+
+void SXTremolo::stop() {
+    if (internalAU_) internalAU_->stop();
+}

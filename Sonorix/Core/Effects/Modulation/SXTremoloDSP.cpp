@@ -1,0 +1,89 @@
+#include "SXTremoloDSP.h"
+
+#include <algorithm>
+#include <cmath>
+
+SXTremoloDSP::~SXTremoloDSP() {
+    deinit();
+    if (ftbl) sp_ftbl_destroy(&ftbl);
+}
+
+void SXTremoloDSP::init(int32_t channels, double rate) {
+    SXSoundpipeDSPBase::init(channels, rate);
+    deinit();  // every allocation of render resources starts a fresh oscillator on the present table
+    sp_osc_create(&osc);
+    sp_osc_init(sp, osc, ftbl, 0);
+    osc->freq = 10;
+    osc->amp = 1;
+}
+
+void SXTremoloDSP::deinit() {
+    if (osc) sp_osc_destroy(&osc);
+}
+
+void SXTremoloDSP::setupWaveform(uint32_t size) {
+    ftbl_size = size;
+    if (ftbl) sp_ftbl_destroy(&ftbl);
+    sp_ftbl_create(sp, &ftbl, size);
+    if (osc) osc->tbl = ftbl;  // never leave the oscillator on a freed table
+}
+
+void SXTremoloDSP::setWaveformValue(uint32_t index, float value) {
+    if (ftbl && index < ftbl->size) ftbl->tbl[index] = value;
+}
+
+void SXTremoloDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
+    switch (address) {
+        case frequencyAddress: frequency.setTarget(value, immediate); break;
+        case depthAddress: depth.setTarget(value, immediate); break;
+        case rampDurationAddress: {
+            const auto samples = int64_t(std::trunc(float(std::trunc(sampleRate)) * value));
+            frequency.setDurationInSamples(samples);
+            depth.setDurationInSamples(samples);
+            break;
+        }
+        default: break;
+    }
+}
+
+float SXTremoloDSP::getParameter(AUParameterAddress address) {
+    switch (address) {
+        case frequencyAddress: return frequency.getTarget();
+        case depthAddress: return depth.getTarget();
+        default: return 0.0f;
+    }
+}
+
+void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    if (!outBufferListPtr || !osc) return;
+    // Channels beyond the lists' buffers are never touched; without an input list the input is silence.
+    const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
+    const int32_t channels = int32_t(std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers));
+    const bool modulating = started && hasTable();
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const uint32_t n = bufferOffset + i;
+        if (n % 8 == 0) {
+            frequency.valueAtSample(now + n);
+            depth.valueAtSample(now + n);
+        }
+        osc->freq = 0.5f * frequency.getValue();
+        osc->amp = depth.getValue();
+        for (int32_t c = 0; c < channels; ++c) {
+            const float in = uint32_t(c) < inputs ? static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[n] : 0.0f;
+            float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + n;
+            if (modulating) {
+                float m = 0;
+                sp_osc_compute(sp, osc, nullptr, &m);
+                *out = float((1.0 - double(m)) * double(in));
+            } else {
+                *out = in;
+            }
+        }
+    }
+}
+
+SXDSPBase* createTremoloDSP(int channelCount, double sampleRate) {
+    auto* dsp = new SXTremoloDSP();
+    dsp->init(channelCount, sampleRate);
+    return dsp;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SXLinearParameterRamp.h"
+#include "SXSoundpipeDSPBase.h"
+
+// Amplitude modulation by a table oscillator: out = (1 - oscillator) x in. The oscillator runs once per
+// channel and frame, at half the frequency, so that on a stereo stream the gain cycles at the frequency
+// parameter; its amplitude is the depth. Addresses: 0 frequency (Hz), 1 depth, 2 ramp duration (seconds).
+//
+// The table is set up off the render thread before render resources are allocated; allocation binds the
+// oscillator to it. Without a table (or with an empty one) the kernel passes its input through.
+class SXTremoloDSP : public SXSoundpipeDSPBase {
+public:
+    enum Address : AUParameterAddress { frequencyAddress = 0, depthAddress = 1, rampDurationAddress = 2 };
+
+    SXTremoloDSP() = default;
+    ~SXTremoloDSP() override;
+
+    void init(int32_t channelCount, double sampleRate) override;
+    void deinit() override;
+    void setupWaveform(uint32_t size) override;
+    void setWaveformValue(uint32_t index, float value) override;
+    void setParameter(AUParameterAddress address, float value, bool immediate) override;
+    float getParameter(AUParameterAddress address) override;
+    void process(uint32_t frameCount, uint32_t bufferOffset) override;
+
+    const SXLinearParameterRamp& frequencyRamp() const { return frequency; }
+    const SXLinearParameterRamp& depthRamp() const { return depth; }
+    uint32_t tableSize() const { return ftbl_size; }
+    const sp_ftbl* table() const { return ftbl; }
+    const sp_osc* oscillator() const { return osc; }
+
+private:
+    bool hasTable() const { return ftbl && ftbl->size > 0; }
+
+    sp_osc* osc = nullptr;
+    sp_ftbl* ftbl = nullptr;
+    uint32_t ftbl_size = 4096;
+    SXLinearParameterRamp frequency{10.0f};
+    SXLinearParameterRamp depth{1.0f};
+};
+
+SXDSPBase* createTremoloDSP(int channelCount, double sampleRate);
