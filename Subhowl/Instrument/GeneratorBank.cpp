@@ -1,0 +1,90 @@
+#include "GeneratorBank.h"
+
+#include "AudioConstants.h"
+#include "MusicDevice.h"
+#include "SXMIDIStatus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+SXSamplerParameters GeneratorBank::samplerParameters() {
+    SXSamplerParameters p{};
+    p.masterVolume = 1;
+    p.pitchBend = 0;
+    p.vibratoDepth = 0;
+    p.vibratoFrequency = 5;
+    p.voiceVibratoDepth = 0;
+    p.voiceVibratoFrequency = 5;
+    p.filterCutoff = 4;
+    p.filterStrength = 20;
+    p.filterResonance = 0;
+    p.attackDuration = 0;
+    p.holdDuration = 0;
+    p.decayDuration = 0;
+    p.sustainLevel = 1;
+    p.releaseHoldDuration = 0;
+    p.releaseDuration = 0;
+    p.restartVoiceLFO = false;
+    p.filterEnable = false;
+    p.filterAttackDuration = 0;
+    p.filterDecayDuration = 0;
+    p.filterSustainLevel = 1;
+    p.filterReleaseDuration = 0;
+    p.pitchAttackDuration = 0;
+    p.pitchDecayDuration = 0;
+    p.pitchSustainLevel = 0;
+    p.pitchReleaseDuration = 0;
+    p.pitchADSRSemitones = 0;
+    p.glideRate = 0;
+    p.loopThruRelease = true;
+    p.isMonophonic = false;
+    p.isLegato = false;
+    p.isOSC = false;
+    p.oscWidth = 0;
+    p.isVintageFilterADSR = false;
+    p.isJunoFilter = false;
+    p.isGlideOn = true;
+    p.userCutoff = 0;
+    p.keyATuning = 440;
+    p.keyTracking = 1;
+    p.filterEnvelopeVelocityScaling = 0;
+    return p;
+}
+
+GeneratorBank::GeneratorBank() : SXMIDIInstrument(std::string(midiInputName)), sourceMixer_(SXMixer::make()) {
+    for (std::size_t i = 0, count = AudioConstants::soundPaths().size(); i < count; ++i)
+        samplers_.push_back(SXSampler::make(samplerParameters()));
+    for (auto& sampler : samplers_) {
+        sourceMixer_->connectInput(sampler);
+        sampler->setMasterVolume(0);
+    }
+    setAvAudioNode(sourceMixer_->avAudioNode());
+}
+
+uint32_t GeneratorBank::sampleFrameOffset(uint64_t offset) {
+    return offset <= std::numeric_limits<uint32_t>::max() ? uint32_t(offset) : 0;
+}
+
+std::optional<GeneratorBank::NoteMessage> GeneratorBank::noteOnMessage(uint8_t noteNumber, uint8_t velocity,
+                                                                        uint8_t channel, uint64_t offset) const {
+    if (!sampler1Range_.contains(noteNumber)) return std::nullopt;
+    const double scaled = layer1VelocityMin_ + (layer1VelocityMax_ - layer1VelocityMin_) * double(velocity) / 127.0;
+    // Truncated toward zero into a byte, then kept to a MIDI data byte: the unit reads seven bits only, and
+    // a louder velocity must not wrap round to a soft one. A NaN from odd bounds plays silently.
+    const double byte = std::isnan(scaled) ? 0.0 : std::clamp(std::trunc(scaled), 0.0, 255.0);
+    const uint32_t velocityByte = std::min<uint32_t>(uint32_t(byte), 127);
+    return NoteMessage{SXMIDIStatus(SXMIDIStatusType::noteOn, channel).byte(), noteNumber, velocityByte,
+                       sampleFrameOffset(offset)};
+}
+
+void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset) {
+    const auto message = noteOnMessage(noteNumber, velocity, channel, offset);
+    if (!message) return;
+    for (const auto& sampler : samplers_) {
+        const auto unit = sampler->avAudioUnit();
+        if (!unit) continue;
+        MusicDeviceMIDIEvent(unit->audioUnit(), message->status, message->data1, message->data2,
+                             message->offsetSampleFrame);
+    }
+}

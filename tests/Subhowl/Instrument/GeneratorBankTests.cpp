@@ -1,0 +1,209 @@
+#include "AVAudioEngine.h"
+#include "AVAudioPCMBuffer.h"
+#include "AudioConstants.h"
+#include "GeneratorBank.h"
+#include "SXConnectionOperator.h"
+#include "SXSamplerDSP.h"
+#include "SignalAnalysis.h"
+#include "SubhowlBundles.h"
+#include "SonorixEngineFixture.h"
+#include "TunedSampleLoader.h"
+#include "TunedWaveBundle.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Tone = TunedWaveBundle::Tone;
+constexpr double kRate = 44100;
+
+class GeneratorBankTest : public SonorixEngineFixture {
+protected:
+    void TearDown() override {
+        Bundle::unregisterAll();
+        SonorixEngineFixture::TearDown();
+    }
+
+    // Renders the bank as the engine's output, offline, in calls of `callFrames`.
+    std::vector<float> render(const std::shared_ptr<GeneratorBank>& bank, std::size_t frames,
+                              AVAudioFrameCount callFrames, const std::function<void()>& beforeFirstCall = {}) {
+        auto engine = SXManager::engine();
+        engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, SXSettings::audioFormat(),
+                                          callFrames);
+        SXManager::setOutput(bank);
+        SXManager::start();
+        if (beforeFirstCall) beforeFirstCall();
+        auto buffer = AVAudioPCMBuffer::make(SXSettings::audioFormat(), callFrames);
+        std::vector<float> left;
+        while (left.size() < frames) {
+            EXPECT_EQ(engine->renderOffline(callFrames, *buffer), AVAudioEngineManualRenderingStatus::success);
+            left.insert(left.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + callFrames);
+        }
+        left.resize(frames);
+        return left;
+    }
+
+    // The waveforms this build generated, as the instrument finds them: by identifier.
+    static void useBuiltAssets() {
+        Bundle::unregisterAll();
+        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+    }
+
+    // Loads the file into the sampler and makes that sampler the audible one at once (no volume glide).
+    static void loadAudible(const std::shared_ptr<GeneratorBank>& bank, std::size_t index, const std::string& path) {
+        auto sampler = bank->samplers().at(index);
+        TunedSampleLoader::loadSample(sampler, path, 1, 0.333, 0, 0, 1, 0);
+        sampler->setMasterVolume(1);
+        sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(GeneratorBankTest, OneSilentSamplerPerWaveformFileSummedByTheSourceMixer) {
+    TunedWaveBundle bundle({{"b NOTE 40.wav", 82.4}, {"a NOTE 45.wav", 110}, {"c NOTE 33.wav", 55}});
+    auto bank = GeneratorBank::make();
+
+    ASSERT_EQ(bank->samplers().size(), 3u);
+    EXPECT_EQ(bank->avAudioNode(), bank->sourceMixer()->avAudioNode());
+    EXPECT_EQ(bank->name(), "Subhowl 1");
+    EXPECT_NE(bank->midiIn(), 0u);
+    for (const auto& sampler : bank->samplers()) {
+        ASSERT_TRUE(sampler->avAudioUnit());
+        EXPECT_EQ(sampler->masterVolume(), 0.0);  // none is heard until the voice graph selects one
+        const auto points = SXManager::engine()->outputConnectionPoints(sampler->avAudioUnit(), 0);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].node(), bank->sourceMixer()->avAudioNode());
+    }
+    // Settings the instrument relies on: glide ready, no filter, a plain sustaining envelope.
+    const auto& sampler = *bank->samplers()[0];
+    EXPECT_TRUE(sampler.isGlideOn());
+    EXPECT_TRUE(sampler.loopThruRelease());
+    EXPECT_FALSE(sampler.filterEnable());
+    EXPECT_FALSE(sampler.isMonophonic());
+    EXPECT_EQ(sampler.sustainLevel(), 1.0);
+    EXPECT_EQ(sampler.filterCutoff(), 4.0);
+    EXPECT_EQ(sampler.keyATuning(), 440.0);
+    EXPECT_EQ(sampler.pitchSustainLevel(), 0.0);
+    EXPECT_EQ(bank->sampler1Range(), (ClosedRange<uint8_t>{0, 127}));
+    EXPECT_EQ(bank->globalbend() + bank->sampler1PitchBend() + bank->sampler1Detune(), 0.0);
+}
+
+TEST_F(GeneratorBankTest, WaveformFilesAreTakenInCodePointOrder) {
+    TunedWaveBundle bundle({{"b NOTE 40.wav", 82.4}, {"a NOTE 45.wav", 110}, {"B NOTE 33.wav", 55},
+                            {"ignored.aiff", 55}});
+    const auto paths = AudioConstants::soundPaths();
+    const auto urls = AudioConstants::soundURLs();
+    ASSERT_EQ(paths.size(), 3u);
+    const char* expected[] = {"B NOTE 33.wav", "a NOTE 45.wav", "b NOTE 40.wav"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::filesystem::path(paths[i]).filename(), expected[i]);
+        EXPECT_EQ(urls[i].path(), paths[i]);
+    }
+}
+
+TEST_F(GeneratorBankTest, NoteOnMessageScalesVelocityAndCarriesChannelAndOffset) {
+    TunedWaveBundle bundle({});
+    auto bank = GeneratorBank::make();
+    EXPECT_TRUE(bank->samplers().empty());  // nothing to play, nothing fails
+
+    struct Case {
+        double velocityMin, velocityMax;
+        uint8_t note, velocity, channel;
+        uint64_t offset;
+        GeneratorBank::NoteMessage expected;
+    } cases[] = {
+        {0, 127, 36, 100, 0, 0, {0x90, 36, 100, 0}},
+        {0, 127, 36, 0, 0, 0, {0x90, 36, 0, 0}},          // velocity 0 is passed on
+        {0, 127, 40, 127, 3, 17, {0x93, 40, 127, 17}},     // channel added to the status
+        {0, 127, 40, 64, 15, 0, {0x9F, 40, 64, 0}},
+        {0, 127, 0, 1, 0, 1000, {0x90, 0, 1, 1000}},       // offsets are kept whole, not folded
+        {0, 127, 127, 1, 0, 4095, {0x90, 127, 1, 4095}},
+        {0, 127, 36, 1, 0, 1ull << 32, {0x90, 36, 1, 0}},  // beyond a render call's reach: at once
+        {20, 100, 36, 127, 0, 0, {0x90, 36, 100, 0}},      // min + (max - min) * v / 127
+        {20, 100, 36, 0, 0, 0, {0x90, 36, 20, 0}},
+        {20, 100, 36, 64, 0, 0, {0x90, 36, 60, 0}},        // 60.31 truncated
+        {0, 127, 36, 200, 0, 0, {0x90, 36, 127, 0}},       // no wrap of an out-of-range velocity
+        {-50, 0, 36, 100, 0, 0, {0x90, 36, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.note) << " v" << int(c.velocity) << " ch" << int(c.channel)
+                                          << " @" << c.offset << " [" << c.velocityMin << ", " << c.velocityMax
+                                          << "]");
+        bank->setLayer1VelocityMin(c.velocityMin);
+        bank->setLayer1VelocityMax(c.velocityMax);
+        auto message = bank->noteOnMessage(c.note, c.velocity, c.channel, c.offset);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(*message, c.expected);
+    }
+
+    bank->setSampler1Range({24, 60});
+    EXPECT_FALSE(bank->noteOnMessage(23, 100, 0, 0));
+    EXPECT_FALSE(bank->noteOnMessage(61, 100, 0, 0));
+    EXPECT_TRUE(bank->noteOnMessage(24, 100, 0, 0));
+    EXPECT_TRUE(bank->noteOnMessage(60, 100, 0, 0));
+}
+
+TEST_F(GeneratorBankTest, ANoteStartsAtItsOffsetWhateverTheRenderCallsLength) {
+    // The setting names a shorter buffer than the calls: an offset must not be folded into it.
+    struct Case {
+        SXSettings::BufferLength bufferLength;
+        AVAudioFrameCount callFrames;
+        uint64_t offset;
+    } cases[] = {
+        {SXSettings::BufferLength::samples1024, 4096, 0},
+        {SXSettings::BufferLength::samples1024, 4096, 3000},
+        {SXSettings::BufferLength::samples512, 4096, 1000},
+        {SXSettings::BufferLength::samples1024, 512, 700},  // lands in the second call
+        {SXSettings::BufferLength::samples4096, 256, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " in calls of " << c.callFrames);
+        SXManager::resetForTesting();
+        TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
+        SXSettings::setBufferLength(c.bufferLength);
+        auto bank = GeneratorBank::make();
+        ASSERT_EQ(bank->samplers().size(), 1u);
+        loadAudible(bank, 0, AudioConstants::soundPaths()[0]);
+        auto out = render(bank, 8192, c.callFrames, [&] { bank->play(45, 127, 0, c.offset); });
+        auto start = SignalAnalysis::onset(out, 1e-3);
+        ASSERT_TRUE(start);
+        EXPECT_GE(*start, c.offset);
+        EXPECT_LE(*start, c.offset + 4);
+    }
+}
+
+TEST_F(GeneratorBankTest, NotesOutsideTheRangeStaySilent) {
+    TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
+    auto bank = GeneratorBank::make();
+    loadAudible(bank, 0, AudioConstants::soundPaths()[0]);
+    bank->setSampler1Range({40, 50});
+    auto out = render(bank, 4096, 512, [&] { bank->play(51, 127, 0, 0); });
+    EXPECT_TRUE(SignalAnalysis::isSilent(out));
+}
+
+TEST_F(GeneratorBankTest, EachBuiltWaveformSoundsAtThePlayedNotesPitch) {
+    useBuiltAssets();
+    const auto paths = AudioConstants::soundPaths();
+    ASSERT_EQ(paths.size(), 10u);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        for (uint8_t note : {uint8_t(36), uint8_t(43)}) {
+            SCOPED_TRACE(::testing::Message() << std::filesystem::path(paths[index]).filename() << " note "
+                                              << int(note));
+            SXManager::resetForTesting();
+            useBuiltAssets();
+            auto bank = GeneratorBank::make();
+            ASSERT_EQ(bank->samplers().size(), 10u);
+            loadAudible(bank, index, paths[index]);
+            auto out = render(bank, std::size_t(kRate * 1.5), 512, [&] { bank->play(note, 100, 0, 0); });
+            const double expected = 440 * std::pow(2.0, (note - 69) / 12.0);
+            // Past the attack, well into the loop; the strongest component near the note is the note.
+            auto held = SignalAnalysis::slice(out, std::size_t(kRate * 0.8), 1 << 15);
+            EXPECT_GT(SignalAnalysis::rms(held), 0.01);
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kRate, expected * 0.75, expected * 1.4), expected,
+                        expected * 0.004);
+        }
+    }
+}
