@@ -1,4 +1,6 @@
 #include "AVAudioSession.h"
+#include "AVAudioSessionDeviceLink.h"
+#include "NullAudioDevice.h"
 #include "SXDevice.h"
 #include "SXError.h"
 #include "SXManager.h"
@@ -27,6 +29,17 @@ std::vector<std::string> described(const std::optional<std::vector<std::shared_p
         for (const auto& d : *devices) texts.push_back(d->description());
     return texts;
 }
+
+// A device with the system's ports, grouped as the JACK device groups them.
+class PortedDevice : public NullAudioDevice {
+public:
+    std::vector<AudioDevicePort> outputPorts() const override {
+        return {{"LineOut", "system", "system:playback", {"system:playback_1", "system:playback_2"}}};
+    }
+    std::vector<AudioDevicePort> inputPorts() const override {
+        return {{"LineIn", "system", "system:capture", {"system:capture_1", "system:capture_2"}}};
+    }
+};
 
 }  // namespace
 
@@ -217,4 +230,15 @@ TEST_F(SXDeviceTest, SetOutputDeviceSucceedsAndChangesNothing) {
     EXPECT_EQ(session->currentRoute(), route);
     EXPECT_TRUE(session->calls().empty());
     EXPECT_FALSE(session->preferredInput());
+}
+
+TEST_F(SXDeviceTest, TheDevicesAreThePortsTheEnginesDeviceReports) {
+    auto device = std::make_shared<PortedDevice>();
+    AVAudioSessionDeviceLink link(device, session);
+    EXPECT_EQ(described(SXManager::inputDevices()), std::vector<std::string>{"<Device: system (system:capture)>"});
+    EXPECT_EQ(described(SXManager::outputDevices()), std::vector<std::string>{"<Device: system (system:playback)>"});
+    EXPECT_EQ(SXManager::outputDevice()->description(), "<Device: system (system:playback)>");
+    SXManager::setInputDevice(SXManager::inputDevices()->front());
+    EXPECT_EQ(SXManager::inputDevice()->description(), "<Device: system (system:capture)>");
+    EXPECT_EQ(session->preferredInput()->UID, "system:capture");
 }
