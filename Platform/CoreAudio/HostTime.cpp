@@ -1,13 +1,11 @@
 #include "HostTime.h"
 
-#include <chrono>
+#include "MachTime.h"
+
 #include <cmath>
 
-uint64_t AudioGetCurrentHostTime() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
+// One host clock for the whole process, so that a clock injected by a test governs render times too.
+uint64_t AudioGetCurrentHostTime() { return mach_absolute_time(); }
 
 double AudioConvertHostTimeToSeconds(uint64_t hostTime) { return double(hostTime) * 1e-9; }
 

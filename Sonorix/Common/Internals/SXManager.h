@@ -14,6 +14,7 @@ class AVAudioNode;
 class SXMIDI;
 class SXMixer;
 class SXNode;
+class SXDevice;
 class SXPeriodicFunction;
 
 // Engine notifications, posted on the default centre with no sender while
@@ -76,6 +77,22 @@ public:
     static void detach(const std::vector<std::shared_ptr<AVAudioNode>>& nodes);
     // Logs one line per connection of the graph that feeds the engine's output node.
     static void printConnections();
+
+    // Devices
+    // Read from the shared audio session on every call. None when the session reports no list of inputs;
+    // a port with data sources gives one device per data source.
+    static std::optional<std::vector<std::shared_ptr<SXDevice>>> inputDevices();
+    // The current route's outputs (empty when it has none).
+    static std::optional<std::vector<std::shared_ptr<SXDevice>>> outputDevices();
+    // The preferred input, else the current route's first input.
+    static std::shared_ptr<SXDevice> inputDevice();
+    static std::shared_ptr<SXDevice> outputDevice();
+    // Makes the device's port (and its matching data source) the session's preferred input. Throws
+    // SXError::DeviceNotFound when no available input has the device's name, and passes the session's
+    // own errors on.
+    static void setInputDevice(const std::shared_ptr<SXDevice>& device);
+    // The output follows the session's route; choosing one does nothing and always succeeds.
+    static void setOutputDevice(const std::shared_ptr<SXDevice>& device);
 
     // Back to a fresh process's state: no engine, output, final mixer, waiting nodes or observers.
     static void resetForTesting();
