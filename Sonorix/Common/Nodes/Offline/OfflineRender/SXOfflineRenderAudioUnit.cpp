@@ -142,8 +142,9 @@ bool SXOfflineRenderAudioUnit::outError(ErrorOut error, const std::string& domai
     return false;
 }
 
+// An infinite duration is refused too: its frame count is beyond any counter.
 bool SXOfflineRenderAudioUnit::checkDuration(double seconds, ErrorOut error) {
-    if (seconds > 0) return true;
+    if (seconds > 0 && std::isfinite(seconds)) return true;
     return outError(error, ErrorDomain, 1, "Can't render <= 0 seconds");
 }
 

@@ -58,7 +58,7 @@ public:
 
     // Stores the error in the out-parameter when one is given; always false.
     static bool outError(ErrorOut error, const std::string& domain, int32_t code, const std::string& description);
-    // True for more than 0 seconds; else "Can't render <= 0 seconds".
+    // True for more than 0 seconds (and finite); else "Can't render <= 0 seconds".
     static bool checkDuration(double seconds, ErrorOut error);
 
 private:

@@ -138,6 +138,8 @@ TEST_F(SXOfflineRenderTest, RenderingErrorsCarryTheirDomainCodeAndText) {
          domain, 1, "Can't render <= 0 seconds"},
         {"not a number", [&](auto e) { return bool(unit.renderToBuffer(std::nan(""), e)); }, domain, 1,
          "Can't render <= 0 seconds"},
+        {"infinite", [&](auto e) { return bool(unit.renderToBuffer(std::numeric_limits<double>::infinity(), e)); },
+         domain, 1, "Can't render <= 0 seconds"},
         {"zero frames", [&](auto e) { return unit.render(0, s.countingPull(), keep, e); }, domain, 1,
          "Can't render <= 0 seconds"},
         {"no pull block", [&](auto e) { return unit.render(64, nullptr, keep, e); }, domain, 1,
