@@ -92,9 +92,9 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
     return noErr;
 }
 
-// A unit rendering offline on its caller's thread pulls outside the graph's own cycles: each piece is a
+// A unit rendering offline on its caller's thread pulls outside the graph's own cycles: each step is a
 // cycle of its own, so that what lies upstream renders afresh, and a pull of up to the unit's maximum
-// (longer than the graph's cycle) is rendered in cycle-sized pieces into the caller's memory.
+// (longer than the graph's cycle) is rendered in cycle-sized steps into the caller's memory.
 OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames,
                                              AudioBufferList* list) {
     if (!list) return kAudio_ParamError;
@@ -104,17 +104,17 @@ OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const Audio
     }
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
         if (!list->mBuffers[c].mData) return kAudio_ParamError;  // no memory of the graph's is that long
-    AudioBufferListStorage piece(list->mNumberBuffers);
+    AudioBufferListStorage step(list->mNumberBuffers);
     for (uint32_t done = 0; done < frames;) {
         const uint32_t count = std::min(maxFrames_, frames - done);
         for (UInt32 c = 0; c < list->mNumberBuffers; ++c) {
-            piece.list()->mBuffers[c] = list->mBuffers[c];
-            piece.list()->mBuffers[c].mData = static_cast<float*>(list->mBuffers[c].mData) + done;
+            step.list()->mBuffers[c] = list->mBuffers[c];
+            step.list()->mBuffers[c].mData = static_cast<float*>(list->mBuffers[c].mData) + done;
         }
-        AudioTimeStamp pieceTime = ts;
-        pieceTime.mSampleTime = ts.mSampleTime + done;
+        AudioTimeStamp stepTime = ts;
+        stepTime.mSampleTime = ts.mSampleTime + done;
         cycle_.fetch_add(1, std::memory_order_relaxed);
-        if (OSStatus status = pullInto(index, bus, pieceTime, count, piece.list()); status != noErr) return status;
+        if (OSStatus status = pullInto(index, bus, stepTime, count, step.list()); status != noErr) return status;
         done += count;
     }
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c) list->mBuffers[c].mDataByteSize = frames * sizeof(float);
