@@ -250,6 +250,23 @@ TEST_F(SXOfflineRenderTest, RendersAKnownSignalIntoABufferOnManualRendering) {
     EXPECT_FALSE(SignalAnalysis::isSilent(rig.render(512)));
 }
 
+// A graph change after the first real-time render: the offline render pulls through the new graph.
+TEST_F(SXOfflineRenderTest, RendersThroughTheGraphAsItIsAfterAChange) {
+    OfflineChainRig rig;
+    auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
+    rig.play(node);
+    rig.render(512);
+
+    auto engine = SXManager::engine();
+    engine->disconnectNodeInput(node->avAudioNode());
+    SXManager::connect(rig.source(kLevel, 2 * kFrequency)->avAudioNode(), node->avAudioNode(), 0, 0,
+                       SXSettings::audioFormat());
+    rig.render(512);
+    auto buffer = node->renderToBuffer(0.25);
+    ASSERT_TRUE(buffer);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kRate), 2 * kFrequency, 2);
+}
+
 TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtensionAndRefusesCompressedFiles) {
     OfflineChainRig rig;
     auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
