@@ -38,6 +38,9 @@ void copyChannels(const AudioBufferList* from, AudioBufferList* to, uint32_t fra
     }
 }
 
+// The graph whose cycle this thread is rendering, if any.
+thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
+
 }  // namespace
 
 int AVAudioRenderGraph::addNode(Node node) {
@@ -56,6 +59,7 @@ void AVAudioRenderGraph::finish() {
         if (n.kind == Kind::unit)
             n.pullBlock = [this, index](AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, AUAudioFrameCount frames,
                                         int64_t bus, AudioBufferList* list) {
+                if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list);
                 return pullInto(index, bus, *ts, frames, list);
             };
     }
@@ -88,9 +92,39 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
     return noErr;
 }
 
+// A unit rendering offline on its caller's thread pulls outside the graph's own cycles: each step is a
+// cycle of its own, so that what lies upstream renders afresh, and a pull of up to the unit's maximum
+// (longer than the graph's cycle) is rendered in cycle-sized steps into the caller's memory.
+OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames,
+                                             AudioBufferList* list) {
+    if (!list) return kAudio_ParamError;
+    if (frames <= maxFrames_) {
+        cycle_.fetch_add(1, std::memory_order_relaxed);
+        return pullInto(index, bus, ts, frames, list);
+    }
+    for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
+        if (!list->mBuffers[c].mData) return kAudio_ParamError;  // no memory of the graph's is that long
+    AudioBufferListStorage step(list->mNumberBuffers);
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t count = std::min(maxFrames_, frames - done);
+        for (UInt32 c = 0; c < list->mNumberBuffers; ++c) {
+            step.list()->mBuffers[c] = list->mBuffers[c];
+            step.list()->mBuffers[c].mData = static_cast<float*>(list->mBuffers[c].mData) + done;
+        }
+        AudioTimeStamp stepTime = ts;
+        stepTime.mSampleTime = ts.mSampleTime + done;
+        cycle_.fetch_add(1, std::memory_order_relaxed);
+        if (OSStatus status = pullInto(index, bus, stepTime, count, step.list()); status != noErr) return status;
+        done += count;
+    }
+    for (UInt32 c = 0; c < list->mNumberBuffers; ++c) list->mBuffers[c].mDataByteSize = frames * sizeof(float);
+    return noErr;
+}
+
 void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_t frames) {
     Node& n = nodes_[std::size_t(index)];
-    if (n.renderedCycle == cycle_) return;
+    const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
+    if (n.renderedCycle == cycle) return;
     if (n.inProgress) {  // a loop in the graph: the node that closes it hears silence
         resetOutputList(n, frames);
         copyChannels(nullptr, n.output.list(), frames);
@@ -147,14 +181,16 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     }
     if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
     n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
-    n.renderedCycle = cycle_;
+    n.renderedCycle = cycle;
     n.inProgress = false;
 }
 
 void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
                                 uint32_t inputChannels, float* const* outputs, uint32_t outputChannels) {
     flushDenormals();
-    ++cycle_;
+    const AVAudioRenderGraph* outerGraph = tRenderingGraph;
+    tRenderingGraph = this;
+    cycle_.fetch_add(1, std::memory_order_relaxed);
     if (inputIndex_ >= 0) {
         Node& in = nodes_[std::size_t(inputIndex_)];
         resetOutputList(in, frames);
@@ -167,7 +203,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         }
         if (in.tap) in.tap->write(in.output.list(), frames, int64_t(ts.mSampleTime));
         in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
-        in.renderedCycle = cycle_;
+        in.renderedCycle = cycle_.load(std::memory_order_relaxed);
     }
     const AudioBufferList* result = nullptr;
     if (outputIndex_ >= 0) {
@@ -186,4 +222,5 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         else
             std::memset(outputs[c], 0, frames * sizeof(float));
     }
+    tRenderingGraph = outerGraph;
 }

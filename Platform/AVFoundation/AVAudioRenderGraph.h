@@ -5,6 +5,7 @@
 #include "AVAudioNode.h"
 #include "CoreAudioTypes.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ public:
 private:
     void renderNode(int index, const AudioTimeStamp& ts, uint32_t frames);
     OSStatus pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list);
+    OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list);
     void resetOutputList(Node& node, uint32_t frames);
 
     uint64_t generation_;
@@ -73,5 +75,5 @@ private:
     std::vector<Node> nodes_;
     int outputIndex_ = -1;
     int inputIndex_ = -1;
-    uint64_t cycle_ = 0;
+    std::atomic<uint64_t> cycle_{0};  // also advanced by pulls from outside a cycle
 };

@@ -1,5 +1,6 @@
 #include "SXManager.h"
 
+#include "AVAudioEngine+Extensions.h"
 #include "AVAudioEngine.h"
 #include "AVAudioMixerNode.h"
 #include "AVAudioUnit.h"
@@ -156,4 +157,24 @@ void SXManager::printConnections() {
             SXLogAt(__FILE__, "printConnections()", __LINE__, SXSettings::general(), OSLogType::info, line);
         }
     }
+}
+
+void SXManager::renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount, double duration,
+                             const std::function<void()>& prerender, const std::function<void(double)>& progress) {
+    AVAudioEngineExtensions::renderToFile(*engine(), file, maximumFrameCount, duration, prerender, progress);
+}
+
+bool SXManager::renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount, double duration,
+                             std::optional<NSError>* error, const std::function<void()>& prerender,
+                             const std::function<void(double)>& progress) {
+    try {
+        renderToFile(file, maximumFrameCount, duration, prerender, progress);
+        return true;
+    } catch (const NSError& e) {
+        if (error) error->emplace(e);
+    } catch (const std::exception& e) {
+        if (error) error->emplace(AVAudioEngineExtensions::ErrorDomain, 1,
+                                  LocalizedError::UserInfo{{NSLocalizedDescriptionKey, std::string(e.what())}});
+    }
+    return false;
 }

@@ -2,14 +2,17 @@
 
 #include "AVAudioConnectionPoint.h"
 #include "AVAudioFormat.h"
+#include "NSError.h"
 #include "Notification.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class AVAudioEngine;
+class AVAudioFile;
 class AVAudioNode;
 class SXMIDI;
 class SXMixer;
@@ -93,6 +96,16 @@ public:
     static void setInputDevice(const std::shared_ptr<SXDevice>& device);
     // The output follows the session's route; choosing one does nothing and always succeeds.
     static void setOutputDevice(const std::shared_ptr<SXDevice>& device);
+
+    // Offline rendering
+    // Renders the shared engine's graph into the file (AVAudioEngineExtensions::renderToFile); throws NSError.
+    static void renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount, double duration,
+                             const std::function<void()>& prerender = nullptr,
+                             const std::function<void(double)>& progress = nullptr);
+    // The same for callers that take errors as results: false, with the error stored when `error` is given.
+    static bool renderToFile(AVAudioFile& file, AVAudioFrameCount maximumFrameCount, double duration,
+                             std::optional<NSError>* error, const std::function<void()>& prerender,
+                             const std::function<void(double)>& progress);
 
     // Back to a fresh process's state: no engine, output, final mixer, waiting nodes or observers.
     static void resetForTesting();

@@ -1,0 +1,167 @@
+#include "AVAudioEngine+Extensions.h"
+
+#include "AVAudioFile.h"
+#include "SignalAnalysis.h"
+#include "SonorixEngineFixture.h"
+#include "TestSineSource.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class AVAudioEngineExtensionsTest : public SonorixEngineFixture {
+protected:
+    void SetUp() override {
+        SonorixEngineFixture::SetUp();
+        path = std::filesystem::temp_directory_path() /
+               ("sx-engine-render-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
+    }
+    void TearDown() override {
+        std::filesystem::remove(path);
+        SonorixEngineFixture::TearDown();
+    }
+
+    // A 441 Hz sine of 0.5 on the air, the engine running on its device (pumped once when asked).
+    void playSine(bool pump = true) {
+        SXManager::setOutput(makeTestSineSource(0.5f, 441));
+        SXManager::start();
+        if (pump) device()->pump();
+    }
+    std::shared_ptr<AVAudioFile> makeFile() {
+        return AVAudioFile::makeForWriting(path, SXSettings::audioFormat().settings());
+    }
+    std::vector<float> readBack(AVAudioChannelCount channel) {
+        AVAudioFile file(path);
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), AVAudioFrameCount(std::max<int64_t>(1, file.length())));
+        file.read(*buffer);
+        const float* data = buffer->floatChannelData()[channel];
+        return {data, data + buffer->frameLength()};
+    }
+
+    std::filesystem::path path;
+};
+
+// A duration whose frame count truncates to exactly `frames`.
+double secondsFor(double frames) { return std::nextafter(frames / 44100.0, 1.0); }
+
+// The file holds exactly what a manual render of the same graph gives: a fresh generator renders it by hand.
+TEST_F(AVAudioEngineExtensionsTest, WritesWhatAManualRenderOfTheSameGraphGives) {
+    playSine(false);
+    auto file = makeFile();
+    int prerenders = 0;
+    std::vector<double> progress;
+    SXManager::renderToFile(*file, 4096, secondsFor(10240), [&] {
+        ++prerenders;
+        EXPECT_TRUE(SXManager::engine()->isInManualRenderingMode());
+        EXPECT_TRUE(SXManager::engine()->isRunning());
+    }, [&](double p) { progress.push_back(p); });
+    EXPECT_EQ(prerenders, 1);
+    EXPECT_EQ(progress, (std::vector<double>{0.4, 0.8, 1.0}));
+    auto engine = SXManager::engine();
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->isInManualRenderingMode());
+    file.reset();
+
+    SXManager::setOutput(makeTestSineSource(0.5f, 441));
+    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, SXSettings::audioFormat(), 4096);
+    engine->start();
+    auto buffer = AVAudioPCMBuffer::make(SXSettings::audioFormat(), 4096);
+    std::vector<std::vector<float>> reference(2);
+    for (AVAudioFrameCount frames : {4096u, 4096u, 2048u}) {
+        ASSERT_EQ(engine->renderOffline(frames, *buffer), AVAudioEngineManualRenderingStatus::success);
+        for (int c = 0; c < 2; ++c)
+            reference[c].insert(reference[c].end(), buffer->floatChannelData()[c], buffer->floatChannelData()[c] + frames);
+    }
+    for (AVAudioChannelCount c = 0; c < 2; ++c) {
+        auto written = readBack(c);
+        ASSERT_EQ(written.size(), 10240u);
+        EXPECT_EQ(written, reference[c]);
+    }
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(reference[0], 44100), 441, 2);
+    EXPECT_NEAR(SignalAnalysis::rms(reference[0]), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(AVAudioEngineExtensionsTest, ZeroSecondsOnlyCyclesTheEngine) {
+    playSine();
+    auto file = makeFile();
+    bool prerendered = false, progressed = false;
+    AVAudioEngineExtensions::renderToFile(*SXManager::engine(), *file, 512, 0, [&] { prerendered = true; },
+                                          [&](double) { progressed = true; });
+    EXPECT_TRUE(prerendered);
+    EXPECT_FALSE(progressed);
+    EXPECT_EQ(file->length(), 0);
+    EXPECT_FALSE(SXManager::engine()->isRunning());
+    EXPECT_FALSE(SXManager::engine()->isInManualRenderingMode());
+}
+
+TEST_F(AVAudioEngineExtensionsTest, AFileAlreadyPastTheTargetGetsNothing) {
+    playSine();
+    auto file = makeFile();
+    auto buffer = AVAudioPCMBuffer::make(file->processingFormat(), 5000);
+    buffer->setFrameLength(5000);
+    file->write(*buffer);
+    bool progressed = false;
+    SXManager::renderToFile(*file, 1024, secondsFor(4410), nullptr, [&](double) { progressed = true; });
+    EXPECT_EQ(file->length(), 5000);
+    EXPECT_FALSE(progressed);
+}
+
+TEST_F(AVAudioEngineExtensionsTest, RefusesBadDurationsWithoutTouchingTheEngine) {
+    playSine();
+    auto file = makeFile();
+    for (double seconds : {-1.0, -1e-9, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
+        SCOPED_TRACE(seconds);
+        bool called = false;
+        try {
+            SXManager::renderToFile(*file, 512, seconds, [&] { called = true; });
+            ADD_FAILURE() << "rendered";
+        } catch (const NSError& e) {
+            EXPECT_EQ(e.domain(), "AVAudioEngine ext");
+            EXPECT_EQ(e.code(), 1);
+            EXPECT_EQ(e.stringValue(NSLocalizedDescriptionKey), "Seconds needs to be a positive value");
+        }
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(SXManager::engine()->isRunning());
+        EXPECT_FALSE(SXManager::engine()->isInManualRenderingMode());
+
+        std::optional<NSError> error;
+        EXPECT_FALSE(SXManager::renderToFile(*file, 512, seconds, &error, nullptr, nullptr));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->stringValue(NSLocalizedDescriptionKey), "Seconds needs to be a positive value");
+        EXPECT_FALSE(SXManager::renderToFile(*file, 512, seconds, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(file->length(), 0);
+
+    std::optional<NSError> error;
+    EXPECT_TRUE(SXManager::renderToFile(*file, 512, secondsFor(1000), &error, nullptr, nullptr));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(file->length(), 1000);
+}
+
+TEST_F(AVAudioEngineExtensionsTest, AnEngineThatCannotRenderOfflineThrowsThroughTheCall) {
+    playSine();
+    auto file = makeFile();
+    // A maximum of 0 frames is refused by the engine when switching modes.
+    EXPECT_THROW(SXManager::renderToFile(*file, 0, 1.0), NSError);
+    EXPECT_EQ(file->length(), 0);
+}
+
+TEST_F(AVAudioEngineExtensionsTest, ConnectsInTheSharedFormat) {
+    auto engine = SXManager::engine();
+    auto mixer = std::make_shared<AVAudioMixerNode>();
+    auto other = std::make_shared<AVAudioMixerNode>();
+    engine->attach(mixer);
+    engine->attach(other);
+    AVAudioEngineExtensions::connect(*engine, mixer, other);
+    auto point = engine->inputConnectionPoint(other, 0);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->node(), mixer);
+    EXPECT_EQ(mixer->outputFormat(0), SXSettings::audioFormat());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "AVAudioEngine.h"
+#include "AllocationCounter.h"
+#include "NullAudioDevice.h"
+#include "SXOfflineRenderNode.h"
+#include "TestSineSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The real-time path of the offline render unit allocates nothing: its first call (which keeps the pull
+// block), passing audio through, silence while disabled, and silence while an offline render holds the lock.
+TEST(SXOfflineRenderAudioUnitRealtime, EveryRealTimePathAllocatesNothing) {
+    auto source = makeTestSineSource(0.5f, 441);
+    auto node = SXOfflineRenderNode::make();
+    const auto format = *AVAudioFormat::standardFormat(44100, 2);
+    auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
+    engine->attach(source->avAudioNode());
+    engine->attach(node->avAudioNode());
+    engine->connect(source->avAudioNode(), node->avAudioNode(), 0, 0, format);
+    engine->connect(node->avAudioNode(), engine->outputNode(), 0, 0, format);
+    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, format, 512);
+    engine->start();
+    auto block = engine->manualRenderingBlock();
+    std::vector<float> left(512), right(512);
+    AudioBufferListStorage list(2);
+    auto renderWatched = [&] {
+        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
+        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
+        OSStatus error = noErr;
+        AllocationCounter::Scope watch;
+        return block(512, list.list(), &error);
+    };
+
+    AllocationCounter::reset();
+    for (int cycle = 0; cycle < 8; ++cycle) ASSERT_EQ(renderWatched(), AVAudioEngineManualRenderingStatus::success);
+    EXPECT_GT(std::fabs(left[100]) + std::fabs(left[300]), 0.0f);
+    node->setInternalRenderEnabled(false);
+    ASSERT_EQ(renderWatched(), AVAudioEngineManualRenderingStatus::success);
+    node->setInternalRenderEnabled(true);
+
+    auto unit = node->internalAU();
+    auto pull = unit->getPullInputBlock(nullptr);
+    ASSERT_TRUE(pull);
+    bool silent = false;
+    ASSERT_TRUE(unit->render(
+        512, pull,
+        [&](AudioBufferList*, AVAudioFrameCount, SXOfflineRenderAudioUnit::ErrorOut) {
+            std::thread([&] {
+                ASSERT_EQ(renderWatched(), AVAudioEngineManualRenderingStatus::success);
+                silent = std::all_of(left.begin(), left.end(), [](float s) { return s == 0; });
+            }).join();
+            return true;
+        },
+        nullptr));
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(AllocationCounter::count(), 0u);
+}
+
+}  // namespace
