@@ -259,3 +259,22 @@ TEST(LV2PluginInstance, TheMainQueueRunsWhileAnInstanceExists) {
     second.reset();
     EXPECT_FALSE(LV2MainQueuePump::shared().isRunning());
 }
+
+TEST(LV2PluginInstance, AnInterfaceCanTakeTheMainQueueOverIntoItsIdleCallback) {
+    URIMap uris;
+    auto definition = definitionOf<RecordingInstrument>();
+    auto instance = LV2PluginInstance::make(definition, 44100, uris.features);
+    auto& pump = LV2MainQueuePump::shared();
+    pump.setDrainedByHost(true);
+    std::atomic<int> ran{0};
+    DispatchQueue::main().async([&] { ++ran; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ran, 0) << "the plug-in's thread drained while the interface had it";
+    EXPECT_EQ(pump.drainFromHost(), 1u);
+    EXPECT_EQ(ran, 1);
+
+    pump.setDrainedByHost(false);
+    DispatchQueue::main().async([&] { ++ran; });
+    for (int i = 0; i < 200 && ran < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran, 2);
+}
