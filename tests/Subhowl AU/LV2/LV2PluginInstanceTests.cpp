@@ -205,6 +205,20 @@ TEST(LV2PluginInstance, RendersLongBlocksInPiecesOfTheUnitsMaximum) {
     EXPECT_EQ(rig.right[9000], 1.0f);
 }
 
+TEST(LV2PluginInstance, RendersSilenceWhileInactiveAndSoundsAgainWhenReactivated) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    rig.instance->deactivate();
+    EXPECT_FALSE(rig.instance->unit()->renderResourcesAllocated());
+    rig.add(0, {0x90, 60, 127});
+    rig.run(64);
+    EXPECT_EQ(rig.left[63], 0.0f);
+    rig.instance->activate();
+    rig.add(0, {0x90, 60, 127});
+    rig.run(64);
+    EXPECT_EQ(rig.left[63], 1.0f);
+}
+
 TEST(LV2PluginInstance, OutputsLeftUnconnectedRenderIntoItsOwnBuffers) {
     Rig rig(definitionOf<RecordingInstrument>());
     ASSERT_TRUE(rig.instance);
