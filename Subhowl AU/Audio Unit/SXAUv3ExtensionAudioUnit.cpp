@@ -35,6 +35,8 @@ std::vector<std::size_t> SXAUv3ExtensionAudioUnit::supportedViewConfigurations(
 
 void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
     AUAudioUnit::allocateRenderResources();
+    const auto channels = outputBus_ ? outputBus_->format().channelCount() : 0;
+    ownOutput_.assign(channels, std::vector<float>(maximumFramesToRender(), 0.0f));
     auto keep = [](auto block) { return block ? std::optional(block) : std::nullopt; };
     mcb_ = keep(musicalContextBlock());
     tsb_ = keep(transportStateBlock());
@@ -46,6 +48,16 @@ void SXAUv3ExtensionAudioUnit::deallocateRenderResources() {
     mcb_.reset();
     tsb_.reset();
     moeb_.reset();
+}
+
+void SXAUv3ExtensionAudioUnit::provideOutputMemory(AudioBufferList* outputData, AUAudioFrameCount frameCount) noexcept {
+    if (!outputData) return;
+    for (UInt32 b = 0; b < outputData->mNumberBuffers && b < ownOutput_.size(); ++b) {
+        AudioBuffer& buffer = outputData->mBuffers[b];
+        if (buffer.mData || frameCount > ownOutput_[b].size()) continue;
+        buffer.mData = ownOutput_[b].data();
+        buffer.mDataByteSize = UInt32(frameCount * sizeof(float));
+    }
 }
 
 void SXAUv3ExtensionAudioUnit::scheduleStateRestore(double delaySeconds, std::function<void()> work) {

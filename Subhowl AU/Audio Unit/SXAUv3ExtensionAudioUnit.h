@@ -55,6 +55,12 @@ public:
     // cancels it too. `work` must hold the unit weakly.
     void scheduleStateRestore(double delaySeconds, std::function<void()> work);
 
+protected:
+    // For the render block: a host may hand buffers without memory, asking the unit to render into its own.
+    // Points each such buffer of the output list at the unit's own (sized when render resources are
+    // allocated: the output bus's channels, maximumFramesToRender frames). Never allocates.
+    void provideOutputMemory(AudioBufferList* outputData, AUAudioFrameCount frameCount) noexcept;
+
 private:
     std::optional<AUHostMusicalContextBlock> mcb_;
     std::optional<AUHostTransportStateBlock> tsb_;
@@ -63,6 +69,8 @@ private:
     AUInternalRenderBlock internalRenderBlock_;
     std::shared_ptr<AUAudioUnitBus> outputBus_;
     std::shared_ptr<AUAudioUnitBusArray> outputBusArray_;
+
+    std::vector<std::vector<float>> ownOutput_;
 
     std::mutex restoreMutex_;
     std::shared_ptr<DispatchWorkItem> pendingRestore_;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class SXAUv3ExtensionAudioUnitTest : public ::testing::Test {
@@ -77,4 +80,22 @@ TEST_F(SXAUv3ExtensionAudioUnitTest, ARestoreStillWaitingEndsWithTheUnit) {
     unit->setFullState({{"parameters", {{"tune", 2.0}}}});
     unit.reset();
     EXPECT_EQ(DispatchQueue::main().advanceClock(1.0), 0u);
+}
+
+TEST_F(SXAUv3ExtensionAudioUnitTest, BuffersWithoutMemoryRenderIntoTheUnitsOwn) {
+    auto unit = TestSynthAudioUnit::make();
+    unit->allocateRenderResources();
+    unit->scheduleMIDIEvent(0, 0, 3, std::vector<uint8_t>{0x90, 69, 127}.data());
+    std::vector<float> left(512, 1.0f);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0] = {1, UInt32(left.size() * sizeof(float)), left.data()};
+    list.list()->mBuffers[1] = {1, 0, nullptr};
+    AudioTimeStamp timestamp;
+    AudioUnitRenderActionFlags flags = 0;
+    ASSERT_EQ(unit->render(&flags, &timestamp, 512, 0, list.list(), {}), noErr);
+    ASSERT_NE(list.list()->mBuffers[1].mData, nullptr);
+    EXPECT_EQ(list.list()->mBuffers[0].mData, left.data());
+    const auto* right = static_cast<const float*>(list.list()->mBuffers[1].mData);
+    EXPECT_EQ(std::vector<float>(right, right + 512), left);
+    EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.05f);
 }

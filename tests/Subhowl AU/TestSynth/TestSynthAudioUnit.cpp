@@ -35,7 +35,7 @@ TestSynthAudioUnit::TestSynthAudioUnit(const AudioComponentDescription& descript
     setInternalRenderBlock([this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                   AUAudioFrameCount frameCount, int64_t, AudioBufferList* output,
                                   const AURenderEvent* events, const AURenderPullInputBlock&) {
-        return render(timestamp, frameCount, output, events);
+        return renderCycle(timestamp, frameCount, output, events);
     });
 }
 
@@ -58,9 +58,10 @@ double TestSynthAudioUnit::frequencyOfNote(int note) const {
     return 440.0 * std::exp2((note - 69 + double(tune)) / 12.0);
 }
 
-OSStatus TestSynthAudioUnit::render(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+OSStatus TestSynthAudioUnit::renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                     AudioBufferList* output, const AURenderEvent* events) {
     if (!output || output->mNumberBuffers < 2) return kAudio_ParamError;
+    provideOutputMemory(output, frameCount);
     const double start = timestamp ? timestamp->mSampleTime : 0;
     AUAudioFrameCount done = 0;
     for (const AURenderEvent* event = events; event; event = event->head.next) {

@@ -48,7 +48,7 @@ private:
     };
     static const std::array<Preset, 3>& presets();
 
-    OSStatus render(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* output,
+    OSStatus renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* output,
                     const AURenderEvent* events);
     void renderSegment(AudioBufferList* output, AUAudioFrameCount from, AUAudioFrameCount to);
     void handleEvent(const AURenderEvent& event);
