@@ -102,7 +102,7 @@ std::unique_ptr<LV2PluginInstance> LV2PluginInstance::make(const LV2PluginDefini
 LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, double sampleRate, uint32_t blockFrames,
                                      const URIDs& urids)
     : definition_(definition), sampleRate_(sampleRate), blockFrames_(blockFrames), urids_(urids) {
-    LV2InstanceScope scope(sampleRate_, blockFrames_);
+    LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
     if (!definition_.makeUnit) throw std::runtime_error("no unit factory");
     unit_ = definition_.makeUnit();
     if (!unit_) throw std::runtime_error("the factory made no unit");
@@ -122,7 +122,7 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
 LV2PluginInstance::~LV2PluginInstance() {
     if (active_) deactivate();
     {
-        LV2InstanceScope scope(sampleRate_, blockFrames_);
+        LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
         unit_.reset();
     }
     LV2MainQueuePump::shared().release();
@@ -137,7 +137,7 @@ void LV2PluginInstance::connectPort(uint32_t port, void* data) {
 }
 
 void LV2PluginInstance::activate() {
-    LV2InstanceScope scope(sampleRate_, blockFrames_);
+    LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
     failedRenders_ = 0;
     lastFailure_ = noErr;
     try {
@@ -154,7 +154,7 @@ void LV2PluginInstance::activate() {
 }
 
 void LV2PluginInstance::deactivate() {
-    LV2InstanceScope scope(sampleRate_, blockFrames_);
+    LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
     if (active_) unit_->deallocateRenderResources();
     active_ = false;
     if (const std::size_t failed = failedRenders_.exchange(0))
@@ -247,7 +247,7 @@ void LV2PluginInstance::writeSilence(uint32_t offset, uint32_t frames) {
 LV2_State_Status LV2PluginInstance::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     std::string text;
     try {
-        LV2InstanceScope scope(sampleRate_, blockFrames_);
+        LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
         text = unit_->fullState().dump();
     } catch (const std::exception& error) {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not save the plug-in's state:", error.what());
@@ -271,7 +271,7 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
     const auto state = nlohmann::json::parse(text, text + strnlen(text, size), nullptr, false);
     if (state.is_discarded() || !state.is_object()) return LV2_STATE_ERR_BAD_TYPE;
     try {
-        LV2InstanceScope scope(sampleRate_, blockFrames_);
+        LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
         unit_->setFullState(state);
     } catch (const std::exception& error) {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not restore the plug-in's state:", error.what());
@@ -285,7 +285,7 @@ LV2_State_Status LV2PluginInstance::restorePreset(const void* value, size_t size
     if (type == urids_.atomInt && size == sizeof(int32_t)) number = *static_cast<const int32_t*>(value);
     else if (type == urids_.atomLong && size == sizeof(int64_t)) number = *static_cast<const int64_t*>(value);
     else return LV2_STATE_ERR_BAD_TYPE;
-    LV2InstanceScope scope(sampleRate_, blockFrames_);
+    LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
     for (const auto& preset : unit_->factoryPresets()) {
         if (preset && preset->number() == number) {
             try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AUAudioUnit.h"
+#include "LV2FrameworkContext.h"
 #include "LV2PluginDefinition.h"
 #include "LV2ParameterPort.h"
 
@@ -34,6 +35,8 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     const std::shared_ptr<AUAudioUnit>& unit() const { return unit_; }
+    // The engine manager's members as this instance left them (they are in place only during its calls).
+    const LV2FrameworkContext& frameworkContext() const { return framework_; }
     // Render calls that failed since the last activation (their frames were written as silence).
     std::size_t failedRenderCount() const { return failedRenders_.load(); }
 
@@ -56,6 +59,7 @@ private:
     double sampleRate_;
     uint32_t blockFrames_;
     URIDs urids_;
+    LV2FrameworkContext framework_;  // declared before the unit: the unit's engine outlives it
     std::shared_ptr<AUAudioUnit> unit_;
     std::vector<LV2ParameterPort> parameters_;
 

@@ -30,7 +30,7 @@ const char* prefixes =
 
 LV2TurtleWriter::LV2TurtleWriter(const LV2PluginDefinition& definition, std::string binaryFileName)
     : definition_(definition), binary_(std::move(binaryFileName)) {
-    LV2InstanceScope scope(48000, 1024);
+    LV2InstanceScope scope(48000, 1024, framework_);
     unit_ = definition_.makeUnit();
     if (!unit_) throw std::runtime_error("the plug-in's unit could not be made");
 }
@@ -146,7 +146,7 @@ std::string LV2TurtleWriter::presets() {
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const auto& preset = presets[i];
         {
-            LV2InstanceScope scope(48000, 1024);
+            LV2InstanceScope scope(48000, 1024, framework_);
             unit_->setCurrentPreset(preset);
         }
         DispatchQueue::main().drain();

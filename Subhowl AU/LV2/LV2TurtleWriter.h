@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AUAudioUnit.h"
+#include "LV2FrameworkContext.h"
 #include "LV2PluginDefinition.h"
 
 #include <filesystem>
@@ -36,5 +37,6 @@ private:
 
     const LV2PluginDefinition& definition_;
     std::string binary_;
+    LV2FrameworkContext framework_;
     std::shared_ptr<AUAudioUnit> unit_;
 };

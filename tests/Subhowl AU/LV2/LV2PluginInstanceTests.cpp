@@ -2,6 +2,9 @@
 #include "LV2PluginInstance.h"
 
 #include "AUParameterTree.h"
+#include "AVAudioEngine.h"
+#include "SXManager.h"
+#include "SXSettings.h"
 #include "DispatchQueue.h"
 #include "LV2MainQueuePump.h"
 #include "OSLog.h"
@@ -46,6 +49,18 @@ public:
             return kAudioUnitErr_NoConnection;
         };
     }
+};
+
+// Installs an engine of its own in the engine manager when made, as the instrument unit does, and notes
+// which engine the manager holds when its render resources are allocated.
+class EngineOwningUnit : public RecordingInstrument {
+public:
+    EngineOwningUnit() : engine(AVAudioEngine::make()) { SXManager::setEngine(engine); }
+    void allocateRenderResources() override {
+        RecordingInstrument::allocateRenderResources();
+        engineSeenAtAllocation = SXManager::engine();
+    }
+    std::shared_ptr<AVAudioEngine> engine, engineSeenAtAllocation;
 };
 
 struct URIMap {
@@ -291,4 +306,23 @@ TEST(LV2PluginInstance, AnInterfaceCanTakeTheMainQueueOverIntoItsIdleCallback) {
     DispatchQueue::main().async([&] { ++ran; });
     for (int i = 0; i < 200 && ran < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ran, 2);
+}
+
+TEST(LV2PluginInstance, EachInstanceSeesItsOwnEngineInTheEngineManager) {
+    URIMap uris;
+    auto definition = definitionOf<EngineOwningUnit>();
+    const auto processEngine = SXManager::engine();
+    auto first = LV2PluginInstance::make(definition, 44100, uris.features);
+    auto second = LV2PluginInstance::make(definition, 96000, uris.features);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(SXManager::engine(), processEngine) << "an instance's engine stayed in place after its call";
+    auto unitOf = [](const auto& instance) { return std::static_pointer_cast<EngineOwningUnit>(instance->unit()); };
+    EXPECT_NE(unitOf(first)->engine, unitOf(second)->engine);
+    second->activate();
+    first->activate();  // made before the second, allocated after it
+    EXPECT_EQ(unitOf(first)->engineSeenAtAllocation, unitOf(first)->engine);
+    EXPECT_EQ(unitOf(second)->engineSeenAtAllocation, unitOf(second)->engine);
+    EXPECT_EQ(first->frameworkContext().engine, unitOf(first)->engine);
+    EXPECT_EQ(SXManager::engine(), processEngine);
+    EXPECT_EQ(SXSettings::sampleRate(), 44100.0);  // the rate of the last instance called
 }
