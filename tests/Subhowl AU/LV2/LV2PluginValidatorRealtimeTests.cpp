@@ -154,3 +154,20 @@ TEST_F(LV2PluginValidatorTest, EveryParameterAtItsBoundsSounds) {
         }
     }
 }
+
+// The plug-in's library is loaded by lilv: its allocations must reach the counter for the checks above to
+// mean anything. Saving state allocates (the state's text) and must be seen.
+TEST_F(LV2PluginValidatorTest, TheCounterSeesThePluginsOwnAllocations) {
+    LV2TestInstance synth(host, 48000);
+    const auto* state = synth.stateInterface();
+    ASSERT_NE(state, nullptr);
+    auto store = [](LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) -> LV2_State_Status {
+        return LV2_STATE_SUCCESS;
+    };
+    AllocationCounter::reset();
+    {
+        AllocationCounter::Scope counting;
+        EXPECT_EQ(state->save(synth.handle(), store, nullptr, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+    EXPECT_GT(AllocationCounter::count(), 0u);
+}
