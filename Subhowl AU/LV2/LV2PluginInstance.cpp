@@ -87,15 +87,16 @@ std::unique_ptr<LV2PluginInstance> LV2PluginInstance::make(const LV2PluginDefini
         blockFramesFromOptions(options, urids.nominalBlockLength, urids.maxBlockLength, urids.atomInt);
     if (blockFrames == 0) blockFrames = 1024;
 
+    // The main queue runs before the unit is made: making it may wait for main-queue work.
+    LV2MainQueuePump::shared().retain();
     try {
-        std::unique_ptr<LV2PluginInstance> instance(new LV2PluginInstance(definition, sampleRate, blockFrames, urids));
-        LV2MainQueuePump::shared().retain();
-        return instance;
+        return std::unique_ptr<LV2PluginInstance>(new LV2PluginInstance(definition, sampleRate, blockFrames, urids));
     } catch (const std::exception& error) {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not make the plug-in's unit:", error.what());
     } catch (...) {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not make the plug-in's unit");
     }
+    LV2MainQueuePump::shared().release();
     return nullptr;
 }
 
