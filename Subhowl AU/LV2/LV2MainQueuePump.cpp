@@ -38,7 +38,9 @@ bool LV2MainQueuePump::isRunning() const {
 
 void LV2MainQueuePump::setDrainedByHost(bool drainedByHost) {
     drainedByHost_ = drainedByHost;
-    if (drainedByHost) Thread::setMainThread();
+    if (!drainedByHost) return;
+    std::lock_guard handover(drainMutex_);  // a drain of the thread's that began before has ended
+    Thread::setMainThread();
 }
 
 std::size_t LV2MainQueuePump::drainFromHost() { return DispatchQueue::main().drain(); }
@@ -51,6 +53,8 @@ void LV2MainQueuePump::loop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
+        std::lock_guard handover(drainMutex_);
+        if (drainedByHost_) continue;
         if (!isMainThread) Thread::setMainThread();  // main-queue work runs on the main thread
         isMainThread = true;
         DispatchQueue::main().waitAndDrain(0.02);

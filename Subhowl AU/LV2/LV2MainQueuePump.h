@@ -18,7 +18,8 @@ public:
     void release();
     bool isRunning() const;
 
-    // The interface's idle callback drains instead of the thread while taken over.
+    // The interface's idle callback drains instead of the thread while taken over. Taking over returns once
+    // the thread is no longer draining.
     void setDrainedByHost(bool drainedByHost);
     bool isDrainedByHost() const { return drainedByHost_.load(); }
     // The host's idle turn: runs what is due on the main queue. Returns how many items ran.
@@ -28,6 +29,7 @@ private:
     void loop();
 
     mutable std::mutex mutex_;
+    std::mutex drainMutex_;  // held by the thread while it drains
     std::size_t users_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

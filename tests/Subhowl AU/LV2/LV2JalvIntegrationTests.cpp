@@ -94,11 +94,12 @@ TEST(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
     jack_set_process_callback(client, Listener::process, &listener);
     ASSERT_EQ(jack_activate(client), 0);
 
-    ASSERT_TRUE(waitFor([&] { return jack_port_by_name(client, "testsynth:out_left") != nullptr; },
-                        std::chrono::seconds(20)))
-        << "jalv did not bring the plug-in up";
-    ASSERT_EQ(jack_connect(client, "listener:midi_out", "testsynth:midi_in"), 0);
-    ASSERT_EQ(jack_connect(client, "testsynth:out_left", "listener:in"), 0);
+    // jalv's ports come up one by one and take connections once its client runs.
+    auto connected = [&](const char* from, const char* to) {
+        return waitFor([&] { return jack_connect(client, from, to) == 0; }, std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(connected("listener:midi_out", "testsynth:midi_in")) << "jalv did not bring the plug-in up";
+    ASSERT_TRUE(connected("testsynth:out_left", "listener:in"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LT(listener.peak.load(), 1e-4f) << "sound before the note";
 
