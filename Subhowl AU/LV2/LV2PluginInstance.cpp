@@ -150,7 +150,7 @@ void LV2PluginInstance::activate() {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not allocate the plug-in's render resources:",
                 error.what());
     }
-    // The block the unit takes is fixed at allocation; pieces never exceed it nor the scratch buffers.
+    // The block the unit takes is fixed at allocation; slices never exceed it nor the scratch buffers.
     maximumFrames_ = std::clamp<uint32_t>(unit_->maximumFramesToRender(), 1, uint32_t(scratch_[0].size()));
 }
 
@@ -173,9 +173,9 @@ void LV2PluginInstance::run(uint32_t frames) {
     scheduleControlChanges(start);
     scheduleMIDI(frames, start);
     for (uint32_t done = 0; done < frames;) {
-        const uint32_t piece = std::min(frames - done, maximumFrames_);
-        renderPiece(done, piece);
-        done += piece;
+        const uint32_t slice = std::min(frames - done, maximumFrames_);
+        renderSlice(done, slice);
+        done += slice;
     }
 }
 
@@ -212,7 +212,7 @@ void LV2PluginInstance::scheduleMIDI(uint32_t frames, AUEventSampleTime at) {
     }
 }
 
-void LV2PluginInstance::renderPiece(uint32_t offset, uint32_t frames) {
+void LV2PluginInstance::renderSlice(uint32_t offset, uint32_t frames) {
     AudioBufferList* list = bufferList_.list();
     float* targets[2];
     for (int c = 0; c < 2; ++c) {

@@ -17,7 +17,7 @@
 // One plug-in instance: the host's calls mapped onto one unit.
 //  - made at the host's rate (SXSettings' rate set first); activate/deactivate allocate and free the
 //    unit's render resources; a failure is logged and the instance renders silence;
-//  - run(n) renders in pieces of at most the unit's maximum frames, handing it the atom port's MIDI at
+//  - run(n) renders in slices of at most the unit's maximum frames, handing it the atom port's MIDI at
 //    the events' frames and each control port's change as a parameter event at the run's first frame;
 //  - state is the unit's full state as one JSON property; a factory preset is its number.
 class LV2PluginInstance {
@@ -51,7 +51,7 @@ private:
                       const URIDs& urids);
     void scheduleControlChanges(AUEventSampleTime at);
     void scheduleMIDI(uint32_t frames, AUEventSampleTime at);
-    void renderPiece(uint32_t offset, uint32_t frames);
+    void renderSlice(uint32_t offset, uint32_t frames);
     void writeSilence(uint32_t offset, uint32_t frames);
     LV2_State_Status restorePreset(const void* value, size_t size, uint32_t type);
 

@@ -206,7 +206,7 @@ TEST(LV2PluginInstance, SendsEachControlChangeOnceAtTheRunsFirstFrame) {
     }
 }
 
-TEST(LV2PluginInstance, RendersLongBlocksInPiecesOfTheUnitsMaximum) {
+TEST(LV2PluginInstance, RendersLongBlocksInSlicesOfTheUnitsMaximum) {
     Rig rig(definitionOf<RecordingInstrument>());
     ASSERT_TRUE(rig.instance);
     rig.add(9000, {0x90, 60, 127});

@@ -102,7 +102,7 @@ TEST_F(LV2PluginLilvTest, ControlPortsChangeTheParameters) {
     }
 }
 
-TEST_F(LV2PluginLilvTest, RendersMoreFramesThanTheUnitTakesInPieces) {
+TEST_F(LV2PluginLilvTest, RendersMoreFramesThanTheUnitTakesInSlices) {
     LV2TestInstance synth(host, 44100);
     synth.noteOn(0, 57, 127);
     auto out = synth.run(10000);

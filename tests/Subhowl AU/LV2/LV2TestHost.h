@@ -172,8 +172,8 @@ public:
     std::vector<float> render(std::size_t total, uint32_t block = 512) {
         std::vector<float> out;
         while (out.size() < total) {
-            auto piece = run(uint32_t(std::min<std::size_t>(block, total - out.size())));
-            out.insert(out.end(), piece.begin(), piece.end());
+            auto slice = run(uint32_t(std::min<std::size_t>(block, total - out.size())));
+            out.insert(out.end(), slice.begin(), slice.end());
         }
         return out;
     }
