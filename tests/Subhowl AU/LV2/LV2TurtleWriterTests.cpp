@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -60,9 +61,21 @@ TEST(LV2TurtleWriter, PortsFollowTheTreeAndRefuseWhatCannotBeAPort) {
     EXPECT_THROW(LV2ParameterPort::portsOf(unordered), std::invalid_argument);
 }
 
-TEST(LV2TurtleWriter, TheBuiltTestBundlePassesTheLV2Validator) {
+TEST(LV2TurtleWriter, BundlesPassTheLV2Validator) {
     if (std::system("command -v lv2_validate >/dev/null && command -v sord_validate >/dev/null") != 0)
         GTEST_SKIP() << "lv2_validate or sord_validate is not installed";
-    const std::string command = "cd '" SX_TEST_SYNTH_BUNDLE "' && lv2_validate *.ttl >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
+    // A unit with every kind of port the writer makes: plain, indexed with names, and on/off.
+    const LV2PluginDefinition definition{"urn:test:kinds", "Kinds \"quoted\"", [] {
+        return std::make_shared<UnitWithParameters>(std::vector<std::shared_ptr<AUParameterNode>>{
+            parameter("plain", -1, 1),
+            parameter("mode", 0, 2, kAudioUnitParameterUnit_Indexed, std::vector<std::string>{"a", "b", "c"}),
+            parameter("enabled", 0, 1, kAudioUnitParameterUnit_Boolean)});
+    }};
+    const auto folder = std::filesystem::temp_directory_path() / ("lv2-writer-" + std::to_string(getpid()));
+    LV2TurtleWriter(definition, "kinds.so").writeBundle(folder);
+    for (const std::string bundle : {folder.string(), std::string(SX_TEST_SYNTH_BUNDLE)}) {
+        const std::string command = "cd '" + bundle + "' && lv2_validate *.ttl >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
+    }
+    std::filesystem::remove_all(folder);
 }
