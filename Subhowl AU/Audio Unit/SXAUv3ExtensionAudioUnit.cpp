@@ -1,0 +1,71 @@
+#include "SXAUv3ExtensionAudioUnit.h"
+
+#include "DispatchQueue.h"
+#include "SXSettings.h"
+
+#include <iostream>
+
+SXAUv3ExtensionAudioUnit::SXAUv3ExtensionAudioUnit(const AudioComponentDescription& componentDescription,
+                                                   AudioComponentInstantiationOptions options)
+    : AUAudioUnit(componentDescription, options) {}
+
+SXAUv3ExtensionAudioUnit::~SXAUv3ExtensionAudioUnit() {
+    std::lock_guard lock(restoreMutex_);
+    if (pendingRestore_) pendingRestore_->cancel();
+}
+
+void SXAUv3ExtensionAudioUnit::setOutputBusArrays() {
+    outputBus_ = AUAudioUnitBus::make(SXSettings::audioFormat());
+    outputBusArray_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output, {outputBus_});
+}
+
+std::vector<std::size_t> SXAUv3ExtensionAudioUnit::supportedViewConfigurations(
+    const std::vector<AUAudioUnitViewConfiguration>& configurations) const {
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        const auto& configuration = configurations[i];
+        std::cout << "width " << configuration.width << "\n"
+                  << "height " << configuration.height << "\n"
+                  << "has controller " << (configuration.hostHasController ? "true" : "false") << "\n"
+                  << "\n";
+        indices.push_back(i);
+    }
+    return indices;
+}
+
+void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
+    AUAudioUnit::allocateRenderResources();
+    const auto channels = outputBus_ ? outputBus_->format().channelCount() : 0;
+    ownOutput_.assign(channels, std::vector<float>(maximumFramesToRender(), 0.0f));
+    auto keep = [](auto block) { return block ? std::optional(block) : std::nullopt; };
+    mcb_ = keep(musicalContextBlock());
+    tsb_ = keep(transportStateBlock());
+    moeb_ = keep(MIDIOutputEventBlock());
+}
+
+void SXAUv3ExtensionAudioUnit::deallocateRenderResources() {
+    AUAudioUnit::deallocateRenderResources();
+    mcb_.reset();
+    tsb_.reset();
+    moeb_.reset();
+}
+
+void SXAUv3ExtensionAudioUnit::provideOutputMemory(AudioBufferList* outputData, AUAudioFrameCount frameCount) noexcept {
+    if (!outputData) return;
+    for (UInt32 b = 0; b < outputData->mNumberBuffers && b < ownOutput_.size(); ++b) {
+        AudioBuffer& buffer = outputData->mBuffers[b];
+        if (buffer.mData || frameCount > ownOutput_[b].size()) continue;
+        buffer.mData = ownOutput_[b].data();
+        buffer.mDataByteSize = UInt32(frameCount * sizeof(float));
+    }
+}
+
+void SXAUv3ExtensionAudioUnit::scheduleStateRestore(double delaySeconds, std::function<void()> work) {
+    auto item = DispatchWorkItem::make(std::move(work));
+    {
+        std::lock_guard lock(restoreMutex_);
+        if (pendingRestore_) pendingRestore_->cancel();
+        pendingRestore_ = item;
+    }
+    DispatchQueue::main().asyncAfter(DispatchTime::now() + delaySeconds, item);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "AUAudioUnit.h"
+#include "LV2FrameworkContext.h"
+#include "LV2PluginDefinition.h"
+#include "LV2ParameterPort.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// One plug-in instance: the host's calls mapped onto one unit.
+//  - made at the host's rate (SXSettings' rate set first); activate/deactivate allocate and free the
+//    unit's render resources; a failure is logged and the instance renders silence;
+//  - run(n) renders in slices of at most the unit's maximum frames, handing it the atom port's MIDI at
+//    the events' frames and each control port's change as a parameter event at the run's first frame;
+//  - state is the unit's full state as one JSON property; a factory preset is its number.
+class LV2PluginInstance {
+public:
+    // None, with a log line, when the host lacks the URID map, the rate is unusable or the unit fails.
+    static std::unique_ptr<LV2PluginInstance> make(const LV2PluginDefinition& definition, double sampleRate,
+                                                   const LV2_Feature* const* features);
+    ~LV2PluginInstance();
+
+    void connectPort(uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run(uint32_t frames);
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    const std::shared_ptr<AUAudioUnit>& unit() const { return unit_; }
+    // The engine manager's members as this instance left them (they are in place only during its calls).
+    const LV2FrameworkContext& frameworkContext() const { return framework_; }
+    // Render calls that failed since the last activation (their frames were written as silence).
+    std::size_t failedRenderCount() const { return failedRenders_.load(); }
+
+private:
+    struct URIDs {
+        LV2_URID atomSequence, atomString, atomInt, atomLong, atomFrameTime, midiEvent;
+        LV2_URID maxBlockLength, nominalBlockLength;
+        LV2_URID fullState, preset;
+    };
+
+    LV2PluginInstance(const LV2PluginDefinition& definition, double sampleRate, uint32_t blockFrames,
+                      const URIDs& urids);
+    void scheduleControlChanges(AUEventSampleTime at);
+    void scheduleMIDI(uint32_t frames, AUEventSampleTime at);
+    void renderSlice(uint32_t offset, uint32_t frames);
+    void writeSilence(uint32_t offset, uint32_t frames);
+    LV2_State_Status restorePreset(const void* value, size_t size, uint32_t type);
+
+    const LV2PluginDefinition& definition_;
+    double sampleRate_;
+    uint32_t blockFrames_;
+    URIDs urids_;
+    LV2FrameworkContext framework_;  // declared before the unit: the unit's engine outlives it
+    std::shared_ptr<AUAudioUnit> unit_;
+    std::vector<LV2ParameterPort> parameters_;
+
+    // Ports as the host connected them.
+    const LV2_Atom_Sequence* midiIn_ = nullptr;
+    float* outputs_[2] = {nullptr, nullptr};
+    std::vector<const float*> controls_;
+    std::vector<float> lastControlValues_;  // as last seen, raw; a change is sent once
+
+    // Render state, sized when the instance is made.
+    uint32_t maximumFrames_ = 0;
+    std::vector<float> scratch_[2];  // for outputs the host left unconnected
+    AudioBufferListStorage bufferList_{2};
+    AURenderPullInputBlock noInput_;
+    AUEventSampleTime sampleTime_ = 0;
+    bool active_ = false;
+    std::atomic<std::size_t> failedRenders_{0};
+    std::atomic<OSStatus> lastFailure_{noErr};
+};

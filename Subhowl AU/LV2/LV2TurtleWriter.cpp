@@ -1,0 +1,177 @@
+#include "LV2TurtleWriter.h"
+
+#include "DispatchQueue.h"
+#include "LV2InstanceScope.h"
+#include "LV2ParameterPort.h"
+#include "LV2PortLayout.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char* prefixes =
+    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
+
+}  // namespace
+
+LV2TurtleWriter::LV2TurtleWriter(const LV2PluginDefinition& definition, std::string binaryFileName)
+    : definition_(definition), binary_(std::move(binaryFileName)) {
+    LV2InstanceScope scope(48000, 1024, framework_);
+    unit_ = definition_.makeUnit();
+    if (!unit_) throw std::runtime_error("the plug-in's unit could not be made");
+}
+
+std::string LV2TurtleWriter::number(float value) {
+    if (!std::isfinite(value)) throw std::invalid_argument("a Turtle number must be finite");
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    std::string out(text, result.ptr);
+    if (out.find_first_of(".e") == std::string::npos) out += ".0";
+    else if (out.find('e') != std::string::npos && out.find('.') == std::string::npos)
+        out.insert(out.find('e'), ".0");
+    return out;
+}
+
+std::string LV2TurtleWriter::quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string LV2TurtleWriter::presetURI(std::size_t index) const {
+    return definition_.uri + "#preset" + std::to_string(index);
+}
+
+std::string LV2TurtleWriter::manifest() const {
+    std::ostringstream out;
+    out << prefixes;
+    out << "<" << definition_.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary_ << "> ;\n"
+        << "    rdfs:seeAlso <" << pluginFileName << "> .\n";
+    const auto presets = unit_->factoryPresets();
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        out << "\n<" << presetURI(i) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << definition_.uri << "> ;\n"
+            << "    rdfs:seeAlso <" << presetsFileName << "> .\n";
+    return out.str();
+}
+
+std::string LV2TurtleWriter::pluginDescription() const {
+    std::ostringstream out;
+    out << prefixes;
+    out << "<" << definition_.uri << ">\n"
+        << "    a lv2:Plugin, lv2:InstrumentPlugin ;\n"
+        << "    doap:name " << quoted(definition_.name) << " ;\n"
+        << "    lv2:requiredFeature urid:map ;\n"
+        << "    lv2:optionalFeature opts:options ;\n"
+        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:port [\n"
+        << "        a lv2:InputPort, atom:AtomPort ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports midi:MidiEvent ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:index " << LV2PortLayout::midiInIndex << " ;\n"
+        << "        lv2:symbol " << quoted(LV2PortLayout::midiInSymbol) << " ;\n"
+        << "        lv2:name \"MIDI In\"\n"
+        << "    ] , [\n"
+        << "        a lv2:OutputPort, lv2:AudioPort ;\n"
+        << "        lv2:index " << LV2PortLayout::leftOutIndex << " ;\n"
+        << "        lv2:symbol " << quoted(LV2PortLayout::leftOutSymbol) << " ;\n"
+        << "        lv2:name \"Left\"\n"
+        << "    ] , [\n"
+        << "        a lv2:OutputPort, lv2:AudioPort ;\n"
+        << "        lv2:index " << LV2PortLayout::rightOutIndex << " ;\n"
+        << "        lv2:symbol " << quoted(LV2PortLayout::rightOutSymbol) << " ;\n"
+        << "        lv2:name \"Right\"\n"
+        << "    ]";
+    const auto ports = LV2ParameterPort::portsOf(*unit_);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const auto& port = ports[i];
+        out << " , [\n"
+            << "        a lv2:InputPort, lv2:ControlPort ;\n"
+            << "        lv2:index " << LV2PortLayout::firstParameterIndex + i << " ;\n"
+            << "        lv2:symbol " << quoted(port.symbol) << " ;\n"
+            << "        lv2:name " << quoted(port.name) << " ;\n"
+            << "        lv2:default " << number(port.defaultValue) << " ;\n"
+            << "        lv2:minimum " << number(port.minimum) << " ;\n"
+            << "        lv2:maximum " << number(port.maximum);
+        if (port.toggled) out << " ;\n        lv2:portProperty lv2:toggled";
+        if (port.integer) {
+            out << " ;\n        lv2:portProperty lv2:integer";
+            if (!port.valueStrings.empty()) {
+                out << ", lv2:enumeration";
+                for (std::size_t v = 0; v < port.valueStrings.size(); ++v)
+                    out << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(port.valueStrings[v])
+                        << " ; rdf:value " << number(port.minimum + float(v)) << " ]";
+            }
+        }
+        out << "\n    ]";
+    }
+    out << " .\n\n";
+    // The state's own properties.
+    out << "<" << definition_.fullStateKey() << ">\n    a rdf:Property ;\n"
+        << "    rdfs:label \"full state\" ;\n    rdfs:comment \"The unit's full state as JSON text.\" ;\n"
+        << "    rdfs:range atom:String .\n\n";
+    out << "<" << definition_.presetKey() << ">\n    a rdf:Property ;\n"
+        << "    rdfs:label \"factory preset\" ;\n    rdfs:comment \"The number of the unit's factory preset to load.\" ;\n"
+        << "    rdfs:range xsd:long .\n";
+    return out.str();
+}
+
+std::string LV2TurtleWriter::presets() {
+    std::ostringstream out;
+    out << prefixes;
+    const auto presets = unit_->factoryPresets();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const auto& preset = presets[i];
+        {
+            LV2InstanceScope scope(48000, 1024, framework_);
+            unit_->setCurrentPreset(preset);
+        }
+        DispatchQueue::main().drain();
+        out << "<" << presetURI(i) << ">\n"
+            << "    a pset:Preset ;\n"
+            << "    lv2:appliesTo <" << definition_.uri << "> ;\n"
+            << "    rdfs:label " << quoted(preset->name()) << " ;\n";
+        for (const auto& port : LV2ParameterPort::portsOf(*unit_))
+            out << "    lv2:port [ lv2:symbol " << quoted(port.symbol) << " ; pset:value " << number(port.defaultValue)
+                << " ] ;\n";
+        out << "    state:state [ <" << definition_.presetKey() << "> \"" << preset->number()
+            << "\"^^xsd:long ] .\n\n";
+    }
+    return out.str();
+}
+
+void LV2TurtleWriter::writeBundle(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto write = [&](const char* name, const std::string& text) {
+        const auto path = folder / name;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush()) throw std::runtime_error("could not write " + path.string());
+    };
+    write("manifest.ttl", manifest());
+    write(pluginFileName, pluginDescription());
+    write(presetsFileName, presets());
+}

@@ -1,0 +1,25 @@
+# sx_add_lv2_bundle(<target> BUNDLE <folder> SOURCES <files...> [LINKS <libs...>])
+# An LV2 bundle in <folder>: the plug-in library <target>.so (the wrapper, the bundle's definition from SOURCES
+# and every framework library linked in, only the entry points exported, so that the framework's process-wide
+# objects are one set per plug-in and never clash with a host's), and its Turtle files, written after the
+# build by <target>_ttl, a generator made of the same sources that asks the unit itself.
+function(sx_add_lv2_bundle target)
+  cmake_parse_arguments(ARG "" "BUNDLE" "SOURCES;LINKS" ${ARGN})
+  set(entry "${CMAKE_SOURCE_DIR}/Subhowl AU/LV2/Bundle")
+  add_library(${target} MODULE "${entry}/LV2BundleEntry.cpp" ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE subhowl_plugin_core ${ARG_LINKS})
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic
+                      "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
+  if(NOT SX_SANITIZE AND NOT SX_TSAN)  # a sanitizer's runtime may come from the host executable
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_BUNDLE}")
+
+  add_executable(${target}_ttl "${entry}/LV2TurtleGeneratorMain.cpp" ${ARG_SOURCES})
+  target_link_libraries(${target}_ttl PRIVATE subhowl_plugin_core ${ARG_LINKS})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${target}_ttl "${ARG_BUNDLE}" "$<TARGET_FILE_NAME:${target}>"
+    COMMENT "Writing the Turtle files of ${ARG_BUNDLE}")
+  add_dependencies(${target} ${target}_ttl)
+endfunction()

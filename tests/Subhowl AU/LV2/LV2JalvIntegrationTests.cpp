@@ -1,0 +1,111 @@
+// The test instrument's bundle played by a real host: jalv on a dummy JACK server, a note sent over JACK MIDI.
+#include "JackTestServer.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Sends one note-on once connected and keeps the loudest sample heard.
+struct Listener {
+    jack_port_t* midiOut = nullptr;
+    jack_port_t* audioIn = nullptr;
+    std::atomic<bool> sendNote{false};
+    std::atomic<float> peak{0};
+
+    static int process(jack_nframes_t frames, void* self) {
+        auto* listener = static_cast<Listener*>(self);
+        void* midi = jack_port_get_buffer(listener->midiOut, frames);
+        jack_midi_clear_buffer(midi);
+        if (listener->sendNote.exchange(false)) {
+            const jack_midi_data_t noteOn[3] = {0x90, 69, 120};
+            jack_midi_event_write(midi, 0, noteOn, 3);
+        }
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(listener->audioIn, frames));
+        float peak = listener->peak.load();
+        for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(in[i]));
+        listener->peak.store(peak);
+        return 0;
+    }
+};
+
+// jalv with the build tree's bundles on its path and its input held open (it reads commands from it).
+class Jalv {
+public:
+    Jalv(const std::string& server, const std::string& clientName) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        input_ = fds[1];
+        std::vector<std::string> args{"jalv", "-x", "-n", clientName, "urn:subhowl:test:synth"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" SX_TEST_BINARY_DIR "/lv2",
+                                             "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "jalv", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+    }
+    ~Jalv() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
+        if (input_ >= 0) close(input_);
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+    int input_ = -1;
+};
+
+}  // namespace
+
+TEST(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
+    JackTestServer server("lv2-jalv");
+    ASSERT_TRUE(server.connect()) << "no dummy JACK server";
+    const std::string serverName = "lv2-jalv-" + std::to_string(getpid());
+    Jalv jalv(serverName, "testsynth");
+    ASSERT_TRUE(jalv.started());
+
+    jack_status_t status;
+    jack_client_t* client =
+        jack_client_open("listener", jack_options_t(JackNoStartServer | JackServerName), &status, serverName.c_str());
+    ASSERT_NE(client, nullptr);
+    Listener listener;
+    listener.midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    listener.audioIn = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, Listener::process, &listener);
+    ASSERT_EQ(jack_activate(client), 0);
+
+    // jalv's ports come up one by one and take connections once its client runs.
+    auto connected = [&](const char* from, const char* to) {
+        return waitFor([&] { return jack_connect(client, from, to) == 0; }, std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(connected("listener:midi_out", "testsynth:midi_in")) << "jalv did not bring the plug-in up";
+    ASSERT_TRUE(connected("testsynth:out_left", "listener:in"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(listener.peak.load(), 1e-4f) << "sound before the note";
+
+    listener.sendNote = true;
+    EXPECT_TRUE(waitFor([&] { return listener.peak.load() > 0.05f; }, std::chrono::seconds(5)))
+        << "peak heard " << listener.peak.load();
+    jack_deactivate(client);
+    jack_client_close(client);
+}

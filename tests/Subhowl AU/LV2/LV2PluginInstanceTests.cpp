@@ -1,0 +1,328 @@
+// The wrapper driven directly, as a host's calls, around units that record what reaches them.
+#include "LV2PluginInstance.h"
+
+#include "AUParameterTree.h"
+#include "AVAudioEngine.h"
+#include "SXManager.h"
+#include "SXSettings.h"
+#include "DispatchQueue.h"
+#include "LV2MainQueuePump.h"
+#include "OSLog.h"
+#include "OSStatusError.h"
+#include "TestAudioUnits.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <map>
+#include <string>
+
+namespace {
+
+// The recorder with one parameter, "level" (address 0), which its output follows.
+class RecordingInstrument : public TestAudioUnits::RecorderUnit {
+public:
+    RecordingInstrument() : RecorderUnit(TestAudioUnits::recorderDescription(), 0) {
+        auto level = AUParameterTree::createParameter("level", "Level", 0, 0, 1, kAudioUnitParameterUnit_Generic,
+                                                      std::nullopt, 0);
+        level->setValue(0.25f);
+        setParameterTree(AUParameterTree::createTree({level}));
+    }
+};
+
+class FailingAllocation : public RecordingInstrument {
+public:
+    void allocateRenderResources() override { throw OSStatusError(kAudioUnitErr_FormatNotSupported); }
+};
+
+class FailingRender : public RecordingInstrument {
+public:
+    AUInternalRenderBlock internalRenderBlock() override {
+        return [](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, int64_t, AudioBufferList* out,
+                  const AURenderEvent*, const AURenderPullInputBlock&) -> OSStatus {
+            for (UInt32 b = 0; b < out->mNumberBuffers; ++b) static_cast<float*>(out->mBuffers[b].mData)[0] = 7;
+            return kAudioUnitErr_NoConnection;
+        };
+    }
+};
+
+// Installs an engine of its own in the engine manager when made, as the instrument unit does, and notes
+// which engine the manager holds when its render resources are allocated.
+class EngineOwningUnit : public RecordingInstrument {
+public:
+    EngineOwningUnit() : engine(AVAudioEngine::make()) { SXManager::setEngine(engine); }
+    void allocateRenderResources() override {
+        RecordingInstrument::allocateRenderResources();
+        engineSeenAtAllocation = SXManager::engine();
+    }
+    std::shared_ptr<AVAudioEngine> engine, engineSeenAtAllocation;
+};
+
+struct URIMap {
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
+                         auto& ids = static_cast<URIMap*>(h)->ids;
+                         return ids.emplace(uri, LV2_URID(ids.size() + 1)).first->second;
+                     }};
+    LV2_Feature feature{LV2_URID__map, &map};
+    const LV2_Feature* features[2]{&feature, nullptr};
+    LV2_URID operator()(const char* uri) { return map.map(this, uri); }
+};
+
+template <typename Unit>
+LV2PluginDefinition definitionOf() {
+    return {"urn:test:recorder", "Recorder", [] { return std::make_shared<Unit>(); }};
+}
+
+// An instance with its ports on the test's buffers.
+struct Rig {
+    URIMap uris;
+    LV2PluginDefinition definition;
+    std::unique_ptr<LV2PluginInstance> instance;
+    std::vector<uint64_t> midi = std::vector<uint64_t>(4096);
+    std::vector<float> left = std::vector<float>(16384, 1.0f), right = std::vector<float>(16384, 1.0f);
+    float level = 0.25f;
+
+    explicit Rig(LV2PluginDefinition d, double rate = 48000) : definition(std::move(d)) {
+        instance = LV2PluginInstance::make(definition, rate, uris.features);
+        if (!instance) return;
+        clearMIDI();
+        instance->connectPort(0, midi.data());
+        instance->connectPort(1, left.data());
+        instance->connectPort(2, right.data());
+        instance->connectPort(3, &level);
+        instance->activate();
+    }
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(midi.data()); }
+    void clearMIDI() {
+        sequence()->atom.type = uris(LV2_ATOM__Sequence);
+        lv2_atom_sequence_clear(sequence());
+    }
+    void add(int64_t frame, std::vector<uint8_t> bytes, const char* type = LV2_MIDI__MidiEvent) {
+        struct {
+            LV2_Atom_Event event;
+            uint8_t bytes[8];
+        } event{};
+        event.event.time.frames = frame;
+        event.event.body.type = uris(type);
+        event.event.body.size = uint32_t(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), event.bytes);
+        lv2_atom_sequence_append_event(sequence(), uint32_t(midi.size() * 8 - sizeof(LV2_Atom)), &event.event);
+    }
+    void run(uint32_t frames) {
+        instance->run(frames);
+        clearMIDI();
+    }
+    std::vector<TestAudioUnits::RecorderUnit::Record> records() const {
+        return std::static_pointer_cast<TestAudioUnits::RecorderUnit>(instance->unit())->records();
+    }
+};
+
+}  // namespace
+
+TEST(LV2PluginInstance, RefusesWhatItCannotServe) {
+    URIMap uris;
+    const LV2_Feature* noFeatures[1]{nullptr};
+    struct Case {
+        const char* name;
+        LV2PluginDefinition definition;
+        double rate;
+        const LV2_Feature* const* features;
+    };
+    const std::vector<Case> cases{
+        {"no URID map", definitionOf<RecordingInstrument>(), 48000, noFeatures},
+        {"rate 0", definitionOf<RecordingInstrument>(), 0, uris.features},
+        {"rate NaN", definitionOf<RecordingInstrument>(), std::nan(""), uris.features},
+        {"unit throws", {"urn:x", "x", []() -> std::shared_ptr<AUAudioUnit> { throw std::runtime_error("no"); }},
+         48000, uris.features},
+        {"no unit", {"urn:x", "x", [] { return std::shared_ptr<AUAudioUnit>(); }}, 48000, uris.features},
+    };
+    for (const auto& c : cases) {
+        OSLogCapture log;
+        EXPECT_EQ(LV2PluginInstance::make(c.definition, c.rate, c.features), nullptr) << c.name;
+        EXPECT_FALSE(log.entries().empty()) << c.name;
+    }
+}
+
+TEST(LV2PluginInstance, HandsMIDIToTheUnitAtItsFramesReadOnlyToItsLength) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    rig.run(64);  // the sample clock now stands at 64
+    rig.add(5, {0x90, 60, 100});
+    rig.add(7, {0x90, 61});                    // short: skipped
+    rig.add(8, {0x45, 10, 10});                // a data byte first: skipped
+    rig.add(8, {0xF0, 1, 2, 3, 0xF7});         // system exclusive: skipped
+    rig.add(8, {0x90, 62, 1}, LV2_ATOM__Int);  // not MIDI: skipped
+    rig.add(9, {0xC0, 5, 0x7F});               // program change: two bytes, the third not read
+    rig.add(3, {0x80, 60, 0});                 // earlier than the one before: kept in order
+    rig.add(500, {0xB0, 7, 90});               // past the block: its last frame
+    rig.run(64);
+    struct Expected {
+        int64_t frame;
+        uint8_t data[3];
+    };
+    const std::vector<Expected> expected{{5, {0x90, 60, 100}}, {9, {0xC0, 5, 0}}, {9, {0x80, 60, 0}}, {63, {0xB0, 7, 90}}};
+    auto records = rig.records();
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].type, AURenderEventType::MIDI);
+        EXPECT_EQ(records[i].sampleTime - 64, expected[i].frame);
+        EXPECT_EQ(std::vector<uint8_t>(records[i].data, records[i].data + 3),
+                  std::vector<uint8_t>(expected[i].data, expected[i].data + 3));
+    }
+    EXPECT_EQ(rig.left[4], 0.0f);
+    EXPECT_NEAR(rig.left[5], 100 / 127.0, 1e-6);
+}
+
+TEST(LV2PluginInstance, SendsEachControlChangeOnceAtTheRunsFirstFrame) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    struct Step {
+        float port;
+        std::optional<float> sent;
+    };
+    const std::vector<Step> steps{{0.25f, std::nullopt},  // the default: no change
+                                  {0.5f, 0.5f},          {0.5f, std::nullopt}, {NAN, std::nullopt},
+                                  {INFINITY, std::nullopt}, {7.0f, 1.0f},       {-3.0f, 0.0f}, {0.75f, 0.75f}};
+    int64_t start = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.port);
+        const auto before = rig.records().size();
+        rig.level = step.port;
+        rig.run(32);
+        auto records = rig.records();
+        ASSERT_EQ(records.size() - before, step.sent ? 1u : 0u);
+        if (step.sent) {
+            EXPECT_EQ(records.back().value, *step.sent);
+            EXPECT_EQ(records.back().sampleTime, start);
+        }
+        start += 32;
+    }
+}
+
+TEST(LV2PluginInstance, RendersLongBlocksInSlicesOfTheUnitsMaximum) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    rig.add(9000, {0x90, 60, 127});
+    rig.run(10000);
+    auto records = rig.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sampleTime, 9000);
+    EXPECT_EQ(records[0].cycleStart, 2 * int64_t(AUAudioUnit::kDefaultMaximumFramesToRender));
+    EXPECT_EQ(rig.left[8999], 0.0f);
+    EXPECT_EQ(rig.left[9999], 1.0f);
+    EXPECT_EQ(rig.right[9000], 1.0f);
+}
+
+TEST(LV2PluginInstance, RendersSilenceWhileInactiveAndSoundsAgainWhenReactivated) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    rig.instance->deactivate();
+    EXPECT_FALSE(rig.instance->unit()->renderResourcesAllocated());
+    rig.add(0, {0x90, 60, 127});
+    rig.run(64);
+    EXPECT_EQ(rig.left[63], 0.0f);
+    rig.instance->activate();
+    rig.add(0, {0x90, 60, 127});
+    rig.run(64);
+    EXPECT_EQ(rig.left[63], 1.0f);
+}
+
+TEST(LV2PluginInstance, OutputsLeftUnconnectedRenderIntoItsOwnBuffers) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    rig.instance->connectPort(2, nullptr);
+    rig.add(0, {0x90, 60, 127});
+    rig.run(8192);
+    EXPECT_EQ(rig.left[8191], 1.0f);
+}
+
+TEST(LV2PluginInstance, FailuresRenderSilenceAndAreLogged) {
+    struct Case {
+        const char* name;
+        LV2PluginDefinition definition;
+        bool activate;
+    };
+    const std::vector<Case> cases{{"allocation fails", definitionOf<FailingAllocation>(), true},
+                                  {"render fails", definitionOf<FailingRender>(), true},
+                                  {"never activated", definitionOf<RecordingInstrument>(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OSLogCapture log;
+        URIMap uris;
+        auto instance = LV2PluginInstance::make(c.definition, 44100, uris.features);
+        ASSERT_TRUE(instance);
+        std::vector<float> left(512, 1.0f), right(512, 1.0f);
+        instance->connectPort(1, left.data());
+        instance->connectPort(2, right.data());
+        if (c.activate) instance->activate();
+        instance->run(512);
+        EXPECT_EQ(left, std::vector<float>(512, 0.0f));
+        EXPECT_EQ(right, std::vector<float>(512, 0.0f));
+        if (c.activate) {
+            instance->deactivate();
+            EXPECT_FALSE(log.entries().empty());
+        }
+    }
+}
+
+TEST(LV2PluginInstance, TheMainQueueRunsWhileAnInstanceExists) {
+    URIMap uris;
+    auto definition = definitionOf<RecordingInstrument>();
+    EXPECT_FALSE(LV2MainQueuePump::shared().isRunning());
+    auto first = LV2PluginInstance::make(definition, 44100, uris.features);
+    auto second = LV2PluginInstance::make(definition, 44100, uris.features);
+    EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
+    std::atomic<bool> ran{false};
+    DispatchQueue::main().async([&] { ran = true; });
+    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ran) << "nothing drained the main queue";
+    first.reset();
+    EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
+    second.reset();
+    EXPECT_FALSE(LV2MainQueuePump::shared().isRunning());
+}
+
+TEST(LV2PluginInstance, AnInterfaceCanTakeTheMainQueueOverIntoItsIdleCallback) {
+    URIMap uris;
+    auto definition = definitionOf<RecordingInstrument>();
+    auto instance = LV2PluginInstance::make(definition, 44100, uris.features);
+    auto& pump = LV2MainQueuePump::shared();
+    pump.setDrainedByHost(true);
+    std::atomic<int> ran{0};
+    DispatchQueue::main().async([&] { ++ran; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ran, 0) << "the plug-in's thread drained while the interface had it";
+    EXPECT_EQ(pump.drainFromHost(), 1u);
+    EXPECT_EQ(ran, 1);
+
+    pump.setDrainedByHost(false);
+    DispatchQueue::main().async([&] { ++ran; });
+    for (int i = 0; i < 200 && ran < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(LV2PluginInstance, EachInstanceSeesItsOwnEngineInTheEngineManager) {
+    URIMap uris;
+    auto definition = definitionOf<EngineOwningUnit>();
+    const auto processEngine = SXManager::engine();
+    auto first = LV2PluginInstance::make(definition, 44100, uris.features);
+    auto second = LV2PluginInstance::make(definition, 96000, uris.features);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(SXManager::engine(), processEngine) << "an instance's engine stayed in place after its call";
+    auto unitOf = [](const auto& instance) { return std::static_pointer_cast<EngineOwningUnit>(instance->unit()); };
+    EXPECT_NE(unitOf(first)->engine, unitOf(second)->engine);
+    second->activate();
+    first->activate();  // made before the second, allocated after it
+    EXPECT_EQ(unitOf(first)->engineSeenAtAllocation, unitOf(first)->engine);
+    EXPECT_EQ(unitOf(second)->engineSeenAtAllocation, unitOf(second)->engine);
+    EXPECT_EQ(first->frameworkContext().engine, unitOf(first)->engine);
+    EXPECT_EQ(SXManager::engine(), processEngine);
+    EXPECT_EQ(SXSettings::sampleRate(), 44100.0);  // the rate of the last instance called
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+// A small LV2 host on lilv for the wrapper's tests: one world with the test bundle loaded and a URID map,
+// and instances with their ports connected to buffers of the test's own.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kTestSynthURI = "urn:subhowl:test:synth";
+
+class LV2TestHost {
+public:
+    LV2TestHost() : world_(lilv_world_new()) {
+        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, SX_TEST_SYNTH_BUNDLE);
+        lilv_world_load_bundle(world_, bundle);
+        lilv_node_free(bundle);
+        LilvNode* uri = lilv_new_uri(world_, kTestSynthURI);
+        plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
+        lilv_node_free(uri);
+        map_ = {this, [](LV2_URID_Map_Handle h, const char* u) { return static_cast<LV2TestHost*>(h)->map(u); }};
+        unmap_ = {this, [](LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<LV2TestHost*>(h)->unmap(id); }};
+        mapFeature_ = {LV2_URID__map, &map_};
+        unmapFeature_ = {LV2_URID__unmap, &unmap_};
+        options_[0] = {LV2_OPTIONS_INSTANCE, 0, map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                       map(LV2_ATOM__Int), &maxBlock_};
+        options_[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        optionsFeature_ = {LV2_OPTIONS__options, options_};
+        features_ = {&mapFeature_, &unmapFeature_, &optionsFeature_, nullptr};
+    }
+    ~LV2TestHost() { lilv_world_free(world_); }
+    LV2TestHost(const LV2TestHost&) = delete;
+    LV2TestHost& operator=(const LV2TestHost&) = delete;
+
+    LilvWorld* world() const { return world_; }
+    const LilvPlugin* plugin() const { return plugin_; }
+    const LV2_Feature* const* features() const { return features_.data(); }
+    LV2_URID_Map* uridMap() { return &map_; }
+    LV2_URID_Unmap* uridUnmap() { return &unmap_; }
+
+    LV2_URID map(const char* uri) {
+        std::lock_guard lock(mutex_);
+        auto [it, added] = ids_.emplace(uri, LV2_URID(ids_.size() + 1));
+        if (added) uris_.push_back(it->first);
+        return it->second;
+    }
+    const char* unmap(LV2_URID id) {
+        std::lock_guard lock(mutex_);
+        return id >= 1 && id <= uris_.size() ? uris_[id - 1].c_str() : nullptr;
+    }
+
+    // The factory presets the bundle lists, loaded as states, in the bundle's order.
+    std::vector<LilvState*> presets() {
+        std::vector<LilvState*> states;
+        LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
+        LilvNodes* related = lilv_plugin_get_related(plugin_, presetClass);
+        std::vector<std::string> uris;
+        LILV_FOREACH (nodes, i, related) uris.push_back(lilv_node_as_uri(lilv_nodes_get(related, i)));
+        std::sort(uris.begin(), uris.end());
+        for (const auto& text : uris) {
+            LilvNode* node = lilv_new_uri(world_, text.c_str());
+            lilv_world_load_resource(world_, node);
+            states.push_back(lilv_state_new_from_world(world_, &map_, node));
+            lilv_node_free(node);
+        }
+        lilv_nodes_free(related);
+        lilv_node_free(presetClass);
+        return states;
+    }
+
+private:
+    LilvWorld* world_;
+    const LilvPlugin* plugin_ = nullptr;
+    std::mutex mutex_;
+    std::map<std::string, LV2_URID> ids_;
+    std::vector<std::string> uris_;
+    LV2_URID_Map map_{};
+    LV2_URID_Unmap unmap_{};
+    int32_t maxBlock_ = 4096;
+    LV2_Options_Option options_[2]{};
+    LV2_Feature mapFeature_{}, unmapFeature_{}, optionsFeature_{};
+    std::vector<const LV2_Feature*> features_;
+};
+
+// One instance of the test bundle's plug-in, activated, with its ports on buffers of its own.
+class LV2TestInstance {
+public:
+    static constexpr uint32_t kMaxBlock = 16384;
+
+    LV2TestInstance(LV2TestHost& host, double sampleRate) : host_(host), sampleRate_(sampleRate) {
+        instance_ = lilv_plugin_instantiate(host.plugin(), sampleRate, host.features());
+        if (!instance_) return;
+        midiEvent_ = host.map(LV2_MIDI__MidiEvent);
+        sequence_ = host.map(LV2_ATOM__Sequence);
+        const uint32_t ports = lilv_plugin_get_num_ports(host.plugin());
+        controls_.assign(ports, 0.0f);
+        std::vector<float> defaults(ports, 0.0f);
+        lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults.data());
+        for (uint32_t p = 3; p < ports; ++p) controls_[p] = defaults[p];
+        left_.assign(kMaxBlock, 0.0f);
+        right_.assign(kMaxBlock, 0.0f);
+        midi_.assign(kMidiBytes / sizeof(uint64_t), 0);
+        clearMIDI();
+        lilv_instance_connect_port(instance_, 0, midi_.data());
+        lilv_instance_connect_port(instance_, 1, left_.data());
+        lilv_instance_connect_port(instance_, 2, right_.data());
+        for (uint32_t p = 3; p < ports; ++p) lilv_instance_connect_port(instance_, p, &controls_[p]);
+        lilv_instance_activate(instance_);
+    }
+    ~LV2TestInstance() {
+        if (!instance_) return;
+        lilv_instance_deactivate(instance_);
+        lilv_instance_free(instance_);
+    }
+    LV2TestInstance(const LV2TestInstance&) = delete;
+    LV2TestInstance& operator=(const LV2TestInstance&) = delete;
+
+    bool valid() const { return instance_ != nullptr; }
+    LilvInstance* instance() const { return instance_; }
+    double sampleRate() const { return sampleRate_; }
+
+    uint32_t portIndex(const char* symbol) const {
+        LilvNode* node = lilv_new_string(host_.world(), symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(host_.plugin(), node);
+        lilv_node_free(node);
+        if (!port) throw std::out_of_range(symbol);
+        return lilv_port_get_index(host_.plugin(), port);
+    }
+    void setControl(const char* symbol, float value) { controls_[portIndex(symbol)] = value; }
+    float control(const char* symbol) const { return controls_[portIndex(symbol)]; }
+    std::vector<float>& controls() { return controls_; }
+
+    // A MIDI event for the next run, at a frame of that run.
+    void addMIDI(int64_t frame, std::vector<uint8_t> bytes) {
+        struct {
+            LV2_Atom_Event event;
+            uint8_t bytes[16];
+        } event{};
+        event.event.time.frames = frame;
+        event.event.body.type = midiEvent_;
+        event.event.body.size = uint32_t(bytes.size());
+        std::memcpy(event.bytes, bytes.data(), std::min<std::size_t>(bytes.size(), sizeof event.bytes));
+        lv2_atom_sequence_append_event(sequence(), kMidiBytes - sizeof(LV2_Atom), &event.event);
+    }
+    void noteOn(int64_t frame, uint8_t note, uint8_t velocity = 100) { addMIDI(frame, {0x90, note, velocity}); }
+    void noteOff(int64_t frame, uint8_t note) { addMIDI(frame, {0x80, note, 0}); }
+
+    // Runs one block; returns its left channel (the right is kept in lastRight()).
+    std::vector<float> run(uint32_t frames) {
+        if (frames > kMaxBlock) throw std::invalid_argument("block too long for the test host");
+        lilv_instance_run(instance_, frames);
+        clearMIDI();
+        lastRight_.assign(right_.begin(), right_.begin() + frames);
+        return {left_.begin(), left_.begin() + frames};
+    }
+    // Runs `total` frames in blocks of `block`; returns the left channel.
+    std::vector<float> render(std::size_t total, uint32_t block = 512) {
+        std::vector<float> out;
+        while (out.size() < total) {
+            auto slice = run(uint32_t(std::min<std::size_t>(block, total - out.size())));
+            out.insert(out.end(), slice.begin(), slice.end());
+        }
+        return out;
+    }
+    const std::vector<float>& lastRight() const { return lastRight_; }
+    // Runs without writing into the test's buffers' view (for allocation counting): no copies made.
+    void runInPlace(uint32_t frames) {
+        lilv_instance_run(instance_, frames);
+        clearMIDI();
+    }
+    const float* left() const { return left_.data(); }
+    const float* right() const { return right_.data(); }
+
+    LilvState* save() {
+        return lilv_state_new_from_instance(host_.plugin(), instance_, host_.uridMap(), nullptr, nullptr, nullptr,
+                                            nullptr, getValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                            nullptr);
+    }
+    void restore(const LilvState* state) { lilv_state_restore(state, instance_, setValue, this, 0, nullptr); }
+    const LV2_State_Interface* stateInterface() const {
+        return static_cast<const LV2_State_Interface*>(
+            lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+    }
+    LV2_Handle handle() const { return lilv_instance_get_handle(instance_); }
+
+private:
+    static constexpr std::size_t kMidiBytes = 64 * 1024;
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(midi_.data()); }
+    void clearMIDI() {
+        sequence()->atom.type = sequence_;
+        lv2_atom_sequence_clear(sequence());
+    }
+    static const void* getValue(const char* symbol, void* self, uint32_t* size, uint32_t* type) {
+        auto* instance = static_cast<LV2TestInstance*>(self);
+        *size = sizeof(float);
+        *type = instance->host_.map(LV2_ATOM__Float);
+        return &instance->controls_[instance->portIndex(symbol)];
+    }
+    static void setValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
+        auto* instance = static_cast<LV2TestInstance*>(self);
+        if (size == sizeof(float) && type == instance->host_.map(LV2_ATOM__Float))
+            instance->controls_[instance->portIndex(symbol)] = *static_cast<const float*>(value);
+    }
+
+    LV2TestHost& host_;
+    double sampleRate_;
+    LilvInstance* instance_ = nullptr;
+    LV2_URID midiEvent_ = 0, sequence_ = 0;
+    std::vector<float> controls_, left_, right_, lastRight_;
+    std::vector<uint64_t> midi_;
+};
