@@ -2,22 +2,12 @@
 
 #include "AUAudioUnit.h"
 #include "AVAudioMixerNode.h"
+#include "DenormalsFlushed.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
-
-// Denormals cost time in filters' tails; the render path flushes them to zero.
-void flushDenormals() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
-#endif
-}
 
 // Copies a source list into a destination list channel by channel: a mono source feeds every destination
 // channel; missing channels are silent.
@@ -187,7 +177,8 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
 
 void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
                                 uint32_t inputChannels, float* const* outputs, uint32_t outputChannels) {
-    flushDenormals();
+    // Denormals cost time in filters' tails; the caller's own mode comes back when the cycle ends.
+    const DenormalsFlushed flushed;
     const AVAudioRenderGraph* outerGraph = tRenderingGraph;
     tRenderingGraph = this;
     cycle_.fetch_add(1, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #include "LV2PluginInstance.h"
 
+#include "DenormalsFlushed.h"
 #include "LV2InstanceScope.h"
 #include "LV2MIDIMessage.h"
 #include "LV2MainQueuePump.h"
@@ -18,23 +19,7 @@
 #include <exception>
 #include <string>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
-
-// Flushes denormals to zero for the span of a run call and puts the caller's mode back afterwards.
-class DenormalsFlushed {
-public:
-#if defined(__SSE__)
-    DenormalsFlushed() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }  // flush-to-zero, denormals-are-zero
-    ~DenormalsFlushed() { _mm_setcsr(saved_); }
-
-private:
-    unsigned saved_;
-#endif
-};
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     for (auto feature = features; feature && *feature; ++feature)

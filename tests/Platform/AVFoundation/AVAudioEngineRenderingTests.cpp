@@ -84,6 +84,9 @@ TEST_F(EngineRendering, ManualRenderingOfASineThroughAMixer) {
     // Phase runs on across calls: no click at the seams of the render calls.
     double step = 2 * M_PI * 1000 / kRate;
     EXPECT_NEAR(left[4096], 0.4 * std::sin(4096 * step), 1e-3);
+    // Rendering flushed denormals only while it ran: the calling thread still computes them.
+    volatile float tiny = 1e-38f;
+    EXPECT_GT(tiny / 100.0f, 0.0f);
 }
 
 TEST_F(EngineRendering, FanOutRendersTheSourceOncePerCycle) {
