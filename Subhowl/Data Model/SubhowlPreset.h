@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class Conductor;
+
 // A named snapshot of the instrument's sound: one identifier/value pair per parameter, the mod-wheel
 // routing and bookkeeping. Shared by the preset list, the Conductor and the screens; changed in place.
 class SubhowlPreset {
@@ -51,6 +53,13 @@ public:
     static void setBundleVersionSource(std::function<std::optional<std::string>()> source);
     // The main bundle's "CFBundleVersion" when it is a text.
     static std::optional<std::string> mainBundleVersion();
+
+    // Replaces the pairs by the conductor's current parameter values, in parameter order, and takes its
+    // mod-wheel routing. (Defined with the conductor.)
+    void storeValues(const Conductor& conductor);
+    // Whether the conductor's current values are exactly those that loading this preset would give (a
+    // missing pair stands for the parameter's default); true without a conductor. (Defined with the conductor.)
+    bool matchesValues(const Conductor* conductor) const;
 
     // A new random UUID text, upper case, 8-4-4-4-12.
     static std::string newUUIDText();

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "AUParameterTree.h"
+#include "DispatchQueue.h"
+#include "MIDIInput.h"
+#include "ModwheelDestination.h"
+#include "PresetsList.h"
+#include "SXKeyboardDelegate.h"
+#include "SXMIDI.h"
+#include "SXMIDIListener.h"
+#include "Subhowl.h"
+#include "SubhowlParameter.h"
+#include "SubhowlPreset.h"
+#include "UIDevice.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The instrument's owner: the voice graph, its 19 parameters and the Audio Unit parameter tree carrying them.
+// Every parameter change, from whatever thread sets it, lands in the tree's value observer, which writes the
+// graph's node properties and posts the parameter's notification on the private centre. Notes from MIDI and
+// the on-screen keyboard are played on the serial queue "audioQueue"; controllers, pitch wheel and program
+// changes act at once on the calling thread.
+//
+// Make it with Conductor::make(): the tree's callbacks hold the conductor weakly.
+class Conductor : public SXMIDIListener, public SXKeyboardDelegate, public std::enable_shared_from_this<Conductor> {
+    struct Passkey {};
+
+public:
+    explicit Conductor(Passkey);
+    // Builds the voice graph (loading every waveform), the parameters and the tree, then sets every
+    // parameter to its default through the tree, which applies it to the graph and notifies it.
+    static std::shared_ptr<Conductor> make();
+    ~Conductor() override;
+
+    const std::string& uid() const { return uid_; }
+    const std::shared_ptr<Subhowl>& subhowl() const { return subhowl_; }
+    // The object of every notification this conductor posts: the address of the voice graph's uid text.
+    const void* notificationObject() const { return &subhowl_->uid(); }
+    const std::shared_ptr<SXMIDI>& midi() const { return midi_; }
+    const std::shared_ptr<DispatchQueue>& audioQueue() const { return audioQueue_; }
+    const std::shared_ptr<AUParameterTree>& parameterTree() const { return parameterTree_; }
+
+    // The 19 parameters in parameter order (see BaseParameter::parameterOrder()).
+    std::vector<std::shared_ptr<SubhowlParameter>> parameters() const;
+    const std::shared_ptr<SubhowlParameter>& parameter(BaseParameter which) const;
+
+    const std::shared_ptr<SubhowlParameter>& volumeMasterControl() const { return parameter(BaseParameter::volume); }
+    const std::shared_ptr<SubhowlParameter>& lengthControl() const { return parameter(BaseParameter::length); }
+    const std::shared_ptr<SubhowlParameter>& modDepthControl() const { return parameter(BaseParameter::modDepth); }
+    const std::shared_ptr<SubhowlParameter>& modTimeControl() const { return parameter(BaseParameter::modTime); }
+    const std::shared_ptr<SubhowlParameter>& attackControl() const { return parameter(BaseParameter::attack); }
+    const std::shared_ptr<SubhowlParameter>& releaseControl() const { return parameter(BaseParameter::release); }
+    const std::shared_ptr<SubhowlParameter>& glideControl() const { return parameter(BaseParameter::glide); }
+    const std::shared_ptr<SubhowlParameter>& superSustainControl() const {
+        return parameter(BaseParameter::superSustainEnable);
+    }
+    const std::shared_ptr<SubhowlParameter>& crushEnableControl() const {
+        return parameter(BaseParameter::crushEnable);
+    }
+    const std::shared_ptr<SubhowlParameter>& crushRateControl() const { return parameter(BaseParameter::crushRate); }
+    const std::shared_ptr<SubhowlParameter>& crushDepthControl() const {
+        return parameter(BaseParameter::crushDepth);
+    }
+    const std::shared_ptr<SubhowlParameter>& tuningControl() const { return parameter(BaseParameter::tuningSemi); }
+    const std::shared_ptr<SubhowlParameter>& distortEnableControl() const {
+        return parameter(BaseParameter::distortEnable);
+    }
+    const std::shared_ptr<SubhowlParameter>& distortAmountControl() const {
+        return parameter(BaseParameter::distortAmount);
+    }
+    const std::shared_ptr<SubhowlParameter>& filterCutoffControl() const { return parameter(BaseParameter::cutoff); }
+    const std::shared_ptr<SubhowlParameter>& filterResControl() const {
+        return parameter(BaseParameter::resonance);
+    }
+    const std::shared_ptr<SubhowlParameter>& smashEnableControl() const {
+        return parameter(BaseParameter::smashToggle);
+    }
+    const std::shared_ptr<SubhowlParameter>& smashAmountControl() const {
+        return parameter(BaseParameter::smashAmount);
+    }
+    const std::shared_ptr<SubhowlParameter>& waveformControl() const { return parameter(BaseParameter::waveform); }
+
+    // Settings, read from any thread.
+    float pitchBendUpperSemitones() const { return pitchBendUpperSemitones_.load(std::memory_order_relaxed); }
+    void setPitchBendUpperSemitones(float value) { pitchBendUpperSemitones_.store(value, std::memory_order_relaxed); }
+    float pitchBendLowerSemitones() const { return pitchBendLowerSemitones_.load(std::memory_order_relaxed); }
+    void setPitchBendLowerSemitones(float value) { pitchBendLowerSemitones_.store(value, std::memory_order_relaxed); }
+    bool omniMode() const { return omniMode_.load(std::memory_order_relaxed); }
+    void setOmniMode(bool value) { omniMode_.store(value, std::memory_order_relaxed); }
+    uint8_t midiChannelIn() const { return midiChannelIn_.load(std::memory_order_relaxed); }
+    void setMidiChannelIn(uint8_t value) { midiChannelIn_.store(value, std::memory_order_relaxed); }
+    bool holdMode() const { return holdMode_.load(std::memory_order_relaxed); }
+    void setHoldMode(bool value) { holdMode_.store(value, std::memory_order_relaxed); }
+    bool backgroundAudioEnabled() const { return backgroundAudioEnabled_.load(std::memory_order_relaxed); }
+    void setBackgroundAudioEnabled(bool value) { backgroundAudioEnabled_.store(value, std::memory_order_relaxed); }
+    bool isSleeping() const { return isSleeping_.load(std::memory_order_relaxed); }
+    ModwheelDestination modwheelDest() const { return modwheelDest_.load(std::memory_order_relaxed); }
+    void setModwheelDest(ModwheelDestination value) { modwheelDest_.store(value, std::memory_order_relaxed); }
+    uint8_t modValue() const { return modValue_.load(std::memory_order_relaxed); }
+    int64_t currentSoundIndex() const { return currentSoundIndex_.load(std::memory_order_relaxed); }
+    UIUserInterfaceIdiom device() const { return device_; }
+
+    // The sources opened so far, in the order they appeared.
+    std::vector<std::shared_ptr<MIDIInput>> midiInputs() const;
+
+    const std::shared_ptr<PresetsList>& presetsList() const { return presetsList_; }
+    // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced.
+    void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
+    std::shared_ptr<SubhowlPreset> currentPreset() const;
+    void setCurrentPreset(std::shared_ptr<SubhowlPreset> preset);
+
+    // Sets every parameter from the preset (missing entries take their defaults) and the mod-wheel routing;
+    // unless silently, makes it current and posts "PresetLoaded".
+    void loadPreset(const std::shared_ptr<SubhowlPreset>& preset, bool silently);
+    // Makes the listed preset of that uid current (none when no preset has it) without applying its values.
+    void selectPreset(const std::string& uid);
+
+    // Posts the parameter's notification with its normalized value.
+    void notify(BaseParameter parameter, float value);
+    void sustainPedal(bool down);
+    // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a number changes nothing.
+    void applyPitchBend(float x);
+
+    void sleepIfNeeded();
+    void wakeIfNeeded();
+
+    // MIDI entries.
+    void receivedMIDINoteOn(uint8_t noteNumber, uint8_t velocity, uint8_t channel, std::optional<MIDIUniqueID> portID,
+                            MIDITimeStamp offset) override;
+    void receivedMIDINoteOff(uint8_t noteNumber, uint8_t velocity, uint8_t channel,
+                             std::optional<MIDIUniqueID> portID, MIDITimeStamp offset) override;
+    void receivedMIDIController(uint8_t controller, uint8_t value, uint8_t channel,
+                                std::optional<MIDIUniqueID> portID, MIDITimeStamp offset) override;
+    void receivedMIDIAftertouch(uint8_t noteNumber, uint8_t pressure, uint8_t channel,
+                                std::optional<MIDIUniqueID> portID, MIDITimeStamp offset) override;
+    void receivedMIDIAftertouch(uint8_t pressure, uint8_t channel, std::optional<MIDIUniqueID> portID,
+                                MIDITimeStamp offset) override;
+    void receivedMIDIPitchWheel(uint16_t pitchWheelValue, uint8_t channel, std::optional<MIDIUniqueID> portID,
+                                MIDITimeStamp offset) override;
+    void receivedMIDIProgramChange(uint8_t program, uint8_t channel, std::optional<MIDIUniqueID> portID,
+                                   MIDITimeStamp offset) override;
+    void receivedMIDISystemCommand(const std::vector<uint8_t>& data, std::optional<MIDIUniqueID> portID,
+                                   MIDITimeStamp offset) override;
+    // Opens every source that has appeared since the last call.
+    void receivedMIDISetupChange() override;
+
+    // Keyboard entries: played on midiChannelIn, without channel filter or notification.
+    void noteOn(uint8_t note, uint8_t velocity, uint64_t offset) override;
+    void noteOff(uint8_t note, uint64_t offset) override;
+
+private:
+    void installTreeCallbacks();
+    void applyDefaults();
+    bool passesChannelFilter(uint8_t channel) const;
+    void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset);
+    void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset);
+
+    // The tree callbacks.
+    void observeValue(const AUParameter& param, float value);
+    float providedValue(const AUParameter* param) const;
+    static std::string valueText(const AUParameter& param, const float* value);
+
+    void apply(BaseParameter which, float x);
+    void applyToSamplers(void (SXSampler::*setter)(double), double value);
+    void updateSamplerPitchBends();
+    float firstSamplerValue(BaseParameter which, double (SXSampler::*getter)() const) const;
+
+    std::string uid_;
+    std::shared_ptr<Subhowl> subhowl_;
+    std::shared_ptr<SXMIDI> midi_;
+    std::shared_ptr<DispatchQueue> audioQueue_;
+    std::shared_ptr<AUParameterTree> parameterTree_;
+    // By address; the full identifier of each, made once so the observer compares without allocating.
+    std::array<std::shared_ptr<SubhowlParameter>, BaseParameter::caseCount> parameters_;
+    std::array<std::string, BaseParameter::caseCount> fullIdentifiers_;
+    // How many samplers the bank has: the waveform index wraps over it.
+    std::size_t soundCount_ = 0;
+
+    std::atomic<float> pitchBendUpperSemitones_{2.0f};
+    std::atomic<float> pitchBendLowerSemitones_{2.0f};
+    std::atomic<bool> omniMode_{true};
+    std::atomic<uint8_t> midiChannelIn_{0};
+    mutable std::mutex listMutex_;  // midiInputs_ and currentPreset_: never taken on the render thread
+    std::vector<std::shared_ptr<MIDIInput>> midiInputs_;
+    std::shared_ptr<PresetsList> presetsList_;
+    std::atomic<bool> holdMode_{false};
+    std::atomic<bool> backgroundAudioEnabled_{false};
+    std::atomic<bool> isSleeping_{false};
+    std::atomic<ModwheelDestination> modwheelDest_{ModwheelDestination::vibrato};
+    std::atomic<uint8_t> modValue_{0};
+    std::atomic<int64_t> currentSoundIndex_{0};
+    UIUserInterfaceIdiom device_;
+    std::shared_ptr<SubhowlPreset> currentPreset_;
+};

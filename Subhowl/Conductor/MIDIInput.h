@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+// One MIDI source the conductor has opened, as the MIDI settings list it.
+class MIDIInput {
+public:
+    MIDIInput(std::string name, bool isOpen) : name_(std::move(name)), isOpen_(isOpen) {}
+    static std::shared_ptr<MIDIInput> make(std::string name, bool isOpen) {
+        return std::make_shared<MIDIInput>(std::move(name), isOpen);
+    }
+
+    const std::string& name() const { return name_; }
+    bool isOpen() const { return isOpen_.load(std::memory_order_relaxed); }
+    void setIsOpen(bool value) { isOpen_.store(value, std::memory_order_relaxed); }
+
+private:
+    const std::string name_;
+    std::atomic<bool> isOpen_;
+};

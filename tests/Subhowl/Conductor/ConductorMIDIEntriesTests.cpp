@@ -1,0 +1,239 @@
+#include "ConductorFixture.h"
+
+#include "MIDITestBackend.h"
+
+#include <cmath>
+
+namespace {
+
+using P = BaseParameter;
+
+class ConductorMIDIEntriesTest : public ConductorFixture {
+protected:
+    void noteOn(uint8_t note, uint8_t velocity, uint8_t channel = 0) {
+        conductor->receivedMIDINoteOn(note, velocity, channel, std::nullopt, 0);
+    }
+    void noteOff(uint8_t note, uint8_t channel = 0) { conductor->receivedMIDINoteOff(note, 64, channel, std::nullopt, 0); }
+    void controller(uint8_t number, uint8_t value, uint8_t channel = 0) {
+        conductor->receivedMIDIController(number, value, channel, std::nullopt, 0);
+    }
+    static std::shared_ptr<SubhowlPreset> preset(const std::string& name, int64_t position) {
+        auto p = SubhowlPreset::make(name);
+        p->setPosition(position);
+        return p;
+    }
+
+    static constexpr double kAudible = 0.01;
+};
+
+TEST_F(ConductorMIDIEntriesTest, ChannelFilterAdmitsTheChosenChannelOrAllInOmni) {
+    struct Case {
+        bool omni;
+        uint8_t channelIn, channel;
+        bool plays;
+    };
+    const std::vector<Case> cases{{false, 2, 2, true}, {false, 2, 3, false}, {true, 2, 3, true}, {true, 0, 15, true}};
+    startRendering();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "omni " << c.omni << " in " << int(c.channelIn) << " on " << int(c.channel));
+        conductor->setOmniMode(c.omni);
+        conductor->setMidiChannelIn(c.channelIn);
+        clearPosted();
+        noteOn(36, 100, c.channel);
+        EXPECT_EQ(level(0.1) > kAudible, c.plays);
+        EXPECT_EQ(postedOf(LocalNotificationCenter::keyPressedViaMIDI()).size(), c.plays ? 1u : 0u);
+        noteOff(36, c.channel);
+        EXPECT_EQ(postedOf(LocalNotificationCenter::keyReleasedViaMIDI()).size(), c.plays ? 1u : 0u);
+        conductor->receivedMIDIPitchWheel(0, c.channel, std::nullopt, 0);  // the wheel has no channel filter
+        EXPECT_NEAR(conductor->subhowl()->core()->sampler1PitchBend(), -2, 1e-6);
+        conductor->receivedMIDIPitchWheel(8192, c.channel, std::nullopt, 0);
+        level(0.5);  // release
+    }
+}
+
+TEST_F(ConductorMIDIEntriesTest, NoteOnWithVelocityZeroIsANoteOffThatHoldIgnores) {
+    startRendering();
+    noteOn(36, 100);
+    EXPECT_GT(level(0.1), kAudible);
+    noteOn(36, 0);
+    EXPECT_LT(tailLevel(0.5), kAudible / 10);
+    auto pressed = postedOf(LocalNotificationCenter::keyPressedViaMIDI());
+    auto released = postedOf(LocalNotificationCenter::keyReleasedViaMIDI());
+    ASSERT_EQ(pressed.size(), 1u);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(*released[0].notification.value<uint8_t>(LocalNotificationCenter::keyKey), 36);
+
+    // While held, MIDI note-offs (velocity 0 included) are ignored; the keyboard's are not.
+    conductor->setHoldMode(true);
+    noteOn(36, 100);
+    noteOn(36, 0);
+    noteOff(36);
+    EXPECT_GT(tailLevel(0.6), kAudible);
+    EXPECT_EQ(postedOf(LocalNotificationCenter::keyReleasedViaMIDI()).size(), 1u);
+    conductor->noteOff(36, 0);
+    EXPECT_LT(tailLevel(0.5), kAudible / 10);
+}
+
+TEST_F(ConductorMIDIEntriesTest, KeyboardPlaysOnTheInputChannelWithoutNotifying) {
+    startRendering();
+    conductor->setOmniMode(false);
+    conductor->setMidiChannelIn(5);
+    conductor->noteOn(36, 100, 0);
+    EXPECT_GT(level(0.1), kAudible);
+    conductor->noteOff(36, 0);
+    EXPECT_LT(tailLevel(0.5), kAudible / 10);
+    EXPECT_TRUE(postedOf(LocalNotificationCenter::keyPressedViaMIDI()).empty());
+    EXPECT_TRUE(postedOf(LocalNotificationCenter::keyReleasedViaMIDI()).empty());
+}
+
+TEST_F(ConductorMIDIEntriesTest, NotesWaitForPlaybackToBeEnabled) {
+    startRendering();
+    conductor->subhowl()->setEnablePlayback(false);
+    noteOn(36, 100);
+    EXPECT_LT(level(0.1), kAudible / 10);
+    EXPECT_EQ(postedOf(LocalNotificationCenter::keyPressedViaMIDI()).size(), 1u);
+    conductor->subhowl()->setEnablePlayback(true);
+}
+
+TEST_F(ConductorMIDIEntriesTest, SustainPedalHoldsReleasedNotes) {
+    startRendering();
+    noteOn(36, 100);
+    render(0.05);
+    controller(64, 1);
+    noteOff(36);
+    EXPECT_GT(tailLevel(0.6), kAudible);
+    controller(64, 0);
+    EXPECT_LT(tailLevel(0.5), kAudible / 10);
+}
+
+TEST_F(ConductorMIDIEntriesTest, LearnedControllersSetTheirParametersInOrder) {
+    conductor->volumeMasterControl()->setMidiControllers({7});
+    conductor->filterCutoffControl()->setMidiControllers({9, 7});
+    set(P::cutoff, 0.2f);
+    clearPosted();
+    controller(7, 127);
+    EXPECT_EQ(read(P::volume), 1.0f);
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+    auto notes = postedOf();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].name, P(P::volume).identifier());
+    EXPECT_EQ(notes[1].name, P(P::cutoff).identifier());
+
+    controller(9, 0);
+    EXPECT_NEAR(conductor->subhowl()->filter()->cutoffFrequency(), 30, 1e-6);
+    conductor->setOmniMode(false);
+    conductor->setMidiChannelIn(1);
+    controller(9, 127, 2);  // another channel: ignored
+    EXPECT_NEAR(conductor->subhowl()->filter()->cutoffFrequency(), 30, 1e-6);
+}
+
+TEST_F(ConductorMIDIEntriesTest, ModWheelStoresItsValueAndFollowsTheRouting) {
+    struct Case {
+        ModwheelDestination dest;
+        uint8_t value;
+        double vibrato;
+    };
+    const double semitones = conductor->subhowl()->vibratoSemitones();
+    const std::vector<Case> cases{{ModwheelDestination::vibrato, 127, semitones},
+                                  {ModwheelDestination::noDestination, 64, semitones},
+                                  {ModwheelDestination::vibrato, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.value));
+        conductor->setModwheelDest(c.dest);
+        clearPosted();
+        controller(1, c.value);
+        EXPECT_EQ(conductor->modValue(), c.value);
+        for (const auto& sampler : samplers()) EXPECT_NEAR(sampler->vibratoDepth(), c.vibrato, 1e-6);
+        auto notes = postedOf(LocalNotificationCenter::modWheelViaMIDI());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(*notes[0].notification.value<uint8_t>(LocalNotificationCenter::modwheelKey), c.value);
+    }
+}
+
+TEST_F(ConductorMIDIEntriesTest, PitchWheelMapsFourteenBitsOntoTheBend) {
+    struct Case {
+        uint16_t wheel;
+        float x;
+        double bend;
+    };
+    conductor->setPitchBendUpperSemitones(12);
+    conductor->setPitchBendLowerSemitones(3);
+    const std::vector<Case> cases{{0, 0, -3}, {8192, 0.5f, 0}, {16383, 16383.0f / 16384.0f, (16383.0 / 8192 - 1) * 12},
+                                  {4096, 0.25f, -1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wheel);
+        clearPosted();
+        conductor->receivedMIDIPitchWheel(c.wheel, 9, std::nullopt, 0);
+        EXPECT_NEAR(conductor->subhowl()->core()->sampler1PitchBend(), c.bend, 1e-5);
+        auto notes = postedOf(LocalNotificationCenter::pitchBendViaMIDI());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(*notes[0].notification.value<float>(LocalNotificationCenter::pitchBendKey), c.x);
+    }
+}
+
+TEST_F(ConductorMIDIEntriesTest, ProgramChangeLoadsThePresetAtThatPosition) {
+    auto list = std::make_shared<PresetsList>(nullptr);
+    list->setPresets({preset("zero", 0), preset("three", 3), preset("one", 1), preset("two", 2), preset("one again", 1)});
+    struct Case {
+        std::size_t presetCount;
+        uint8_t program;
+        const char* loaded;  // none: nothing happens
+    };
+    const std::vector<Case> cases{{4, 5, "one"}, {4, 2, "two"}, {5, 9, nullptr}, {0, 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.presetCount << " presets, program " << int(c.program));
+        auto presets = list->presets();
+        presets.resize(c.presetCount);
+        auto used = std::make_shared<PresetsList>(nullptr);
+        used->setPresets(presets);
+        conductor->setPresetsList(used);
+        conductor->setCurrentPreset(nullptr);
+        conductor->receivedMIDIProgramChange(c.program, 0, std::nullopt, 0);
+        if (c.loaded) {
+            ASSERT_NE(conductor->currentPreset(), nullptr);
+            EXPECT_EQ(conductor->currentPreset()->name(), c.loaded);
+        } else {
+            EXPECT_EQ(conductor->currentPreset(), nullptr);
+        }
+    }
+    // Filtered by channel like notes.
+    auto used = std::make_shared<PresetsList>(nullptr);
+    used->setPresets({preset("zero", 0)});
+    conductor->setPresetsList(used);
+    conductor->setOmniMode(false);
+    conductor->receivedMIDIProgramChange(0, 4, std::nullopt, 0);
+    EXPECT_EQ(conductor->currentPreset(), nullptr);
+}
+
+TEST_F(ConductorMIDIEntriesTest, SetupChangesOpenEachNewSourceOnce) {
+    auto backend = MIDITestBackend::install();
+    auto named = [&](const std::string& name) {
+        std::vector<std::shared_ptr<MIDIInput>> found;
+        for (const auto& input : conductor->midiInputs())
+            if (input->name() == name) found.push_back(input);
+        return found;
+    };
+    auto keys = backend->addSource("Conductor Keys", 7101);
+    auto padsA = backend->addSource("Conductor Pads", 7102);
+    auto padsB = backend->addSource("Conductor Pads", 7103);
+    conductor->receivedMIDISetupChange();
+    conductor->receivedMIDISetupChange();
+    EXPECT_EQ(named("Conductor Keys").size(), 1u);
+    EXPECT_EQ(named("Conductor Pads").size(), 2u);  // two sources, one name: both opened
+    for (const auto& input : conductor->midiInputs()) EXPECT_TRUE(input->isOpen());
+    auto ports = conductor->midi()->inputPorts();
+    for (MIDIUniqueID uid : {7101, 7102, 7103}) EXPECT_TRUE(ports.count(uid)) << uid;
+
+    const auto before = conductor->midiInputs().size();
+    backend->addSource("Conductor Drums", 7104);
+    conductor->receivedMIDISetupChange();
+    EXPECT_EQ(conductor->midiInputs().size(), before + 1);
+    EXPECT_EQ(named("Conductor Drums").size(), 1u);
+    EXPECT_TRUE(conductor->midi()->inputPorts().count(7104));
+
+    for (MIDIUniqueID uid : {7101, 7102, 7103, 7104}) conductor->midi()->closeInput(uid);
+    (void)keys, (void)padsA, (void)padsB;
+    backend->uninstall();
+}
+
+}  // namespace
