@@ -327,3 +327,23 @@ TEST_F(SubhowlAudioUnitTest, AllocationPutsTheEngineIntoOfflineRenderingAndDeall
         EXPECT_FALSE(unit->renderResourcesAllocated());
     }
 }
+
+TEST_F(SubhowlAudioUnitTest, AFailedRenderIsReportedWithSilenceNotPassedOffAsSuccess) {
+    auto block = unit->internalRenderBlock();
+    constexpr AUAudioFrameCount kTooMany = SubhowlAudioUnit::kMaximumFramesPerRender + 1;
+    std::vector<float> l(kTooMany, 1.0f), r(kTooMany, 1.0f);
+    auto call = [&] {
+        FixedAudioBufferList<2> buffers;
+        buffers.list()->mBuffers[0] = {1, UInt32(l.size() * sizeof(float)), l.data()};
+        buffers.list()->mBuffers[1] = {1, UInt32(r.size() * sizeof(float)), r.data()};
+        AudioTimeStamp timestamp{};
+        return block(nullptr, &timestamp, kTooMany, 0, buffers.list(), nullptr, {});
+    };
+    EXPECT_NE(call(), noErr);  // not allocated yet
+    EXPECT_TRUE(isSilent(l) && isSilent(r));
+    unit->allocateRenderResources();
+    std::fill(l.begin(), l.end(), 1.0f);
+    std::fill(r.begin(), r.end(), 1.0f);
+    EXPECT_NE(call(), noErr);  // more frames than the engine renders in one call
+    EXPECT_TRUE(isSilent(l) && isSilent(r));
+}
