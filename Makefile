@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test test-sanitize bench clean
+.PHONY: deps configure build test test-sanitize bench play clean
 
 deps:
 	./scripts/install-deps.sh
@@ -25,6 +25,10 @@ test-sanitize: deps
 
 bench: build
 	$(BUILD)/bench/subhowl_bench
+
+# The plug-in played in jalv on JACK (see scripts/play.sh).
+play: build
+	./scripts/play.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -289,7 +289,7 @@ void Conductor::sustainPedal(bool down) {
 }
 
 void Conductor::applyPitchBend(float x) {
-    if (std::isnan(x)) return;
+    if (!std::isfinite(x)) return;  // a bend of no number would leave every sampler out of tune
     const float range = x >= 0.5f ? pitchBendUpperSemitones() : pitchBendLowerSemitones();
     const float semitones = (x - 0.5f) * 2.0f * range;
     subhowl_->core()->setSampler1PitchBend(semitones);

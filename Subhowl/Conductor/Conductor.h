@@ -111,7 +111,8 @@ public:
     std::vector<std::shared_ptr<MIDIInput>> midiInputs() const;
 
     const std::shared_ptr<PresetsList>& presetsList() const { return presetsList_; }
-    // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced.
+    // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced (replace it
+    // before MIDI arrives: it is read on the MIDI thread without a lock).
     void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
     std::shared_ptr<SubhowlPreset> currentPreset() const;
     void setCurrentPreset(std::shared_ptr<SubhowlPreset> preset);
@@ -125,7 +126,7 @@ public:
     // Posts the parameter's notification with its normalized value.
     void notify(BaseParameter parameter, float value);
     void sustainPedal(bool down);
-    // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a number changes nothing.
+    // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a finite number changes nothing.
     void applyPitchBend(float x);
 
     void sleepIfNeeded();

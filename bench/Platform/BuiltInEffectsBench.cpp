@@ -1,6 +1,6 @@
-// Cost of each built-in effect unit per stereo frame through its audio unit render path (the pull of the input
-// into the output buffers, parameter events, the effect in place), in 512-frame blocks, with a plain stereo copy
-// measured in the same run as the reference. Counters: "ns/frame" and "x copy" (the ratio).
+// Cost of each of the platform's built-in effect units per stereo frame, set up as the chain uses it, twice: the
+// effect alone ("Chain_BuiltIn_…") and through its audio unit's render call, with the input pull and parameter
+// events ("Chain_BuiltInUnit_…"). See StereoFrameBench.h for the measure and its reference.
 
 #include "AVAudioUnit.h"
 #include "BuiltInDelay.h"
@@ -9,124 +9,90 @@
 #include "BuiltInEffectRegistry.h"
 #include "BuiltInLowPass.h"
 #include "MusicDevice.h"
+#include "StereoFrameBench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <functional>
+#include <array>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kBlock = 512;
-constexpr double kRate = 48000;
+using namespace StereoFrameBench;
 
-// A loud stereo bass tone as the input, and output memory for the render call.
-struct Block {
-    Block() : input(2, std::vector<float>(kBlock)), output(2, std::vector<float>(kBlock)), list(2) {
-        for (uint32_t i = 0; i < kBlock; ++i) {
-            input[0][i] = 0.9f * float(std::sin(2 * M_PI * 55 * i / kRate));
-            input[1][i] = -input[0][i];
-        }
-    }
-    AudioBufferList* outputList() {
-        for (UInt32 c = 0; c < 2; ++c) list.list()->mBuffers[c] = {1, kBlock * sizeof(float), output[c].data()};
-        return list.list();
-    }
-    void copy(AudioBufferList* to) {
-        for (UInt32 c = 0; c < 2; ++c) std::memcpy(to->mBuffers[c].mData, input[c].data(), kBlock * sizeof(float));
-    }
-    std::vector<std::vector<float>> input, output;
-    AudioBufferListStorage list;
+struct Setup {
+    std::string name;
+    std::function<std::unique_ptr<BuiltInEffect>()> make;
+    AudioComponentDescription (*description)();
+    std::vector<std::pair<AudioUnitParameterID, float>> settings;
 };
 
-double copyNanoseconds = 0;
-
-double run(benchmark::State& state, const std::function<void(Block&)>& processBlock) {
-    Block block;
-    const auto start = std::chrono::steady_clock::now();
-    int64_t blocks = 0;
-    for (auto _ : state) {
-        processBlock(block);
-        benchmark::DoNotOptimize(block.output[0].data());
-        benchmark::ClobberMemory();
-        ++blocks;
-    }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    const double nsPerFrame = elapsed.count() / (double(blocks) * kBlock);
-    state.counters["ns/frame"] = nsPerFrame;
-    if (copyNanoseconds > 0) state.counters["x copy"] = nsPerFrame / copyNanoseconds;
-    state.SetItemsProcessed(blocks * kBlock);
-    return nsPerFrame;
+template <typename Effect>
+std::unique_ptr<BuiltInEffect> make() {
+    return std::make_unique<Effect>();
 }
 
-void BM_BuiltInUnit_Reference_StereoCopy(benchmark::State& state) {
-    copyNanoseconds = run(state, [](Block& b) { b.copy(b.outputList()); });
-    state.counters["x copy"] = 1.0;
+const std::vector<Setup>& setups() {
+    using D = BuiltInDistortion;
+    using P = BuiltInDynamicsProcessor;
+    static const std::vector<Setup> all = {
+        // Every stage busy: the unit's defaults plus the ring modulator and rounding.
+        {"Distortion_AllStages", make<D>, BuiltInEffectRegistry::distortionDescription,
+         {{D::RingModMix, 50}, {D::Rounding, 80}}},
+        // As the decimator sets it up: delay, polynomial and ring modulation mixes at 0.
+        {"Distortion_AsDecimator", make<D>, BuiltInEffectRegistry::distortionDescription,
+         {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
+        {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
+         {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
+        // Compressing all the time (the tone is far above the threshold), the costlier path.
+        {"DynamicsProcessor", make<P>, BuiltInEffectRegistry::dynamicsProcessorDescription,
+         {{P::Threshold, -20}, {P::HeadRoom, 6}, {P::MasterGain, 20}}},
+        {"Delay", make<BuiltInDelay>, BuiltInEffectRegistry::delayDescription,
+         {{BuiltInDelay::DelayTime, 0.04f}, {BuiltInDelay::Feedback, 50}, {BuiltInDelay::WetDryMix, 100}}},
+    };
+    return all;
 }
-BENCHMARK(BM_BuiltInUnit_Reference_StereoCopy);
 
-void runUnit(benchmark::State& state, const AudioComponentDescription& description,
-             std::vector<std::pair<AudioUnitParameterID, float>> settings) {
-    auto node = std::make_shared<AVAudioUnitEffect>(description);
+void alone(benchmark::State& state, const Setup& setup) {
+    auto effect = setup.make();
+    effect->prepare(kRate, kBlock, 2);
+    for (auto [id, value] : setup.settings) effect->setParameter(id, value);
+    measure(state, [&](Block& b) {
+        const std::array<const float*, 2> in{b.input[0].data(), b.input[1].data()};
+        const std::array<float*, 2> out{b.output[0].data(), b.output[1].data()};
+        effect->process(in.data(), out.data(), kBlock);
+    });
+}
+
+void throughUnit(benchmark::State& state, const Setup& setup) {
+    auto node = std::make_shared<AVAudioUnitEffect>(setup.description());
     auto unit = node->auAudioUnit();
     unit->setMaximumFramesToRender(kBlock);
     unit->allocateRenderResources();
-    for (auto [id, value] : settings) AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
+    for (auto [id, value] : setup.settings)
+        AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
     auto render = unit->renderBlock();
     Block* current = nullptr;
-    AURenderPullInputBlock pull = [&current](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount,
-                                             int64_t, AudioBufferList* in) -> OSStatus {
-        current->copy(in);
-        return noErr;
-    };
+    auto pull = pullFrom(current);
     AudioTimeStamp timestamp{};
-    run(state, [&](Block& b) {
+    measure(state, [&](Block& b) {
         current = &b;
         AudioUnitRenderActionFlags flags = 0;
-        render(&flags, &timestamp, kBlock, 0, b.outputList(), pull);
+        render(&flags, &timestamp, kBlock, 0, b.outList(), pull);
         timestamp.mSampleTime += kBlock;
     });
     unit->deallocateRenderResources();
 }
 
-void BM_BuiltInUnit_Distortion_AllStages(benchmark::State& state) {
-    runUnit(state, BuiltInEffectRegistry::distortionDescription(),
-            {{BuiltInDistortion::RingModMix, 50}, {BuiltInDistortion::Rounding, 80}});
-}
-BENCHMARK(BM_BuiltInUnit_Distortion_AllStages);
-
-void BM_BuiltInUnit_Distortion_AsDecimator(benchmark::State& state) {
-    runUnit(state, BuiltInEffectRegistry::distortionDescription(),
-            {{BuiltInDistortion::Decimation, 3.33f},
-             {BuiltInDistortion::FinalMix, 100},
-             {BuiltInDistortion::PolynomialMix, 0},
-             {BuiltInDistortion::RingModMix, 0},
-             {BuiltInDistortion::DelayMix, 0}});
-}
-BENCHMARK(BM_BuiltInUnit_Distortion_AsDecimator);
-
-void BM_BuiltInUnit_LowPass(benchmark::State& state) {
-    runUnit(state, BuiltInEffectRegistry::lowPassFilterDescription(),
-            {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}});
-}
-BENCHMARK(BM_BuiltInUnit_LowPass);
-
-void BM_BuiltInUnit_DynamicsProcessor(benchmark::State& state) {
-    runUnit(state, BuiltInEffectRegistry::dynamicsProcessorDescription(),
-            {{BuiltInDynamicsProcessor::Threshold, -20},
-             {BuiltInDynamicsProcessor::HeadRoom, 6},
-             {BuiltInDynamicsProcessor::MasterGain, 20}});
-}
-BENCHMARK(BM_BuiltInUnit_DynamicsProcessor);
-
-void BM_BuiltInUnit_Delay(benchmark::State& state) {
-    runUnit(state, BuiltInEffectRegistry::delayDescription(),
-            {{BuiltInDelay::DelayTime, 0.04f}, {BuiltInDelay::Feedback, 50}, {BuiltInDelay::WetDryMix, 100}});
-}
-BENCHMARK(BM_BuiltInUnit_Delay);
+const bool registered = [] {
+    for (auto& setup : setups()) {
+        benchmark::RegisterBenchmark(("Chain_BuiltIn_" + setup.name).c_str(),
+                                     [&setup](benchmark::State& s) { alone(s, setup); });
+        benchmark::RegisterBenchmark(("Chain_BuiltInUnit_" + setup.name).c_str(),
+                                     [&setup](benchmark::State& s) { throughUnit(s, setup); });
+    }
+    return true;
+}();
 
 }  // namespace

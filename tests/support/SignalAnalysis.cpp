@@ -45,7 +45,11 @@ double peak(std::span<const float> samples) {
 
 double peak(const float* samples, std::size_t count) { return peak(std::span<const float>(samples, count)); }
 
-bool isSilent(std::span<const float> samples, double threshold) { return peak(samples) <= threshold; }
+// A NaN or an infinity is no silence, though the peak passes over a NaN.
+bool isSilent(std::span<const float> samples, double threshold) {
+    return std::all_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); }) &&
+           peak(samples) <= threshold;
+}
 
 std::optional<std::size_t> onset(std::span<const float> samples, double threshold) {
     for (std::size_t i = 0; i < samples.size(); ++i)

@@ -20,7 +20,7 @@ double rms(std::span<const float> samples);
 double rms(const float* samples, std::size_t count);
 double peak(std::span<const float> samples);
 double peak(const float* samples, std::size_t count);
-// True when no sample's magnitude exceeds the threshold.
+// True when every sample is finite and none's magnitude exceeds the threshold.
 bool isSilent(std::span<const float> samples, double threshold = 1e-6);
 // The first sample whose magnitude exceeds the threshold; none when there is none.
 std::optional<std::size_t> onset(std::span<const float> samples, double threshold = 1e-4);

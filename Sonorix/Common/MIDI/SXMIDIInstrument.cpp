@@ -28,14 +28,23 @@ void SXMIDIInstrument::enableMIDI(MIDIClientRef client, const std::string& name)
     }
     // The destination gathers SysEx on its own, so an unterminated message elsewhere never reaches it.
     auto gatherer = std::make_shared<SXMIDISysExGatherer>();
+    // The block holds the node weakly: a node that its owners let go is freed, and its destination with it.
+    std::weak_ptr<SXMIDIInstrument> weak = self;
     OSStatus status = MIDIDestinationCreateWithBlock(
-        client, name, &midiIn_, [self, gatherer](const MIDIPacketList* list, void*) {
+        client, name, &midiIn_, [weak, gatherer](const MIDIPacketList* list, void*) {
+            auto self = weak.lock();
+            if (!self) return;
             forEachMIDIPacket(list, [&](const MIDIPacket& packet) {
                 SXMIDIPacketEventIterator events(packet, *gatherer);
                 while (auto event = events.next()) self->receivedOnDestination(*event);
             });
         });
     CheckError(status);
+    if (status == noErr) ownDestination_ = midiIn_;
+}
+
+SXMIDIInstrument::~SXMIDIInstrument() {
+    if (ownDestination_) MIDIEndpointDispose(ownDestination_);
 }
 
 void SXMIDIInstrument::receivedOnDestination(const SXMIDIEvent& event) {

@@ -18,9 +18,9 @@ class SXMIDIEvent;
 // clients). What arrives there becomes calls of the overridable handlers below; the base only routes,
 // `start` plays through the tuning table and every other handler does nothing.
 //
-// Make instruments with make<Instrument>(...): the destination's receive block holds the node, so it is
-// created once the node has its shared owner. The destination is never disposed of, so a made
-// instrument lives as long as the MIDI client.
+// Make instruments with make<Instrument>(...): the destination's receive block reaches the node through
+// a weak reference, so it is created once the node has its shared owner; the destination goes when the
+// node does.
 //
 // The node also answers the hub's listener calls whose signatures match its handlers (note off,
 // controller, both aftertouch kinds, pitch wheel); its own note-on and program-change handlers take no
@@ -35,6 +35,7 @@ public:
 
     // Sets the fields; the destination comes with make(). No name keeps "Sonorix MIDI Instrument".
     explicit SXMIDIInstrument(std::optional<std::string> midiInputName = std::nullopt);
+    ~SXMIDIInstrument() override;
 
     // Makes the instrument, then creates its destination on SXManager::midi()'s client under its name and
     // marks the destination private.
@@ -88,6 +89,7 @@ private:
     void receivedOnDestination(const SXMIDIEvent& event);
 
     MIDIEndpointRef midiIn_ = 0;
+    MIDIEndpointRef ownDestination_ = 0;  // the destination enableMIDI made, disposed of with the node
     std::string name_ = "Sonorix MIDI Instrument";
     std::vector<MPENote> mpeActiveNotes_;
 };

@@ -1,11 +1,11 @@
 #include "SXBooster.h"
 
-#include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
-#include "SXAudioUnitInstantiation.h"
+#include "AUParameterHelpers.h"
 #include "SXBoosterDSP.h"
 #include "SXComponent.h"
 #include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 
 #include <cmath>
 
@@ -19,18 +19,7 @@ SXBooster::SXBooster(double gain) : gain_(gain), leftGain_(gain), rightGain_(gai
 std::shared_ptr<SXBooster> SXBooster::make(const std::shared_ptr<SXNode>& input, double gain) {
     registerComponent<SXBooster>();
     auto node = std::make_shared<SXBooster>(gain);
-    std::weak_ptr<SXBooster> weakNode = node;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input](std::shared_ptr<AVAudioUnit> unit) {
-        auto self = weakNode.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(unit);
-        self->setAvAudioNode(unit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXBoosterAudioUnit>(unit->auAudioUnit());
-        if (input) input->connect(self->nextInput());
-    });
+    instantiateNodeUnit(node, &SXBooster::internalAU_, input);
     auto& au = node->internalAU_;
     if (!au || !au->parameterTree()) {
         SXLog("Parameter Tree Failed");

@@ -208,6 +208,7 @@ TEST_F(ConductorTest, PitchBendUsesTheRangeOfItsSideAndAddsTheDetune) {
         for (const auto& sampler : samplers()) EXPECT_NEAR(sampler->pitchBend(), c.samplerBend, 1e-6);
     }
     conductor->applyPitchBend(std::numeric_limits<float>::quiet_NaN());
+    conductor->applyPitchBend(std::numeric_limits<float>::infinity());
     EXPECT_NEAR(conductor->subhowl()->core()->sampler1PitchBend(), -2.5, 1e-6);
 }
 

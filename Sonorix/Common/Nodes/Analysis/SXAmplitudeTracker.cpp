@@ -1,9 +1,9 @@
 #include "SXAmplitudeTracker.h"
 
 #include "AudioComponentDescriptions.h"
-#include "SXAudioUnitInstantiation.h"
 #include "SXComponent.h"
 #include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 
 AudioComponentDescription SXAmplitudeTracker::ComponentDescription() { return AUDescription::effect("rmsq"); }
 
@@ -17,25 +17,12 @@ std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_p
     registerUnit();
     auto node = std::make_shared<SXAmplitudeTracker>();
     node->threshold_ = threshold;
-    std::weak_ptr<SXAmplitudeTracker> weakNode = node;
-    SXAudioUnitInstantiation::instantiate(
-        ComponentDescription(),
-        [weakNode, input, halfPowerPoint, threshold, callback = std::move(thresholdCallback)](
-            std::shared_ptr<AVAudioUnit> unit) {
-            auto self = weakNode.lock();
-            if (!self) {
-                SXLog("Error: self is nil");
-                return;
-            }
-            self->setAvAudioUnit(unit);
-            self->setAvAudioNode(unit);
-            self->internalAU_ = std::dynamic_pointer_cast<SXAmplitudeTrackerAudioUnit>(unit->auAudioUnit());
-            if (auto& au = self->internalAU_) {
-                au->setThresholdCallback(callback);
-                au->setHalfPowerPoint(float(halfPowerPoint));
-                au->setThreshold(float(threshold));
-            }
-            if (input) input->connect(self->nextInput());
+    instantiateNodeUnit<SXAmplitudeTracker, SXAmplitudeTrackerAudioUnit>(
+        node, &SXAmplitudeTracker::internalAU_, input,
+        [halfPowerPoint, threshold, callback = std::move(thresholdCallback)](SXAmplitudeTrackerAudioUnit& au) {
+            au.setThresholdCallback(callback);
+            au.setHalfPowerPoint(float(halfPowerPoint));
+            au.setThreshold(float(threshold));
         });
     return node;
 }

@@ -1,10 +1,10 @@
 #include "SXPanner.h"
 
-#include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
-#include "SXAudioUnitInstantiation.h"
+#include "AUParameterHelpers.h"
 #include "SXComponent.h"
 #include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 #include "SXPannerDSP.h"
 
 AudioComponentDescription SXPanner::ComponentDescription() {
@@ -17,18 +17,7 @@ SXPanner::SXPanner(double pan) : pan_(pan) {}
 std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, double pan) {
     registerComponent<SXPanner>();
     auto node = std::make_shared<SXPanner>(pan);
-    std::weak_ptr<SXPanner> weakNode = node;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input](std::shared_ptr<AVAudioUnit> unit) {
-        auto self = weakNode.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(unit);
-        self->setAvAudioNode(unit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXPannerAudioUnit>(unit->auAudioUnit());
-        if (input) input->connect(self->nextInput());
-    });
+    instantiateNodeUnit(node, &SXPanner::internalAU_, input);
     auto& au = node->internalAU_;
     if (!au || !au->parameterTree()) {
         SXLog("Parameter Tree Failed");

@@ -16,4 +16,8 @@ public:
     DravikFilter filter;
     int32_t sampleRate;
     int32_t stageCount = 2;
+
+private:
+    float normalisedPositiveShape = 0, positiveNormaliser = 0;
+    float normalisedNegativeShape = 0, negativeNormaliser = 0;
 };

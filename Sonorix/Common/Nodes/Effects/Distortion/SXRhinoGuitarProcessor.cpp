@@ -1,10 +1,10 @@
 #include "SXRhinoGuitarProcessor.h"
 
-#include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
-#include "SXAudioUnitInstantiation.h"
+#include "AUParameterHelpers.h"
 #include "SXComponent.h"
 #include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 
 AudioComponentDescription SXRhinoGuitarProcessor::ComponentDescription() {
     static const AudioComponentDescription description = AUDescription::effect("dlrh");
@@ -22,18 +22,7 @@ std::shared_ptr<SXRhinoGuitarProcessor> SXRhinoGuitarProcessor::make(const std::
                                                                      double distortion) {
     registerComponent<SXRhinoGuitarProcessor>();
     auto node = std::make_shared<SXRhinoGuitarProcessor>(preGain, postGain, lowGain, midGain, highGain, distortion);
-    std::weak_ptr<SXRhinoGuitarProcessor> weakNode = node;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input](std::shared_ptr<AVAudioUnit> unit) {
-        auto self = weakNode.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(unit);
-        self->setAvAudioNode(unit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXRhinoGuitarProcessorAudioUnit>(unit->auAudioUnit());
-        if (input) input->connect(self->nextInput());
-    });
+    instantiateNodeUnit(node, &SXRhinoGuitarProcessor::internalAU_, input);
     auto& au = node->internalAU_;
     if (!au || !au->parameterTree()) {
         SXLog("Parameter Tree Failed");

@@ -333,7 +333,9 @@ TEST(SXTableCoding, ARecordRoundTripsExactly) {
         EXPECT_LT(text.find("\"phase\""), text.find("\"type\""));
         const auto decoded = SXTable::decode(nlohmann::json::parse(text));
         ASSERT_EQ(decoded->count(), table.count());
-        EXPECT_EQ(std::memcmp(decoded->content().data(), table.content().data(), table.content().size() * 4), 0);
+        // Bit for bit (memcmp of an empty table would pass null pointers).
+        if (table.count() > 0)
+            EXPECT_EQ(std::memcmp(decoded->content().data(), table.content().data(), table.content().size() * 4), 0);
         EXPECT_EQ(decoded->phase(), table.phase());
         EXPECT_EQ(decoded->type(), table.type());
     }

@@ -1,10 +1,10 @@
 #include "SXTremolo.h"
 
-#include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
-#include "SXAudioUnitInstantiation.h"
+#include "AUParameterHelpers.h"
 #include "SXComponent.h"
 #include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 #include "SXTremoloDSP.h"
 
 AudioComponentDescription SXTremolo::ComponentDescription() {
@@ -20,24 +20,14 @@ std::shared_ptr<SXTremolo> SXTremolo::make(const std::shared_ptr<SXNode>& input,
                                            const std::shared_ptr<SXTable>& waveform) {
     registerComponent<SXTremolo>();
     auto node = std::make_shared<SXTremolo>(frequency, depth);
-    std::weak_ptr<SXTremolo> weakNode = node;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weakNode, input,
-                                                                   waveform](std::shared_ptr<AVAudioUnit> unit) {
-        auto self = weakNode.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(unit);
-        self->setAvAudioNode(unit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXTremoloAudioUnit>(unit->auAudioUnit());
-        if (input) input->connect(self->nextInput());
-        if (self->internalAU_ && waveform) {
-            self->internalAU_->setupWaveform(int32_t(waveform->count()));
-            for (int64_t i = 0; i < waveform->count(); ++i)
-                self->internalAU_->setWaveformValue((*waveform)[i], uint32_t(i));
-        }
-    });
+    // The table goes to the kernel once the unit exists; without one the tremolo passes its input through.
+    instantiateNodeUnit<SXTremolo, SXTremoloAudioUnit>(node, &SXTremolo::internalAU_, input,
+                                                       [waveform](SXTremoloAudioUnit& au) {
+                                                           if (!waveform) return;
+                                                           au.setupWaveform(int32_t(waveform->count()));
+                                                           for (int64_t i = 0; i < waveform->count(); ++i)
+                                                               au.setWaveformValue((*waveform)[i], uint32_t(i));
+                                                       });
     auto& au = node->internalAU_;
     if (!au || !au->parameterTree()) {
         SXLog("Parameter Tree Failed");
