@@ -347,3 +347,21 @@ TEST_F(SubhowlAudioUnitTest, AFailedRenderIsReportedWithSilenceNotPassedOffAsSuc
     EXPECT_NE(call(), noErr);  // more frames than the engine renders in one call
     EXPECT_TRUE(isSilent(l) && isSilent(r));
 }
+
+TEST_F(SubhowlAudioUnitTest, ANewerStateReplacesOneStillWaitingToApplyItsValues) {
+    auto cutoff = unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff);
+    cutoff->setValue(0.2f);
+    const auto older = unit->fullState();
+    cutoff->setValue(0.7f);
+    const auto newer = unit->fullState();
+    cutoff->setValue(1.0f);
+    unit->setFullState(newer);
+    DispatchQueue::main().advanceClock(0.3);
+    unit->setFullState(older);  // the host changes its mind: the last state given wins
+    DispatchQueue::main().advanceClock(0.3);
+    EXPECT_FLOAT_EQ(cutoff->value(), 1.0f);  // the first restore was cancelled, the second not yet due
+    DispatchQueue::main().advanceClock(0.3);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
+    DispatchQueue::main().advanceClock(1);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
+}
