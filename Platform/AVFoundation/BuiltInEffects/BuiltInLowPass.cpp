@@ -40,15 +40,11 @@ void BuiltInLowPass::updateCoefficients() noexcept {
     const double rate = sampleRate() > 0 ? sampleRate() : 44100.0;
     const double cutoff = std::min<double>(value(0), rate * kHighestCutoffRatio);
     const double q = std::pow(10.0, value(1) / 20.0);
-    const double w0 = 2.0 * std::numbers::pi * cutoff / rate;
-    const double cosW = std::cos(w0);
-    const double alpha = std::sin(w0) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
-    coefficients_.b0 = (1.0 - cosW) * 0.5 / a0;
-    coefficients_.b1 = (1.0 - cosW) / a0;
-    coefficients_.b2 = coefficients_.b0;
-    coefficients_.a1 = -2.0 * cosW / a0;
-    coefficients_.a2 = (1.0 - alpha) / a0;
+    const double g = std::tan(std::numbers::pi * cutoff / rate);
+    const double k = 1.0 / q;
+    coefficients_.a1 = 1.0 / (1.0 + g * (g + k));
+    coefficients_.a2 = g * coefficients_.a1;
+    coefficients_.a3 = g * coefficients_.a2;
 }
 
 void BuiltInLowPass::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
@@ -59,17 +55,17 @@ void BuiltInLowPass::process(const float* const* input, float* const* output, ui
         const float* in = input[ch];
         float* out = output[ch];
         State s = states_[ch];
-        // Transposed direct form II in double precision: low cutoffs with high resonance stay accurate.
         for (uint32_t i = 0; i < frameCount; ++i) {
-            const double x = in[i];
-            const double y = c.b0 * x + s.s1;
-            s.s1 = c.b1 * x - c.a1 * y + s.s2;
-            s.s2 = c.b2 * x - c.a2 * y;
-            out[i] = static_cast<float>(y);
+            const double v3 = double(in[i]) - s.ic2;
+            const double v1 = c.a1 * s.ic1 + c.a2 * v3;
+            const double v2 = s.ic2 + c.a2 * s.ic1 + c.a3 * v3;
+            s.ic1 = 2.0 * v1 - s.ic1;
+            s.ic2 = 2.0 * v2 - s.ic2;
+            out[i] = static_cast<float>(v2);
         }
-        if (std::abs(s.s1) < kSilence) s.s1 = 0;
-        if (std::abs(s.s2) < kSilence) s.s2 = 0;
-        if (!std::isfinite(s.s1) || !std::isfinite(s.s2)) s = State{};
+        if (std::abs(s.ic1) < kSilence) s.ic1 = 0;
+        if (std::abs(s.ic2) < kSilence) s.ic2 = 0;
+        if (!std::isfinite(s.ic1) || !std::isfinite(s.ic2)) s = State{};
         states_[ch] = s;
     }
 }

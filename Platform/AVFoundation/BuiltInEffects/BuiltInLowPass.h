@@ -24,11 +24,13 @@ protected:
     float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
+    // The same response as the bilinear-transform biquad, built as a trapezoidal state-variable filter: its
+    // state stays bounded when the cutoff or resonance jumps every few samples, where a biquad's can run away.
     struct Coefficients {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double a1 = 1, a2 = 0, a3 = 0;
     };
     struct State {
-        double s1 = 0, s2 = 0;
+        double ic1 = 0, ic2 = 0;
     };
 
     void updateCoefficients() noexcept;

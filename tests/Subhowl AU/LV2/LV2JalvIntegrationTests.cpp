@@ -1,4 +1,4 @@
-// The test instrument's bundle played by a real host: jalv on a dummy JACK server, a note sent over JACK MIDI.
+// The bundles played by a real host: jalv on a dummy JACK server, a note sent over JACK MIDI.
 #include "JackTestServer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ namespace {
 struct Listener {
     jack_port_t* midiOut = nullptr;
     jack_port_t* audioIn = nullptr;
+    uint8_t note = 69;
     std::atomic<bool> sendNote{false};
     std::atomic<float> peak{0};
 
@@ -22,7 +23,7 @@ struct Listener {
         void* midi = jack_port_get_buffer(listener->midiOut, frames);
         jack_midi_clear_buffer(midi);
         if (listener->sendNote.exchange(false)) {
-            const jack_midi_data_t noteOn[3] = {0x90, 69, 120};
+            const jack_midi_data_t noteOn[3] = {0x90, listener->note, 120};
             jack_midi_event_write(midi, 0, noteOn, 3);
         }
         const auto* in = static_cast<const float*>(jack_port_get_buffer(listener->audioIn, frames));
@@ -33,18 +34,18 @@ struct Listener {
     }
 };
 
-// jalv with the build tree's bundles on its path and its input held open (it reads commands from it).
+// jalv with a folder of the build tree's bundles on its path and its input held open (it reads commands from it).
 class Jalv {
 public:
-    Jalv(const std::string& server, const std::string& clientName) {
+    Jalv(const std::string& server, const std::string& clientName, const std::string& uri, const std::string& lv2Path) {
         int fds[2];
         if (pipe(fds) != 0) return;
         input_ = fds[1];
-        std::vector<std::string> args{"jalv", "-x", "-n", clientName, "urn:subhowl:test:synth"};
+        std::vector<std::string> args{"jalv", "-x", "-n", clientName, uri};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" SX_TEST_BINARY_DIR "/lv2",
+        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" + lv2Path,
                                              "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
         for (auto& e : environment) envp.push_back(e.data());
@@ -77,35 +78,59 @@ private:
 
 }  // namespace
 
-TEST(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
+struct JalvCase {
+    const char* name;
+    const char* uri;
+    std::string lv2Path;
+    const char* client;
+    uint8_t note;
+};
+
+class LV2JalvIntegration : public ::testing::TestWithParam<JalvCase> {};
+
+TEST_P(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
+    const JalvCase& bundle = GetParam();
     JackTestServer server("lv2-jalv");
     ASSERT_TRUE(server.connect()) << "no dummy JACK server";
     const std::string serverName = "lv2-jalv-" + std::to_string(getpid());
-    Jalv jalv(serverName, "testsynth");
+    Jalv jalv(serverName, bundle.client, bundle.uri, bundle.lv2Path);
     ASSERT_TRUE(jalv.started());
+    const std::string client = bundle.client;
 
     jack_status_t status;
-    jack_client_t* client =
+    jack_client_t* listenerClient =
         jack_client_open("listener", jack_options_t(JackNoStartServer | JackServerName), &status, serverName.c_str());
-    ASSERT_NE(client, nullptr);
+    ASSERT_NE(listenerClient, nullptr);
     Listener listener;
-    listener.midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    listener.audioIn = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client, Listener::process, &listener);
-    ASSERT_EQ(jack_activate(client), 0);
+    listener.note = bundle.note;
+    listener.midiOut = jack_port_register(listenerClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    listener.audioIn = jack_port_register(listenerClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(listenerClient, Listener::process, &listener);
+    ASSERT_EQ(jack_activate(listenerClient), 0);
 
     // jalv's ports come up one by one and take connections once its client runs.
-    auto connected = [&](const char* from, const char* to) {
-        return waitFor([&] { return jack_connect(client, from, to) == 0; }, std::chrono::seconds(20));
+    auto connected = [&](const std::string& from, const std::string& to) {
+        return waitFor([&] { return jack_connect(listenerClient, from.c_str(), to.c_str()) == 0; }, std::chrono::seconds(20));
     };
-    ASSERT_TRUE(connected("listener:midi_out", "testsynth:midi_in")) << "jalv did not bring the plug-in up";
-    ASSERT_TRUE(connected("testsynth:out_left", "listener:in"));
+    ASSERT_TRUE(connected("listener:midi_out", client + ":midi_in")) << "jalv did not bring the plug-in up";
+    ASSERT_TRUE(connected(client + ":out_left", "listener:in"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LT(listener.peak.load(), 1e-4f) << "sound before the note";
 
     listener.sendNote = true;
     EXPECT_TRUE(waitFor([&] { return listener.peak.load() > 0.05f; }, std::chrono::seconds(5)))
         << "peak heard " << listener.peak.load();
-    jack_deactivate(client);
-    jack_client_close(client);
+    jack_deactivate(listenerClient);
+    jack_client_close(listenerClient);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundles, LV2JalvIntegration,
+                         ::testing::Values(JalvCase{"TestSynth", "urn:subhowl:test:synth", SX_TEST_BINARY_DIR "/lv2",
+                                                    "testsynth", 69}
+#ifdef SX_SUBHOWL_BUNDLE
+                                           ,
+                                           JalvCase{"Subhowl", "urn:subhowl:instrument", SX_SUBHOWL_BUNDLE "/..",
+                                                    "subhowl", 36}
+#endif
+                                           ),
+                         [](const auto& info) { return std::string(info.param.name); });

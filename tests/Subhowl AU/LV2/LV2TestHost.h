@@ -1,7 +1,7 @@
 #pragma once
 
-// A small LV2 host on lilv for the wrapper's tests: one world with the test bundle loaded and a URID map,
-// and instances with their ports connected to buffers of the test's own.
+// A small LV2 host on lilv for the wrapper's tests: one world with one bundle loaded (the test instrument's
+// unless told otherwise) and a URID map, and instances with their ports connected to buffers of the test's own.
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -26,11 +26,12 @@ inline constexpr const char* kTestSynthURI = "urn:subhowl:test:synth";
 
 class LV2TestHost {
 public:
-    LV2TestHost() : world_(lilv_world_new()) {
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, SX_TEST_SYNTH_BUNDLE);
+    explicit LV2TestHost(const char* bundlePath = SX_TEST_SYNTH_BUNDLE, const char* pluginURI = kTestSynthURI)
+        : world_(lilv_world_new()), pluginURI_(pluginURI) {
+        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, bundlePath);
         lilv_world_load_bundle(world_, bundle);
         lilv_node_free(bundle);
-        LilvNode* uri = lilv_new_uri(world_, kTestSynthURI);
+        LilvNode* uri = lilv_new_uri(world_, pluginURI);
         plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
         lilv_node_free(uri);
         map_ = {this, [](LV2_URID_Map_Handle h, const char* u) { return static_cast<LV2TestHost*>(h)->map(u); }};
@@ -49,6 +50,7 @@ public:
 
     LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }
+    const std::string& pluginURI() const { return pluginURI_; }
     const LV2_Feature* const* features() const { return features_.data(); }
     LV2_URID_Map* uridMap() { return &map_; }
     LV2_URID_Unmap* uridUnmap() { return &unmap_; }
@@ -85,6 +87,7 @@ public:
 
 private:
     LilvWorld* world_;
+    std::string pluginURI_;
     const LilvPlugin* plugin_ = nullptr;
     std::mutex mutex_;
     std::map<std::string, LV2_URID> ids_;

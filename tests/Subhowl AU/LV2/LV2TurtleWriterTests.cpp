@@ -73,7 +73,11 @@ TEST(LV2TurtleWriter, BundlesPassTheLV2Validator) {
     }};
     const auto folder = std::filesystem::temp_directory_path() / ("lv2-writer-" + std::to_string(getpid()));
     LV2TurtleWriter(definition, "kinds.so").writeBundle(folder);
-    for (const std::string bundle : {folder.string(), std::string(SX_TEST_SYNTH_BUNDLE)}) {
+    std::vector<std::string> bundles{folder.string(), SX_TEST_SYNTH_BUNDLE};
+#ifdef SX_SUBHOWL_BUNDLE
+    bundles.push_back(SX_SUBHOWL_BUNDLE);
+#endif
+    for (const std::string& bundle : bundles) {
         const std::string command = "cd '" + bundle + "' && lv2_validate *.ttl >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
     }

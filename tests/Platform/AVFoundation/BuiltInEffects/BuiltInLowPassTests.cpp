@@ -102,3 +102,29 @@ TEST(BuiltInLowPass, ProcessesInPlaceAndStaysStableAtExtremes) {
     reference.setParameter(BuiltInLowPass::CutoffFrequency, 22050);
     for (float v : renderMono(reference, noise)) ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 1000);
 }
+
+// Automation may move the cutoff every few samples, as far as it likes: the filter must not run away.
+TEST(BuiltInLowPass, StaysBoundedWhenTheCutoffJumpsEveryFewSamples) {
+    for (float resonance : {0.0f, 19.0f, 40.0f}) {
+        for (uint32_t every : {1u, 10u}) {
+            SCOPED_TRACE(testing::Message() << resonance << " dB, a new cutoff every " << every << " samples");
+            BuiltInLowPass filter;
+            filter.prepare(kRate, 512, 1);
+            filter.setParameter(BuiltInLowPass::Resonance, resonance);
+            const auto input = SignalAnalysis::square(55, kRate, 22050, 0.5);
+            uint32_t seed = 12345;
+            double peak = 0;
+            for (std::size_t from = 0; from < input.size(); from += every) {
+                seed = seed * 1664525u + 1013904223u;
+                filter.setParameter(BuiltInLowPass::CutoffFrequency, (seed >> 8) % 2 ? 30.0f : 20000.0f);
+                float out[16];
+                const float* in = input.data() + from;
+                float* channel = out;
+                filter.process(&in, &channel, every);
+                for (uint32_t i = 0; i < every; ++i) peak = std::max(peak, double(std::abs(out[i])));
+            }
+            // The steady peak at the cutoff is 10^(resonance / 20) times the input; jumps may add a few times that.
+            EXPECT_LT(peak, 0.5 * std::pow(10.0, resonance / 20.0) * 4 + 1);
+        }
+    }
+}

@@ -1,0 +1,307 @@
+#include "SubhowlAudioUnit.h"
+
+#include "AVAudioSession.h"
+#include "LocalNotificationCenter.h"
+#include "NullAudioDevice.h"
+#include "SXLog.h"
+#include "SXMIDIStatus.h"
+#include "SXManager.h"
+#include "SXSettings.h"
+#include "SubhowlPreset.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+
+namespace {
+
+// The snapshot of the live values in a saved state is no preset of the list: a fixed uid keeps two saves of
+// the same sound byte for byte the same.
+constexpr const char* kSnapshotName = "savedState";
+constexpr const char* kSnapshotInfoText = "Your Preset";
+
+std::string processName() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The engine is only ever pulled by hand from the host's render call: its device is a silent stand-in at the
+// host's rate and block (a real one would open a second connection to the host's audio server).
+std::shared_ptr<AudioDevice> hostSideDevice() {
+    const auto session = SXSettings::session();
+    const double rate = session->sampleRate() > 0 ? session->sampleRate() : SXSettings::sampleRate();
+    const double frames = std::round(rate * session->ioBufferDuration());
+    auto device = std::make_shared<NullAudioDevice>(rate, frames >= 1 && frames <= 65536 ? uint32_t(frames) : 512);
+    device->setManualPumping(true);
+    return device;
+}
+
+// The smallest buffer length holding `frames`, within the framework's range.
+SXSettings::BufferLength bufferLengthHolding(double frames) {
+    int exponent = 5;
+    while (exponent < 12 && double(1 << exponent) < frames) ++exponent;
+    return *SXSettings::BufferLength::make(exponent);
+}
+
+}  // namespace
+
+AudioComponentDescription SubhowlAudioUnit::description() {
+    return {kAudioUnitType_MusicDevice, AUFourCharCode("shwl"), AUFourCharCode("Shwl"), 0, 0};
+}
+
+std::shared_ptr<SubhowlAudioUnit> SubhowlAudioUnit::make() {
+    auto unit = std::make_shared<SubhowlAudioUnit>(description(), 0);
+    *unit->weakSelf_ = unit;
+    return unit;
+}
+
+SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDescription,
+                                   AudioComponentInstantiationOptions options)
+    : SXAUv3ExtensionAudioUnit(componentDescription, options),
+      presetsList_(PresetsList::shared()),
+      weakSelf_(std::make_shared<std::weak_ptr<SubhowlAudioUnit>>()) {
+    std::cout << "deboog: AU Init" << std::endl;
+    SXSettings::setSampleRate(SXSettings::session()->sampleRate());
+    SXSettings::setDisableAVAudioSessionCategoryManagement(true);
+
+    engine_ = AVAudioEngine::make(hostSideDevice());
+    SXManager::setEngine(engine_);
+    conductor_ = Conductor::make();
+    SXManager::setOutput(conductor_->subhowl()->finalDCBlock());
+
+    try {
+        setOutputBusArrays();
+    } catch (...) {
+        SXLog("Could not init audio unit");
+        throw;
+    }
+    setParameterTree(conductor_->parameterTree());
+
+    std::weak_ptr<std::weak_ptr<SubhowlAudioUnit>> cell = weakSelf_;
+    setInternalRenderBlock([cell](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
+                                  AUAudioFrameCount frameCount, int64_t, AudioBufferList* output,
+                                  const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
+        auto self = cell.lock();
+        auto unit = self ? self->lock() : nullptr;
+        if (!unit) return 1;
+        return unit->renderCycle(timestamp, frameCount, output, events);
+    });
+    printComponentDescription(componentDescription);
+}
+
+SubhowlAudioUnit::~SubhowlAudioUnit() {
+    if (engine_ && engine_->isRunning()) engine_->stop();
+}
+
+std::string SubhowlAudioUnit::fourCCString(OSType code) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) text[std::size_t(i)] = char((code >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
+
+void SubhowlAudioUnit::printComponentDescription(const AudioComponentDescription& description) const {
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%08x", unsigned(description.componentFlags));
+    std::cout << "\n" << processName() << " " << getpid() << "\n\n"
+              << "Subhowl component description\n"
+              << "type " << fourCCString(description.componentType) << "\n"
+              << "subtype " << fourCCString(description.componentSubType) << "\n"
+              << "manufacturer " << fourCCString(description.componentManufacturer) << "\n"
+              << "flags " << flags << std::endl;
+}
+
+// --- Presets ---
+
+std::vector<std::shared_ptr<AUAudioUnitPreset>> SubhowlAudioUnit::factoryPresets() const {
+    std::vector<std::shared_ptr<AUAudioUnitPreset>> list;
+    if (!presetsList_) return list;
+    for (const auto& preset : presetsList_->presets())
+        if (preset) list.push_back(AUAudioUnitPreset::make(preset->position(), preset->name()));
+    return list;
+}
+
+std::shared_ptr<AUAudioUnitPreset> SubhowlAudioUnit::currentPreset() const {
+    auto preset = std::make_shared<AUAudioUnitPreset>();
+    if (auto current = conductor_->currentPreset()) {
+        preset->setName(current->name());
+        preset->setNumber(current->position());
+    }
+    return preset;
+}
+
+void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> preset) {
+    if (!preset || !presetsList_) return;
+    for (const auto& candidate : presetsList_->presets()) {
+        if (!candidate || candidate->position() != preset->number()) continue;
+        conductor_->loadPreset(candidate, false);
+        return;
+    }
+}
+
+// --- State ---
+
+nlohmann::json SubhowlAudioUnit::fullState() const {
+    std::cout << "deboog: getting fullstate" << std::endl;
+    nlohmann::json state = nlohmann::json::object();
+    if (auto current = conductor_->currentPreset()) state["presetUID"] = current->uid();
+
+    nlohmann::json parameters = nlohmann::json::object();
+    for (const auto& parameter : conductor_->parameters())
+        parameters[parameter->param()->identifier()] = parameter->param()->value();
+    state["parameters"] = std::move(parameters);
+
+    auto snapshot = SubhowlPreset::make(kSnapshotName);
+    snapshot->setUid(kSnapshotName);
+    snapshot->setOriginalUid(kSnapshotName);
+    snapshot->setInfoText(kSnapshotInfoText);
+    snapshot->storeValues(*conductor_);
+    if (auto dictionary = snapshot->dictionary()) state["stateDictionary"] = std::move(*dictionary);
+    return state;
+}
+
+void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
+    std::cout << "deboog: setting fullstate" << std::endl;
+    if (!state.is_object()) return;
+    if (auto uid = state.find("presetUID"); uid != state.end() && uid->is_string())
+        conductor_->selectPreset(uid->get<std::string>());
+
+    auto saved = state.find("stateDictionary");
+    if (saved == state.end() || !saved->is_object()) return;
+    auto preset = SubhowlPreset::fromStateDictionary(*saved);
+    std::weak_ptr<AUAudioUnit> weakUnit = weak_from_this();
+    scheduleStateRestore(kStateRestoreDelay, [weakUnit, preset] {
+        auto unit = std::static_pointer_cast<SubhowlAudioUnit>(weakUnit.lock());
+        if (unit) unit->conductor()->loadPreset(preset, true);
+    });
+}
+
+// --- Render resources ---
+
+void SubhowlAudioUnit::allocateRenderResources() {
+    if (weakSelf_->expired()) *weakSelf_ = std::static_pointer_cast<SubhowlAudioUnit>(shared_from_this());
+    auto format = outputBus()->format();
+    try {
+        engine_->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format,
+                                           kMaximumFramesPerRender);
+    } catch (const std::exception& error) {
+        SXLog("Could not put the engine into manual rendering:", error.what());
+        return;
+    }
+    engineRender_ = engine_->manualRenderingBlock();
+    SXSettings::setDisableAVAudioSessionCategoryManagement(true);
+    // Note offsets reach up to the longest render call; the buffer length setting is kept at least that long.
+    const auto session = SXSettings::session();
+    const double hostFrames = std::round(session->sampleRate() * session->ioBufferDuration());
+    SXSettings::setBufferLength(bufferLengthHolding(std::max(hostFrames, double(kMaximumFramesPerRender))));
+    SXSettings::setSampleRate(format.sampleRate());
+    try {
+        SXManager::start();
+    } catch (...) {
+    }
+    if (!engine_->isRunning()) {
+        try {
+            engine_->start();
+        } catch (...) {
+        }
+    }
+    try {
+        SXAUv3ExtensionAudioUnit::allocateRenderResources();
+    } catch (const std::exception& error) {
+        SXLog("Could not allocate the unit's render resources:", error.what());
+    }
+}
+
+void SubhowlAudioUnit::deallocateRenderResources() {
+    engine_->stop();
+    SXAUv3ExtensionAudioUnit::deallocateRenderResources();
+}
+
+// --- Render thread ---
+
+void SubhowlAudioUnit::writeSilence(AudioBufferList* output, AUAudioFrameCount frameCount) {
+    if (!output) return;
+    for (UInt32 b = 0; b < output->mNumberBuffers; ++b) {
+        AudioBuffer& buffer = output->mBuffers[b];
+        if (!buffer.mData) continue;
+        const std::size_t bytes = std::min<std::size_t>(buffer.mDataByteSize, frameCount * sizeof(float));
+        std::memset(buffer.mData, 0, bytes);
+    }
+}
+
+OSStatus SubhowlAudioUnit::renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+                                       AudioBufferList* output, const AURenderEvent* events) {
+    provideOutputMemory(output, frameCount);
+    const AudioTimeStamp start = timestamp ? *timestamp : AudioTimeStamp{};
+    if (events) handleEvents(events, start);
+    if (!engineRender_) {
+        writeSilence(output, frameCount);
+        return kAudioUnitErr_Uninitialized;
+    }
+    OSStatus error = noErr;
+    const auto status = engineRender_(frameCount, output, &error);
+    if (status == AVAudioEngineManualRenderingStatus::success) return noErr;
+    // A failed pull is the host's to know; it gets silence, not whatever the buffers held.
+    writeSilence(output, frameCount);
+    return error != noErr ? error : kAudioUnitErr_CannotDoInCurrentContext;
+}
+
+void SubhowlAudioUnit::handleEvents(const AURenderEvent* event, const AudioTimeStamp& timestamp) {
+    const auto tree = parameterTree().get();
+    for (; event; event = event->head.next) {
+        switch (event->head.eventType) {
+            case AURenderEventType::Parameter:
+            case AURenderEventType::ParameterRamp:
+                // A ramp jumps to its end value: the parameters take effect for the whole buffer anyway.
+                if (!tree) break;
+                if (auto parameter = tree->parameterWithAddress(event->parameter.parameterAddress))
+                    parameter->setValue(event->parameter.value);
+                break;
+            case AURenderEventType::MIDI: handleMIDI(event->MIDI, timestamp); break;
+            default: break;
+        }
+    }
+}
+
+void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp& timestamp) {
+    const double late = double(event.eventSampleTime) - timestamp.mSampleTime;
+    // Before the buffer: at once. Beyond what 64 bits hold: the bank plays it at once too.
+    const uint64_t offset = !(late > 0) ? 0
+                            : late >= 1.8e19 ? std::numeric_limits<uint64_t>::max()
+                                             : uint64_t(late);
+    const std::size_t length = std::min<std::size_t>(event.length, sizeof event.data);
+    const auto status = length > 0 ? SXMIDIStatus::make(event.data[0]) : std::nullopt;
+    const auto type = status ? status->type() : std::nullopt;
+    if (!type || length < std::size_t(type->length()) ||
+        std::any_of(event.data + 1, event.data + type->length(), [](uint8_t byte) { return byte > 0x7F; })) {
+        ignoredMIDI_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const uint8_t channel = status->channel();
+    const uint8_t data1 = event.data[1];
+    const uint8_t data2 = type->length() > 2 ? event.data[2] : 0;
+    const auto& subhowl = conductor_->subhowl();
+    switch (*type) {
+        case SXMIDIStatusType::noteOn:
+            if (data2 == 0) subhowl->stop(data1, channel, offset);
+            else if (subhowl->enablePlayback()) subhowl->core()->play(data1, data2, channel, offset);
+            break;
+        case SXMIDIStatusType::noteOff: subhowl->stop(data1, channel, offset); break;
+        case SXMIDIStatusType::controllerChange:
+            LocalNotificationCenter::shared()->postMIDIController(conductor_->notificationObject(), channel, data1,
+                                                                  data2);
+            conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, offset);
+            break;
+        case SXMIDIStatusType::pitchWheel:
+            conductor_->receivedMIDIPitchWheel(uint16_t(data1 | (data2 << 7)), channel, std::nullopt, offset);
+            break;
+        default: ignoredMIDI_.fetch_add(1, std::memory_order_relaxed); break;
+    }
+}

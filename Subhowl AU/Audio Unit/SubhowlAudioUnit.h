@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AVAudioEngine.h"
+#include "Conductor.h"
+#include "PresetsList.h"
+#include "SXAUv3ExtensionAudioUnit.h"
+
+#include <atomic>
+#include <memory>
+
+// The instrument as a plug-in unit: it owns a private engine (made the framework's engine) and the
+// conductor, publishes the conductor's parameter tree, offers the preset list as factory presets, saves and
+// restores the full state, and renders by pulling its engine manually from inside the host's render call
+// after applying that call's parameter and MIDI events.
+class SubhowlAudioUnit : public SXAUv3ExtensionAudioUnit {
+public:
+    // A restored state's parameter values are applied this long after the state, on the main queue.
+    static constexpr double kStateRestoreDelay = 0.5;
+    static constexpr AUAudioFrameCount kMaximumFramesPerRender = 4096;
+
+    static AudioComponentDescription description();  // aumu/shwl/Shwl
+    static std::shared_ptr<SubhowlAudioUnit> make();
+
+    // Throws what the output bus or the platform base throws ("Could not init audio unit" is logged).
+    SubhowlAudioUnit(const AudioComponentDescription& componentDescription,
+                     AudioComponentInstantiationOptions options);
+    ~SubhowlAudioUnit() override;
+
+    // --- Stored fields ---
+    const std::shared_ptr<AVAudioEngine>& engine() const { return engine_; }
+    const std::shared_ptr<Conductor>& conductor() const { return conductor_; }
+    const std::shared_ptr<PresetsList>& presetsList() const { return presetsList_; }
+    // The list the presets are offered from; PresetsList::shared() unless replaced.
+    void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
+
+    // --- Platform overrides ---
+    std::vector<std::shared_ptr<AUAudioUnitPreset>> factoryPresets() const override;
+    std::shared_ptr<AUAudioUnitPreset> currentPreset() const override;
+    void setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> preset) override;
+    nlohmann::json fullState() const override;
+    void setFullState(const nlohmann::json& state) override;
+    void allocateRenderResources() override;
+    void deallocateRenderResources() override;
+    bool canProcessInPlace() const override { return true; }
+
+    // --- Render thread ---
+    // Applies the events of one render call, in list order, before the engine renders.
+    void handleEvents(const AURenderEvent* event, const AudioTimeStamp& timestamp);
+    // One MIDI event: only the bytes its length holds are read; a message shorter than its kind needs, or
+    // with a data byte above 127, is skipped.
+    void handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp& timestamp);
+
+    // MIDI messages the unit does not act on (program change, aftertouch, system, malformed), since making.
+    // Counted rather than written out: the render thread does no I/O.
+    std::size_t ignoredMIDICount() const { return ignoredMIDI_.load(std::memory_order_relaxed); }
+
+    // The four-character text of a code, most significant byte first.
+    static std::string fourCCString(OSType code);
+
+private:
+    OSStatus renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* output,
+                         const AURenderEvent* events);
+    void printComponentDescription(const AudioComponentDescription& description) const;
+    static void writeSilence(AudioBufferList* output, AUAudioFrameCount frameCount);
+
+    std::shared_ptr<AVAudioEngine> engine_;
+    std::shared_ptr<Conductor> conductor_;
+    std::shared_ptr<PresetsList> presetsList_;
+
+    // The render closure reaches the unit through this weak reference only; filled once a shared owner
+    // exists (make(), or the first allocation).
+    std::shared_ptr<std::weak_ptr<SubhowlAudioUnit>> weakSelf_;
+    // Taken from the engine at allocation: asking the engine for it on the render thread would copy it.
+    AVAudioEngineManualRenderingBlock engineRender_;
+    std::atomic<std::size_t> ignoredMIDI_{0};
+};

@@ -1,0 +1,367 @@
+#include "SubhowlAudioUnit.h"
+
+#include "DispatchQueue.h"
+#include "DispatchTime.h"
+#include "LocalNotificationCenter.h"
+#include "SignalAnalysis.h"
+#include "SonorixEngineFixture.h"
+#include "SubhowlBundles.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SignalAnalysis;
+
+namespace {
+
+constexpr AUAudioFrameCount kBlock = 512;
+
+// One unit, allocated, driven as a host drives it: render calls with an event list of the test's own.
+class SubhowlAudioUnitTest : public SonorixEngineFixture {
+protected:
+    void SetUp() override {
+        SonorixEngineFixture::SetUp();
+        Bundle::unregisterAll();
+        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+        SXSettings::setSampleRate(44100);
+        unit = SubhowlAudioUnit::make();
+        list = makeList({{"Five", 5}, {"Zero", 0}, {"Three", 3}});
+        unit->setPresetsList(list);
+        unit->conductor()->setPresetsList(list);
+        left.assign(kBlock, 0.0f);
+        right.assign(kBlock, 0.0f);
+    }
+    void TearDown() override {
+        unit.reset();
+        Bundle::unregisterAll();
+        SonorixEngineFixture::TearDown();
+    }
+
+    static std::shared_ptr<PresetsList> makeList(const std::vector<std::pair<std::string, int64_t>>& entries) {
+        auto presets = std::make_shared<PresetsList>(nullptr);
+        PresetsList::Presets list;
+        for (const auto& [name, position] : entries) {
+            auto preset = SubhowlPreset::make(name);
+            preset->setPosition(position);
+            list.push_back(preset);
+        }
+        presets->setPresets(list);
+        return presets;
+    }
+
+    // Renders `frames` in calls of kBlock, the events handed to the first call; returns the left channel.
+    std::vector<float> render(std::size_t frames, const AURenderEvent* events = nullptr) {
+        if (!unit->renderResourcesAllocated()) unit->allocateRenderResources();
+        auto block = unit->internalRenderBlock();
+        std::vector<float> out;
+        while (out.size() < frames) {
+            AudioTimeStamp timestamp{};
+            timestamp.mSampleTime = sampleTime;
+            FixedAudioBufferList<2> buffers;
+            buffers.list()->mBuffers[0] = {1, kBlock * sizeof(float), left.data()};
+            buffers.list()->mBuffers[1] = {1, kBlock * sizeof(float), right.data()};
+            status = block(nullptr, &timestamp, kBlock, 0, buffers.list(), events, {});
+            events = nullptr;
+            out.insert(out.end(), left.begin(), left.end());
+            sampleTime += kBlock;
+        }
+        out.resize(frames);
+        return out;
+    }
+
+    // A chain of events, linked in the order given.
+    struct Events {
+        std::vector<AURenderEvent> events;
+        const AURenderEvent* head() {
+            for (std::size_t i = 0; i + 1 < events.size(); ++i) events[i].head.next = &events[i + 1];
+            if (!events.empty()) events.back().head.next = nullptr;
+            return events.empty() ? nullptr : events.data();
+        }
+        Events& parameter(AUParameterAddress address, float value, bool ramp = false) {
+            AURenderEvent event{};
+            event.parameter.eventType = ramp ? AURenderEventType::ParameterRamp : AURenderEventType::Parameter;
+            event.parameter.rampDurationSampleFrames = ramp ? 1000 : 0;
+            event.parameter.parameterAddress = address;
+            event.parameter.value = value;
+            events.push_back(event);
+            return *this;
+        }
+        Events& midi(AUEventSampleTime time, std::vector<uint8_t> bytes, std::optional<uint16_t> length = {},
+                     AURenderEventType type = AURenderEventType::MIDI) {
+            AURenderEvent event{};
+            event.MIDI.eventType = type;
+            event.MIDI.eventSampleTime = time;
+            event.MIDI.length = length.value_or(uint16_t(bytes.size()));
+            for (std::size_t i = 0; i < bytes.size() && i < 3; ++i) event.MIDI.data[i] = bytes[i];
+            events.push_back(event);
+            return *this;
+        }
+    };
+
+    float value(BaseParameter which) const { return unit->conductor()->parameter(which)->param()->value(); }
+
+    std::shared_ptr<SubhowlAudioUnit> unit;
+    std::shared_ptr<PresetsList> list;
+    std::vector<float> left, right;
+    AUEventSampleTime sampleTime = 0;
+    OSStatus status = noErr;
+    DispatchTestClock clock;
+};
+
+}  // namespace
+
+TEST_F(SubhowlAudioUnitTest, PublishesTheConductorsTreeAndOneStereoOutput) {
+    EXPECT_EQ(unit->parameterTree(), unit->conductor()->parameterTree());
+    EXPECT_EQ(unit->parameterTree()->allParameters().size(), BaseParameter::caseCount);
+    EXPECT_EQ(SXManager::engine(), unit->engine());
+    EXPECT_EQ(SXManager::output(), unit->conductor()->subhowl()->finalDCBlock());
+    ASSERT_EQ(unit->outputBusses()->count(), 1u);
+    EXPECT_EQ(unit->outputBus()->format().channelCount(), 2u);
+    EXPECT_EQ(unit->outputBus()->format().sampleRate(), 44100);
+    EXPECT_TRUE(unit->canProcessInPlace());
+    EXPECT_EQ(SubhowlAudioUnit::fourCCString(AUFourCharCode("aumu")), "aumu");
+}
+
+TEST_F(SubhowlAudioUnitTest, ParameterEventsApplyAtOnceRampsJumpToTheirEnd) {
+    struct Case {
+        const char* name;
+        AUParameterAddress address;
+        bool ramp;
+    };
+    for (const Case& c : {Case{"plain", BaseParameter::volume, false}, Case{"ramp", BaseParameter::cutoff, true}}) {
+        SCOPED_TRACE(c.name);
+        Events events;
+        events.parameter(c.address, 0.5f, c.ramp).parameter(999, 0.25f, c.ramp);  // an unknown address: ignored
+        render(kBlock, events.head());
+        EXPECT_EQ(status, noErr);
+        EXPECT_FLOAT_EQ(value(BaseParameter(BaseParameter::Case(c.address))), 0.5f);
+    }
+}
+
+TEST_F(SubhowlAudioUnitTest, NoteOnSoundsAndVelocityZeroStopsIt) {
+    unit->allocateRenderResources();
+    EXPECT_TRUE(isSilent(render(4096)));
+    Events on;
+    on.midi(sampleTime + 100, {0x90, 36, 110});
+    auto note = render(22050, on.head());
+    EXPECT_GE(onset(note, 1e-4).value_or(0), 100u);
+    EXPECT_LE(onset(note, 1e-4).value_or(0), 300u);
+    EXPECT_GT(rms(slice(note, 4096, 8192)), 1e-3);
+
+    Events off;
+    off.midi(sampleTime, {0x90, 36, 0});  // the default release is a tenth of a second
+    auto released = render(44100, off.head());
+    EXPECT_LT(rms(slice(released, 22050, 8192)), 1e-4);
+}
+
+TEST_F(SubhowlAudioUnitTest, MIDIBeforeTheBufferPlaysAtItsStart) {
+    render(kBlock * 4);
+    Events early;
+    early.midi(sampleTime - 5000, {0x90, 36, 110});
+    auto note = render(8192, early.head());
+    EXPECT_LE(onset(note, 1e-4).value_or(9999), 200u);
+    EXPECT_GT(rms(slice(note, 2048, 4096)), 1e-3);
+}
+
+TEST_F(SubhowlAudioUnitTest, NoteOnWhilePlaybackIsDisabledPlaysNothing) {
+    unit->conductor()->subhowl()->setEnablePlayback(false);
+    Events on;
+    on.midi(0, {0x90, 36, 110});
+    EXPECT_TRUE(isSilent(render(8192, on.head())));
+}
+
+TEST_F(SubhowlAudioUnitTest, MessagesTheUnitDoesNotPlayChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::optional<uint16_t> length;
+        AURenderEventType type;
+    };
+    const std::vector<Case> cases{
+        {"program change", {0xC0, 5}, {}, AURenderEventType::MIDI},
+        {"channel aftertouch", {0xD0, 90}, {}, AURenderEventType::MIDI},
+        {"poly aftertouch", {0xA0, 36, 90}, {}, AURenderEventType::MIDI},
+        {"timing clock", {0xF8}, {}, AURenderEventType::MIDI},
+        {"data byte first", {0x24, 0x60, 0x10}, {}, AURenderEventType::MIDI},
+        {"note-on cut short", {0x90, 36, 110}, uint16_t(2), AURenderEventType::MIDI},
+        {"empty", {0x90, 36, 110}, uint16_t(0), AURenderEventType::MIDI},
+        {"velocity above seven bits", {0x90, 36, 0xF0}, {}, AURenderEventType::MIDI},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = unit->ignoredMIDICount();
+        const float cutoff = value(BaseParameter::cutoff);
+        Events events;
+        events.midi(sampleTime, c.bytes, c.length, c.type);
+        EXPECT_TRUE(isSilent(render(4096, events.head())));
+        EXPECT_EQ(unit->ignoredMIDICount(), before + 1);
+        EXPECT_EQ(value(BaseParameter::cutoff), cutoff);
+    }
+    Events sysex;  // not a MIDI event at all: passed over without a look
+    sysex.midi(sampleTime, {0xF0, 0x7E, 0x7F}, {}, AURenderEventType::MIDISysEx);
+    EXPECT_TRUE(isSilent(render(4096, sysex.head())));
+}
+
+TEST_F(SubhowlAudioUnitTest, ControllerIsAnnouncedBeforeTheConductorActsOnIt) {
+    std::vector<std::array<int, 4>> seen;  // channel, controller, value, the conductor's mod value then
+    auto& center = LocalNotificationCenter::shared()->center();
+    auto token = center.addObserver(LocalNotificationCenter::midiController(), nullptr, [&](const Notification& n) {
+        const auto& info = n.userInfo;
+        seen.push_back({std::any_cast<uint8_t>(info.at("channel")), std::any_cast<uint8_t>(info.at("controller")),
+                        std::any_cast<uint8_t>(info.at("value")), unit->conductor()->modValue()});
+    });
+    Events events;
+    events.midi(sampleTime, {0xB3, 1, 77});
+    render(kBlock, events.head());
+    center.removeObserver(token);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::array<int, 4>{3, 1, 77, 0}));
+    EXPECT_EQ(unit->conductor()->modValue(), 77);
+}
+
+TEST_F(SubhowlAudioUnitTest, FactoryPresetsKeepTheListsOrderAndNumbersAreTheirPositions) {
+    auto presets = unit->factoryPresets();
+    ASSERT_EQ(presets.size(), 3u);
+    std::vector<std::pair<std::string, int64_t>> seen;
+    for (const auto& preset : presets) seen.emplace_back(preset->name(), preset->number());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int64_t>>{{"Five", 5}, {"Zero", 0}, {"Three", 3}}));
+
+    EXPECT_EQ(unit->currentPreset()->name(), "");
+    EXPECT_EQ(unit->currentPreset()->number(), 0);
+    unit->setCurrentPreset(AUAudioUnitPreset::make(3, "anything"));
+    EXPECT_EQ(unit->conductor()->currentPreset(), list->presets()[2]);
+    EXPECT_EQ(unit->currentPreset()->name(), "Three");
+    EXPECT_EQ(unit->currentPreset()->number(), 3);
+    for (int64_t unknown : {-1, 4}) {  // a host's own user preset, a number no preset has
+        unit->setCurrentPreset(AUAudioUnitPreset::make(unknown, "host"));
+        EXPECT_EQ(unit->conductor()->currentPreset(), list->presets()[2]);
+    }
+    unit->setCurrentPreset(nullptr);
+    EXPECT_EQ(unit->conductor()->currentPreset(), list->presets()[2]);
+}
+
+TEST_F(SubhowlAudioUnitTest, FullStateRestoresThePresetAtOnceAndTheValuesHalfASecondLater) {
+    auto state = unit->fullState();
+    EXPECT_FALSE(state.contains("presetUID"));
+    ASSERT_TRUE(state["parameters"].is_object());
+    EXPECT_EQ(state["parameters"].size(), BaseParameter::caseCount);
+
+    unit->setCurrentPreset(AUAudioUnitPreset::make(0, ""));
+    unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff)->setValue(0.3f);
+    unit->parameterTree()->parameterWithAddress(BaseParameter::release)->setValue(0.8f);
+    state = unit->fullState();
+    EXPECT_EQ(state["presetUID"], list->presets()[1]->uid());
+    EXPECT_FLOAT_EQ(state["parameters"]["subhowlcutoff"].get<float>(), 0.3f);
+    EXPECT_EQ(unit->fullState().dump(), state.dump());  // the same sound saves the same bytes
+
+    auto restored = SubhowlAudioUnit::make();
+    restored->setPresetsList(list);
+    restored->conductor()->setPresetsList(list);
+    const float cutoffBefore = restored->conductor()->filterCutoffControl()->param()->value();
+    restored->setFullState(state);
+    EXPECT_EQ(restored->currentPreset()->name(), "Zero");
+    EXPECT_EQ(restored->conductor()->filterCutoffControl()->param()->value(), cutoffBefore);
+    DispatchQueue::main().advanceClock(0.4);
+    EXPECT_EQ(restored->conductor()->filterCutoffControl()->param()->value(), cutoffBefore);
+    DispatchQueue::main().advanceClock(0.2);
+    EXPECT_FLOAT_EQ(restored->conductor()->filterCutoffControl()->param()->value(), 0.3f);
+    EXPECT_FLOAT_EQ(restored->conductor()->releaseControl()->param()->value(), 0.8f);
+    EXPECT_EQ(restored->currentPreset()->name(), "Zero");  // loaded silently: still the selected preset
+    EXPECT_EQ(restored->fullState().dump(), state.dump());
+}
+
+TEST_F(SubhowlAudioUnitTest, StateWithoutAUsablePresetOrSnapshotChangesNothing) {
+    unit->setCurrentPreset(AUAudioUnitPreset::make(5, ""));
+    const auto before = unit->fullState()["parameters"];
+    struct Case {
+        const char* name;
+        nlohmann::json state;
+        bool keepsPreset;
+    };
+    const std::vector<Case> cases{
+        {"nothing", nullptr, true},
+        {"an array", nlohmann::json::array({1, 2}), true},
+        {"parameters only", {{"parameters", {{"subhowlcutoff", 0.1}}}}, true},
+        {"mistyped keys", {{"presetUID", 7}, {"stateDictionary", "text"}}, true},
+        {"unknown preset", {{"presetUID", "no such uid"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit->setFullState(c.state);
+        DispatchQueue::main().advanceClock(1);
+        EXPECT_EQ(unit->fullState()["parameters"], before);
+        EXPECT_EQ(unit->currentPreset()->name(), c.keepsPreset ? "Five" : "");
+    }
+}
+
+TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestoreAndSilencesItsRenderBlock) {
+    nlohmann::json state = unit->fullState();
+    unit->allocateRenderResources();
+    auto block = unit->internalRenderBlock();
+    unit->setFullState(state);
+    unit.reset();
+    DispatchQueue::main().advanceClock(1);  // the restore finds no unit
+    FixedAudioBufferList<2> buffers;
+    buffers.list()->mBuffers[0] = {1, kBlock * sizeof(float), left.data()};
+    buffers.list()->mBuffers[1] = {1, kBlock * sizeof(float), right.data()};
+    AudioTimeStamp timestamp{};
+    EXPECT_EQ(block(nullptr, &timestamp, kBlock, 0, buffers.list(), nullptr, {}), 1);
+}
+
+TEST_F(SubhowlAudioUnitTest, AllocationPutsTheEngineIntoOfflineRenderingAndDeallocationStopsIt) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        unit->allocateRenderResources();
+        EXPECT_TRUE(unit->renderResourcesAllocated());
+        EXPECT_TRUE(unit->engine()->isInManualRenderingMode());
+        EXPECT_EQ(unit->engine()->manualRenderingMaximumFrameCount(), SubhowlAudioUnit::kMaximumFramesPerRender);
+        EXPECT_TRUE(unit->engine()->isRunning());
+        EXPECT_TRUE(SXSettings::disableAVAudioSessionCategoryManagement());
+        EXPECT_GE(SXSettings::bufferLength().samplesCount(), SubhowlAudioUnit::kMaximumFramesPerRender);
+        unit->deallocateRenderResources();
+        EXPECT_FALSE(unit->engine()->isRunning());
+        EXPECT_FALSE(unit->renderResourcesAllocated());
+    }
+}
+
+TEST_F(SubhowlAudioUnitTest, AFailedRenderIsReportedWithSilenceNotPassedOffAsSuccess) {
+    auto block = unit->internalRenderBlock();
+    constexpr AUAudioFrameCount kTooMany = SubhowlAudioUnit::kMaximumFramesPerRender + 1;
+    std::vector<float> l(kTooMany, 1.0f), r(kTooMany, 1.0f);
+    auto call = [&] {
+        FixedAudioBufferList<2> buffers;
+        buffers.list()->mBuffers[0] = {1, UInt32(l.size() * sizeof(float)), l.data()};
+        buffers.list()->mBuffers[1] = {1, UInt32(r.size() * sizeof(float)), r.data()};
+        AudioTimeStamp timestamp{};
+        return block(nullptr, &timestamp, kTooMany, 0, buffers.list(), nullptr, {});
+    };
+    EXPECT_NE(call(), noErr);  // not allocated yet
+    EXPECT_TRUE(isSilent(l) && isSilent(r));
+    unit->allocateRenderResources();
+    std::fill(l.begin(), l.end(), 1.0f);
+    std::fill(r.begin(), r.end(), 1.0f);
+    EXPECT_NE(call(), noErr);  // more frames than the engine renders in one call
+    EXPECT_TRUE(isSilent(l) && isSilent(r));
+}
+
+TEST_F(SubhowlAudioUnitTest, ANewerStateReplacesOneStillWaitingToApplyItsValues) {
+    auto cutoff = unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff);
+    cutoff->setValue(0.2f);
+    const auto older = unit->fullState();
+    cutoff->setValue(0.7f);
+    const auto newer = unit->fullState();
+    cutoff->setValue(1.0f);
+    unit->setFullState(newer);
+    DispatchQueue::main().advanceClock(0.3);
+    unit->setFullState(older);  // the host changes its mind: the last state given wins
+    DispatchQueue::main().advanceClock(0.3);
+    EXPECT_FLOAT_EQ(cutoff->value(), 1.0f);  // the first restore was cancelled, the second not yet due
+    DispatchQueue::main().advanceClock(0.3);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
+    DispatchQueue::main().advanceClock(1);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
+}

@@ -1,0 +1,190 @@
+// The instrument's own bundle, subhowl.lv2, loaded and played through lilv as a host would.
+#include "BaseParameter.h"
+#include "LV2TestHost.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+using namespace SignalAnalysis;
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+constexpr uint32_t kFirstControl = 3;
+
+// The unit applies a restored state's values half a second after the state, on the plug-in's main queue.
+void waitForDelayedRestore() { std::this_thread::sleep_for(std::chrono::milliseconds(800)); }
+
+double noteFrequency(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
+
+std::string stateText(LV2TestHost& host, const LilvState* state) {
+    char* text = lilv_state_to_string(host.world(), host.uridMap(), host.uridUnmap(), state, "urn:test:state",
+                                      nullptr);
+    std::string copy = text ? text : "";
+    lilv_free(text);
+    return copy;
+}
+
+// The unit's full state as the plug-in saves it: the JSON text of its one state property.
+nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {
+    struct Capture {
+        LV2_URID key;
+        std::string text;
+    } capture{host.map((host.pluginURI() + "#fullState").c_str()), {}};
+    auto store = [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t,
+                    uint32_t) -> LV2_State_Status {
+        auto* c = static_cast<Capture*>(handle);
+        if (key == c->key) c->text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+        return LV2_STATE_SUCCESS;
+    };
+    EXPECT_EQ(instance.stateInterface()->save(instance.handle(), store, &capture, 0, nullptr), LV2_STATE_SUCCESS);
+    return nlohmann::json::parse(capture.text, nullptr, false);
+}
+
+// The factory preset list the bundle was made from.
+nlohmann::json factoryList() {
+    std::ifstream file(SX_SOURCE_DIR "/Assets/subSubhowl.json");
+    return nlohmann::json::parse(file, nullptr, false);
+}
+
+class SubhowlPluginLilvTest : public ::testing::Test {
+protected:
+    LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
+    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
+};
+
+}  // namespace
+
+TEST_F(SubhowlPluginLilvTest, DescribesAnInstrumentWithAPortPerParameterInParameterOrder) {
+    const LilvPlugin* plugin = host.plugin();
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), kFirstControl + BaseParameter::caseCount);
+    LilvNode* type = lilv_new_uri(host.world(), LILV_NS_RDF "type");
+    LilvNode* instrument = lilv_new_uri(host.world(), LV2_CORE__InstrumentPlugin);
+    EXPECT_TRUE(lilv_world_ask(host.world(), lilv_plugin_get_uri(plugin), type, instrument));
+    lilv_node_free(instrument);
+    lilv_node_free(type);
+    std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size()), defaults(minimum.size());
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+    uint32_t index = kFirstControl;
+    for (BaseParameter parameter : BaseParameter::parameterOrder()) {
+        SCOPED_TRACE(parameter.identifier());
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+        EXPECT_EQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), parameter.fullIdentifier());
+        EXPECT_FLOAT_EQ(defaults[index], parameter.defaultValue());
+        EXPECT_LE(minimum[index], defaults[index]);
+        EXPECT_GE(maximum[index], defaults[index]);
+        ++index;
+    }
+}
+
+TEST_F(SubhowlPluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {
+    for (double rate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        LV2TestInstance synth(host, rate);
+        ASSERT_TRUE(synth.valid());
+        EXPECT_TRUE(isSilent(synth.render(2048)));
+        synth.noteOn(300, 36, 110);
+        auto note = synth.render(std::size_t(rate));
+        EXPECT_TRUE(isSilent(slice(note, 0, 300)));
+        EXPECT_GE(onset(note, 1e-4).value_or(0), 300u);
+        EXPECT_LE(onset(note, 1e-4).value_or(0), 600u);
+        EXPECT_NEAR(dominantFrequency(slice(note, 4096, 32768), rate), noteFrequency(36), 2.0);
+        EXPECT_GT(rms(slice(note, 4096, 8192)), 0.01);
+
+        synth.noteOff(0, 36);
+        auto released = synth.render(std::size_t(rate));
+        EXPECT_LT(rms(slice(released, std::size_t(rate / 2), 8192)), 1e-4);
+    }
+}
+
+TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameBytes) {
+    LV2TestInstance original(host, 48000);
+    original.setControl("subhowlcutoff", 0.35f);
+    original.setControl("subhowlvolumeControl", 0.6f);
+    original.setControl("subhowlwaveform", 3);
+    original.render(1024);
+    LilvState* saved = original.save();
+    ASSERT_NE(saved, nullptr);
+
+    LV2TestInstance fresh(host, 48000);
+    fresh.restore(saved);
+    waitForDelayedRestore();
+    fresh.render(1024);
+    original.noteOn(0, 40, 120);
+    fresh.noteOn(0, 40, 120);
+    auto expected = original.render(24000);
+    auto heard = fresh.render(24000);
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_GT(rms(expected), 0.01);
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-4) << i;
+
+    LilvState* resaved = fresh.save();
+    EXPECT_TRUE(lilv_state_equals(saved, resaved));
+    EXPECT_EQ(stateText(host, resaved), stateText(host, saved));
+    lilv_state_free(resaved);
+    lilv_state_free(saved);
+}
+
+TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetLoadsAsTheCurrentPresetAndSounds) {
+    const auto list = factoryList();
+    ASSERT_TRUE(list.is_array());
+    auto presets = host.presets();
+    ASSERT_EQ(presets.size(), list.size());
+    for (LilvState* preset : presets) {
+        ASSERT_NE(preset, nullptr);
+        const std::string label = lilv_state_get_label(preset);
+        SCOPED_TRACE(label);
+        auto entry = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p["name"] == label; });
+        ASSERT_NE(entry, list.end());
+        LV2TestInstance synth(host, 44100);
+        synth.restore(preset);
+        synth.noteOn(0, 36, 110);
+        auto out = synth.render(8192);
+        EXPECT_GT(rms(slice(out, 2048, 4096)), 1e-3);
+        const auto state = savedFullState(host, synth);
+        EXPECT_EQ(state.value("presetUID", ""), (*entry)["uid"]);
+        for (const auto& pair : (*entry)["parameterValues"]) {
+            const std::string identifier = pair["identifier"];
+            EXPECT_NEAR(state["parameters"].value(identifier, -1.0), pair["value"].get<double>(), 1e-5) << identifier;
+        }
+        lilv_state_free(preset);
+    }
+}
+
+TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
+    auto first = std::make_unique<LV2TestInstance>(host, 44100);
+    auto second = std::make_unique<LV2TestInstance>(host, 96000);
+    first->setControl("subhowlvolumeControl", 0.2f);
+    auto presets = host.presets();
+    LilvState* chosen = nullptr;
+    for (auto* preset : presets)
+        if (std::string(lilv_state_get_label(preset)) == "Crushed Sine") chosen = preset;
+    ASSERT_NE(chosen, nullptr);
+    second->restore(chosen);
+    for (auto* preset : presets) lilv_state_free(preset);
+    first->noteOn(0, 36, 110);
+    second->noteOn(0, 43, 110);
+
+    std::vector<float> firstOut, secondOut;
+    std::thread a([&] { firstOut = first->render(44100, 256); });
+    std::thread b([&] { secondOut = second->render(96000, 1000); });
+    a.join();
+    b.join();
+    EXPECT_NEAR(dominantFrequency(slice(firstOut, 4096, 32768), 44100), noteFrequency(36), 2.0);
+    EXPECT_NEAR(dominantFrequency(slice(secondOut, 8192, 65536), 96000), noteFrequency(43), 2.0);
+    const auto firstState = savedFullState(host, *first), secondState = savedFullState(host, *second);
+    EXPECT_FALSE(firstState.contains("presetUID"));
+    EXPECT_FLOAT_EQ(firstState["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
+    EXPECT_TRUE(secondState.contains("presetUID"));
+
+    first.reset();  // the host removes one track
+    auto still = second->render(9600);
+    EXPECT_NEAR(dominantFrequency(still, 96000), noteFrequency(43), 10.0);
+    EXPECT_GT(rms(still), 0.005);
+}
