@@ -10,8 +10,8 @@ BalanceMixer::BalanceMixer()
     setAvAudioNode(mixer_->avAudioNode());
     mixer_->connectInput(input1Attenuator_);
     mixer_->connectInput(input2Attentuator_);
-    input1Attenuator_->setVolume(1 - balance_);
-    input2Attentuator_->setVolume(balance_);
+    input1Attenuator_->setVolume(1 - balance());
+    input2Attentuator_->setVolume(balance());
 }
 
 std::shared_ptr<BalanceMixer> BalanceMixer::make(const std::shared_ptr<SXNode>& input1,
@@ -25,9 +25,10 @@ std::shared_ptr<BalanceMixer> BalanceMixer::make(const std::shared_ptr<SXNode>& 
 
 void BalanceMixer::setBalance(double balance) {
     if (std::isnan(balance)) return;
-    balance_ = std::clamp(balance, 0.0, 1.0);
-    input1Attenuator_->setVolume(1 - balance_);
-    input2Attentuator_->setVolume(balance_);
+    const double stored = std::clamp(balance, 0.0, 1.0);
+    balance_.store(stored, std::memory_order_relaxed);
+    input1Attenuator_->setVolume(1 - stored);
+    input2Attentuator_->setVolume(stored);
 }
 
 void BalanceMixer::detach() {

@@ -5,6 +5,7 @@
 #include "SXMixer.h"
 #include "SXNode.h"
 
+#include <atomic>
 #include <memory>
 
 // A crossfade between two inputs, the first at 1 - balance and the second at balance, made of three mixers.
@@ -25,20 +26,21 @@ public:
     const std::shared_ptr<SXMixer>& input1Attenuator() const { return input1Attenuator_; }
     const std::shared_ptr<SXMixer>& input2Attentuator() const { return input2Attentuator_; }
 
-    double balance() const { return balance_; }
+    double balance() const { return balance_.load(std::memory_order_relaxed); }
     // Clamped to 0 ... 1, then the attenuators follow; a NaN changes nothing.
     void setBalance(double balance);
     // A flag only; the sound does not change.
-    bool isStarted() const { return isStarted_; }
-    void setIsStarted(bool started) { isStarted_ = started; }
+    bool isStarted() const { return isStarted_.load(std::memory_order_relaxed); }
+    void setIsStarted(bool started) { isStarted_.store(started, std::memory_order_relaxed); }
 
     // Takes the three mixers out of the engine; the inputs stay.
     void detach() override;
 
 private:
     std::shared_ptr<SXMixer> mixer_;
-    double balance_ = 0.5;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> balance_{0.5};
     std::shared_ptr<SXMixer> input1Attenuator_;
     std::shared_ptr<SXMixer> input2Attentuator_;
-    bool isStarted_ = true;
+    std::atomic<bool> isStarted_{true};
 };

@@ -29,9 +29,9 @@ std::shared_ptr<SXBooster> SXBooster::make(const std::shared_ptr<SXNode>& input,
     node->rightGainParameter_ = parameterForKey(*au->parameterTree(), "rightGain");
     au->setParameterImmediatelyWithAddress(SXBoosterDSP::leftGainAddress, float(gain));
     au->setParameterImmediatelyWithAddress(SXBoosterDSP::rightGainAddress, float(gain));
-    au->setParameterImmediatelyWithAddress(SXBoosterDSP::rampDurationAddress, float(node->rampDuration_));
-    au->setRampType(node->rampType_);
-    au->setParameterWithAddress(SXBoosterDSP::rampTypeAddress, float(node->rampType_.rawValue()));
+    au->setParameterImmediatelyWithAddress(SXBoosterDSP::rampDurationAddress, float(node->rampDuration()));
+    au->setRampType(node->rampType());
+    au->setParameterWithAddress(SXBoosterDSP::rampTypeAddress, float(node->rampType().rawValue()));
     return node;
 }
 
@@ -44,24 +44,27 @@ void SXBooster::sendGain(const std::shared_ptr<AUParameter>& parameter, AUParame
 }
 
 void SXBooster::setGain(double gain) {
-    if (gain != gain_ && internalAU_) {
+    // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
+    if (gain != gain_.load(std::memory_order_relaxed) && internalAU_) {
         sendGain(leftGainParameter_, SXBoosterDSP::leftGainAddress, gain);
         sendGain(rightGainParameter_, SXBoosterDSP::rightGainAddress, gain);
     }
-    gain_ = gain;
+    gain_.store(gain, std::memory_order_relaxed);
 }
 
 void SXBooster::setLeftGain(double gain) {
-    if (gain != leftGain_ && internalAU_) sendGain(leftGainParameter_, SXBoosterDSP::leftGainAddress, gain);
-    leftGain_ = gain;
+    if (gain != leftGain_.load(std::memory_order_relaxed) && internalAU_)
+        sendGain(leftGainParameter_, SXBoosterDSP::leftGainAddress, gain);
+    leftGain_.store(gain, std::memory_order_relaxed);
 }
 
 void SXBooster::setRightGain(double gain) {
-    if (gain != rightGain_ && internalAU_) sendGain(rightGainParameter_, SXBoosterDSP::rightGainAddress, gain);
-    rightGain_ = gain;
+    if (gain != rightGain_.load(std::memory_order_relaxed) && internalAU_)
+        sendGain(rightGainParameter_, SXBoosterDSP::rightGainAddress, gain);
+    rightGain_.store(gain, std::memory_order_relaxed);
 }
 
-double SXBooster::dB() const { return 20 * std::log10(gain_); }
+double SXBooster::dB() const { return 20 * std::log10(gain()); }
 
 void SXBooster::setDB(double dB) { setGain(std::pow(10.0, dB / 20)); }
 
@@ -70,7 +73,7 @@ void SXBooster::setRampDuration(double seconds) {
         internalAU_->setRampDuration(seconds);
         internalAU_->setParameterWithAddress(SXBoosterDSP::rampDurationAddress, float(seconds));
     }
-    rampDuration_ = seconds;
+    rampDuration_.store(seconds, std::memory_order_relaxed);
 }
 
 void SXBooster::setRampType(SXSettings::RampType type) {
@@ -78,7 +81,7 @@ void SXBooster::setRampType(SXSettings::RampType type) {
         internalAU_->setRampType(type);
         internalAU_->setParameterWithAddress(SXBoosterDSP::rampTypeAddress, float(type.rawValue()));
     }
-    rampType_ = type;
+    rampType_.store(type, std::memory_order_relaxed);
 }
 
 void SXBooster::start() {

@@ -6,6 +6,7 @@
 #include "SXSettings.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // A per-channel gain stage whose changes glide over rampDuration along the curve of rampType. Gains are
@@ -24,18 +25,18 @@ public:
     const std::shared_ptr<AUParameter>& leftGainParameter() const { return leftGainParameter_; }
     const std::shared_ptr<AUParameter>& rightGainParameter() const { return rightGainParameter_; }
 
-    double gain() const { return gain_; }
+    double gain() const { return gain_.load(std::memory_order_relaxed); }
     // Both channels; leftGain and rightGain keep their stored values.
     void setGain(double gain);
-    double leftGain() const { return leftGain_; }
+    double leftGain() const { return leftGain_.load(std::memory_order_relaxed); }
     void setLeftGain(double gain);
-    double rightGain() const { return rightGain_; }
+    double rightGain() const { return rightGain_.load(std::memory_order_relaxed); }
     void setRightGain(double gain);
     double dB() const;
     void setDB(double dB);
-    double rampDuration() const { return rampDuration_; }
+    double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     void setRampDuration(double seconds);
-    SXSettings::RampType rampType() const { return rampType_; }
+    SXSettings::RampType rampType() const { return rampType_.load(std::memory_order_relaxed); }
     void setRampType(SXSettings::RampType type);
 
     bool isStarted() const override { return internalAU_ && internalAU_->isPlaying(); }
@@ -48,9 +49,10 @@ private:
     std::shared_ptr<SXBoosterAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> leftGainParameter_;
     std::shared_ptr<AUParameter> rightGainParameter_;
-    double rampDuration_ = SXSettings::rampDuration();
-    SXSettings::RampType rampType_ = SXSettings::RampType::linear;
-    double gain_;
-    double leftGain_;
-    double rightGain_;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> rampDuration_{SXSettings::rampDuration()};
+    std::atomic<SXSettings::RampType> rampType_{SXSettings::RampType::linear};
+    std::atomic<double> gain_;
+    std::atomic<double> leftGain_;
+    std::atomic<double> rightGain_;
 };

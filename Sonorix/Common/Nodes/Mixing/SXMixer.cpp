@@ -18,22 +18,24 @@ std::shared_ptr<SXMixer> SXMixer::make(const std::vector<std::shared_ptr<SXNode>
 }
 
 void SXMixer::setVolume(double volume) {
-    volume_ = volume > 0 ? volume : 0.0;  // also keeps a NaN out of the render
-    mixerAU_->setOutputVolume(float(volume_));
+    const double stored = volume > 0 ? volume : 0.0;  // also keeps a NaN out of the render
+    volume_.store(stored, std::memory_order_relaxed);
+    mixerAU_->setOutputVolume(float(stored));
 }
 
 void SXMixer::setPan(double pan) {
-    pan_ = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
-    mixerAU_->setPan(float(pan_));
+    const double stored = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
+    pan_.store(stored, std::memory_order_relaxed);
+    mixerAU_->setPan(float(stored));
 }
 
 void SXMixer::start() {
-    if (!isStarted()) setVolume(lastKnownVolume_);
+    if (!isStarted()) setVolume(lastKnownVolume_.load(std::memory_order_relaxed));
 }
 
 void SXMixer::stop() {
     if (!isStarted()) return;
-    lastKnownVolume_ = volume_;
+    lastKnownVolume_.store(volume_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     setVolume(0);
 }
 

@@ -5,6 +5,7 @@
 #include "SXNode.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,15 +23,15 @@ public:
 
     const std::shared_ptr<AVAudioMixerNode>& mixerAU() const { return mixerAU_; }
 
-    double volume() const { return volume_; }
+    double volume() const { return volume_.load(std::memory_order_relaxed); }
     // At or below 0 stores 0; sent to the platform node every time.
     void setVolume(double volume);
-    double pan() const { return pan_; }
+    double pan() const { return pan_.load(std::memory_order_relaxed); }
     // Clamped to -1 ... 1.
     void setPan(double pan);
-    double lastKnownVolume() const { return lastKnownVolume_; }
+    double lastKnownVolume() const { return lastKnownVolume_.load(std::memory_order_relaxed); }
 
-    bool isStarted() const override { return volume_ != 0; }
+    bool isStarted() const override { return volume_.load(std::memory_order_relaxed) != 0; }
     void start() override;
     void stop() override;
 
@@ -44,7 +45,8 @@ public:
 
 private:
     std::shared_ptr<AVAudioMixerNode> mixerAU_;
-    double volume_ = 1.0;
-    double pan_ = 1.0;
-    double lastKnownVolume_ = 1.0;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> volume_{1.0};
+    std::atomic<double> pan_{1.0};
+    std::atomic<double> lastKnownVolume_{1.0};
 };

@@ -44,16 +44,17 @@ std::shared_ptr<SXRhinoGuitarProcessor> SXRhinoGuitarProcessor::make(const std::
     return node;
 }
 
-void SXRhinoGuitarProcessor::send(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
-                                  UnitSetter setter) {
-    if (value != stored && internalAU_) {
+void SXRhinoGuitarProcessor::send(std::atomic<double>& stored, double value,
+                                  const std::shared_ptr<AUParameter>& parameter, UnitSetter setter) {
+    // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
+    if (value != stored.load(std::memory_order_relaxed) && internalAU_) {
         if (internalAU_->isSetUp()) {
             if (parameter) parameter->setValue(AUValue(value));
         } else {
             ((*internalAU_).*setter)(float(value));
         }
     }
-    stored = value;
+    stored.store(value, std::memory_order_relaxed);
 }
 
 void SXRhinoGuitarProcessor::setPreGain(double value) {
@@ -77,7 +78,7 @@ void SXRhinoGuitarProcessor::setDistortion(double value) {
 
 void SXRhinoGuitarProcessor::setRampDuration(double seconds) {
     if (internalAU_) internalAU_->setRampDuration(seconds);
-    rampDuration_ = seconds;
+    rampDuration_.store(seconds, std::memory_order_relaxed);
 }
 
 void SXRhinoGuitarProcessor::start() {

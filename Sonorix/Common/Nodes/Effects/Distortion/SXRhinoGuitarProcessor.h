@@ -6,6 +6,7 @@
 #include "SXSettings.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // The guitar-amp distortion: input gain, two-stage saturation, a three-band equaliser and an output gain.
@@ -33,19 +34,19 @@ public:
     const std::shared_ptr<AUParameter>& highGainParameter() const { return highGainParameter_; }
     const std::shared_ptr<AUParameter>& distortionParameter() const { return distortionParameter_; }
 
-    double rampDuration() const { return rampDuration_; }
+    double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     void setRampDuration(double seconds);
-    double preGain() const { return preGain_; }
+    double preGain() const { return preGain_.load(std::memory_order_relaxed); }
     void setPreGain(double value);
-    double postGain() const { return postGain_; }
+    double postGain() const { return postGain_.load(std::memory_order_relaxed); }
     void setPostGain(double value);
-    double lowGain() const { return lowGain_; }
+    double lowGain() const { return lowGain_.load(std::memory_order_relaxed); }
     void setLowGain(double value);
-    double midGain() const { return midGain_; }
+    double midGain() const { return midGain_.load(std::memory_order_relaxed); }
     void setMidGain(double value);
-    double highGain() const { return highGain_; }
+    double highGain() const { return highGain_.load(std::memory_order_relaxed); }
     void setHighGain(double value);
-    double distortion() const { return distortion_; }
+    double distortion() const { return distortion_.load(std::memory_order_relaxed); }
     void setDistortion(double value);
 
     bool isStarted() const override { return internalAU_ && internalAU_->isPlaying(); }
@@ -54,11 +55,13 @@ public:
 
 private:
     using UnitSetter = void (SXRhinoGuitarProcessorAudioUnit::*)(float);
-    void send(double& stored, double value, const std::shared_ptr<AUParameter>& parameter, UnitSetter setter);
+    void send(std::atomic<double>& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+              UnitSetter setter);
 
     std::shared_ptr<SXRhinoGuitarProcessorAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> preGainParameter_, postGainParameter_, lowGainParameter_, midGainParameter_,
         highGainParameter_, distortionParameter_;
-    double rampDuration_ = SXSettings::rampDuration();
-    double preGain_, postGain_, lowGain_, midGain_, highGain_, distortion_;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> rampDuration_{SXSettings::rampDuration()};
+    std::atomic<double> preGain_, postGain_, lowGain_, midGain_, highGain_, distortion_;
 };

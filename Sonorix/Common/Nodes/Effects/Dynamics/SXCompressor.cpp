@@ -52,11 +52,11 @@ SXCompressor::SXCompressor(const std::shared_ptr<SXNode>& input, double threshol
 
     setAvAudioNode(mixer_->avAudioNode());
 
-    write(kThreshold, threshold_);
-    write(kHeadRoom, headRoom_);
-    write(kAttackTime, attackDuration_);
-    write(kReleaseTime, releaseDuration_);
-    write(kMasterGain, masterGain_);
+    write(kThreshold, threshold);
+    write(kHeadRoom, headRoom);
+    write(kAttackTime, attackDuration);
+    write(kReleaseTime, releaseDuration);
+    write(kMasterGain, masterGain);
 }
 
 void SXCompressor::write(AudioUnitParameterID id, double value) const {
@@ -70,34 +70,40 @@ double SXCompressor::read(AudioUnitParameterID id) const {
 }
 
 void SXCompressor::setThreshold(double dB) {
-    threshold_ = clamped(dB, -40, 20);
-    write(kThreshold, threshold_);
+    const double stored = clamped(dB, -40, 20);
+    threshold_.store(stored, std::memory_order_relaxed);
+    write(kThreshold, stored);
 }
 
 void SXCompressor::setHeadRoom(double dB) {
-    headRoom_ = clamped(dB, 0.1, 40);
-    write(kHeadRoom, headRoom_);
+    const double stored = clamped(dB, 0.1, 40);
+    headRoom_.store(stored, std::memory_order_relaxed);
+    write(kHeadRoom, stored);
 }
 
 void SXCompressor::setAttackDuration(double seconds) {
-    attackDuration_ = clamped(seconds, 0.0001, 0.2);
-    write(kAttackTime, attackDuration_);
+    const double stored = clamped(seconds, 0.0001, 0.2);
+    attackDuration_.store(stored, std::memory_order_relaxed);
+    write(kAttackTime, stored);
 }
 
 void SXCompressor::setReleaseDuration(double seconds) {
-    releaseDuration_ = clamped(seconds, 0.01, 3);
-    write(kReleaseTime, releaseDuration_);
+    const double stored = clamped(seconds, 0.01, 3);
+    releaseDuration_.store(stored, std::memory_order_relaxed);
+    write(kReleaseTime, stored);
 }
 
 void SXCompressor::setMasterGain(double dB) {
-    masterGain_ = clamped(dB, -40, 40);
-    write(kMasterGain, masterGain_);
+    const double stored = clamped(dB, -40, 40);
+    masterGain_.store(stored, std::memory_order_relaxed);
+    write(kMasterGain, stored);
 }
 
 void SXCompressor::setDryWetMix(double mix) {
-    dryWetMix_ = clamped(mix, 0, 1);
-    inputGain_->setVolume(1 - dryWetMix_);
-    effectGain_->setVolume(dryWetMix_);
+    const double stored = clamped(mix, 0, 1);
+    dryWetMix_.store(stored, std::memory_order_relaxed);
+    inputGain_->setVolume(1 - stored);
+    effectGain_->setVolume(stored);
 }
 
 double SXCompressor::compressionAmount() const { return read(kCompressionAmount); }
@@ -105,16 +111,16 @@ double SXCompressor::inputAmplitude() const { return read(kInputAmplitude); }
 double SXCompressor::outputAmplitude() const { return read(kOutputAmplitude); }
 
 void SXCompressor::start() {
-    if (isStarted_) return;
-    setDryWetMix(lastKnownMix_);
-    isStarted_ = true;
+    if (isStarted()) return;
+    setDryWetMix(lastKnownMix());
+    isStarted_.store(true, std::memory_order_relaxed);
 }
 
 void SXCompressor::stop() {
-    if (!isStarted_) return;
-    lastKnownMix_ = dryWetMix_;
+    if (!isStarted()) return;
+    lastKnownMix_.store(dryWetMix(), std::memory_order_relaxed);
     setDryWetMix(0);
-    isStarted_ = false;
+    isStarted_.store(false, std::memory_order_relaxed);
 }
 
 void SXCompressor::detach() {

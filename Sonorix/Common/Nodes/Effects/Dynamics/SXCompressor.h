@@ -6,6 +6,7 @@
 #include "SXNode.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // The platform's dynamics processor with a dry/wet crossfade around it:
@@ -34,24 +35,24 @@ public:
     std::shared_ptr<AVAudioNode> inputNode() const override { return inputMixer_->avAudioNode(); }
 
     // dB, -40 ... 20.
-    double threshold() const { return threshold_; }
+    double threshold() const { return threshold_.load(std::memory_order_relaxed); }
     void setThreshold(double dB);
     // dB, 0.1 ... 40.
-    double headRoom() const { return headRoom_; }
+    double headRoom() const { return headRoom_.load(std::memory_order_relaxed); }
     void setHeadRoom(double dB);
     // Seconds, 0.0001 ... 0.2.
-    double attackDuration() const { return attackDuration_; }
+    double attackDuration() const { return attackDuration_.load(std::memory_order_relaxed); }
     void setAttackDuration(double seconds);
     // Seconds, 0.01 ... 3.
-    double releaseDuration() const { return releaseDuration_; }
+    double releaseDuration() const { return releaseDuration_.load(std::memory_order_relaxed); }
     void setReleaseDuration(double seconds);
     // dB, -40 ... 40.
-    double masterGain() const { return masterGain_; }
+    double masterGain() const { return masterGain_.load(std::memory_order_relaxed); }
     void setMasterGain(double dB);
     // 0 only the input, 1 only the compressed signal; clamped to 0 ... 1.
-    double dryWetMix() const { return dryWetMix_; }
+    double dryWetMix() const { return dryWetMix_.load(std::memory_order_relaxed); }
     void setDryWetMix(double mix);
-    double lastKnownMix() const { return lastKnownMix_; }
+    double lastKnownMix() const { return lastKnownMix_.load(std::memory_order_relaxed); }
 
     // The processor's meters at the end of its last render call, in dB; 0 when they cannot be read.
     double compressionAmount() const;
@@ -66,7 +67,7 @@ public:
     const std::shared_ptr<SXMixer>& effectGain() const { return effectGain_; }
 
     // A stopped compressor is bypassed, not silent: the input passes dry and the mix is kept for start().
-    bool isStarted() const override { return isStarted_; }
+    bool isStarted() const override { return isStarted_.load(std::memory_order_relaxed); }
     void start() override;
     void stop() override;
 
@@ -79,17 +80,18 @@ private:
     double read(AudioUnitParameterID id) const;
 
     std::shared_ptr<AVAudioUnitEffect> au_;
-    double threshold_ = -20;
-    double headRoom_ = 5;
-    double attackDuration_ = 0.001;
-    double releaseDuration_ = 0.05;
-    double masterGain_ = 0;
-    double dryWetMix_ = 1;
-    double lastKnownMix_ = 1;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> threshold_{-20};
+    std::atomic<double> headRoom_{5};
+    std::atomic<double> attackDuration_{0.001};
+    std::atomic<double> releaseDuration_{0.05};
+    std::atomic<double> masterGain_{0};
+    std::atomic<double> dryWetMix_{1};
+    std::atomic<double> lastKnownMix_{1};
     std::shared_ptr<SXMixer> mixer_;
     std::shared_ptr<SXMixer> inputMixer_;
     std::shared_ptr<SXMixer> inputGain_;
     std::shared_ptr<SXMixer> effectGain_;
     std::shared_ptr<AVAudioUnitEffect> internalEffect_;
-    bool isStarted_ = true;
+    std::atomic<bool> isStarted_{true};
 };

@@ -43,32 +43,35 @@ std::shared_ptr<SXLowPassFilter> SXLowPassFilter::make(const std::shared_ptr<SXN
 }
 
 void SXLowPassFilter::setCutoffFrequency(double hertz) {
-    cutoffFrequency_ = hertz <= 10 ? 10.0 : std::min(hertz, 22050.0);
-    au_.setParameter(BuiltInLowPass::CutoffFrequency, cutoffFrequency_);
+    const double stored = hertz <= 10 ? 10.0 : std::min(hertz, 22050.0);
+    cutoffFrequency_.store(stored, std::memory_order_relaxed);
+    au_.setParameter(BuiltInLowPass::CutoffFrequency, stored);
 }
 
 void SXLowPassFilter::setResonance(double dB) {
-    resonance_ = dB <= -20 ? -20.0 : std::min(dB, 40.0);
-    au_.setParameter(BuiltInLowPass::Resonance, resonance_);
+    const double stored = dB <= -20 ? -20.0 : std::min(dB, 40.0);
+    resonance_.store(stored, std::memory_order_relaxed);
+    au_.setParameter(BuiltInLowPass::Resonance, stored);
 }
 
 void SXLowPassFilter::setDryWetMix(double mix) {
-    dryWetMix_ = std::clamp(mix, 0.0, 1.0);
-    if (inputGain_) inputGain_->setVolume(1 - dryWetMix_);
-    if (effectGain_) effectGain_->setVolume(dryWetMix_);
+    const double stored = std::clamp(mix, 0.0, 1.0);
+    dryWetMix_.store(stored, std::memory_order_relaxed);
+    if (inputGain_) inputGain_->setVolume(1 - stored);
+    if (effectGain_) effectGain_->setVolume(stored);
 }
 
 void SXLowPassFilter::start() {
-    if (isStarted_) return;
-    setDryWetMix(lastKnownMix_);
-    isStarted_ = true;
+    if (isStarted()) return;
+    setDryWetMix(lastKnownMix());
+    isStarted_.store(true, std::memory_order_relaxed);
 }
 
 void SXLowPassFilter::stop() {
-    if (!isStarted_) return;
-    lastKnownMix_ = dryWetMix_;
+    if (!isStarted()) return;
+    lastKnownMix_.store(dryWetMix(), std::memory_order_relaxed);
     setDryWetMix(0);
-    isStarted_ = false;
+    isStarted_.store(false, std::memory_order_relaxed);
 }
 
 void SXLowPassFilter::detach() {

@@ -7,6 +7,7 @@
 #include "SXNode.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // The platform's resonant low-pass unit with a dry/wet crossfade around it:
@@ -34,17 +35,17 @@ public:
     const std::shared_ptr<AVAudioUnitEffect>& internalEffect() const { return internalEffect_; }
 
     // Hz, clamped to 10 ... 22050.
-    double cutoffFrequency() const { return cutoffFrequency_; }
+    double cutoffFrequency() const { return cutoffFrequency_.load(std::memory_order_relaxed); }
     void setCutoffFrequency(double hertz);
     // dB, clamped to -20 ... 40.
-    double resonance() const { return resonance_; }
+    double resonance() const { return resonance_.load(std::memory_order_relaxed); }
     void setResonance(double dB);
     // 0 only the input, 1 only the filtered signal; clamped to 0 ... 1.
-    double dryWetMix() const { return dryWetMix_; }
+    double dryWetMix() const { return dryWetMix_.load(std::memory_order_relaxed); }
     void setDryWetMix(double mix);
-    double lastKnownMix() const { return lastKnownMix_; }
+    double lastKnownMix() const { return lastKnownMix_.load(std::memory_order_relaxed); }
 
-    bool isStarted() const override { return isStarted_; }
+    bool isStarted() const override { return isStarted_.load(std::memory_order_relaxed); }
     void start() override;
     void stop() override;
 
@@ -55,13 +56,14 @@ public:
 private:
     AUWrapper au_;
     std::shared_ptr<SXMixer> mixer_;
-    double cutoffFrequency_;
-    double resonance_;
-    double dryWetMix_ = 1;
-    double lastKnownMix_ = 1;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> cutoffFrequency_;
+    std::atomic<double> resonance_;
+    std::atomic<double> dryWetMix_{1};
+    std::atomic<double> lastKnownMix_{1};
     std::shared_ptr<SXMixer> inputGain_;
     std::shared_ptr<SXMixer> effectGain_;
     std::shared_ptr<SXMixer> inputMixer_;
     std::shared_ptr<AVAudioUnitEffect> internalEffect_;
-    bool isStarted_ = true;
+    std::atomic<bool> isStarted_{true};
 };

@@ -46,31 +46,34 @@ void SXDecimator::send(AudioUnitParameterID id, double value) {
 }
 
 void SXDecimator::setDecimation(double decimation) {
-    decimation_ = clampFraction(decimation);
-    send(BuiltInDistortion::Decimation, decimation_ * 100);
+    const double stored = clampFraction(decimation);
+    decimation_.store(stored, std::memory_order_relaxed);
+    send(BuiltInDistortion::Decimation, stored * 100);
 }
 
 void SXDecimator::setRounding(double rounding) {
-    rounding_ = clampFraction(rounding);
-    send(BuiltInDistortion::Rounding, rounding_ * 100);
+    const double stored = clampFraction(rounding);
+    rounding_.store(stored, std::memory_order_relaxed);
+    send(BuiltInDistortion::Rounding, stored * 100);
 }
 
 void SXDecimator::setMix(double mix) {
-    mix_ = clampFraction(mix);
-    send(BuiltInDistortion::FinalMix, mix_ * 100);
+    const double stored = clampFraction(mix);
+    mix_.store(stored, std::memory_order_relaxed);
+    send(BuiltInDistortion::FinalMix, stored * 100);
 }
 
 void SXDecimator::start() {
-    if (isStarted_) return;
-    setMix(lastKnownMix_);
-    isStarted_ = true;
+    if (isStarted()) return;
+    setMix(lastKnownMix());
+    isStarted_.store(true, std::memory_order_relaxed);
 }
 
 void SXDecimator::stop() {
-    if (!isStarted_) return;
-    lastKnownMix_ = mix_;
+    if (!isStarted()) return;
+    lastKnownMix_.store(mix(), std::memory_order_relaxed);
     setMix(0);
-    isStarted_ = false;
+    isStarted_.store(false, std::memory_order_relaxed);
 }
 
 void SXDecimator::detach() {

@@ -5,6 +5,7 @@
 #include "SXNode.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // Bit-crushing on the platform's distortion unit: only its decimation section (sample-rate reduction and
@@ -25,18 +26,18 @@ public:
     std::shared_ptr<AVAudioNode> outputNode() const override { return SXNode::outputNode(); }
     const std::shared_ptr<AVAudioUnitEffect>& au() const { return au_; }
 
-    double decimation() const { return decimation_; }
+    double decimation() const { return decimation_.load(std::memory_order_relaxed); }
     // Clamped to 0 ... 1 (at or below 0 gives 0), stored and sent every time.
     void setDecimation(double decimation);
-    double rounding() const { return rounding_; }
+    double rounding() const { return rounding_.load(std::memory_order_relaxed); }
     void setRounding(double rounding);
-    double mix() const { return mix_; }
+    double mix() const { return mix_.load(std::memory_order_relaxed); }
     void setMix(double mix);
-    double lastKnownMix() const { return lastKnownMix_; }
+    double lastKnownMix() const { return lastKnownMix_.load(std::memory_order_relaxed); }
 
-    bool isStarted() const override { return isStarted_; }
+    bool isStarted() const override { return isStarted_.load(std::memory_order_relaxed); }
     // Only the flag: the unit's mix stays as it is.
-    void setIsStarted(bool started) { isStarted_ = started; }
+    void setIsStarted(bool started) { isStarted_.store(started, std::memory_order_relaxed); }
     // Restores lastKnownMix when stopped.
     void start() override;
     // Remembers the mix and sends 0 when started.
@@ -49,9 +50,10 @@ private:
     void send(AudioUnitParameterID id, double value);
 
     std::shared_ptr<AVAudioUnitEffect> au_;
-    double lastKnownMix_ = 1.0;
-    double decimation_;
-    double rounding_;
-    double mix_;
-    bool isStarted_ = true;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> lastKnownMix_{1.0};
+    std::atomic<double> decimation_;
+    std::atomic<double> rounding_;
+    std::atomic<double> mix_;
+    std::atomic<bool> isStarted_{true};
 };

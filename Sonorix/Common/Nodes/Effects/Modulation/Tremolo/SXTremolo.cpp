@@ -49,18 +49,21 @@ void SXTremolo::send(const std::shared_ptr<AUParameter>& parameter, AUParameterA
 }
 
 void SXTremolo::setFrequency(double frequency) {
-    if (frequency != frequency_ && internalAU_) send(frequencyParameter_, SXTremoloDSP::frequencyAddress, frequency);
-    frequency_ = frequency;
+    // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
+    if (frequency != frequency_.load(std::memory_order_relaxed) && internalAU_)
+        send(frequencyParameter_, SXTremoloDSP::frequencyAddress, frequency);
+    frequency_.store(frequency, std::memory_order_relaxed);
 }
 
 void SXTremolo::setDepth(double depth) {
-    if (depth != depth_ && internalAU_) send(depthParameter_, SXTremoloDSP::depthAddress, depth);
-    depth_ = depth;
+    if (depth != depth_.load(std::memory_order_relaxed) && internalAU_)
+        send(depthParameter_, SXTremoloDSP::depthAddress, depth);
+    depth_.store(depth, std::memory_order_relaxed);
 }
 
 void SXTremolo::setRampDuration(double seconds) {
     if (internalAU_) internalAU_->setParameterWithAddress(SXTremoloDSP::rampDurationAddress, float(seconds));
-    rampDuration_ = seconds;
+    rampDuration_.store(seconds, std::memory_order_relaxed);
 }
 
 void SXTremolo::start() {

@@ -8,6 +8,7 @@
 #include "SXToggleable.h"
 #include "SXTremoloAudioUnit.h"
 
+#include <atomic>
 #include <memory>
 
 // Modulates the amplitude of its input with a waveform table: the gain swings between 1 - depth and 1 (with the
@@ -36,11 +37,11 @@ public:
     const std::shared_ptr<AUParameter>& frequencyParameter() const { return frequencyParameter_; }
     const std::shared_ptr<AUParameter>& depthParameter() const { return depthParameter_; }
 
-    double frequency() const { return frequency_; }
+    double frequency() const { return frequency_.load(std::memory_order_relaxed); }
     void setFrequency(double frequency);
-    double depth() const { return depth_; }
+    double depth() const { return depth_.load(std::memory_order_relaxed); }
     void setDepth(double depth);
-    double rampDuration() const { return rampDuration_; }
+    double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     // Sent to the kernel every time, once the unit exists.
     void setRampDuration(double seconds);
 
@@ -54,7 +55,8 @@ private:
     std::shared_ptr<SXTremoloAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> frequencyParameter_;
     std::shared_ptr<AUParameter> depthParameter_;
-    double rampDuration_ = SXSettings::rampDuration();
-    double frequency_;
-    double depth_;
+    // Set from whatever thread changes a parameter and read from others.
+    std::atomic<double> rampDuration_{SXSettings::rampDuration()};
+    std::atomic<double> frequency_;
+    std::atomic<double> depth_;
 };

@@ -20,7 +20,7 @@ AudioComponentDescription SXSampler::ComponentDescription() {
 std::shared_ptr<SXSampler> SXSampler::make(const SXSamplerParameters& parameters) {
     std::shared_ptr<SXSampler> sampler(new SXSampler());
     sampler->adopt(parameters);
-    sampler->rampDuration_ = SXSettings::rampDuration();
+    sampler->rampDuration_.store(SXSettings::rampDuration(), std::memory_order_relaxed);
     registerComponent<SXSampler>();
     std::weak_ptr<SXSampler> weak = sampler;
     SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weak](std::shared_ptr<AVAudioUnit> avAudioUnit) {
@@ -53,45 +53,45 @@ std::shared_ptr<SXSampler> SXSampler::make(const SXSamplerParameters& parameters
 }
 
 void SXSampler::adopt(const SXSamplerParameters& p) {
-    masterVolume_ = p.masterVolume;
-    pitchBend_ = p.pitchBend;
-    vibratoDepth_ = p.vibratoDepth;
-    vibratoFrequency_ = p.vibratoFrequency;
-    voiceVibratoDepth_ = p.voiceVibratoDepth;
-    voiceVibratoFrequency_ = p.voiceVibratoFrequency;
-    filterCutoff_ = p.filterCutoff;
-    filterStrength_ = p.filterStrength;
-    filterResonance_ = p.filterResonance;
-    attackDuration_ = p.attackDuration;
-    holdDuration_ = p.holdDuration;
-    decayDuration_ = p.decayDuration;
-    sustainLevel_ = p.sustainLevel;
-    releaseHoldDuration_ = p.releaseHoldDuration;
-    releaseDuration_ = p.releaseDuration;
-    restartVoiceLFO_ = p.restartVoiceLFO;
-    filterEnable_ = p.filterEnable;
-    filterAttackDuration_ = p.filterAttackDuration;
-    filterDecayDuration_ = p.filterDecayDuration;
-    filterSustainLevel_ = p.filterSustainLevel;
-    filterReleaseDuration_ = p.filterReleaseDuration;
-    pitchAttackDuration_ = p.pitchAttackDuration;
-    pitchDecayDuration_ = p.pitchDecayDuration;
-    pitchSustainLevel_ = p.pitchSustainLevel;
-    pitchReleaseDuration_ = p.pitchReleaseDuration;
-    pitchADSRSemitones_ = p.pitchADSRSemitones;
-    glideRate_ = p.glideRate;
-    loopThruRelease_ = p.loopThruRelease;
-    isMonophonic_ = p.isMonophonic;
-    isLegato_ = p.isLegato;
-    isOSC_ = p.isOSC;
-    oscWidth_ = p.oscWidth;
-    isVintageFilterADSR_ = p.isVintageFilterADSR;
-    isJunoFilter_ = p.isJunoFilter;
-    isGlideOn_ = p.isGlideOn;
-    userCutoff_ = p.userCutoff;
-    keyATuning_ = p.keyATuning;
-    keyTrackingFraction_ = p.keyTracking;
-    filterEnvelopeVelocityScaling_ = p.filterEnvelopeVelocityScaling;
+    masterVolume_.store(p.masterVolume, std::memory_order_relaxed);
+    pitchBend_.store(p.pitchBend, std::memory_order_relaxed);
+    vibratoDepth_.store(p.vibratoDepth, std::memory_order_relaxed);
+    vibratoFrequency_.store(p.vibratoFrequency, std::memory_order_relaxed);
+    voiceVibratoDepth_.store(p.voiceVibratoDepth, std::memory_order_relaxed);
+    voiceVibratoFrequency_.store(p.voiceVibratoFrequency, std::memory_order_relaxed);
+    filterCutoff_.store(p.filterCutoff, std::memory_order_relaxed);
+    filterStrength_.store(p.filterStrength, std::memory_order_relaxed);
+    filterResonance_.store(p.filterResonance, std::memory_order_relaxed);
+    attackDuration_.store(p.attackDuration, std::memory_order_relaxed);
+    holdDuration_.store(p.holdDuration, std::memory_order_relaxed);
+    decayDuration_.store(p.decayDuration, std::memory_order_relaxed);
+    sustainLevel_.store(p.sustainLevel, std::memory_order_relaxed);
+    releaseHoldDuration_.store(p.releaseHoldDuration, std::memory_order_relaxed);
+    releaseDuration_.store(p.releaseDuration, std::memory_order_relaxed);
+    restartVoiceLFO_.store(p.restartVoiceLFO, std::memory_order_relaxed);
+    filterEnable_.store(p.filterEnable, std::memory_order_relaxed);
+    filterAttackDuration_.store(p.filterAttackDuration, std::memory_order_relaxed);
+    filterDecayDuration_.store(p.filterDecayDuration, std::memory_order_relaxed);
+    filterSustainLevel_.store(p.filterSustainLevel, std::memory_order_relaxed);
+    filterReleaseDuration_.store(p.filterReleaseDuration, std::memory_order_relaxed);
+    pitchAttackDuration_.store(p.pitchAttackDuration, std::memory_order_relaxed);
+    pitchDecayDuration_.store(p.pitchDecayDuration, std::memory_order_relaxed);
+    pitchSustainLevel_.store(p.pitchSustainLevel, std::memory_order_relaxed);
+    pitchReleaseDuration_.store(p.pitchReleaseDuration, std::memory_order_relaxed);
+    pitchADSRSemitones_.store(p.pitchADSRSemitones, std::memory_order_relaxed);
+    glideRate_.store(p.glideRate, std::memory_order_relaxed);
+    loopThruRelease_.store(p.loopThruRelease, std::memory_order_relaxed);
+    isMonophonic_.store(p.isMonophonic, std::memory_order_relaxed);
+    isLegato_.store(p.isLegato, std::memory_order_relaxed);
+    isOSC_.store(p.isOSC, std::memory_order_relaxed);
+    oscWidth_.store(p.oscWidth, std::memory_order_relaxed);
+    isVintageFilterADSR_.store(p.isVintageFilterADSR, std::memory_order_relaxed);
+    isJunoFilter_.store(p.isJunoFilter, std::memory_order_relaxed);
+    isGlideOn_.store(p.isGlideOn, std::memory_order_relaxed);
+    userCutoff_.store(p.userCutoff, std::memory_order_relaxed);
+    keyATuning_.store(p.keyATuning, std::memory_order_relaxed);
+    keyTrackingFraction_.store(p.keyTracking, std::memory_order_relaxed);
+    filterEnvelopeVelocityScaling_.store(p.filterEnvelopeVelocityScaling, std::memory_order_relaxed);
 }
 
 std::array<std::pair<AUParameterAddress, float>, SXSampler::kInitialValueCount> SXSampler::initialValues() const {
@@ -122,25 +122,28 @@ void* SXSampler::kernel() const { return internalAU_ ? static_cast<void*>(intern
 
 void SXSampler::setRampDuration(double value) {
     if (internalAU_) internalAU_->setRampDuration(value);
-    rampDuration_ = value;
+    rampDuration_.store(value, std::memory_order_relaxed);
 }
 
-void SXSampler::setTreeProperty(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+void SXSampler::setTreeProperty(std::atomic<double>& stored, double value,
+                                const std::shared_ptr<AUParameter>& parameter,
                                 void (SXSamplerAudioUnit::*unitSetter)(double)) {
-    if (value != stored && internalAU_) {
+    // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
+    if (value != stored.load(std::memory_order_relaxed) && internalAU_) {
         if (internalAU_->isSetUp()) {
             if (parameter) parameter->setValue(float(value));
         } else {
             (internalAU_.get()->*unitSetter)(value);
         }
     }
-    stored = value;
+    stored.store(value, std::memory_order_relaxed);
 }
 
 template <typename T>
-void SXSampler::setUnitProperty(T& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double)) {
-    if (value != stored && internalAU_) (internalAU_.get()->*unitSetter)(double(value));
-    stored = value;
+void SXSampler::setUnitProperty(std::atomic<T>& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double)) {
+    if (value != stored.load(std::memory_order_relaxed) && internalAU_)
+        (internalAU_.get()->*unitSetter)(double(value));
+    stored.store(value, std::memory_order_relaxed);
 }
 
 #define SX_TREE_SETTER(name, setter)                                                      \

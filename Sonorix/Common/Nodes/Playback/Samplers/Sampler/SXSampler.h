@@ -9,6 +9,7 @@
 #include "SXSamplerAudioUnit.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -41,12 +42,12 @@ public:
     void setInternalAU(std::shared_ptr<SXSamplerAudioUnit> unit) { internalAU_ = std::move(unit); }
 
     // Ramp duration (seconds): every write is sent.
-    double rampDuration() const { return rampDuration_; }
+    double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     void setRampDuration(double value);
 
     // Ramped parameters, written into the unit's tree so the kernel glides to them.
-#define SX_SAMPLER_TREE_PROPERTY(name, setter) \
-    double name() const { return name##_; }      \
+#define SX_SAMPLER_TREE_PROPERTY(name, setter)                                 \
+    double name() const { return name##_.load(std::memory_order_relaxed); } \
     void setter(double value);
     SX_SAMPLER_TREE_PROPERTY(masterVolume, setMasterVolume)
     SX_SAMPLER_TREE_PROPERTY(pitchBend, setPitchBend)
@@ -61,8 +62,8 @@ public:
 #undef SX_SAMPLER_TREE_PROPERTY
 
     // The others, sent through the unit's property of the same name.
-#define SX_SAMPLER_UNIT_PROPERTY(type, name, setter) \
-    type name() const { return name##_; }            \
+#define SX_SAMPLER_UNIT_PROPERTY(type, name, setter)                         \
+    type name() const { return name##_.load(std::memory_order_relaxed); } \
     void setter(type value);
     SX_SAMPLER_UNIT_PROPERTY(double, attackDuration, setAttackDuration)
     SX_SAMPLER_UNIT_PROPERTY(double, holdDuration, setHoldDuration)
@@ -130,22 +131,52 @@ private:
     std::array<std::pair<AUParameterAddress, float>, kInitialValueCount> initialValues() const;
     void sendInitialValues();
     void *kernel() const;
-    void setTreeProperty(double& stored, double value, const std::shared_ptr<AUParameter>& parameter,
+    void setTreeProperty(std::atomic<double>& stored, double value, const std::shared_ptr<AUParameter>& parameter,
                          void (SXSamplerAudioUnit::*unitSetter)(double));
     template <typename T>
-    void setUnitProperty(T& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double));
+    void setUnitProperty(std::atomic<T>& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double));
 
     std::shared_ptr<SXSamplerAudioUnit> internalAU_;
-    double rampDuration_ = 0;
-    double masterVolume_ = 0, pitchBend_ = 0, vibratoDepth_ = 0, vibratoFrequency_ = 0, voiceVibratoDepth_ = 0,
-           voiceVibratoFrequency_ = 0, filterCutoff_ = 0, filterStrength_ = 0, filterResonance_ = 0, glideRate_ = 0,
-           attackDuration_ = 0, holdDuration_ = 0, decayDuration_ = 0, sustainLevel_ = 0, releaseHoldDuration_ = 0,
-           releaseDuration_ = 0, filterAttackDuration_ = 0, filterDecayDuration_ = 0, filterSustainLevel_ = 0,
-           filterReleaseDuration_ = 0, pitchAttackDuration_ = 0, pitchDecayDuration_ = 0, pitchSustainLevel_ = 0,
-           pitchReleaseDuration_ = 0, pitchADSRSemitones_ = 0;
-    bool restartVoiceLFO_ = false, filterEnable_ = false, loopThruRelease_ = false, isMonophonic_ = false,
-         isLegato_ = false, isOSC_ = false;
-    double oscWidth_ = 0;
-    bool isVintageFilterADSR_ = false, isJunoFilter_ = false, isGlideOn_ = false;
-    double userCutoff_ = 0, keyATuning_ = 0, keyTrackingFraction_ = 0, filterEnvelopeVelocityScaling_ = 0;
+    // The stored values are set from whatever thread changes a parameter (a host's render thread among them)
+    // and read from others, so each is atomic; they are independent, relaxed order is enough.
+    std::atomic<double> rampDuration_{0};
+    std::atomic<double> masterVolume_{0};
+    std::atomic<double> pitchBend_{0};
+    std::atomic<double> vibratoDepth_{0};
+    std::atomic<double> vibratoFrequency_{0};
+    std::atomic<double> voiceVibratoDepth_{0};
+    std::atomic<double> voiceVibratoFrequency_{0};
+    std::atomic<double> filterCutoff_{0};
+    std::atomic<double> filterStrength_{0};
+    std::atomic<double> filterResonance_{0};
+    std::atomic<double> glideRate_{0};
+    std::atomic<double> attackDuration_{0};
+    std::atomic<double> holdDuration_{0};
+    std::atomic<double> decayDuration_{0};
+    std::atomic<double> sustainLevel_{0};
+    std::atomic<double> releaseHoldDuration_{0};
+    std::atomic<double> releaseDuration_{0};
+    std::atomic<double> filterAttackDuration_{0};
+    std::atomic<double> filterDecayDuration_{0};
+    std::atomic<double> filterSustainLevel_{0};
+    std::atomic<double> filterReleaseDuration_{0};
+    std::atomic<double> pitchAttackDuration_{0};
+    std::atomic<double> pitchDecayDuration_{0};
+    std::atomic<double> pitchSustainLevel_{0};
+    std::atomic<double> pitchReleaseDuration_{0};
+    std::atomic<double> pitchADSRSemitones_{0};
+    std::atomic<bool> restartVoiceLFO_{false};
+    std::atomic<bool> filterEnable_{false};
+    std::atomic<bool> loopThruRelease_{false};
+    std::atomic<bool> isMonophonic_{false};
+    std::atomic<bool> isLegato_{false};
+    std::atomic<bool> isOSC_{false};
+    std::atomic<double> oscWidth_{0};
+    std::atomic<bool> isVintageFilterADSR_{false};
+    std::atomic<bool> isJunoFilter_{false};
+    std::atomic<bool> isGlideOn_{false};
+    std::atomic<double> userCutoff_{0};
+    std::atomic<double> keyATuning_{0};
+    std::atomic<double> keyTrackingFraction_{0};
+    std::atomic<double> filterEnvelopeVelocityScaling_{0};
 };

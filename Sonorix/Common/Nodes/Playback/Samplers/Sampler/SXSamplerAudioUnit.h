@@ -4,6 +4,7 @@
 #include "SXSampleDataDescriptor.h"
 #include "SXSampleFileDescriptor.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The in-process unit that carries the sampler kernel: a tree of 39 parameters, one property per kernel
@@ -18,9 +19,12 @@ public:
     bool shouldClearOutputBuffer() const override { return true; }
 
     // Properties: writing stores the value and sends it to its kernel address (not immediately).
-#define SX_SAMPLER_PROPERTY(name, setter, address)                   \
-    double name() const { return name##_; }                          \
-    void setter(double value) { name##_ = value; setParameterWithAddress(address, float(value)); }
+#define SX_SAMPLER_PROPERTY(name, setter, address)                                          \
+    double name() const { return name##_.load(std::memory_order_relaxed); }                 \
+    void setter(double value) {                                                             \
+        name##_.store(value, std::memory_order_relaxed);                                    \
+        setParameterWithAddress(address, float(value));                                     \
+    }
     SX_SAMPLER_PROPERTY(masterVolume, setMasterVolume, 0)
     SX_SAMPLER_PROPERTY(pitchBend, setPitchBend, 1)
     SX_SAMPLER_PROPERTY(vibratoDepth, setVibratoDepth, 2)
@@ -78,13 +82,45 @@ public:
     void sustainPedal(bool down);
 
 private:
-    double masterVolume_ = 0, pitchBend_ = 0, vibratoDepth_ = 0, vibratoFrequency_ = 0, voiceVibratoDepth_ = 0,
-           voiceVibratoFrequency_ = 0, filterCutoff_ = 0, filterStrength_ = 0, filterResonance_ = 0, glideRate_ = 0,
-           rampDuration_ = 0, attackDuration_ = 0, holdDuration_ = 0, decayDuration_ = 0, sustainLevel_ = 0,
-           releaseHoldDuration_ = 0, releaseDuration_ = 0, filterAttackDuration_ = 0, filterDecayDuration_ = 0,
-           filterSustainLevel_ = 0, filterReleaseDuration_ = 0, pitchAttackDuration_ = 0, pitchDecayDuration_ = 0,
-           pitchSustainLevel_ = 0, pitchReleaseDuration_ = 0, pitchADSRSemitones_ = 0, restartVoiceLFO_ = 0,
-           filterEnable_ = 0, loopThruRelease_ = 0, isMonophonic_ = 0, isLegato_ = 0, isOSC_ = 0, oscWidth_ = 0,
-           isVintageFilterADSR_ = 0, isJunoFilter_ = 0, isGlideOn_ = 0, userCutoff_ = 0, keyATuning_ = 0,
-           keyTrackingFraction_ = 0, filterEnvelopeVelocityScaling_ = 0;
+    // Written from whatever thread sets a value, read from others.
+    std::atomic<double> masterVolume_{0};
+    std::atomic<double> pitchBend_{0};
+    std::atomic<double> vibratoDepth_{0};
+    std::atomic<double> vibratoFrequency_{0};
+    std::atomic<double> voiceVibratoDepth_{0};
+    std::atomic<double> voiceVibratoFrequency_{0};
+    std::atomic<double> filterCutoff_{0};
+    std::atomic<double> filterStrength_{0};
+    std::atomic<double> filterResonance_{0};
+    std::atomic<double> glideRate_{0};
+    std::atomic<double> rampDuration_{0};
+    std::atomic<double> attackDuration_{0};
+    std::atomic<double> holdDuration_{0};
+    std::atomic<double> decayDuration_{0};
+    std::atomic<double> sustainLevel_{0};
+    std::atomic<double> releaseHoldDuration_{0};
+    std::atomic<double> releaseDuration_{0};
+    std::atomic<double> filterAttackDuration_{0};
+    std::atomic<double> filterDecayDuration_{0};
+    std::atomic<double> filterSustainLevel_{0};
+    std::atomic<double> filterReleaseDuration_{0};
+    std::atomic<double> pitchAttackDuration_{0};
+    std::atomic<double> pitchDecayDuration_{0};
+    std::atomic<double> pitchSustainLevel_{0};
+    std::atomic<double> pitchReleaseDuration_{0};
+    std::atomic<double> pitchADSRSemitones_{0};
+    std::atomic<double> restartVoiceLFO_{0};
+    std::atomic<double> filterEnable_{0};
+    std::atomic<double> loopThruRelease_{0};
+    std::atomic<double> isMonophonic_{0};
+    std::atomic<double> isLegato_{0};
+    std::atomic<double> isOSC_{0};
+    std::atomic<double> oscWidth_{0};
+    std::atomic<double> isVintageFilterADSR_{0};
+    std::atomic<double> isJunoFilter_{0};
+    std::atomic<double> isGlideOn_{0};
+    std::atomic<double> userCutoff_{0};
+    std::atomic<double> keyATuning_{0};
+    std::atomic<double> keyTrackingFraction_{0};
+    std::atomic<double> filterEnvelopeVelocityScaling_{0};
 };
