@@ -12,6 +12,10 @@ function(sx_add_lv2_bundle target)
                       "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   if(NOT SX_SANITIZE AND NOT SX_TSAN)  # a sanitizer's runtime may come from the host executable
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  else()
+    # Kept mapped after the host closes it, so that the leak checker still sees the library's process-wide
+    # objects as reachable and can name the code of a real leak.
+    target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_BUNDLE}")
