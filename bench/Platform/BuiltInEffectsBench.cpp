@@ -68,21 +68,10 @@ void alone(benchmark::State& state, const Setup& setup) {
 void throughUnit(benchmark::State& state, const Setup& setup) {
     auto node = std::make_shared<AVAudioUnitEffect>(setup.description());
     auto unit = node->auAudioUnit();
-    unit->setMaximumFramesToRender(kBlock);
-    unit->allocateRenderResources();
-    for (auto [id, value] : setup.settings)
-        AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
-    auto render = unit->renderBlock();
-    Block* current = nullptr;
-    auto pull = pullFrom(current);
-    AudioTimeStamp timestamp{};
-    measure(state, [&](Block& b) {
-        current = &b;
-        AudioUnitRenderActionFlags flags = 0;
-        render(&flags, &timestamp, kBlock, 0, b.outList(), pull);
-        timestamp.mSampleTime += kBlock;
+    measureUnitRender(state, *unit, [&] {
+        for (auto [id, value] : setup.settings)
+            AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
     });
-    unit->deallocateRenderResources();
 }
 
 const bool registered = [] {

@@ -26,20 +26,7 @@ BENCHMARK(Chain_Kernel_AmplitudeTracker)->ArgName("mode")->Arg(0)->Arg(2);
 void Chain_Unit_AmplitudeTracker(benchmark::State& state) {
     FrameworkSession session;  // the node registers its unit with the engine manager's settings
     auto node = SXAmplitudeTracker::make(nullptr, 10, 1, nullptr);
-    auto unit = node->internalAU();
-    unit->setMaximumFramesToRender(kBlock);
-    unit->allocateRenderResources();
-    auto render = unit->renderBlock();
-    Block* current = nullptr;
-    auto pull = pullFrom(current);
-    AudioTimeStamp timestamp{};
-    measure(state, [&](Block& b) {
-        current = &b;
-        AudioUnitRenderActionFlags flags = 0;
-        render(&flags, &timestamp, kBlock, 0, b.outList(), pull);
-        timestamp.mSampleTime += kBlock;
-    });
-    unit->deallocateRenderResources();
+    measureUnitRender(state, *node->internalAU());
 }
 BENCHMARK(Chain_Unit_AmplitudeTracker);
 

@@ -25,19 +25,7 @@ BENCHMARK(Chain_Kernel_GuitarProcessor);
 
 void Chain_Unit_GuitarProcessor(benchmark::State& state) {
     auto unit = std::make_shared<SXRhinoGuitarProcessorAudioUnit>(SXRhinoGuitarProcessor::ComponentDescription(), 0);
-    unit->setMaximumFramesToRender(kBlock);
-    unit->allocateRenderResources();
-    unit->setDistortion(6);
-    Block* current = nullptr;
-    auto pull = pullFrom(current);
-    AudioTimeStamp timestamp{};
-    measure(state, [&](Block& b) {
-        current = &b;
-        AudioUnitRenderActionFlags flags = 0;
-        unit->render(&flags, &timestamp, kBlock, 0, b.outList(), pull);
-        timestamp.mSampleTime += kBlock;
-    });
-    unit->deallocateRenderResources();
+    measureUnitRender(state, *unit, [&] { unit->setDistortion(6); });
 }
 BENCHMARK(Chain_Unit_GuitarProcessor);
 

@@ -5,6 +5,7 @@
 // The copy is the run's single reference: "Chain_Reference_StereoCopy" is registered before every benchmark of a
 // file that includes this header, so it runs first; a run filtered without it measures the same copy once on its own.
 
+#include "AUAudioUnit.h"
 #include "AudioDevice.h"
 #include "AURenderEvent.h"
 #include "CoreAudioTypes.h"
@@ -114,6 +115,26 @@ inline AURenderPullInputBlock pullFrom(Block*& current) {
         current->copyInto(in);
         return noErr;
     };
+}
+
+// Measures a unit's whole render call on the blocks: allocates its render resources, lets `configure` set it
+// up, renders block after block through its render block with the block's input pulled in, deallocates.
+inline void measureUnitRender(benchmark::State& state, AUAudioUnit& unit,
+                              const std::function<void()>& configure = nullptr) {
+    unit.setMaximumFramesToRender(kBlock);
+    unit.allocateRenderResources();
+    if (configure) configure();
+    auto render = unit.renderBlock();
+    Block* current = nullptr;
+    auto pull = pullFrom(current);
+    AudioTimeStamp timestamp{};
+    measure(state, [&](Block& b) {
+        current = &b;
+        AudioUnitRenderActionFlags flags = 0;
+        render(&flags, &timestamp, kBlock, 0, b.outList(), pull);
+        timestamp.mSampleTime += kBlock;
+    });
+    unit.deallocateRenderResources();
 }
 
 // The framework's engine manager on a null device that renders only when asked, logging off.

@@ -4,6 +4,7 @@
 #include "MusicDevice.h"
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
+#include "RealtimeRenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -66,17 +67,8 @@ TEST(RenderPathAllocations, TheCounterSeesAllocationsOfWatchedThreadsOnly) {
 TEST(RenderPathAllocations, ManualRenderingWithEventsAllocatesNothingAfterTheFirstCycle) {
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
     Graph graph(engine);
-    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, stereo(), 512);
-    engine->start();
-    auto block = engine->manualRenderingBlock();
-    std::vector<float> left(512), right(512);
-    AudioBufferListStorage list(2);
-    auto renderOnce = [&] {
-        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
-        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
-        OSStatus error = noErr;
-        return block(512, list.list(), &error);
-    };
+    RealtimeRenderLoop loop(engine, stereo());
+    auto renderOnce = [&] { return loop.renderOnce(); };
     ASSERT_EQ(renderOnce(), AVAudioEngineManualRenderingStatus::success);
 
     std::atomic<bool> done{false};

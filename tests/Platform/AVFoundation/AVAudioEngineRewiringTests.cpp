@@ -3,6 +3,7 @@
 #include "MusicDevice.h"
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
+#include "RealtimeRenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -101,22 +102,10 @@ TEST(EngineRewiring, WhileTheDeviceThreadRenders) {
 
 TEST(EngineRewiring, WhileAManualRenderingThreadRenders) {
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
-    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, stereo(), 512);
-    engine->start();
-    auto block = engine->manualRenderingBlock();
-    std::vector<float> left(512), right(512);
-    AudioBufferListStorage list(2);
+    RealtimeRenderLoop loop(engine, stereo());
     std::atomic<uint64_t> cycles{0};
-    rewireWhileRendering(
-        engine,
-        [&] {
-            list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
-            list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
-            OSStatus error = noErr;
-            block(512, list.list(), &error);
-        },
-        cycles);
-    for (float sample : left) EXPECT_TRUE(std::isfinite(sample));
+    rewireWhileRendering(engine, [&] { loop.renderOnce(); }, cycles);
+    for (float sample : loop.left) EXPECT_TRUE(std::isfinite(sample));
     engine->stop();
 }
 

@@ -6,6 +6,7 @@
 #include "MusicDevice.h"
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
+#include "RealtimeRenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,8 @@ TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParamet
     for (AudioUnitParameterID id : {2u, 5u, 9u, 13u, 15u}) AudioUnitSetParameter(distortion, id, 0, 0, 50, 0);
     AudioUnitSetParameter(distortion, 4, 0, 0, 80, 0);  // rounding on
 
-    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, format, 512);
-    engine->start();
-    auto block = engine->manualRenderingBlock();
-    std::vector<float> left(512), right(512);
-    AudioBufferListStorage list(2);
-    auto renderOnce = [&] {
-        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
-        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
-        OSStatus error = noErr;
-        return block(512, list.list(), &error);
-    };
+    RealtimeRenderLoop loop(engine, format);
+    auto renderOnce = [&] { return loop.renderOnce(); };
     ASSERT_EQ(renderOnce(), AVAudioEngineManualRenderingStatus::success);
 
     std::atomic<bool> done{false};

@@ -4,6 +4,7 @@
 #include "NullAudioDevice.h"
 #include "SXComponent.h"
 #include "TestGainGeneratorUnit.h"
+#include "RealtimeRenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,8 @@ TEST(AudioUnitBaseRealtime, RenderingWithRampsAndEventsAllocatesNothing) {
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
     engine->attach(node);
     engine->connect(node, engine->outputNode(), 0, 0, format);
-    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, format, 512);
-    engine->start();
-    auto block = engine->manualRenderingBlock();
-    std::vector<float> left(512), right(512);
-    AudioBufferListStorage list(2);
-    auto renderOnce = [&] {
-        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
-        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
-        OSStatus error = noErr;
-        return block(512, list.list(), &error);
-    };
+    RealtimeRenderLoop loop(engine, format);
+    auto renderOnce = [&] { return loop.renderOnce(); };
     ASSERT_EQ(renderOnce(), AVAudioEngineManualRenderingStatus::success);
     unit->setParameterImmediatelyWithAddress(TestGainDSP::rampDurationAddress, 0.005f);
     unit->setParameterImmediatelyWithAddress(TestGainDSP::frequencyAddress, 440);

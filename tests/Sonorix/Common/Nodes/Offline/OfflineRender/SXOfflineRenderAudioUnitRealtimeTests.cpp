@@ -3,6 +3,7 @@
 #include "NullAudioDevice.h"
 #include "SXOfflineRenderNode.h"
 #include "TestSineSource.h"
+#include "RealtimeRenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,11 @@ TEST(SXOfflineRenderAudioUnitRealtime, EveryRealTimePathAllocatesNothing) {
     engine->attach(node->avAudioNode());
     engine->connect(source->avAudioNode(), node->avAudioNode(), 0, 0, format);
     engine->connect(node->avAudioNode(), engine->outputNode(), 0, 0, format);
-    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::realtime, format, 512);
-    engine->start();
-    auto block = engine->manualRenderingBlock();
-    std::vector<float> left(512), right(512);
-    AudioBufferListStorage list(2);
+    RealtimeRenderLoop loop(engine, format);
+    const std::vector<float>& left = loop.left;
     auto renderWatched = [&] {
-        list.list()->mBuffers[0] = {1, 512 * 4, left.data()};
-        list.list()->mBuffers[1] = {1, 512 * 4, right.data()};
-        OSStatus error = noErr;
         AllocationCounter::Scope watch;
-        return block(512, list.list(), &error);
+        return loop.renderOnce();
     };
 
     AllocationCounter::reset();
