@@ -1,9 +1,10 @@
 # Entry points for a fresh Debian 12 machine. `make test` installs what is missing, builds and runs every test.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test test-sanitize bench play clean
+.PHONY: deps configure build test test-sanitize test-tsan bench play clean
 
 deps:
 	./scripts/install-deps.sh
@@ -23,6 +24,13 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
+# Unit and plug-in tests under ThreadSanitizer (benchmarks left out).
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
+	  ctest --test-dir $(TSAN_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
+
 bench: build
 	$(BUILD)/bench/subhowl_bench
 
@@ -31,4 +39,4 @@ play: build
 	./scripts/play.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
