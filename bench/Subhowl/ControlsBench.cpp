@@ -1,11 +1,12 @@
 // What the controls cost to draw, each against a plain fill of the same area in the same run (one pixel a point):
 //   - a full redraw of a three-octave keyboard at 1024 x 300 points with a chord held;
 //   - one knob drag step: a moved touch through the window, the film-strip knob switching its frame, and its redraw.
-// Counters: "us/draw" and "x fill" (the draw's time over the plain fill's).
+// Counters: "us/draw" and "x fill" (the draw's time over the plain fill's), both in the thread's CPU time, so that
+// other work on the machine does not skew the ratio.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,13 +42,18 @@ private:
     CGContext context_;
 };
 
-// Runs `step` while the benchmark runs and returns microseconds per step.
+double threadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Runs `step` while the benchmark runs and returns CPU microseconds per step.
 template <typename Step>
 double measure(benchmark::State& state, Step step) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMicroseconds();
     for (auto _ : state) step();
-    const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-    const double perStep = elapsed.count() / double(state.iterations());
+    const double perStep = (threadMicroseconds() - start) / double(state.iterations());
     state.counters["us/draw"] = perStep;
     return perStep;
 }
