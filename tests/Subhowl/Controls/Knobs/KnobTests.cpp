@@ -16,6 +16,7 @@
 #include "ImageKnob.h"
 #include "LocalNotificationCenter.h"
 #include "MIDIKnob.h"
+#include "ToggleSwitchSubhowl.h"
 
 using RenderProbe::near;
 
@@ -126,6 +127,23 @@ TEST_F(Knobs, SeveralFingersShareOneLastPosition) {
     expectReports({0.35});
     up(1);
     up(2);
+}
+
+TEST_F(Knobs, ScreensBindKnobsAndSwitchesThroughTheParameterProtocol) {
+    // What a panel does: find the control of a parameter, give it a callback, and hear the user's changes.
+    auto knob = place(std::make_shared<ImageKnob>(NSCoder(knobFrame)));
+    auto toggle = place(std::make_shared<ToggleSwitchSubhowl>(NSCoder(CGRect(100, 100, 60, 31))));
+    const std::pair<std::shared_ptr<UIView>, BaseParameter> bound[] = {{knob, BaseParameter::cutoff},
+                                                                       {toggle, BaseParameter::crushEnable}};
+    for (const auto& [view, parameter] : bound) {
+        auto& control = dynamic_cast<ParameterController&>(*view);
+        control.setParameter(SubhowlParameter::make(parameter));
+        EXPECT_EQ(control.parameter()->baseParameter(), parameter);
+        control.setCallback([this](double v) { reports.push_back(v); });
+    }
+    drag(*knob, {{0, -50}});
+    tap(*toggle, {30, 15});
+    expectReports({0.25, 1});
 }
 
 // MARK: MIDI learn
