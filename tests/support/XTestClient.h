@@ -30,15 +30,8 @@ public:
     // The left button pressed or released at a point of `window`, as the server would deliver it.
     void button(Window window, int type, int x, int y) {
         XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.display = display;
-        e.xbutton.window = window;
-        e.xbutton.root = DefaultRootWindow(display);
-        e.xbutton.x = x;
-        e.xbutton.y = y;
+        pointer(e.xbutton, type, window, x, y, type == ButtonRelease ? Button1Mask : 0);
         e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
         XFlush(display);
     }
@@ -52,14 +45,7 @@ public:
     // The pointer moved to a point of `window` with the left button held.
     void drag(Window window, int x, int y) {
         XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = display;
-        e.xmotion.window = window;
-        e.xmotion.root = DefaultRootWindow(display);
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
+        pointer(e.xmotion, MotionNotify, window, x, y, Button1Mask);
         XSendEvent(display, window, True, Button1MotionMask, &e);
         XFlush(display);
     }
@@ -118,6 +104,20 @@ public:
     }
 
     Display* display;
+
+private:
+    // The fields button and motion events share.
+    template <typename PointerEvent>
+    void pointer(PointerEvent& e, int type, Window window, int x, int y, unsigned state) const {
+        e.type = type;
+        e.display = display;
+        e.window = window;
+        e.root = DefaultRootWindow(display);
+        e.x = x;
+        e.y = y;
+        e.state = state;
+        e.same_screen = True;
+    }
 };
 
 // The ground of a test that shows windows: skipped without a display; the dispatch clock runs on real time, as the
