@@ -3,7 +3,9 @@
 #include "FilterPickerStyleKit.h"
 #include "UITouch.h"
 
-FilterWavePicker::FilterWavePicker(const CGRect& frame) : ValueControl(frame) { setContentMode(UIViewContentMode::redraw); }
+FilterWavePicker::FilterWavePicker(const CGRect& frame) : ValueControl(frame) {
+    setContentMode(UIViewContentMode::redraw);
+}
 
 FilterWavePicker::FilterWavePicker(const NSCoder& coder) : ValueControl(coder) {
     setUserInteractionEnabled(true);

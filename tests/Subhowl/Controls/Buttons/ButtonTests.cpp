@@ -199,7 +199,8 @@ TEST_F(Buttons, RadioGroupSelectsOne) {
         group.push_back(place(std::make_shared<RadioButton>(NSCoder(CGRect(100 + 80 * i, 100, 70, 34)))));
         group[i]->awakeFromNib();
     }
-    for (const auto& b : group) b->setAlternateButton(std::vector<std::weak_ptr<RadioButton>>(group.begin(), group.end()));
+    for (const auto& b : group)
+        b->setAlternateButton(std::vector<std::weak_ptr<RadioButton>>(group.begin(), group.end()));
     EXPECT_EQ(group[0]->layer().cornerRadius(), 14);
     tap(*group[0], {35, 17});
     advance(1);

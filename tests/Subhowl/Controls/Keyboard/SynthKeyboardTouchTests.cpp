@@ -33,7 +33,9 @@ struct Step {
 Step press(int finger, int note, std::string heard) { return {Step::down, {finger}, note, std::move(heard)}; }
 Step slide(int finger, int note, std::string heard) { return {Step::move, {finger}, note, std::move(heard)}; }
 Step lift(int finger, std::string heard) { return {Step::up, {finger}, 0, std::move(heard)}; }
-Step cancelled(std::vector<int> fingers, std::string heard) { return {Step::cancel, std::move(fingers), 0, std::move(heard)}; }
+Step cancelled(std::vector<int> fingers, std::string heard) {
+    return {Step::cancel, std::move(fingers), 0, std::move(heard)};
+}
 // The main screen showing a MIDI note (sendToDelegate false), and its hold button turning off.
 Step midiOn(int note, std::string heard) { return {Step::midiOn, {}, note, std::move(heard)}; }
 Step midiOff(int note, std::string heard) { return {Step::midiOff, {}, note, std::move(heard)}; }
@@ -135,7 +137,8 @@ TEST_F(SynthKeyboardTouches, Hold) {
 
 TEST_F(SynthKeyboardTouches, MonophonicHoldLatchesOneKey) {
     run({"each new key releases the latched one",
-         {press(1, 60, "on 60 v127"), lift(1, ""), press(1, 64, "off 60 | on 64 v127"), lift(1, ""), holdOff("off 64")}},
+         {press(1, 60, "on 60 v127"), lift(1, ""), press(1, 64, "off 60 | on 64 v127"), lift(1, ""),
+          holdOff("off 64")}},
         false, true);
 }
 
