@@ -106,6 +106,30 @@ TEST(CGContext, LinearGradientShowsItsStopsAndNothingBeyondItsEnds) {
     EXPECT_TRUE(near(pixel(*image, 95, 30), blue));  // and after the end
 }
 
+TEST(CGContext, StopsInsideTheAxisHoldTheEndColoursOutToItsEnds) {
+    // Stops at 0.25 and 0.75 of an axis from x 20 to 80: red up to x 35, blue from x 65, nothing beyond 20 and 80
+    // unless the options extend it.
+    const CGGradient inset({red, blue}, {0.25, 0.75});
+    auto image = render({100, 40}, 1, [&](CGContext& c) {
+        c.saveGState();
+        c.clip(CGRect(0, 0, 100, 20));
+        c.drawLinearGradient(inset, {20, 0}, {80, 0});
+        c.restoreGState();
+        c.saveGState();
+        c.clip(CGRect(0, 20, 100, 20));
+        c.drawLinearGradient(inset, {20, 0}, {80, 0}, CGGradientDrawingOptions::drawsAfterEndLocation);
+        c.restoreGState();
+    });
+    struct Probe {
+        int x, y;
+        CGColor expected;
+    };
+    for (const Probe& p : {Probe{21, 10, red}, Probe{30, 10, red}, Probe{70, 10, blue}, Probe{78, 10, blue},
+                           Probe{10, 10, clear}, Probe{90, 10, clear}, Probe{21, 30, red}, Probe{95, 30, blue},
+                           Probe{10, 30, clear}})
+        EXPECT_TRUE(near(pixel(*image, p.x, p.y), p.expected, 0.03)) << p.x << ", " << p.y;
+}
+
 TEST(CGContext, OuterShadowIsOffsetAndSoftInBaseSpaceWhateverTheTransform) {
     // Scale 2 and a user scale of 2: the shadow's 10-point offset stays 10 points (20 pixels).
     auto image = render({100, 120}, 2, [](CGContext& c) {

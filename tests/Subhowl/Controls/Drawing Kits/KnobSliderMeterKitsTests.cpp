@@ -106,6 +106,23 @@ TEST(SliderStyleKit, ThumbIsHeldWithinItsRange) {
     }
 }
 
+TEST(SliderStyleKit, ThumbsBottomTenthCoversTheTrackLikeTheRestOfTheThumb) {
+    // The thumb's gradient starts a tenth of its height up: below that its first colour fills it, so the thumb is
+    // opaque there and the same over the track as beside it; the track and the ground never show through.
+    const auto image = render({42, 160}, 1, 4, [](const CGRect& f) {
+        SliderStyleKit::drawVerticalSlider(f, fit, 50, 0, 132);
+    });
+    // The thumb spans y 50 ... 78 (its bottom tenth from 75.2), the track runs down x 18 ... 24.
+    for (CGFloat y : {75.5, 76.25, 77.0, 77.75}) {
+        const CGColor overTrack = pixelAt(*image, {21, y}, 4);
+        for (CGFloat x : {10.0, 30.0}) {
+            const CGColor beside = pixelAt(*image, {x, y}, 4);
+            EXPECT_GT(beside.alpha, 0.99) << x << ", " << y;
+            EXPECT_TRUE(near(overTrack, beside, 0.01)) << x << ", " << y;
+        }
+    }
+}
+
 TEST(SliderStyleKit, ContactSheet) {
     std::vector<KitState> states;
     for (CGFloat y : {-20.0, 0.0, 66.0, 132.0, 200.0})
