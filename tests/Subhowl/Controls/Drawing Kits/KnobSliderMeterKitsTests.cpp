@@ -1,10 +1,13 @@
 // The flat and shaded knobs, the vertical slider, the level meter and the touch point, probed where their
 // drawings put fixed colours, and laid out as contact sheets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "FlatKnobStyleKit.h"
 #include "KitRenders.h"
@@ -138,7 +141,8 @@ protected:
     const CGColor yellow{1, 0.9, 0.1, 1}, orange{1, 0.5, 0, 1}, red{0.9, 0.1, 0.1, 1}, off{0.08, 0.08, 0.08, 1};
 
     void useImages(const std::string& folderName, CGSize size, bool withImages = true) {
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / folderName;
+        // One folder per test process: CTest runs the tests of this fixture side by side.
+        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / (folderName + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         if (withImages)
@@ -153,14 +157,19 @@ protected:
                 RenderProbe::writePNG(*image, (folder / name).string());
             }
         UIImage::setResourceFolder(folder.string());
+        folders_.push_back(folder);
     }
     void SetUp() override { previousFolder_ = UIImage::resourceFolder(); }
-    void TearDown() override { UIImage::setResourceFolder(previousFolder_); }
+    void TearDown() override {
+        UIImage::setResourceFolder(previousFolder_);
+        for (const auto& folder : folders_) std::filesystem::remove_all(folder);
+    }
 
     CGColor litColour(int segment) const { return segment <= 3 ? yellow : segment <= 6 ? orange : red; }
 
 private:
     std::string previousFolder_;
+    std::vector<std::filesystem::path> folders_;
 };
 
 TEST_F(VUMeterStyleKitTest, LightsTheSegmentsBelowTheLevel) {
