@@ -54,7 +54,7 @@ void SXButton::prepareForInterfaceBuilder() { setClipsToBounds(true); }
 
 void SXButton::touchesBegan(const UITouchSet&, UIEvent*) {
     auto keep = weak_from_this().lock();  // the callback may let go of the button
-    callback_(*this);
+    if (callback_) callback_(*this);
     setTransform(CGAffineTransform::makeScale(kPressedScale, kPressedScale));
     isHighlighted_ = true;
     setNeedsDisplay();
@@ -62,7 +62,7 @@ void SXButton::touchesBegan(const UITouchSet&, UIEvent*) {
 
 void SXButton::touchesEnded(const UITouchSet&, UIEvent*) {
     auto keep = weak_from_this().lock();
-    releaseCallback_(*this);
+    if (releaseCallback_) releaseCallback_(*this);
     setTransform(CGAffineTransform::identity());
     isHighlighted_ = false;
     setNeedsDisplay();

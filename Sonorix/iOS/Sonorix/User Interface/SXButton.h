@@ -63,8 +63,8 @@ public:
 private:
     UIColor themeDefaultColor() const;
 
-    Callback callback_ = [](SXButton&) {};
-    Callback releaseCallback_ = [](SXButton&) {};
+    Callback callback_;
+    Callback releaseCallback_;
     bool isHighlighted_ = false;
     UIFont font_;
     std::string title_;

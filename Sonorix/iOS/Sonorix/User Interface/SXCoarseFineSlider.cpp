@@ -46,10 +46,10 @@ void SXCoarseFineSlider::buildSubviews() {
         };
     };
     const TouchCallback began = [this, alive] {
-        if (!alive.expired()) touchBeganCallback_();
+        if (!alive.expired()) touchBegan();
     };
     const TouchCallback ended = [this, alive] {
-        if (!alive.expired()) touchEndedCallback_();
+        if (!alive.expired()) touchEnded();
     };
     coarseStepper_->setCallback(forwarding(Source::coarse));
     fineStepper_->setCallback(forwarding(Source::fine));

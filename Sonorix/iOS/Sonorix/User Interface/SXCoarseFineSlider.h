@@ -10,6 +10,7 @@
 #include "SXLifetime.h"
 #include "SXSlider.h"
 #include "SXStepper.h"
+#include "SXTouchCallbacks.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIStackView.h"
@@ -19,10 +20,9 @@ namespace SonorixUI {
 // One value edited three ways: a slider, and a "Coarse" and a "Fine" stepper below it, under a name and a
 // value label. Whichever sub-control changes the value, the control reports it and writes it into the other
 // two directly, so they do not report it again. Main thread only.
-class SXCoarseFineSlider : public UIView {
+class SXCoarseFineSlider : public UIView, public SXTouchCallbacks {
 public:
     using Callback = std::function<void(double)>;
-    using TouchCallback = std::function<void()>;
 
     // Both build the sub-controls in the frame given, taking ten palette colours.
     explicit SXCoarseFineSlider(const CGRect& frame);
@@ -71,13 +71,10 @@ public:
     // Queues the value label's refresh; the slider takes the value at the next layout pass, the steppers never.
     void setCurrentValue(double value);
 
-    // Called with the new value whenever a sub-control changes it.
+    // Called with the new value whenever a sub-control changes it; the sub-controls' touch callbacks reach
+    // this control's.
     const Callback& callback() const { return callback_; }
     void setCallback(Callback callback) { callback_ = std::move(callback); }
-    const TouchCallback& touchBeganCallback() const { return touchBeganCallback_; }
-    void setTouchBeganCallback(TouchCallback callback) { touchBeganCallback_ = std::move(callback); }
-    const TouchCallback& touchEndedCallback() const { return touchEndedCallback_; }
-    void setTouchEndedCallback(TouchCallback callback) { touchEndedCallback_ = std::move(callback); }
 
     // Sets every part to the value without calling any callback (the slider clamps it to its range).
     virtual void reset(double to);
@@ -121,8 +118,6 @@ private:
     double fineIncrement_ = 0.1;
     double currentValue_ = 1;
     Callback callback_;
-    TouchCallback touchBeganCallback_ = [] {};
-    TouchCallback touchEndedCallback_ = [] {};
     ClosedRange<double> lastValidRange_{-2, 2};
     SXLifetime lifetime_;
 };

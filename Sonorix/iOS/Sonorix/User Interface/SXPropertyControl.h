@@ -75,7 +75,7 @@ private:
     std::string property_ = "Property";
     std::string format_ = "%0.3f";
     CGFloat fontSize_ = 20;
-    Callback callback_ = [](double) {};
+    Callback callback_;
     std::vector<double> discreteValues_;
     bool isDragging_ = false;
     CGPoint lastTouch_;

@@ -68,7 +68,7 @@ UIColor SXSlider::themed(const std::optional<UIColor>& color, CGFloat basicWhite
 
 void SXSlider::touchesBegan(const UITouchSet& touches, UIEvent* event) {
     SXPropertyControl::touchesBegan(touches, event);
-    touchBeganCallback_();
+    touchBegan();
 }
 
 void SXSlider::touchesMoved(const UITouchSet& touches, UIEvent* event) {
@@ -80,7 +80,7 @@ void SXSlider::touchesMoved(const UITouchSet& touches, UIEvent* event) {
         setVal(position);
         setVal(std::isnan(position) ? 0 : std::clamp(position, 0.0, 1.0));
         setValue(denormalized(val(), range(), taper()));
-        callback()(value());
+        if (callback()) callback()(value());
     }
     SXPropertyControl::touchesMoved(touches, event);
 }
@@ -90,10 +90,12 @@ void SXSlider::touchesEnded(const UITouchSet& touches, UIEvent*) {
         setIsDragging(false);
         setNeedsDisplay();
     }
-    touchEndedCallback_();
+    touchEnded();
 }
 
-void SXSlider::touchesCancelled(const UITouchSet&, UIEvent*) { touchCancelledCallback_(); }
+void SXSlider::touchesCancelled(const UITouchSet&, UIEvent*) {
+    if (touchCancelledCallback_) touchCancelledCallback_();
+}
 
 // MARK: Drawing
 

@@ -6,6 +6,7 @@
 
 #include "SXPropertyControl.h"
 #include "SXSliderStyle.h"
+#include "SXTouchCallbacks.h"
 #include "UIFont.h"
 
 namespace SonorixUI {
@@ -14,9 +15,8 @@ namespace SonorixUI {
 // fill, an indicator, the name and the value text below the track (or the value in a bubble while dragging).
 // A touch sets the value from its horizontal position. Colours left unset follow the stylist's theme; setting
 // a look property does not redraw by itself. Main thread only.
-class SXSlider : public SXPropertyControl {
+class SXSlider : public SXPropertyControl, public SXTouchCallbacks {
 public:
-    using TouchCallback = std::function<void()>;
 
     // Takes one palette colour for its default colour before the given one replaces it.
     SXSlider(std::string property, double value, ClosedRange<double> range, double taper, std::string format,
@@ -56,11 +56,6 @@ public:
     CGFloat sliderHeight() const { return sliderHeight_; }
     void setSliderHeight(CGFloat height) { sliderHeight_ = height; }
 
-    // After the value callback of a touch that starts.
-    const TouchCallback& touchBeganCallback() const { return touchBeganCallback_; }
-    void setTouchBeganCallback(TouchCallback callback) { touchBeganCallback_ = std::move(callback); }
-    const TouchCallback& touchEndedCallback() const { return touchEndedCallback_; }
-    void setTouchEndedCallback(TouchCallback callback) { touchEndedCallback_ = std::move(callback); }
     // A cancelled touch calls only this, and leaves the drag set.
     const TouchCallback& touchCancelledCallback() const { return touchCancelledCallback_; }
     void setTouchCancelledCallback(TouchCallback callback) { touchCancelledCallback_ = std::move(callback); }
@@ -100,9 +95,7 @@ private:
     bool showsValueBubble_ = false;
     CGFloat valueBubbleBorderWidth_ = 1;
     CGFloat sliderHeight_ = 0;
-    TouchCallback touchBeganCallback_ = [] {};
-    TouchCallback touchEndedCallback_ = [] {};
-    TouchCallback touchCancelledCallback_ = [] {};
+    TouchCallback touchCancelledCallback_;
 };
 
 }  // namespace SonorixUI

@@ -62,7 +62,7 @@ void SXStepper::buildButtons(const CGRect& frame) {
     auto release = [this, alive = lifetime_.watch()](SXButton&) {
         if (alive.expired()) return;
         auto keep = weak_from_this().lock();  // the callback may let go of the stepper
-        touchEndedCallback_();
+        touchEnded();
     };
     auto& stylist = SXStylist::sharedInstance();
     plusButton_ = std::make_shared<SXButton>("+", stylist.nextColor(), half, action(+1));
@@ -84,7 +84,7 @@ void SXStepper::step(double direction) {
     const double size = room < increment_ ? room : increment_;
     setCurrentValue(currentValue_ + direction * size);
     if (callback_) callback_(currentValue_);
-    touchBeganCallback_();
+    touchBegan();
 }
 
 void SXStepper::prepareForInterfaceBuilder() { setClipsToBounds(true); }

@@ -8,6 +8,7 @@
 #include "NSCoder.h"
 #include "SXButton.h"
 #include "SXLifetime.h"
+#include "SXTouchCallbacks.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UIStackView.h"
@@ -18,10 +19,9 @@ namespace SonorixUI {
 // `increment` within `minimum`…`maximum` (landing exactly on a bound closer than one step) and reports it;
 // presses and releases are reported too. Fonts, border width and `showsValue` are read only while building.
 // Main thread only.
-class SXStepper : public UIView {
+class SXStepper : public UIView, public SXTouchCallbacks {
 public:
     using Callback = std::function<void(double)>;
-    using TouchCallback = std::function<void()>;
 
     SXStepper(std::string text, double value, double minimum, double maximum, double increment, const CGRect& frame,
               bool showsValue, Callback callback);
@@ -57,15 +57,10 @@ public:
     void setMinimum(double minimum) { minimum_ = minimum; }
     double maximum() const { return maximum_; }
     void setMaximum(double maximum) { maximum_ = maximum; }
-    // After every press, with the new value (also when a bound kept it unchanged).
+    // After every press, with the new value (also when a bound kept it unchanged); the touch-began callback
+    // follows it, and a button's release calls the touch-ended one.
     const Callback& callback() const { return callback_; }
     void setCallback(Callback callback) { callback_ = std::move(callback); }
-    // After every press, after `callback`.
-    const TouchCallback& touchBeganCallback() const { return touchBeganCallback_; }
-    void setTouchBeganCallback(TouchCallback callback) { touchBeganCallback_ = std::move(callback); }
-    // When a button is released.
-    const TouchCallback& touchEndedCallback() const { return touchEndedCallback_; }
-    void setTouchEndedCallback(TouchCallback callback) { touchEndedCallback_ = std::move(callback); }
 
     static constexpr bool requiresConstraintBasedLayout() { return true; }
     void prepareForInterfaceBuilder() override;
@@ -98,8 +93,6 @@ private:
     double minimum_ = 0;
     double maximum_ = 1;
     Callback callback_;
-    TouchCallback touchBeganCallback_ = [] {};
-    TouchCallback touchEndedCallback_ = [] {};
     SXLifetime lifetime_;
 };
 

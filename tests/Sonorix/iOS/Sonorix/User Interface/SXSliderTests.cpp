@@ -87,11 +87,14 @@ TEST_F(SXSliderTests, ATouchSetsTheValueFromItsPosition) {
 
 TEST_F(SXSliderTests, TrackIndicatorAndValueFillFollowTheValue) {
     auto s = slider();
-    const CGFloat t = NSString("Cutoff")
-                          .boundingRect({200, std::numeric_limits<CGFloat>::max()},
-                                        NSStringDrawingOptions::usesLineFragmentOrigin,
-                                        {UIFont::systemFont(20), std::nullopt, std::nullopt})
-                          .height();
+    // A font size at which the name is 20 points high leaves the track 100 − 25 − 5 = 70.
+    const CGFloat perPoint = NSString("Cutoff")
+                                 .boundingRect({10000, std::numeric_limits<CGFloat>::max()},
+                                               NSStringDrawingOptions::usesLineFragmentOrigin,
+                                               {UIFont::systemFont(100), std::nullopt, std::nullopt})
+                                 .height() /
+                             100;
+    s->setFontSize(20 / perPoint);
     const CGColor track{0.7, 0.7, 0.7, 1}, fill{0.88, 0.28, 0.28, 1};  // red at 0.6 over the track
     struct Case {
         double value;
@@ -105,7 +108,7 @@ TEST_F(SXSliderTests, TrackIndicatorAndValueFillFollowTheValue) {
     for (const Case& c : cases) {
         s->setValue(c.value);
         const auto image = RenderProbe::render(*s);
-        EXPECT_DOUBLE_EQ(s->sliderHeight(), 100 - (t + 5) - 5);
+        EXPECT_NEAR(s->sliderHeight(), 70, 0.01);
         for (const auto& [p, colour] : c.probes)
             EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*image, int(p.x), int(p.y)), colour))
                 << c.value << " at " << p.x;
