@@ -9,13 +9,15 @@ void NSLayoutConstraint::setConstant(CGFloat constant) {
 
 void NSLayoutConstraint::setActive(bool active) {
     if (active == active_) return;
+    // The view may hold the last reference, and lets go of it below.
+    auto self = weak_from_this().lock();
     auto view = item_.lock();
     active_ = active;
-    if (!view) return;
+    if (!view || !self) return;
     if (active)
-        view->addConstraint(shared_from_this());
+        view->addConstraint(self);
     else
-        view->removeConstraint(shared_from_this());
+        view->removeConstraint(self);
     relayout();
 }
 

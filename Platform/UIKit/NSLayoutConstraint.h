@@ -23,7 +23,8 @@ public:
     // The view's superview lays out again.
     void setConstant(CGFloat constant);
     bool isActive() const { return active_; }
-    // Active, the constraint is one of its view's constraints; inactive, it is not.
+    // Active, the constraint is one of its view's constraints; inactive, it is not. Only a constraint held in a
+    // shared pointer (as a dimension makes them) can join its view.
     void setActive(bool active);
 
 private:
