@@ -2,8 +2,9 @@
 
 #include "CGGeometry.h"
 
-// What a storyboard scene keeps of one view: its frame. A scene builder makes a view from it with the view's
-// storyboard initialiser, then sets the view's published properties through their plain setters.
+// What a storyboard scene hands to a view's storyboard initialiser: the frame it was laid out with. Views made
+// this way may differ from views made from a frame in code (gesture recognisers, layers, limits), so the two
+// initialisers stay apart, as on the platform.
 class NSCoder {
 public:
     explicit NSCoder(const CGRect& frame = CGRect::zero()) : frame_(frame) {}

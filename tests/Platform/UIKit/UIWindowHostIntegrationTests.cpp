@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "CGImage.h"
 #include "RenderProbe.h"
 #include "DispatchTime.h"
 #include "UIApplication.h"
@@ -39,21 +40,13 @@ struct Scene {
     }
 };
 
-class UIWindowHostIntegrationTests : public ::testing::Test {
-protected:
-    void SetUp() override {
-        DispatchClock::useSystemClock();
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
-        ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
-    }
-    XTestClient client;
-};
+class UIWindowHostIntegrationTests : public XDisplayTest {};
 
 TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     Scene scene;
     auto host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
     const Window xid = host->nativeWindow();
-    ASSERT_TRUE(pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
     host->redraw();
     XSync(client.display, False);
 
@@ -63,7 +56,8 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     EXPECT_TRUE(RenderProbe::near(before->pixel(130, 150), {0.5, 0.5, 0.5, 1}, 0.03));
 
     client.click(xid, 200, 170);
-    ASSERT_TRUE(pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
+    ASSERT_TRUE(
+        XTestClient::pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
     host->processEvents(0);
     XSync(client.display, False);
     auto after = client.screenshot(xid);
@@ -76,13 +70,13 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     // Hidden (as when minimised): the app goes to the background; shown again: back to active.
     XUnmapWindow(client.display, xid);
     XFlush(client.display);
-    ASSERT_TRUE(pumpUntil(*host, [] {
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [] {
         return UIApplication::shared().applicationState() == UIApplicationState::background;
     }));
     EXPECT_FALSE(scene.window->isVisible());
     XMapWindow(client.display, xid);
     XFlush(client.display);
-    ASSERT_TRUE(pumpUntil(*host, [] {
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [] {
         return UIApplication::shared().applicationState() == UIApplicationState::active;
     }));
     host->close();
@@ -94,11 +88,12 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
     auto field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
     scene.root->view()->addSubview(field);
     auto host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
-    ASSERT_TRUE(pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
     client.click(host->nativeWindow(), 200, 35);
-    ASSERT_TRUE(pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
     for (KeySym sym : {XK_b, XK_a, XK_s, XK_s, XK_BackSpace}) client.key(host->nativeWindow(), sym);
-    EXPECT_TRUE(pumpUntil(*host, [&] { return field->text() == "bas"; })) << field->text().value_or("");
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "bas"; }))
+        << field->text().value_or("");
     field->resignFirstResponder();
     host->close();
 }
@@ -112,7 +107,7 @@ TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
 
     Scene scene;
     auto host = UIWindowHost::open(scene.window, {.title = "", .parent = parent, .display = ""});
-    ASSERT_TRUE(pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
     host->redraw();
     XSync(client.display, False);
     Window rootReturn, parentReturn, *children = nullptr;
@@ -122,7 +117,8 @@ TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
     EXPECT_EQ(parentReturn, parent);
 
     client.click(host->nativeWindow(), 200, 170);
-    ASSERT_TRUE(pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
+    ASSERT_TRUE(
+        XTestClient::pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
     host->processEvents(0);
     XSync(client.display, False);
     auto shot = client.screenshot(parent);  // the host's window, seen through the plug-in host's

@@ -85,7 +85,7 @@ public:
         rows_[size_t(row)].push_back({label, std::move(image)});
     }
 
-    void write(const std::string& name) const {
+    void write(const std::string& name, const std::filesystem::path& folder = sheetFolder()) const {
         constexpr CGFloat gap = 10, labelHeight = 14;
         CGFloat width = 0, height = gap;
         std::vector<CGFloat> rowHeights;
@@ -115,7 +115,7 @@ public:
                 y += rowHeights[r] + labelHeight + gap;
             }
         });
-        RenderProbe::writePNG(*sheet, (sheetFolder() / (name + ".png")).string());
+        RenderProbe::writePNG(*sheet, (folder / (name + ".png")).string());
     }
 
 private:

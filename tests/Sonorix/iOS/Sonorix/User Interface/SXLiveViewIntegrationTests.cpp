@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DispatchTime.h"
 #include "LiveViewPage.h"
 #include "SonorixUIFixture.h"
 #include "UIWindowHost.h"
@@ -28,12 +26,10 @@ private:
 }  // namespace
 
 // The live view page in an X window, played with the mouse through the window host.
-class SXLiveViewIntegrationTests : public ::testing::Test {
+class SXLiveViewIntegrationTests : public XDisplayTest {
 protected:
     void SetUp() override {
-        DispatchClock::useSystemClock();
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
-        ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
+        XDisplayTest::SetUp();
         resetStylist();
     }
     void TearDown() override { resetStylist(); }
@@ -44,7 +40,6 @@ protected:
         return {int(w.x), int(w.y)};
     }
 
-    XTestClient client;
     std::vector<std::string> events;
 };
 
@@ -63,11 +58,11 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
 
     auto host = UIWindowHost::open(page.window, {.title = "Sonorix UI", .parent = std::nullopt, .display = ""});
     const Window xid = host->nativeWindow();
-    ASSERT_TRUE(pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
 
     auto [bx, by] = x(*button, {button->bounds().midX(), button->bounds().midY()});
     client.click(xid, bx, by);
-    ASSERT_TRUE(pumpUntil(*host, [&] { return events.size() == 2; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<std::string>{"press", "release"}));
 
     events.clear();
@@ -77,7 +72,7 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
     client.press(xid, sx, sy);
     client.drag(xid, ex, ey);
     client.release(xid, ex, ey);
-    ASSERT_TRUE(pumpUntil(*host, [&] { return !events.empty() && events.back() == "ended"; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return !events.empty() && events.back() == "ended"; }));
     EXPECT_EQ(events, (std::vector<std::string>{"value", "began", "value", "ended"}));
     EXPECT_GT(slider->value(), before);
     EXPECT_NEAR(slider->val(), (170 - 11.5) / (196 - 11.5), 1e-9);
@@ -87,7 +82,7 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
         auto [kx, ky] = x(*page.keyboard, key);
         client.click(xid, kx, ky);
     }
-    ASSERT_TRUE(pumpUntil(*host, [&] { return events.size() == 4; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 4; }));
     EXPECT_EQ(events, (std::vector<std::string>{"on 72", "off 72", "on 74", "off 74"}));
     host->close();
 }
