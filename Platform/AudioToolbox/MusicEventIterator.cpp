@@ -3,20 +3,13 @@
 #include "MusicSequenceStore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// Runs `action(iterator, events of its track, track)` with the store locked; kAudio_ParamError for an
-// iterator (or track) that is gone.
 template <typename Action>
 OSStatus withIterator(MusicEventIterator handle, Action&& action) {
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* iterator = store.iterator(handle);
-    if (!iterator) return kAudio_ParamError;
-    auto& track = store.track(iterator->track)->data;
-    iterator->index = std::min(iterator->index, track.events().size());
-    return action(*iterator, track);
+    return MusicSequenceStore::shared().withIterator(handle, std::forward<Action>(action));
 }
 
 }  // namespace

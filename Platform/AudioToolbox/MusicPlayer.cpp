@@ -5,17 +5,13 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
-// Runs `action(scheduler)` with the store locked; kAudio_ParamError for an unknown player.
 template <typename Action>
 OSStatus withPlayer(MusicPlayer player, Action&& action) {
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto scheduler = store.player(player);
-    if (!scheduler) return kAudio_ParamError;
-    return action(*scheduler);
+    return MusicSequenceStore::shared().withPlayer(player, std::forward<Action>(action));
 }
 
 std::shared_ptr<MusicPlayerScheduler> schedulerOf(MusicPlayer player) {

@@ -50,33 +50,27 @@ OSStatus MusicSequenceDisposeTrack(MusicSequence sequence, MusicTrack track) {
 
 OSStatus MusicSequenceGetTrackCount(MusicSequence sequence, UInt32* outNumberOfTracks) {
     if (!outNumberOfTracks) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.sequence(sequence);
-    if (!entry) return kAudio_ParamError;
-    *outNumberOfTracks = UInt32(entry->tracks.size());
-    return noErr;
+    return MusicSequenceStore::shared().withSequence(sequence, [&](MusicSequenceStore::Sequence& entry) {
+        *outNumberOfTracks = UInt32(entry.tracks.size());
+        return noErr;
+    });
 }
 
 OSStatus MusicSequenceGetIndTrack(MusicSequence sequence, UInt32 trackIndex, MusicTrack* outTrack) {
     if (!outTrack) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.sequence(sequence);
-    if (!entry) return kAudio_ParamError;
-    if (trackIndex >= entry->tracks.size()) return kAudioToolboxErr_TrackIndexError;
-    *outTrack = entry->tracks[trackIndex];
-    return noErr;
+    return MusicSequenceStore::shared().withSequence(sequence, [&](MusicSequenceStore::Sequence& entry) {
+        if (trackIndex >= entry.tracks.size()) return kAudioToolboxErr_TrackIndexError;
+        *outTrack = entry.tracks[trackIndex];
+        return noErr;
+    });
 }
 
 OSStatus MusicSequenceGetTempoTrack(MusicSequence sequence, MusicTrack* outTrack) {
     if (!outTrack) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.sequence(sequence);
-    if (!entry) return kAudio_ParamError;
-    *outTrack = entry->tempoTrack;
-    return noErr;
+    return MusicSequenceStore::shared().withSequence(sequence, [&](MusicSequenceStore::Sequence& entry) {
+        *outTrack = entry.tempoTrack;
+        return noErr;
+    });
 }
 
 namespace {
@@ -85,11 +79,10 @@ namespace {
 template <typename Convert>
 OSStatus withTempoMap(MusicSequence sequence, Convert&& convert) {
     auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.sequence(sequence);
-    if (!entry) return kAudio_ParamError;
-    convert(MusicTempoMap(store.track(entry->tempoTrack)->data.events()));
-    return noErr;
+    return store.withSequence(sequence, [&](MusicSequenceStore::Sequence& entry) {
+        convert(MusicTempoMap(store.track(entry.tempoTrack)->data.events()));
+        return noErr;
+    });
 }
 
 bool isAmount(Float64 value) { return std::isfinite(value) && value >= 0; }

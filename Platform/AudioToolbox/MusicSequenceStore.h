@@ -3,6 +3,7 @@
 #include "MusicSequenceTypes.h"
 #include "MusicTrackData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,36 @@ public:
     static MusicSequenceStore& shared();
 
     std::mutex& mutex() { return mutex_; }
+
+    // Lock, find the object, and run `action(object)`; kAudio_ParamError when the handle finds nothing.
+    template <typename Action>
+    OSStatus withSequence(MusicSequence handle, Action&& action) {
+        std::lock_guard lock(mutex_);
+        auto* found = sequence(handle);
+        return found ? action(*found) : kAudio_ParamError;
+    }
+    template <typename Action>
+    OSStatus withTrack(MusicTrack handle, Action&& action) {
+        std::lock_guard lock(mutex_);
+        auto* found = track(handle);
+        return found ? action(*found) : kAudio_ParamError;
+    }
+    // `action(iterator, its track)`, the iterator's index kept within the track.
+    template <typename Action>
+    OSStatus withIterator(MusicEventIterator handle, Action&& action) {
+        std::lock_guard lock(mutex_);
+        auto* found = iterator(handle);
+        if (!found) return kAudio_ParamError;
+        auto& data = track(found->track)->data;
+        found->index = std::min(found->index, data.events().size());
+        return action(*found, data);
+    }
+    template <typename Action>
+    OSStatus withPlayer(MusicPlayer handle, Action&& action) {
+        std::lock_guard lock(mutex_);
+        auto found = player(handle);
+        return found ? action(*found) : kAudio_ParamError;
+    }
 
     // All of the following expect the mutex held.
     MusicSequence newSequence();

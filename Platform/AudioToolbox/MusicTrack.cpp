@@ -14,13 +14,12 @@ bool isTempoTrack(MusicSequenceStore& store, MusicTrack track, const MusicSequen
 OSStatus addEvent(MusicTrack track, MusicTimeStamp time, MusicEventType type, const void* record) {
     if (!MusicTrackEvent::isTime(time) || !MusicTrackEvent::isKeepable(type, record)) return kAudio_ParamError;
     auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    if (type == kMusicEventType_ExtendedTempo && !isTempoTrack(store, track, *entry))
-        return kAudioToolboxErr_InvalidEventType;
-    entry->data.insert(*MusicTrackEvent::make(time, type, record));
-    return noErr;
+    return store.withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        if (type == kMusicEventType_ExtendedTempo && !isTempoTrack(store, track, entry))
+            return kAudioToolboxErr_InvalidEventType;
+        entry.data.insert(*MusicTrackEvent::make(time, type, record));
+        return noErr;
+    });
 }
 
 bool isRange(MusicTimeStamp start, MusicTimeStamp end) {
@@ -57,12 +56,10 @@ OSStatus writeProperty(const Value& value, void* outData, UInt32* ioLength) {
 
 OSStatus MusicTrackGetSequence(MusicTrack track, MusicSequence* outSequence) {
     if (!outSequence) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    *outSequence = entry->owner;
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        *outSequence = entry.owner;
+        return noErr;
+    });
 }
 
 OSStatus MusicTrackNewMIDINoteEvent(MusicTrack track, MusicTimeStamp timeStamp, const MIDINoteMessage* message) {
@@ -88,55 +85,50 @@ OSStatus MusicTrackNewExtendedTempoEvent(MusicTrack track, MusicTimeStamp timeSt
 
 OSStatus MusicTrackGetProperty(MusicTrack track, UInt32 propertyID, void* outData, UInt32* ioLength) {
     auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    switch (propertyID) {
-        case kSequenceTrackProperty_LoopInfo: return writeProperty(entry->data.loopInfo(), outData, ioLength);
-        case kSequenceTrackProperty_TrackLength: return writeProperty(entry->data.length(), outData, ioLength);
-        case kSequenceTrackProperty_TimeResolution:
-            if (!isTempoTrack(store, track, *entry)) return kAudioUnitErr_InvalidProperty;
-            return writeProperty(entry->data.timeResolution(), outData, ioLength);
-        default: return kAudioUnitErr_InvalidProperty;
-    }
+    return store.withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        switch (propertyID) {
+            case kSequenceTrackProperty_LoopInfo: return writeProperty(entry.data.loopInfo(), outData, ioLength);
+            case kSequenceTrackProperty_TrackLength: return writeProperty(entry.data.length(), outData, ioLength);
+            case kSequenceTrackProperty_TimeResolution:
+                if (!isTempoTrack(store, track, entry)) return kAudioUnitErr_InvalidProperty;
+                return writeProperty(entry.data.timeResolution(), outData, ioLength);
+            default: return kAudioUnitErr_InvalidProperty;
+        }
+    });
 }
 
 OSStatus MusicTrackSetProperty(MusicTrack track, UInt32 propertyID, const void* inData, UInt32 length) {
     if (!inData) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    switch (propertyID) {
-        case kSequenceTrackProperty_LoopInfo: {
-            if (length != 0 && length != sizeof(MusicTrackLoopInfo)) return kAudio_ParamError;
-            MusicTrackLoopInfo info;
-            std::memcpy(&info, inData, sizeof info);
-            if (!MusicTrackEvent::isTime(info.loopDuration) || info.numberOfLoops < 0) return kAudio_ParamError;
-            entry->data.setLoopInfo(info);
-            return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        switch (propertyID) {
+            case kSequenceTrackProperty_LoopInfo: {
+                if (length != 0 && length != sizeof(MusicTrackLoopInfo)) return kAudio_ParamError;
+                MusicTrackLoopInfo info;
+                std::memcpy(&info, inData, sizeof info);
+                if (!MusicTrackEvent::isTime(info.loopDuration) || info.numberOfLoops < 0) return kAudio_ParamError;
+                entry.data.setLoopInfo(info);
+                return noErr;
+            }
+            case kSequenceTrackProperty_TrackLength: {
+                if (length != 0 && length != sizeof(MusicTimeStamp)) return kAudio_ParamError;
+                MusicTimeStamp value;
+                std::memcpy(&value, inData, sizeof value);
+                if (!MusicTrackEvent::isTime(value)) return kAudio_ParamError;
+                entry.data.setLength(value);
+                return noErr;
+            }
+            case kSequenceTrackProperty_TimeResolution: return kAudioUnitErr_PropertyNotWritable;
+            default: return kAudioUnitErr_InvalidProperty;
         }
-        case kSequenceTrackProperty_TrackLength: {
-            if (length != 0 && length != sizeof(MusicTimeStamp)) return kAudio_ParamError;
-            MusicTimeStamp value;
-            std::memcpy(&value, inData, sizeof value);
-            if (!MusicTrackEvent::isTime(value)) return kAudio_ParamError;
-            entry->data.setLength(value);
-            return noErr;
-        }
-        case kSequenceTrackProperty_TimeResolution: return kAudioUnitErr_PropertyNotWritable;
-        default: return kAudioUnitErr_InvalidProperty;
-    }
+    });
 }
 
 OSStatus MusicTrackClear(MusicTrack track, MusicTimeStamp startTime, MusicTimeStamp endTime) {
     if (!isRange(startTime, endTime)) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    entry->data.clear(startTime, endTime);
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        entry.data.clear(startTime, endTime);
+        return noErr;
+    });
 }
 
 OSStatus MusicTrackMerge(MusicTrack sourceTrack, MusicTimeStamp sourceStartTime, MusicTimeStamp sourceEndTime,
@@ -150,41 +142,33 @@ OSStatus MusicTrackCopyInsert(MusicTrack sourceTrack, MusicTimeStamp sourceStart
 }
 
 OSStatus MusicTrackSetDestNode(MusicTrack track, AUNode node) {
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    entry->data.setDestNode(node);
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        entry.data.setDestNode(node);
+        return noErr;
+    });
 }
 
 OSStatus MusicTrackSetDestMIDIEndpoint(MusicTrack track, MIDIEndpointRef endpoint) {
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    entry->data.setDestEndpoint(endpoint);
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        entry.data.setDestEndpoint(endpoint);
+        return noErr;
+    });
 }
 
 OSStatus MusicTrackGetDestNode(MusicTrack track, AUNode* outNode) {
     if (!outNode) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    if (!entry->data.hasDestNode()) return kAudioToolboxErr_IllegalTrackDestination;
-    *outNode = entry->data.destNode();
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        if (!entry.data.hasDestNode()) return kAudioToolboxErr_IllegalTrackDestination;
+        *outNode = entry.data.destNode();
+        return noErr;
+    });
 }
 
 OSStatus MusicTrackGetDestMIDIEndpoint(MusicTrack track, MIDIEndpointRef* outEndpoint) {
     if (!outEndpoint) return kAudio_ParamError;
-    auto& store = MusicSequenceStore::shared();
-    std::lock_guard lock(store.mutex());
-    auto* entry = store.track(track);
-    if (!entry) return kAudio_ParamError;
-    if (entry->data.destEndpoint() == 0) return kAudioToolboxErr_IllegalTrackDestination;
-    *outEndpoint = entry->data.destEndpoint();
-    return noErr;
+    return MusicSequenceStore::shared().withTrack(track, [&](MusicSequenceStore::Track& entry) {
+        if (entry.data.destEndpoint() == 0) return kAudioToolboxErr_IllegalTrackDestination;
+        *outEndpoint = entry.data.destEndpoint();
+        return noErr;
+    });
 }

@@ -161,24 +161,8 @@ SXDuration SXAppleSequencer::length() const {
 
 // --- Tempo and time signatures ---
 
-template <typename Match>
-void SXAppleSequencer::deleteTempoTrackEvents(Match&& match) {
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(tempoTrack(), &iterator) != noErr) {
-        SXLog("Unable to create iterator");
-        return;
-    }
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        MusicEventType type = 0;
-        const void* data = nullptr;
-        MusicEventIteratorGetEventInfo(iterator, nullptr, &type, &data, nullptr);
-        if (match(type, data))
-            MusicEventIteratorDeleteEvent(iterator);
-        else
-            MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+void SXAppleSequencer::deleteTempoTrackEvents(const std::function<bool(MusicEventType, const void*)>& match) {
+    SXMusicTrack::deleteEvents(tempoTrack(), match, "Unable to create iterator");
 }
 
 void SXAppleSequencer::setTempo(double bpm) {

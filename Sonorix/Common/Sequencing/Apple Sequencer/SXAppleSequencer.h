@@ -7,6 +7,7 @@
 #include "URL.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,8 +121,7 @@ private:
     void initTracks();
     void removeTracks();
     // Deletes the tempo track's events that match.
-    template <typename Match>
-    void deleteTempoTrackEvents(Match&& match);
+    void deleteTempoTrackEvents(const std::function<bool(MusicEventType, const void*)>& match);
     std::pair<SXDuration, SXDuration> quantizedPositions(double quantizationInBeats) const;
 
     MusicSequence sequence_ = nullptr;

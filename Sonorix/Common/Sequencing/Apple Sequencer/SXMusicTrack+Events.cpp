@@ -1,4 +1,4 @@
-#include "MusicEventIterator.h"
+#include "MusicTrackWalk.h"
 #include "SXLog.h"
 #include "SXMusicTrack.h"
 
@@ -27,20 +27,13 @@ std::optional<std::vector<AppleMIDIEvent>> SXMusicTrack::getRawEventData(std::op
         return std::nullopt;
     }
     std::vector<AppleMIDIEvent> events;
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(internalMusicTrack_, &iterator) != noErr) return events;
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        AppleMIDIEvent event;
-        const void* data = nullptr;
-        MusicEventIteratorGetEventInfo(iterator, &event.time, &event.type, &data, &event.dataSize);
-        if ((!type || event.type == *type) && data) {
-            event.data.assign(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + event.dataSize);
-            events.push_back(std::move(event));
+    MusicTrackWalk::walk(internalMusicTrack_, [&](const MusicTrackWalk::Event& event) {
+        if ((!type || event.type == *type) && event.data) {
+            const auto* bytes = static_cast<const UInt8*>(event.data);
+            events.push_back({event.time, event.type, std::vector<UInt8>(bytes, bytes + event.size), event.size});
         }
-        MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+        return MusicTrackWalk::Step::next;
+    });
     return events;
 }
 

@@ -3,6 +3,7 @@
 #include "MusicEventIterator.h"
 #include "MusicSequence.h"
 #include "MusicTrack.h"
+#include "MusicTrackWalk.h"
 #include "SXAppleSequencer.h"
 #include "SXLog.h"
 #include "SXSettings.h"
@@ -160,35 +161,24 @@ void SXMusicTrack::setLength(const SXDuration& length) {
     setLengthOf(internalMusicTrack_, newLength);
     MusicTrackCopyInsert(copy, 0, newLength, internalMusicTrack_, 0);
 
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(internalMusicTrack_, &iterator) != noErr) {
-        SXLog("Unable to create iterator in setLength");
-        DisposeMusicSequence(temporary);
-        return;
-    }
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        MusicTimeStamp time = 0;
-        MusicEventType type = 0;
-        const void* data = nullptr;
-        MusicEventIteratorGetEventInfo(iterator, &time, &type, &data, nullptr);
-        if (type == kMusicEventType_MIDINoteMessage) {
-            if (!data) {
-                SXLog("Problem with raw midi note message");
-                break;
-            }
-            const auto* note = static_cast<const MIDINoteMessage*>(data);
-            if (newLength < time + note->duration) {
-                const MIDINoteMessage cut{note->channel, note->note, note->velocity, 0, Float32(newLength - time)};
-                MusicEventIteratorSetEventInfo(iterator, kMusicEventType_MIDINoteMessage, &cut);
-            }
+    using Walk = MusicTrackWalk;
+    const bool walked = Walk::walk(internalMusicTrack_, [&](const Walk::Event& event) {
+        if (event.type != kMusicEventType_MIDINoteMessage) return Walk::Step::next;
+        if (!event.data) {
+            SXLog("Problem with raw midi note message");
+            return Walk::Step::stop;
         }
-        MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+        const auto* note = static_cast<const MIDINoteMessage*>(event.data);
+        if (newLength < event.time + note->duration) {
+            const MIDINoteMessage cut{note->channel, note->note, note->velocity, 0, Float32(newLength - event.time)};
+            MusicEventIteratorSetEventInfo(event.iterator, kMusicEventType_MIDINoteMessage, &cut);
+        }
+        return Walk::Step::next;
+    });
+    if (!walked) SXLog("Unable to create iterator in setLength");
     DisposeMusicSequence(temporary);
     // Copying back lengthened the track to the notes' old ends.
-    setLengthOf(internalMusicTrack_, newLength);
+    if (walked) setLengthOf(internalMusicTrack_, newLength);
 }
 
 void SXMusicTrack::clear() {
@@ -205,21 +195,8 @@ void SXMusicTrack::clearHelper(MusicEventType type, const std::string& from) {
         SXLog(kNoTrack);
         return;
     }
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(internalMusicTrack_, &iterator) != noErr) {
-        SXLog("Unable to create iterator in " + from);
-        return;
-    }
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        MusicEventType eventType = 0;
-        MusicEventIteratorGetEventInfo(iterator, nullptr, &eventType, nullptr, nullptr);
-        if (eventType == type)
-            MusicEventIteratorDeleteEvent(iterator);
-        else
-            MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+    deleteEvents(internalMusicTrack_, [type](MusicEventType eventType, const void*) { return eventType == type; },
+                 "Unable to create iterator in " + from);
 }
 
 void SXMusicTrack::clearNote(uint8_t note) {
@@ -227,22 +204,23 @@ void SXMusicTrack::clearNote(uint8_t note) {
         SXLog(kNoTrack);
         return;
     }
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(internalMusicTrack_, &iterator) != noErr) {
-        SXLog("Unable to create iterator in clearNote");
-        return;
-    }
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        MusicEventType type = 0;
-        const void* data = nullptr;
-        MusicEventIteratorGetEventInfo(iterator, nullptr, &type, &data, nullptr);
-        if (type == kMusicEventType_MIDINoteMessage && data && static_cast<const MIDINoteMessage*>(data)->note == note)
-            MusicEventIteratorDeleteEvent(iterator);
-        else
-            MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+    deleteEvents(
+        internalMusicTrack_,
+        [note](MusicEventType type, const void* data) {
+            return type == kMusicEventType_MIDINoteMessage && data &&
+                   static_cast<const MIDINoteMessage*>(data)->note == note;
+        },
+        "Unable to create iterator in clearNote");
+}
+
+void SXMusicTrack::deleteEvents(MusicTrack track, const EventMatch& match, const std::string& iteratorFailure) {
+    using Walk = MusicTrackWalk;
+    const bool walked = Walk::walk(track, [&](const Walk::Event& event) {
+        if (!match(event.type, event.data)) return Walk::Step::next;
+        MusicEventIteratorDeleteEvent(event.iterator);
+        return Walk::Step::stay;
+    });
+    if (!walked) SXLog(iteratorFailure);
 }
 
 void SXMusicTrack::clearRange(const SXDuration& start, const SXDuration& duration) {
@@ -358,20 +336,10 @@ void SXMusicTrack::resetToInit() {
 }
 
 void SXMusicTrack::iterateMusicTrack(MusicTrack track, const EventHandler& midiEventHandler) {
-    MusicEventIterator iterator = nullptr;
-    if (NewMusicEventIterator(track, &iterator) != noErr) {
-        SXLog("Unable to create iterator");
-        return;
-    }
-    Boolean hasEvent = false;
-    while (MusicEventIteratorHasCurrentEvent(iterator, &hasEvent) == noErr && hasEvent) {
-        MusicTimeStamp time = 0;
-        MusicEventType type = 0;
-        const void* data = nullptr;
-        UInt32 size = 0;
-        MusicEventIteratorGetEventInfo(iterator, &time, &type, &data, &size);
-        midiEventHandler(type, data, size, time);
-        MusicEventIteratorNextEvent(iterator);
-    }
-    DisposeMusicEventIterator(iterator);
+    using Walk = MusicTrackWalk;
+    const bool walked = Walk::walk(track, [&](const Walk::Event& event) {
+        midiEventHandler(event.type, event.data, event.size, event.time);
+        return Walk::Step::next;
+    });
+    if (!walked) SXLog("Unable to create iterator");
 }

@@ -97,6 +97,9 @@ public:
     // Calls the handler with (type, record, record size, time) for every event of the track, in order.
     using EventHandler = std::function<void(MusicEventType, const void*, UInt32, MusicTimeStamp)>;
     static void iterateMusicTrack(MusicTrack track, const EventHandler& midiEventHandler);
+    // Deletes the events of the track that match, logging `iteratorFailure` when the track cannot be walked.
+    using EventMatch = std::function<bool(MusicEventType, const void*)>;
+    static void deleteEvents(MusicTrack track, const EventMatch& match, const std::string& iteratorFailure);
 
     // --- Listing (SXMusicTrack+Events) ---
     // Every event with data, in track order; none without a working track.

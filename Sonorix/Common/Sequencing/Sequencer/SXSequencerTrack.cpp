@@ -3,8 +3,7 @@
 #include "AudioComponentDescriptions.h"
 #include "SXComponent.h"
 #include "SXManager.h"
-#include "SXAudioUnitInstantiation.h"
-#include "SXLog.h"
+#include "SXNodeUnitInstantiation.h"
 #include "SXSettings.h"
 
 #include <cmath>
@@ -15,17 +14,7 @@ std::shared_ptr<SXSequencerTrack> SXSequencerTrack::make() {
     auto track = std::make_shared<SXSequencerTrack>();
     track->rampDuration_ = SXSettings::rampDuration();
     registerComponent<SXSequencerTrack>();
-    std::weak_ptr<SXSequencerTrack> weak = track;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weak](std::shared_ptr<AVAudioUnit> unit) {
-        auto self = weak.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(unit);
-        self->setAvAudioNode(unit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXSequencerEngine>(unit->auAudioUnit());
-    });
+    instantiateNodeUnit<SXSequencerTrack, SXSequencerEngine>(track, &SXSequencerTrack::internalAU_, nullptr);
     SXManager::addInternalConnection(track);
     return track;
 }

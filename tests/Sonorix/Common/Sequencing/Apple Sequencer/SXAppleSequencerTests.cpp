@@ -2,7 +2,7 @@
 #include "MusicPlayer.h"
 #include "MusicSequence.h"
 #include "MusicTrack.h"
-#include "MusicTrackReading.h"
+#include "MusicSequenceTestSupport.h"
 #include "SXAppleSequencer.h"
 #include "SXMusicTrack.h"
 #include "SonorixEngineFixture.h"
@@ -15,6 +15,8 @@
 #include <fstream>
 
 namespace smf = StandardMIDIFileBytes;
+
+using namespace MusicSequenceTestSupport;
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(SXAppleSequencerTest, LoadsAFileAndWrapsEachTrack) {
     EXPECT_EQ(sequencer->trackCount(), 2);
     EXPECT_EQ(sequencer->timeResolution(), 96u);
     for (const auto& track : sequencer->tracks()) {
-        const auto metas = trackEvents(track->internalMusicTrack(), kMusicEventType_Meta);
+        const auto metas = eventsOf(track->internalMusicTrack(), kMusicEventType_Meta);
         ASSERT_FALSE(metas.empty());
         EXPECT_EQ(nameOf(metas.back()), "InitializedTrack");
         EXPECT_EQ(metas.back().time, 0);
@@ -108,7 +110,7 @@ TEST_F(SXAppleSequencerTest, AddsTheNotesOfAnotherFileAsTracks) {
     const auto notes = added->getMIDINoteData();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].noteNumber, 60);
-    EXPECT_TRUE(trackEvents(added->internalMusicTrack(), kMusicEventType_MIDIChannelMessage).empty());
+    EXPECT_TRUE(eventsOf(added->internalMusicTrack(), kMusicEventType_MIDIChannelMessage).empty());
     EXPECT_EQ(added->length(), 3);  // the length the sequencer had
     EXPECT_EQ(sequencer->tracks()[2]->getMIDINoteData().at(0).position.beats, 0.5);
 }
@@ -156,7 +158,7 @@ TEST_F(SXAppleSequencerTest, TempoAtAPosition) {
 TEST_F(SXAppleSequencerTest, TimeSignatures) {
     EXPECT_EQ(sequencer->getTimeSignature(3), (SXTimeSignature{4, TimeSignatureBottomValue::four}));
     sequencer->addTimeSignatureEvent(0, {6, TimeSignatureBottomValue::eight}, 24, 8, false);
-    auto metas = trackEvents(tempoTrack(), kMusicEventType_Meta);
+    auto metas = eventsOf(tempoTrack(), kMusicEventType_Meta);
     ASSERT_EQ(metas.size(), 1u);
     EXPECT_EQ(metas[0].as<MIDIMetaEvent>().metaEventType, 0x58);
     EXPECT_EQ(metas[0].metaData(), (std::vector<UInt8>{6, 3, 24, 8}));
@@ -179,7 +181,7 @@ TEST_F(SXAppleSequencerTest, TimeSignatures) {
     EXPECT_TRUE(logged("Inavlid time signature bottom value"));
     sequencer->addTimeSignatureEvent(1, {5, TimeSignatureBottomValue::sixteen}, 24, 8, true);
     EXPECT_EQ(sequencer->allTimeSignatureEvents().size(), 1u);
-    EXPECT_EQ(trackEvents(tempoTrack(), kMusicEventType_Meta).size(), 1u);
+    EXPECT_EQ(eventsOf(tempoTrack(), kMusicEventType_Meta).size(), 1u);
 }
 
 TEST_F(SXAppleSequencerTest, TracksAreAddedAndDeletedByIndex) {

@@ -1,11 +1,13 @@
 #include "MusicSequence.h"
 #include "MusicTrack.h"
-#include "MusicTrackReading.h"
+#include "MusicSequenceTestSupport.h"
 #include "SXAppleSequencer.h"
 #include "SXMusicTrack.h"
 #include "SonorixEngineFixture.h"
 
 #include <limits>
+
+using namespace MusicSequenceTestSupport;
 
 namespace {
 
@@ -14,7 +16,7 @@ protected:
     static SXDuration beats(double b) { return SXDuration(b, 60); }
     static std::vector<std::pair<MusicTimeStamp, int>> notesOf(const SXMusicTrack& track) {
         std::vector<std::pair<MusicTimeStamp, int>> out;
-        for (const auto& e : trackEvents(track.internalMusicTrack(), kMusicEventType_MIDINoteMessage))
+        for (const auto& e : eventsOf(track.internalMusicTrack(), kMusicEventType_MIDINoteMessage))
             out.emplace_back(e.time, e.as<MIDINoteMessage>().note);
         return out;
     }
@@ -23,13 +25,13 @@ protected:
 TEST_F(SXMusicTrackTest, NamedTracksCarryTheirNameAsAnEvent) {
     for (const std::string name : {"", "Bässe ♪"}) {
         auto track = SXMusicTrack::make(name);
-        const auto metas = trackEvents(track->internalMusicTrack(), kMusicEventType_Meta);
+        const auto metas = eventsOf(track->internalMusicTrack(), kMusicEventType_Meta);
         ASSERT_EQ(metas.size(), 1u);
         EXPECT_EQ(metas[0].time, 0);
         EXPECT_EQ(metas[0].as<MIDIMetaEvent>().metaEventType, 3);
         EXPECT_EQ(metas[0].as<MIDIMetaEvent>().dataLength, name.size());
         EXPECT_EQ(nameOf(metas[0]), name);
-        EXPECT_TRUE(trackEvents(track->initMusicTrack()).empty());
+        EXPECT_TRUE(eventsOf(track->initMusicTrack()).empty());
         EXPECT_EQ(track->trackPointer(), track->internalMusicTrack());
     }
 
@@ -42,9 +44,9 @@ TEST_F(SXMusicTrackTest, NamedTracksCarryTheirNameAsAnEvent) {
     SXMusicTrack::make(raw, "One");
     SXMusicTrack::make(raw, "Two");
     auto plain = SXMusicTrack::make(raw, sequencer);
-    EXPECT_EQ(trackEvents(raw, kMusicEventType_Meta).size(), 2u);
+    EXPECT_EQ(eventsOf(raw, kMusicEventType_Meta).size(), 2u);
     EXPECT_EQ(plain->sequencer(), sequencer);
-    EXPECT_EQ(trackEvents(plain->initMusicTrack()).size(), 3u);  // the snapshot is a copy
+    EXPECT_EQ(eventsOf(plain->initMusicTrack()).size(), 3u);  // the snapshot is a copy
 }
 
 TEST_F(SXMusicTrackTest, ChannelMessagesMaskTheChannelAndNotesKeepIt) {
@@ -55,7 +57,7 @@ TEST_F(SXMusicTrackTest, ChannelMessagesMaskTheChannelAndNotesKeepIt) {
     track->resetPitchBend(beats(1.5));
     track->addPitchBend(16383, beats(2), 4);
     track->add(60, 90, beats(2.5), beats(1), 17);
-    const auto channel = trackEvents(track->internalMusicTrack(), kMusicEventType_MIDIChannelMessage);
+    const auto channel = eventsOf(track->internalMusicTrack(), kMusicEventType_MIDIChannelMessage);
     const std::vector<std::array<UInt8, 3>> expected{
         {0xB1, 7, 100}, {0xA2, 60, 30}, {0xD3, 40, 0}, {0xE0, 0x00, 0x40}, {0xE4, 0x7F, 0x7F}};
     ASSERT_EQ(channel.size(), expected.size());
@@ -64,13 +66,13 @@ TEST_F(SXMusicTrackTest, ChannelMessagesMaskTheChannelAndNotesKeepIt) {
         EXPECT_EQ((std::array<UInt8, 3>{m.status, m.data1, m.data2}), expected[i]) << i;
         EXPECT_EQ(m.reserved, 0);
     }
-    const auto notes = trackEvents(track->internalMusicTrack(), kMusicEventType_MIDINoteMessage);
+    const auto notes = eventsOf(track->internalMusicTrack(), kMusicEventType_MIDINoteMessage);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].as<MIDINoteMessage>().channel, 17);
     EXPECT_EQ(notes[0].as<MIDINoteMessage>().releaseVelocity, 0);
 
     track->addSysEx({0xF0, 0x7E, 0x09, 0xF7}, beats(3));
-    const auto raw = trackEvents(track->internalMusicTrack(), kMusicEventType_MIDIRawData);
+    const auto raw = eventsOf(track->internalMusicTrack(), kMusicEventType_MIDIRawData);
     ASSERT_EQ(raw.size(), 1u);
     EXPECT_EQ(raw[0].as<MIDIRawData>().length, 4u);
     EXPECT_EQ(raw[0].record.back(), 0xF7);
@@ -88,12 +90,12 @@ TEST_F(SXMusicTrackTest, SetLengthCutsNotesAndDropsWhatLiesBeyond) {
     track->setLength(beats(2));
     EXPECT_EQ(track->length(), 2);
     EXPECT_EQ(notesOf(*track), (std::vector<std::pair<MusicTimeStamp, int>>{{0, 60}, {1, 62}, {1.5, 64}}));
-    const auto notes = trackEvents(track->internalMusicTrack(), kMusicEventType_MIDINoteMessage);
+    const auto notes = eventsOf(track->internalMusicTrack(), kMusicEventType_MIDINoteMessage);
     EXPECT_EQ(notes[1].as<MIDINoteMessage>().duration, 1.0f);
     EXPECT_EQ(notes[1].as<MIDINoteMessage>().releaseVelocity, 0);
     EXPECT_EQ(notes[2].as<MIDINoteMessage>().duration, 0.5f);
-    EXPECT_TRUE(trackEvents(track->internalMusicTrack(), kMusicEventType_MIDIChannelMessage).empty());
-    EXPECT_EQ(trackEvents(track->internalMusicTrack(), kMusicEventType_Meta).size(), 1u);  // the name stays
+    EXPECT_TRUE(eventsOf(track->internalMusicTrack(), kMusicEventType_MIDIChannelMessage).empty());
+    EXPECT_EQ(eventsOf(track->internalMusicTrack(), kMusicEventType_Meta).size(), 1u);  // the name stays
 
     track->setLength(beats(2));  // again: nothing moves
     track->setLengthSoft(beats(8));
@@ -118,7 +120,7 @@ TEST_F(SXMusicTrackTest, ClearsByRangeNoteAndKind) {
     EXPECT_EQ(notesOf(*track), (std::vector<std::pair<MusicTimeStamp, int>>{{1, 62}}));
     track->clearSysExEvents();
     track->clearMetaEvents();
-    EXPECT_EQ(trackEvents(track->internalMusicTrack()).size(), 1u);
+    EXPECT_EQ(eventsOf(track->internalMusicTrack()).size(), 1u);
     track->clearRange(beats(0.5), beats(1));
     EXPECT_TRUE(track->isEmpty());
     track->clearRange(beats(0), beats(4));  // empty: nothing to do
@@ -147,8 +149,8 @@ TEST_F(SXMusicTrackTest, CopiesAreIndependentAndSnapshotsPutTracksBack) {
 
     auto copy = track->copyOf();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(nameOf(trackEvents(copy->internalMusicTrack(), kMusicEventType_Meta)[0]), "Unnamed");
-    EXPECT_TRUE(trackEvents(copy->initMusicTrack()).empty());
+    EXPECT_EQ(nameOf(eventsOf(copy->internalMusicTrack(), kMusicEventType_Meta)[0]), "Unnamed");
+    EXPECT_TRUE(eventsOf(copy->initMusicTrack()).empty());
     copy->add(70, 100, beats(0), beats(1));
     EXPECT_EQ(notesOf(*track), (std::vector<std::pair<MusicTimeStamp, int>>{{1, 50}}));
     EXPECT_EQ(notesOf(*copy), (std::vector<std::pair<MusicTimeStamp, int>>{{0, 70}, {1, 50}}));
@@ -159,7 +161,7 @@ TEST_F(SXMusicTrackTest, CopiesAreIndependentAndSnapshotsPutTracksBack) {
     track->resetToInit();
     EXPECT_EQ(notesOf(*track), (std::vector<std::pair<MusicTimeStamp, int>>{{0.5, 48}}));
     EXPECT_EQ(track->length(), track->initLength());
-    EXPECT_EQ(trackEvents(track->internalMusicTrack(), kMusicEventType_Meta).size(), 1u);  // the name at wrapping
+    EXPECT_EQ(eventsOf(track->internalMusicTrack(), kMusicEventType_Meta).size(), 1u);  // the name at wrapping
 }
 
 TEST_F(SXMusicTrackTest, LoopCountsAreHeldWithinThirtyTwoBits) {

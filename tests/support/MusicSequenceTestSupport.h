@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace MusicSequenceTestSupport {
@@ -20,6 +21,10 @@ struct Event {
     template <typename Record>
     const Record& as() const {
         return *reinterpret_cast<const Record*>(record.data());
+    }
+    // A meta event's data bytes.
+    std::vector<UInt8> metaData() const {
+        return std::vector<UInt8>(record.begin() + offsetof(MIDIMetaEvent, data), record.end());
     }
     bool operator==(const Event&) const = default;
 };
@@ -40,6 +45,18 @@ inline std::vector<Event> eventsOf(MusicTrack track) {
     }
     DisposeMusicEventIterator(iterator);
     return events;
+}
+
+inline std::vector<Event> eventsOf(MusicTrack track, MusicEventType type) {
+    auto all = eventsOf(track);
+    std::erase_if(all, [type](const Event& e) { return e.type != type; });
+    return all;
+}
+
+// A meta event's data as text (a name event's name).
+inline std::string nameOf(const Event& e) {
+    const auto data = e.metaData();
+    return std::string(data.begin(), data.end());
 }
 
 inline OSStatus addChannel(MusicTrack track, MusicTimeStamp time, UInt8 status, UInt8 data1, UInt8 data2 = 0) {
