@@ -143,6 +143,7 @@ TEST_F(SXMIDIFileTrackNoteMapTest, HooksIntoTheMIDIHubWhileItLives) {
     tempoObservers.clear();
     listeners.clear();
     clock.reset();
+    MIDITestBackend::waitUntilDelivered();  // deliveries hold the listeners they are handing a message to
     map.reset();
     EXPECT_EQ(hub->listeners().size(), before);
     EXPECT_TRUE(listener.expired());
