@@ -131,6 +131,231 @@ int sp_panst_destroy(sp_panst **p);
 int sp_panst_init(sp_data *sp, sp_panst *p);
 int sp_panst_compute(sp_data *sp, sp_panst *p, SPFLOAT *in1, SPFLOAT *in2, SPFLOAT *out1, SPFLOAT *out2);
 
+/* ---------------------------------------------------------------- filters
+ * Every filter below writes its documented defaults in create and again in init; init also clears the state.
+ * Designed frequencies are held below half the context's rate, so each stays stable at any rate. */
+
+/* moogladder: four-stage nonlinear ladder, run twice per sample. */
+typedef struct sp_moogladder {
+    SPFLOAT freq;           /* cutoff in Hz, default 1000 */
+    SPFLOAT res;            /* resonance, default 0.4; below 0 acts as 0, about 1 self-oscillates */
+    double stage[4];        /* stage outputs */
+    double stageTanh[3];    /* tanh of the first three stages' outputs, reused by the next stage */
+    double lastStage4;      /* stage 4 output of the previous half-sample */
+    double output;          /* averaged output, fed back */
+    double tune, res4;      /* derived from freq, res and the rate */
+    SPFLOAT cachedFreq, cachedRes;
+    int cachedSr;
+} sp_moogladder;
+
+int sp_moogladder_create(sp_moogladder **p);
+int sp_moogladder_destroy(sp_moogladder **p);
+int sp_moogladder_init(sp_data *sp, sp_moogladder *p);
+int sp_moogladder_compute(sp_data *sp, sp_moogladder *p, SPFLOAT *in, SPFLOAT *out);
+
+/* wpkorg35: zero-delay-feedback low-pass of the Korg-35 kind, with optional saturation in its loop. */
+typedef struct sp_wpkorg35 {
+    SPFLOAT cutoff;         /* Hz, default 1000 */
+    SPFLOAT res;            /* loop gain K, default 1; 2 self-oscillates */
+    SPFLOAT saturation;     /* default 0; above 0 drives a tanh inside the loop */
+    double lpf1, lpf2, hpf; /* one-pole states */
+    double G, beta2, betaH, alpha;
+    SPFLOAT cachedCutoff, cachedRes;
+    int cachedSr;
+} sp_wpkorg35;
+
+int sp_wpkorg35_create(sp_wpkorg35 **p);
+int sp_wpkorg35_destroy(sp_wpkorg35 **p);
+int sp_wpkorg35_init(sp_data *sp, sp_wpkorg35 *p);
+int sp_wpkorg35_compute(sp_data *sp, sp_wpkorg35 *p, SPFLOAT *in, SPFLOAT *out);
+
+/* tbvcf: diode-ladder style low-pass integrated with a fixed step (its tuning is that of 44.1 kHz). */
+typedef struct sp_tbvcf {
+    SPFLOAT fco;            /* cutoff in Hz, default 500 */
+    SPFLOAT res;            /* default 0.8 */
+    SPFLOAT dist;           /* distortion, default 2 */
+    SPFLOAT asym;           /* resonance asymmetry, default 0.5 */
+    double y, y1, y2;       /* integrator states */
+} sp_tbvcf;
+
+int sp_tbvcf_create(sp_tbvcf **p);
+int sp_tbvcf_destroy(sp_tbvcf **p);
+int sp_tbvcf_init(sp_data *sp, sp_tbvcf *p);
+int sp_tbvcf_compute(sp_data *sp, sp_tbvcf *p, SPFLOAT *in, SPFLOAT *out);
+
+/* lpf18: three-pole resonant low-pass with tanh in its feedback and at its output. */
+typedef struct sp_lpf18 {
+    SPFLOAT cutoff;         /* Hz, default 1000 */
+    SPFLOAT res;            /* default 0.8 */
+    SPFLOAT dist;           /* default 2 */
+    double a1, a2, a3;      /* stage outputs */
+    double lastIn;          /* previous input of the first stage */
+} sp_lpf18;
+
+int sp_lpf18_create(sp_lpf18 **p);
+int sp_lpf18_destroy(sp_lpf18 **p);
+int sp_lpf18_init(sp_data *sp, sp_lpf18 *p);
+int sp_lpf18_compute(sp_data *sp, sp_lpf18 *p, SPFLOAT *in, SPFLOAT *out);
+
+/* reson: unscaled two-pole resonator (its gain at the centre is far above 1). */
+typedef struct sp_reson {
+    SPFLOAT freq;           /* centre in Hz, default 4000 */
+    SPFLOAT bw;             /* bandwidth in Hz, default 1000; its magnitude is used */
+    double c2, c3;          /* y = x + c2 y[n-1] - c3 y[n-2] */
+    double y1, y2;
+    SPFLOAT cachedFreq, cachedBw;
+    int cachedSr;
+} sp_reson;
+
+int sp_reson_create(sp_reson **p);
+int sp_reson_destroy(sp_reson **p);
+int sp_reson_init(sp_data *sp, sp_reson *p);
+int sp_reson_compute(sp_data *sp, sp_reson *p, SPFLOAT *in, SPFLOAT *out);
+
+/* tone: first-order low-pass with its half-power point at hp. */
+typedef struct sp_tone {
+    SPFLOAT hp;             /* Hz, default 1000 */
+    double c1, c2, y1;
+    SPFLOAT cachedHp;
+    int cachedSr;
+} sp_tone;
+
+int sp_tone_create(sp_tone **p);
+int sp_tone_destroy(sp_tone **p);
+int sp_tone_init(sp_data *sp, sp_tone *p);
+int sp_tone_compute(sp_data *sp, sp_tone *p, SPFLOAT *in, SPFLOAT *out);
+
+/* atone: the complementary first-order high-pass. */
+typedef struct sp_atone {
+    SPFLOAT hp;             /* Hz, default 1000 */
+    double c2, y1, x1;
+    SPFLOAT cachedHp;
+    int cachedSr;
+} sp_atone;
+
+int sp_atone_create(sp_atone **p);
+int sp_atone_destroy(sp_atone **p);
+int sp_atone_init(sp_data *sp, sp_atone *p);
+int sp_atone_compute(sp_data *sp, sp_atone *p, SPFLOAT *in, SPFLOAT *out);
+
+/* pareq: second-order peaking or shelving equaliser section. */
+typedef struct sp_pareq {
+    SPFLOAT fc;             /* centre or corner in Hz, default 1000 */
+    SPFLOAT v;              /* linear gain at fc (peaking) or on the shelf's side, default 1 */
+    SPFLOAT q;              /* default 0.707 */
+    SPFLOAT mode;           /* 1 low shelf, 2 high shelf, anything else peaking; default 0 */
+    double b0, b1, b2, a1, a2;
+    double x1, x2, y1, y2;
+    SPFLOAT cachedFc, cachedV, cachedQ, cachedMode;
+    int cachedSr;
+} sp_pareq;
+
+int sp_pareq_create(sp_pareq **p);
+int sp_pareq_destroy(sp_pareq **p);
+int sp_pareq_init(sp_data *sp, sp_pareq *p);
+int sp_pareq_compute(sp_data *sp, sp_pareq *p, SPFLOAT *in, SPFLOAT *out);
+
+/* eqfil: band equaliser around a second-order allpass: gain at freq, unity away from it. */
+typedef struct sp_eqfil {
+    SPFLOAT freq;           /* centre in Hz, default 1000 */
+    SPFLOAT bw;             /* bandwidth in Hz, default 125 */
+    SPFLOAT gain;           /* linear gain at the centre, default 2 */
+    double d, a;            /* allpass coefficients */
+    double z1, z2;
+    SPFLOAT cachedFreq, cachedBw;
+    int cachedSr;
+} sp_eqfil;
+
+int sp_eqfil_create(sp_eqfil **p);
+int sp_eqfil_destroy(sp_eqfil **p);
+int sp_eqfil_init(sp_data *sp, sp_eqfil *p);
+int sp_eqfil_compute(sp_data *sp, sp_eqfil *p, SPFLOAT *in, SPFLOAT *out);
+
+/* butlp, buthp, butbp, butbr: second-order Butterworth sections by the bilinear transform. */
+typedef struct sp_butter {
+    SPFLOAT freq;           /* cutoff or centre in Hz, default 1000 */
+    SPFLOAT bw;             /* bandwidth in Hz (band-pass default 10, band-reject 1000; unused otherwise) */
+    double a[5];            /* t = x - a3 t1 - a4 t2; y = a0 t + a1 t1 + a2 t2 */
+    double t1, t2;
+    SPFLOAT cachedFreq, cachedBw;
+    int cachedSr;
+} sp_butter;
+
+typedef sp_butter sp_butlp;
+typedef sp_butter sp_buthp;
+typedef sp_butter sp_butbp;
+typedef sp_butter sp_butbr;
+
+int sp_butlp_create(sp_butlp **p);
+int sp_butlp_destroy(sp_butlp **p);
+int sp_butlp_init(sp_data *sp, sp_butlp *p);
+int sp_butlp_compute(sp_data *sp, sp_butlp *p, SPFLOAT *in, SPFLOAT *out);
+int sp_buthp_create(sp_buthp **p);
+int sp_buthp_destroy(sp_buthp **p);
+int sp_buthp_init(sp_data *sp, sp_buthp *p);
+int sp_buthp_compute(sp_data *sp, sp_buthp *p, SPFLOAT *in, SPFLOAT *out);
+int sp_butbp_create(sp_butbp **p);
+int sp_butbp_destroy(sp_butbp **p);
+int sp_butbp_init(sp_data *sp, sp_butbp *p);
+int sp_butbp_compute(sp_data *sp, sp_butbp *p, SPFLOAT *in, SPFLOAT *out);
+int sp_butbr_create(sp_butbr **p);
+int sp_butbr_destroy(sp_butbr **p);
+int sp_butbr_init(sp_data *sp, sp_butbr *p);
+int sp_butbr_compute(sp_data *sp, sp_butbr *p, SPFLOAT *in, SPFLOAT *out);
+
+/* fofilt: formant filter, a decaying resonator minus an attacking one at the same frequency. */
+typedef struct sp_fofilt {
+    SPFLOAT freq;           /* Hz, default 1000 */
+    SPFLOAT atk;            /* impulse response rise time in seconds, default 0.007 */
+    SPFLOAT dec;            /* impulse response decay time in seconds, default 0.04 */
+    double atk1, atk2;      /* attack resonator states */
+    double dec1, dec2;      /* decay resonator states */
+    double cosTheta2;       /* 2 cos(theta), theta = 2 pi freq / sr */
+    double atkRadius, decRadius;
+    SPFLOAT cachedFreq, cachedAtk, cachedDec;
+    int cachedSr;
+} sp_fofilt;
+
+int sp_fofilt_create(sp_fofilt **p);
+int sp_fofilt_destroy(sp_fofilt **p);
+int sp_fofilt_init(sp_data *sp, sp_fofilt *p);
+int sp_fofilt_compute(sp_data *sp, sp_fofilt *p, SPFLOAT *in, SPFLOAT *out);
+
+/* mode: modal (mass-spring-damper) resonator; the input reaches it one sample late. */
+typedef struct sp_mode {
+    SPFLOAT freq;           /* Hz, default 500 */
+    SPFLOAT q;              /* quality factor, default 50 */
+    double a0, a1, a2, d;
+    double x1, v1, v2;
+    SPFLOAT cachedFreq, cachedQ;
+    int cachedSr;
+} sp_mode;
+
+int sp_mode_create(sp_mode **p);
+int sp_mode_destroy(sp_mode **p);
+int sp_mode_init(sp_data *sp, sp_mode *p);
+int sp_mode_compute(sp_data *sp, sp_mode *p, SPFLOAT *in, SPFLOAT *out);
+
+/* streson: string resonator, a tuned delay loop with feedback; outputs only the resonated signal. */
+typedef struct sp_streson {
+    SPFLOAT freq;           /* fundamental in Hz, default 440; below 20 acts as 20 */
+    SPFLOAT fdbgain;        /* loop feedback, default 0.8 */
+    SPFLOAT *line;          /* delay line of size samples, allocated by init */
+    size_t size;
+    size_t pos;             /* next write index */
+    double allpass;         /* fractional-delay allpass state */
+    double lastW;           /* previous loop input, for the half-sample average */
+    size_t delay;           /* whole samples of the loop, from freq */
+    double coefficient;     /* allpass coefficient, from freq */
+    SPFLOAT cachedFreq;
+} sp_streson;
+
+int sp_streson_create(sp_streson **p);
+int sp_streson_destroy(sp_streson **p);
+/* Allocates the delay line (a twentieth of a second); not for the render thread. */
+int sp_streson_init(sp_data *sp, sp_streson *p);
+int sp_streson_compute(sp_data *sp, sp_streson *p, SPFLOAT *in, SPFLOAT *out);
+
 #ifdef __cplusplus
 }
 #endif
