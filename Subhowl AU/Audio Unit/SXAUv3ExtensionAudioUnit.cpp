@@ -34,6 +34,7 @@ std::vector<std::size_t> SXAUv3ExtensionAudioUnit::supportedViewConfigurations(
 }
 
 void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     AUAudioUnit::allocateRenderResources();
     const auto channels = outputBus_ ? outputBus_->format().channelCount() : 0;
     ownOutput_.assign(channels, std::vector<float>(maximumFramesToRender(), 0.0f));
@@ -44,6 +45,7 @@ void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
 }
 
 void SXAUv3ExtensionAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     AUAudioUnit::deallocateRenderResources();
     mcb_.reset();
     tsb_.reset();

@@ -186,6 +186,7 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
 // --- Render resources ---
 
 void SubhowlAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     if (weakSelf_->expired()) *weakSelf_ = std::static_pointer_cast<SubhowlAudioUnit>(shared_from_this());
     auto format = outputBus()->format();
     try {
@@ -220,6 +221,7 @@ void SubhowlAudioUnit::allocateRenderResources() {
 }
 
 void SubhowlAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     engine_->stop();
     SXAUv3ExtensionAudioUnit::deallocateRenderResources();
 }
