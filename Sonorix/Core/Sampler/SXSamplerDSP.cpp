@@ -241,7 +241,8 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
-        stepRamps(now + t);
+        // `now` is already the sample time of this segment's first frame.
+        stepRamps(now + offset);
         const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
         float* outputs[2] = {left + t, right ? right + t : scratch};
         if (!right) std::fill_n(scratch, chunk, 0.0f);

@@ -92,8 +92,9 @@ void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t n = bufferOffset + i;
         if (n % 8 == 0) {
-            frequency.valueAtSample(now + n);
-            depth.valueAtSample(now + n);
+            // `now` is already the sample time of this segment's first frame.
+            frequency.valueAtSample(now + i);
+            depth.valueAtSample(now + i);
         }
         osc->freq = 0.5f * frequency.getValue();
         osc->amp = depth.getValue();

@@ -103,9 +103,11 @@ TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
 
     k.dsp.setParameter(rampDurationAddress, 0.02f, false);
     k.dsp.setParameter(masterVolumeAddress, 0.0f, false);
-    k.dsp.process(16, 0);
+    AudioTimeStamp ts{};
+    k.dsp.processWithEvents(&ts, 16, nullptr);
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f, 1e-6);  // ramp starts here, 882 samples long
-    k.dsp.process(16, 16);
+    ts.mSampleTime = 16;
+    k.dsp.processWithEvents(&ts, 16, nullptr);
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f - 16.0f / 882.0f, 1e-4);
 }
 
