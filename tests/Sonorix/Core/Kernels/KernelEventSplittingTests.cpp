@@ -4,11 +4,11 @@
 #include "SXSamplerDSP.h"
 #include "SXTable.h"
 #include "SXTremoloDSP.h"
+#include "SamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,17 +202,9 @@ std::unique_ptr<GlideRig> samplerWithVolumeGlide() {
     auto* sampler = new SonorixCore::SXSamplerDSP();
     rig->dsp.reset(sampler);
     sampler->init(2, 44100);
-    rig->recording.resize(44100);
-    for (std::size_t i = 0; i < rig->recording.size(); ++i) rig->recording[i] = float(std::fmod(i / 400.9, 1.0) - 0.5);
-    SXSampleDescriptor d{};
-    d.noteNumber = 45;
-    d.noteFrequency = 110.0f;
-    d.maximumNoteNumber = 127;
-    d.minimumVelocity = d.maximumVelocity = -1;
-    d.isLooping = true;
-    d.loopStartPoint = 0.1f;
-    d.loopEndPoint = 0.9f;
-    SXSampleDataDescriptor data{d, 44100.0f, false, 1, int(rig->recording.size()), rig->recording.data()};
+    rig->recording = SamplerTestSignals::saw(110.0, 44100.0, 44100);
+    SXSampleDataDescriptor data{SamplerTestSignals::descriptor(45, 110.0f), 44100.0f, false, 1,
+                                int(rig->recording.size()), rig->recording.data()};
     sampler->core().loadSampleData(data);
     sampler->core().buildSimpleKeyMap();
     sampler->playNote(45, 100, 0);
