@@ -5,30 +5,6 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-namespace {
-
-thread_local bool watching = false;
-std::atomic<std::size_t> locks{0};
-
-inline void note() {
-    if (watching) locks.fetch_add(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-namespace LockCounter {
-bool countsLocks() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
-#else
-    return true;
-#endif
-}
-void watchThisThread(bool w) { watching = w; }
-std::size_t count() { return locks.load(std::memory_order_relaxed); }
-void reset() { locks.store(0, std::memory_order_relaxed); }
-}  // namespace LockCounter
-
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
@@ -51,15 +27,15 @@ std::atomic<RWLock> realReadLock{nullptr}, realWriteLock{nullptr};
 
 extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    note();
+    LockCounter::note();
     return real(realMutexLock, "pthread_mutex_lock")(mutex);
 }
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
-    note();
+    LockCounter::note();
     return real(realReadLock, "pthread_rwlock_rdlock")(lock);
 }
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
-    note();
+    LockCounter::note();
     return real(realWriteLock, "pthread_rwlock_wrlock")(lock);
 }
 }
