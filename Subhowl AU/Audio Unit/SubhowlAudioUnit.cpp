@@ -82,8 +82,9 @@ SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDes
     }
     setParameterTree(conductor_->parameterTree());
 
-    // The base hands the block out only between allocation and deallocation, which the unit outlives: a
-    // plain pointer, with no reference count to touch on the render thread.
+    // Hosts call the block through the base's render call, which runs it only while render resources are
+    // allocated; the unit outlives its allocation, so a plain pointer serves, with no reference count to
+    // touch on the render thread.
     setInternalRenderBlock([this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                   AUAudioFrameCount frameCount, int64_t, AudioBufferList* output,
                                   const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
