@@ -6,6 +6,7 @@
 #include "NSException.h"
 #include "NotificationCenter.h"
 #include "OSStatusError.h"
+#include "RenderThreadScope.h"
 
 #include <algorithm>
 #include <chrono>
@@ -524,6 +525,7 @@ void AVAudioEngine::adoptPendingGraph() {
 
 void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uint32_t inputChannels,
                                 float* const* outputs, uint32_t outputChannels) {
+    const RenderThreadScope rendering;  // a device's or a manual pull's render thread
     adoptPendingGraph();
     outputChannels = std::min(outputChannels, kMaxDeviceChannels);
     inputChannels = std::min(inputChannels, kMaxDeviceChannels);

@@ -15,9 +15,8 @@ bool SXKernelHandOff::submit(const Request& request) {
         bool taken = true;
         if (mode == Mode::direct) {
             request.apply(request.storage);
-        } else if (mode == Mode::rendering && !requests_.push(request)) {
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            taken = false;
+        } else if (mode == Mode::rendering) {
+            taken = requests_.push(request);
         }
         submitting_.fetch_sub(1, std::memory_order_release);
         if (mode != Mode::switching) return taken;
@@ -34,7 +33,7 @@ void SXKernelHandOff::applyPending() {
 
 void SXKernelHandOff::retire(void* object, void (*destroy)(void*)) {
     if (!object) return;
-    if (!retired_.push(Retired{object, destroy})) unfreed_.fetch_add(1, std::memory_order_relaxed);
+    retired_.push(Retired{object, destroy});
 }
 
 void SXKernelHandOff::freeRetired() {

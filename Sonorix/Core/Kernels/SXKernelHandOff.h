@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LockFreeQueue.h"
+#include "BoundedLockFreeQueue.h"
 
 #include <atomic>
 #include <cstddef>
@@ -63,8 +63,8 @@ public:
 
     // Requests dropped because the queue was full, and retired objects that could not be handed back (left
     // unfreed rather than freed on the render thread).
-    std::size_t droppedCount() const { return dropped_.load(std::memory_order_relaxed); }
-    std::size_t unfreedCount() const { return unfreed_.load(std::memory_order_relaxed); }
+    std::size_t droppedCount() const { return requests_.droppedCount(); }
+    std::size_t unfreedCount() const { return retired_.droppedCount(); }
 
 private:
     enum class Mode { direct, switching, rendering };
@@ -79,11 +79,9 @@ private:
 
     bool submit(const Request& request);
 
-    LockFreeQueue<Request> requests_;
-    LockFreeQueue<Retired> retired_;
+    BoundedLockFreeQueue<Request> requests_;
+    BoundedLockFreeQueue<Retired> retired_;
     std::atomic<Mode> mode_{Mode::direct};
     // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
     std::atomic<int> submitting_{0};
-    std::atomic<std::size_t> dropped_{0};
-    std::atomic<std::size_t> unfreed_{0};
 };

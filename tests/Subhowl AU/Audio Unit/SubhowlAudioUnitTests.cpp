@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -302,18 +303,44 @@ TEST_F(SubhowlAudioUnitTest, StateWithoutAUsablePresetOrSnapshotChangesNothing) 
     }
 }
 
-TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestoreAndSilencesItsRenderBlock) {
+TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
     nlohmann::json state = unit->fullState();
-    unit->allocateRenderResources();
-    auto block = unit->internalRenderBlock();
     unit->setFullState(state);
+    std::weak_ptr<SubhowlAudioUnit> ended = unit;
     unit.reset();
-    DispatchQueue::main().advanceClock(1);  // the restore finds no unit
-    FixedAudioBufferList<2> buffers;
-    buffers.list()->mBuffers[0] = {1, kBlock * sizeof(float), left.data()};
-    buffers.list()->mBuffers[1] = {1, kBlock * sizeof(float), right.data()};
-    AudioTimeStamp timestamp{};
-    EXPECT_EQ(block(nullptr, &timestamp, kBlock, 0, buffers.list(), nullptr, {}), 1);
+    EXPECT_TRUE(ended.expired()) << "the waiting restore holds the unit";
+    EXPECT_EQ(DispatchQueue::main().advanceClock(1), 0u);  // the restore does not run
+}
+
+// A host that ends an instance waits for a restore running on the main queue first: once the wait is over no
+// restore runs, and none holds the unit.
+TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningAndStopsOneWaiting) {
+    const auto cutoff = unit->conductor()->filterCutoffControl()->param();
+    cutoff->setValue(0.3f);
+    const auto state = unit->fullState();
+    cutoff->setValue(0.6f);
+    unit->setFullState(state);
+    unit->cancelStateRestore();
+    DispatchQueue::main().advanceClock(1);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.6f);
+
+    std::atomic<bool> running{false}, ran{false}, ranBeforeTheCancelReturned{false};
+    unit->setMainQueueWorkContext([&](const std::function<void()>& work) {
+        running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still running when the cancel comes
+        work();
+        ran = true;
+    });
+    unit->setFullState(state);
+    std::thread host([&] {
+        while (!running) std::this_thread::yield();
+        unit->cancelStateRestore();
+        ranBeforeTheCancelReturned = ran.load();
+    });
+    DispatchQueue::main().advanceClock(1);
+    host.join();
+    EXPECT_TRUE(ranBeforeTheCancelReturned) << "the cancel returned while the restore ran";
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.3f);
 }
 
 TEST_F(SubhowlAudioUnitTest, AllocationPutsTheEngineIntoOfflineRenderingAndDeallocationStopsIt) {

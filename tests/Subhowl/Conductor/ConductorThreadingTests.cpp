@@ -136,4 +136,43 @@ TEST_F(ConductorThreadingTest, KnobsTurnWhileTheInstrumentRenders) {
     }
 }
 
+// Controllers arrive on the MIDI thread while the screens learn a binding and the settings apply theirs on
+// the main thread.
+TEST_F(ConductorThreadingTest, ControllersOnTheMIDIThreadWhileLearnAndTheSettingsReplaceBindings) {
+    const auto parameters = conductor->parameters();
+    constexpr int kRounds = 200;
+    constexpr long kOverlappingMessages = 2000;
+    std::atomic<bool> learning{true};
+    std::atomic<long> messagesWhileLearning{0};
+
+    std::thread midi([&] {
+        for (int i = 0; learning.load(std::memory_order_acquire); ++i) {
+            conductor->receivedMIDIController(uint8_t(20 + i % 4), uint8_t(i % 128), 0, std::nullopt, 0);
+            messagesWhileLearning.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int round = 0; round < kRounds || messagesWhileLearning.load() < kOverlappingMessages; ++round) {
+        parameters[std::size_t(round) % parameters.size()]->setMidiControllers({uint8_t(20 + round % 4)});
+        auto definitions = conductor->collectMIDICCDefinitions();
+        for (auto& definition : definitions) definition.ccs = {uint8_t(20 + (round + 1) % 4), 100};
+        conductor->applyMIDICCDefinitions(definitions);
+        clearPosted();
+    }
+    learning.store(false, std::memory_order_release);
+    midi.join();
+
+    // The bindings last applied hold: one controller moves every parameter, another none.
+    conductor->applyMIDICCDefinitions({{"subhowlcutoff", {21}}, {"subhowlresonance", {21}}});
+    for (const auto& parameter : parameters)
+        if (parameter->baseParameter() != P::cutoff && parameter->baseParameter() != P::resonance)
+            parameter->setMidiControllers({});
+    set(P::cutoff, 0.5f);
+    set(P::resonance, 0.5f);
+    const float volume = read(P::volume);
+    conductor->receivedMIDIController(21, 127, 0, std::nullopt, 0);
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+    EXPECT_NEAR(read(P::resonance), 1.0f, 1e-6);
+    EXPECT_EQ(read(P::volume), volume);
+}
+
 }  // namespace
