@@ -160,6 +160,9 @@ constexpr OSType kAudioUnitSubType_Sampler = fourCharCode("samp");
 // Built-in effect subtypes (type 'aufx', manufacturer 'appl').
 constexpr OSType kAudioUnitSubType_Distortion = fourCharCode("dist");
 constexpr OSType kAudioUnitSubType_LowPassFilter = fourCharCode("lpas");
+constexpr OSType kAudioUnitSubType_HighPassFilter = fourCharCode("hpas");
+constexpr OSType kAudioUnitSubType_LowShelfFilter = fourCharCode("lshf");
+constexpr OSType kAudioUnitSubType_HighShelfFilter = fourCharCode("hshf");
 constexpr OSType kAudioUnitSubType_DynamicsProcessor = fourCharCode("dcmp");
 constexpr OSType kAudioUnitSubType_Delay = fourCharCode("dely");
 

@@ -7,7 +7,10 @@
 #include "BuiltInDistortion.h"
 #include "BuiltInDynamicsProcessor.h"
 #include "BuiltInEffectRegistry.h"
+#include "BuiltInHighPass.h"
+#include "BuiltInHighShelf.h"
 #include "BuiltInLowPass.h"
+#include "BuiltInLowShelf.h"
 #include "MusicDevice.h"
 #include "StereoFrameBench.h"
 
@@ -45,6 +48,12 @@ const std::vector<Setup>& setups() {
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
+        {"HighPass", make<BuiltInHighPass>, BuiltInEffectRegistry::highPassFilterDescription,
+         {{BuiltInHighPass::CutoffFrequency, 40}, {BuiltInHighPass::Resonance, 6}}},
+        {"LowShelf", make<BuiltInLowShelf>, BuiltInEffectRegistry::lowShelfFilterDescription,
+         {{BuiltInLowShelf::CutoffFrequency, 80}, {BuiltInLowShelf::Gain, 6}}},
+        {"HighShelf", make<BuiltInHighShelf>, BuiltInEffectRegistry::highShelfFilterDescription,
+         {{BuiltInHighShelf::CutoffFrequency, 10000}, {BuiltInHighShelf::Gain, -6}}},
         // Compressing all the time (the tone is far above the threshold), the costlier path.
         {"DynamicsProcessor", make<P>, BuiltInEffectRegistry::dynamicsProcessorDescription,
          {{P::Threshold, -20}, {P::HeadRoom, 6}, {P::MasterGain, 20}}},

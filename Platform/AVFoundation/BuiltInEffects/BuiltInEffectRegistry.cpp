@@ -4,7 +4,10 @@
 #include "BuiltInDistortion.h"
 #include "BuiltInDynamicsProcessor.h"
 #include "BuiltInEffectAudioUnit.h"
+#include "BuiltInHighPass.h"
+#include "BuiltInHighShelf.h"
 #include "BuiltInLowPass.h"
+#include "BuiltInLowShelf.h"
 
 #include <memory>
 
@@ -32,6 +35,9 @@ constexpr uint32_t kVersion = 0x10000;
 namespace BuiltInEffectRegistry {
 AudioComponentDescription distortionDescription() { return builtIn(kAudioUnitSubType_Distortion); }
 AudioComponentDescription lowPassFilterDescription() { return builtIn(kAudioUnitSubType_LowPassFilter); }
+AudioComponentDescription highPassFilterDescription() { return builtIn(kAudioUnitSubType_HighPassFilter); }
+AudioComponentDescription lowShelfFilterDescription() { return builtIn(kAudioUnitSubType_LowShelfFilter); }
+AudioComponentDescription highShelfFilterDescription() { return builtIn(kAudioUnitSubType_HighShelfFilter); }
 AudioComponentDescription dynamicsProcessorDescription() { return builtIn(kAudioUnitSubType_DynamicsProcessor); }
 AudioComponentDescription delayDescription() { return builtIn(kAudioUnitSubType_Delay); }
 }  // namespace BuiltInEffectRegistry
@@ -41,6 +47,10 @@ void registerBuiltInEffects() {
         const Entry entries[] = {
             {BuiltInEffectRegistry::distortionDescription(), "Built-in: Distortion", &make<BuiltInDistortion>},
             {BuiltInEffectRegistry::lowPassFilterDescription(), "Built-in: Low-pass Filter", &make<BuiltInLowPass>},
+            {BuiltInEffectRegistry::highPassFilterDescription(), "Built-in: High-pass Filter", &make<BuiltInHighPass>},
+            {BuiltInEffectRegistry::lowShelfFilterDescription(), "Built-in: Low Shelf Filter", &make<BuiltInLowShelf>},
+            {BuiltInEffectRegistry::highShelfFilterDescription(), "Built-in: High Shelf Filter",
+             &make<BuiltInHighShelf>},
             {BuiltInEffectRegistry::dynamicsProcessorDescription(), "Built-in: Dynamics Processor",
              &make<BuiltInDynamicsProcessor>},
             {BuiltInEffectRegistry::delayDescription(), "Built-in: Delay", &make<BuiltInDelay>},

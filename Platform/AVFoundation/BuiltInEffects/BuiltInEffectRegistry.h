@@ -9,6 +9,9 @@ namespace BuiltInEffectRegistry {
 
 AudioComponentDescription distortionDescription();         // aufx/dist/appl
 AudioComponentDescription lowPassFilterDescription();      // aufx/lpas/appl
+AudioComponentDescription highPassFilterDescription();     // aufx/hpas/appl
+AudioComponentDescription lowShelfFilterDescription();     // aufx/lshf/appl
+AudioComponentDescription highShelfFilterDescription();    // aufx/hshf/appl
 AudioComponentDescription dynamicsProcessorDescription();  // aufx/dcmp/appl
 AudioComponentDescription delayDescription();              // aufx/dely/appl
 

@@ -37,6 +37,9 @@ TEST(BuiltInEffectUnits, EachDescriptionMakesAUnitWhoseTreeMirrorsItsEffect) {
     const Case cases[] = {
         {distortionDescription(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}},
         {lowPassFilterDescription(), {0, 1}, {}},
+        {highPassFilterDescription(), {0, 1}, {}},
+        {lowShelfFilterDescription(), {0, 1}, {}},
+        {highShelfFilterDescription(), {0, 1}, {}},
         {dynamicsProcessorDescription(), {0, 1, 4, 5, 6, 1000, 2000, 3000}, {1000, 2000, 3000}},
         {delayDescription(), {0, 1, 2, 3}, {}},
     };
@@ -83,6 +86,11 @@ TEST(BuiltInEffectUnits, ParametersRoundTripClampedThroughBothPaths) {
         {lowPassFilterDescription(), BuiltInLowPass::CutoffFrequency, 1, 10},
         {lowPassFilterDescription(), BuiltInLowPass::CutoffFrequency, 30000, 22050},
         {lowPassFilterDescription(), BuiltInLowPass::Resonance, 50, 40},
+        {highPassFilterDescription(), 0, 30000, 22050},
+        {highPassFilterDescription(), 1, -50, -20},
+        {lowShelfFilterDescription(), 1, -60, -40},
+        {highShelfFilterDescription(), 0, 1, 10},
+        {highShelfFilterDescription(), 1, 60, 40},
         {dynamicsProcessorDescription(), BuiltInDynamicsProcessor::Threshold, -60, -40},
         {dynamicsProcessorDescription(), BuiltInDynamicsProcessor::HeadRoom, 0, 0.1f},
         {dynamicsProcessorDescription(), BuiltInDynamicsProcessor::AttackTime, 1, 0.2f},

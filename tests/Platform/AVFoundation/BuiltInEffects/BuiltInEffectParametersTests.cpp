@@ -1,7 +1,10 @@
 #include "BuiltInDelay.h"
 #include "BuiltInDistortion.h"
 #include "BuiltInDynamicsProcessor.h"
+#include "BuiltInHighPass.h"
+#include "BuiltInHighShelf.h"
 #include "BuiltInLowPass.h"
+#include "BuiltInLowShelf.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,9 @@ namespace {
 std::unique_ptr<BuiltInEffect> make(const std::string& unit) {
     if (unit == "distortion") return std::make_unique<BuiltInDistortion>();
     if (unit == "low-pass") return std::make_unique<BuiltInLowPass>();
+    if (unit == "high-pass") return std::make_unique<BuiltInHighPass>();
+    if (unit == "low shelf") return std::make_unique<BuiltInLowShelf>();
+    if (unit == "high shelf") return std::make_unique<BuiltInHighShelf>();
     if (unit == "dynamics") return std::make_unique<BuiltInDynamicsProcessor>();
     return std::make_unique<BuiltInDelay>();
 }
@@ -39,6 +45,9 @@ TEST(BuiltInEffectParameters, EachUnitPublishesItsIdentifiersRangesAndDefaults) 
         {"distortion", 12, 0, 100, 50, true},        {"distortion", 13, 0, 100, 0, true},
         {"distortion", 14, -80, 20, -6, true},       {"distortion", 15, 0, 100, 50, true},
         {"low-pass", 0, 10, 22050, 6900, true},      {"low-pass", 1, -20, 40, 0, true},
+        {"high-pass", 0, 10, 22050, 6900, true},     {"high-pass", 1, -20, 40, 0, true},
+        {"low shelf", 0, 10, 22050, 80, true},       {"low shelf", 1, -40, 40, 0, true},
+        {"high shelf", 0, 10, 22050, 10000, true},   {"high shelf", 1, -40, 40, 0, true},
         {"dynamics", 0, -40, 20, -20, true},         {"dynamics", 1, 0.1f, 40, 5, true},
         {"dynamics", 4, 0.0001f, 0.2f, 0.001f, true}, {"dynamics", 5, 0.01f, 3, 0.05f, true},
         {"dynamics", 6, -40, 40, 0, true},           {"dynamics", 1000, -120, 0, 0, false},
@@ -88,6 +97,11 @@ TEST(BuiltInEffectParameters, WritesAreClampedToTheRange) {
         {"low-pass", BuiltInLowPass::CutoffFrequency, 5, 10},
         {"low-pass", BuiltInLowPass::CutoffFrequency, 30000, 22050},
         {"low-pass", BuiltInLowPass::Resonance, 50, 40},
+        {"high-pass", BuiltInHighPass::CutoffFrequency, 5, 10},
+        {"high-pass", BuiltInHighPass::Resonance, -50, -20},
+        {"low shelf", BuiltInLowShelf::Gain, -60, -40},
+        {"high shelf", BuiltInHighShelf::Gain, 60, 40},
+        {"high shelf", BuiltInHighShelf::CutoffFrequency, 30000, 22050},
         {"dynamics", BuiltInDynamicsProcessor::Threshold, -50, -40},
         {"dynamics", BuiltInDynamicsProcessor::HeadRoom, 0, 0.1f},
         {"dynamics", BuiltInDynamicsProcessor::AttackTime, 1, 0.2f},
@@ -123,10 +137,10 @@ TEST(BuiltInEffectParameters, UnknownReadOnlyAndNaNWritesAreRefusedAndChangeNoth
 }
 
 TEST(BuiltInEffectParameters, CutoffsAreLimitedToHalfTheSampleRateOncePrepared) {
-    for (const std::string unit : {"low-pass", "delay"}) {
+    for (const std::string unit : {"low-pass", "high-pass", "low shelf", "high shelf", "delay"}) {
         auto effect = make(unit);
-        const uint32_t cutoff = unit == "low-pass" ? uint32_t{BuiltInLowPass::CutoffFrequency}
-                                                    : uint32_t{BuiltInDelay::LowPassCutoff};
+        // Every filter unit's cutoff is its parameter 0.
+        const uint32_t cutoff = unit == "delay" ? uint32_t{BuiltInDelay::LowPassCutoff} : 0u;
         effect->setParameter(cutoff, 20000);
         effect->prepare(16000, 512, 2);
         EXPECT_EQ(effect->parameter(cutoff), 8000.0f) << unit << ": the stored value follows the new rate";

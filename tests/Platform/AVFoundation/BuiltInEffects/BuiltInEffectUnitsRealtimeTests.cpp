@@ -17,7 +17,8 @@ namespace {
 
 using namespace BuiltInEffectRegistry;
 
-// sine -> distortion -> low-pass -> dynamics processor -> delay -> output, every section of each unit active.
+// sine -> distortion -> low-pass -> dynamics processor -> delay -> high-pass -> low shelf -> high shelf -> output,
+// every section of each unit active.
 TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParametersChange) {
     TestAudioUnits::registerAll();
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
@@ -28,7 +29,10 @@ TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParamet
     std::vector<std::shared_ptr<AVAudioUnitEffect>> effects = {
         std::make_shared<AVAudioUnitEffect>(distortionDescription()),
         std::make_shared<AVAudioUnitEffect>(lowPassFilterDescription()),
-        std::make_shared<AVAudioUnitEffect>(dynamicsProcessorDescription()), AVAudioUnitDelay::make()};
+        std::make_shared<AVAudioUnitEffect>(dynamicsProcessorDescription()), AVAudioUnitDelay::make(),
+        std::make_shared<AVAudioUnitEffect>(highPassFilterDescription()),
+        std::make_shared<AVAudioUnitEffect>(lowShelfFilterDescription()),
+        std::make_shared<AVAudioUnitEffect>(highShelfFilterDescription())};
     engine->attach(sine);
     std::shared_ptr<AVAudioNode> previous = sine;
     for (auto& effect : effects) {
@@ -52,7 +56,11 @@ TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParamet
             AudioUnitSetParameter(effects[1]->audioUnit(), 0, 0, 0, float(200 + i % 5000), 0);
             effects[2]->auAudioUnit()->parameterTree()->parameterWithAddress(0)->setValue(float(-(i % 40)));
             effects[3]->auAudioUnit()->scheduleParameter(AUEventSampleTimeImmediate + i % 512, 0, 1, 0.01f * (i % 50));
-            effects[i % 4]->setBypass(i % 3 == 0);
+            for (std::size_t filter = 4; filter < effects.size(); ++filter) {
+                AudioUnitSetParameter(effects[filter]->audioUnit(), 0, 0, 0, float(20 + i % 15000), 0);
+                AudioUnitSetParameter(effects[filter]->audioUnit(), 1, 0, 0, float(i % 80 - 40), 0);
+            }
+            effects[i % effects.size()]->setBypass(i % 3 == 0);
             std::this_thread::yield();
         }
     });
