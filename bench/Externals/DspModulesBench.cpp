@@ -5,6 +5,8 @@
 #include "soundpipe.h"
 
 #include <array>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -101,5 +103,78 @@ void Chain_Soundpipe_Panst(benchmark::State& state) {
     sp_panst_destroy(&panner);
 }
 BENCHMARK(Chain_Soundpipe_Panst);
+
+// The filter modules, one object per channel with their fields written every frame as the filter kernels write
+// them, beside a plain direct-form biquad over the same block: the filter family's reference.
+
+// A direct-form I biquad (a Butterworth low-pass at 1 kHz), inline: what any second-order filter costs at least.
+void Chain_FilterReference_Biquad(benchmark::State& state) {
+    const double w = std::tan(std::numbers::pi * 1000 / kRate);
+    const double n = 1 / (1 + std::numbers::sqrt2 * w + w * w);
+    const float b0 = float(w * w * n), b1 = 2 * b0, b2 = b0;
+    const float a1 = float(2 * (w * w - 1) * n), a2 = float((1 - std::numbers::sqrt2 * w + w * w) * n);
+    std::array<std::array<float, 4>, 2> z{};
+    measure(state, [&](Block& b) {
+        for (int ch = 0; ch < 2; ++ch) {
+            auto& s = z[ch];
+            for (uint32_t i = 0; i < kBlock; ++i) {
+                const float x = b.input[ch][i];
+                const float y = b0 * x + b1 * s[0] + b2 * s[1] - a1 * s[2] - a2 * s[3];
+                s[1] = s[0];
+                s[0] = x;
+                s[3] = s[2];
+                s[2] = y;
+                b.output[ch][i] = y;
+            }
+        }
+    });
+}
+BENCHMARK(Chain_FilterReference_Biquad);
+
+// Runs `Module` on both channels, with `set` writing its fields every frame.
+template <typename Module, typename Set>
+void run(benchmark::State& state, int (*create)(Module**), int (*init)(sp_data*, Module*),
+         int (*compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*), int (*destroy)(Module**), Set set) {
+    Context c;
+    std::array<Module*, 2> modules{};
+    for (auto& m : modules) {
+        create(&m);
+        init(c.sp, m);
+    }
+    measure(state, [&](Block& b) {
+        for (uint32_t i = 0; i < kBlock; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                set(modules[ch]);
+                float x = b.input[ch][i];
+                compute(c.sp, modules[ch], &x, &b.output[ch][i]);
+            }
+        }
+    });
+    for (auto& m : modules) destroy(&m);
+}
+
+#define FILTER_BENCH(name, ...)                                                                                  \
+    void Chain_Soundpipe_##name(benchmark::State& state) {                                                       \
+        run<sp_##name>(state, sp_##name##_create, sp_##name##_init, sp_##name##_compute, sp_##name##_destroy,    \
+                       [](sp_##name* m) { __VA_ARGS__; });                                                       \
+    }                                                                                                            \
+    BENCHMARK(Chain_Soundpipe_##name)
+
+FILTER_BENCH(moogladder, m->freq = 1000, m->res = 0.5f);
+FILTER_BENCH(wpkorg35, m->cutoff = 1000 - 0.0001f, m->res = 1, m->saturation = 1);
+FILTER_BENCH(tbvcf, m->fco = 500, m->res = 0.5f, m->dist = 2, m->asym = 0.5f);
+FILTER_BENCH(lpf18, m->dist = 0.5f, m->cutoff = 1500, m->res = 0.5f);
+FILTER_BENCH(reson, m->freq = 4000, m->bw = 1000);
+FILTER_BENCH(tone, m->hp = 1000);
+FILTER_BENCH(atone, m->hp = 1000);
+FILTER_BENCH(pareq, m->fc = 1000, m->v = 2, m->q = 0.707f);
+FILTER_BENCH(eqfil, m->freq = 1000, m->bw = 100, m->gain = 10);
+FILTER_BENCH(butlp, m->freq = 1000);
+FILTER_BENCH(buthp, m->freq = 500);
+FILTER_BENCH(butbp, m->freq = 2000, m->bw = 100);
+FILTER_BENCH(butbr, m->freq = 3000, m->bw = 2000);
+FILTER_BENCH(fofilt, m->freq = 1000, m->atk = 0.007f, m->dec = 0.04f);
+FILTER_BENCH(mode, m->freq = 500, m->q = 50);
+FILTER_BENCH(streson, m->freq = 100, m->fdbgain = 0.95f);
 
 }  // namespace

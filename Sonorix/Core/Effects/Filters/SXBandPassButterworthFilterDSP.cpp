@@ -1,0 +1,28 @@
+#include "SXBandPassButterworthFilterDSP.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<SXFilterParameter, 2> kParameters{{
+    {12.0f, 20000.0f, 2000.0f},  // centerFrequency
+    {0.0f, 20000.0f, 100.0f},    // bandwidth
+}};
+
+void apply(sp_butbp* m, const float* v) {
+    m->freq = v[0];
+    m->bw = v[1];
+}
+
+const SXFilterModule<sp_butbp> kModule{sp_butbp_create,  sp_butbp_init, sp_butbp_compute,
+                                       sp_butbp_destroy, &apply,        nullptr};
+
+}  // namespace
+
+SXBandPassButterworthFilterDSP::SXBandPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+
+SXDSPBase* createBandPassButterworthFilterDSP(int channelCount, double sampleRate) {
+    auto* dsp = new SXBandPassButterworthFilterDSP();
+    dsp->init(channelCount, sampleRate);
+    return dsp;
+}

@@ -1,0 +1,28 @@
+#include "SXBandRejectButterworthFilterDSP.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<SXFilterParameter, 2> kParameters{{
+    {12.0f, 20000.0f, 3000.0f},  // centerFrequency
+    {0.0f, 20000.0f, 2000.0f},   // bandwidth
+}};
+
+void apply(sp_butbr* m, const float* v) {
+    m->freq = v[0];
+    m->bw = v[1];
+}
+
+const SXFilterModule<sp_butbr> kModule{sp_butbr_create,  sp_butbr_init, sp_butbr_compute,
+                                       sp_butbr_destroy, &apply,        nullptr};
+
+}  // namespace
+
+SXBandRejectButterworthFilterDSP::SXBandRejectButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+
+SXDSPBase* createBandRejectButterworthFilterDSP(int channelCount, double sampleRate) {
+    auto* dsp = new SXBandRejectButterworthFilterDSP();
+    dsp->init(channelCount, sampleRate);
+    return dsp;
+}

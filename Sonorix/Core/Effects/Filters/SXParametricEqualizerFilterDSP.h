@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SXSoundpipeFilterDSP.h"
+
+#include <array>
+
+// The parametric equaliser members: one module, one range table and one field mapping; only the section's mode
+// (0 peaking, 1 low shelf, 2 high shelf) differs, set right after every init, before the first compute.
+template <int Mode>
+class SXParametricEqualizerFilterDSP : public SXSoundpipeFilterDSP<sp_pareq> {
+public:
+    enum Address : AUParameterAddress { frequencyAddress = 0, gainAddress = 1, qAddress = 2, rampDurationAddress = 3 };
+
+    SXParametricEqualizerFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+
+private:
+    static constexpr std::array<SXFilterParameter, 3> kParameters{{
+        {12.0f, 20000.0f, 1000.0f},  // corner or centre frequency
+        {0.0f, 10.0f, 1.0f},         // gain
+        {0.0f, 2.0f, 0.707f},        // q
+    }};
+    static void apply(sp_pareq* m, const float* v) {
+        m->fc = v[0];
+        m->v = v[1];
+        m->q = v[2];
+    }
+    static void configure(sp_pareq* m) { m->mode = float(Mode); }
+    static constexpr SXFilterModule<sp_pareq> kModule{sp_pareq_create, sp_pareq_init, sp_pareq_compute,
+                                                      sp_pareq_destroy,  &apply,       &configure};
+};

@@ -1,0 +1,28 @@
+#include "SXStringResonatorDSP.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<SXFilterParameter, 2> kParameters{{
+    {12.0f, 10000.0f, 100.0f},  // fundamentalFrequency
+    {0.0f, 1.0f, 0.95f},        // feedback
+}};
+
+void apply(sp_streson* m, const float* v) {
+    m->freq = v[0];
+    m->fdbgain = v[1];
+}
+
+const SXFilterModule<sp_streson> kModule{sp_streson_create,  sp_streson_init, sp_streson_compute,
+                                         sp_streson_destroy, &apply,          nullptr};
+
+}  // namespace
+
+SXStringResonatorDSP::SXStringResonatorDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+
+SXDSPBase* createStringResonatorDSP(int channelCount, double sampleRate) {
+    auto* dsp = new SXStringResonatorDSP();
+    dsp->init(channelCount, sampleRate);
+    return dsp;
+}
