@@ -14,8 +14,8 @@ const std::string& IntroController::title() {
 
 const std::vector<std::string>& IntroController::lines() {
     static const std::vector<std::string> text{
-        "Play the keyboard at the bottom, or a MIDI keyboard connected to the app's JACK MIDI input.",
-        "The octave stepper moves the keyboard; Hold keeps keys sounding until you touch them again.",
+        "Play the keyboard below, or a MIDI keyboard on the app's JACK MIDI input.",
+        "The octave stepper moves the keyboard; Hold keeps the keys you touch sounding.",
         "Drag a knob up or down to turn it; tap it twice to return to the preset's value.",
         "Tap the display to choose a preset; the arrows beside it step through the list.",
         "The pads beside the keyboard bend the pitch and set the mod wheel.",

@@ -11,6 +11,8 @@
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "LocalNotificationCenter.h"
+#include "MainController.h"
+#include "MoreController.h"
 #include "ParentController.h"
 #include "PresetsController.h"
 #include "PresetsList.h"
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +101,7 @@ protected:
     // The "Parent" storyboard's container for the device's idiom, made the root of a visible window of the
     // screen's size: its view loads and it appears.
     template <typename Container = ParentController>
-    std::shared_ptr<Container> launch() {
+    std::shared_ptr<Container> launch(const std::function<void(Container&)>& beforeLoading = nullptr) {
         const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
         auto storyboard = UIStoryboard::make("Parent");
         auto made = phone ? storyboard->instantiateViewController("iPhoneParentController")
@@ -107,6 +110,7 @@ protected:
         EXPECT_NE(typed, nullptr);
         container = typed;
         container->setPresetsList(presets);
+        if (beforeLoading && typed) beforeLoading(*typed);
         window = std::make_shared<UIWindow>(UIScreen::main().bounds());
         window->setRootViewController(container);
         window->makeKeyAndVisible();
