@@ -28,7 +28,7 @@
 
 #include "AudioOutputStatus.h"
 #include "JackClient.h"
-#include "JackTestServer.h"
+#include "WaitFor.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
 #include "UIImage.h"
