@@ -87,28 +87,26 @@ void ParentController::setConductor(std::shared_ptr<Conductor> conductor) {
 
 // A panel made afresh gets the container's conductor at once: the one handed over before may have gone with
 // the panel that was made then and never shown.
-std::shared_ptr<MainController> ParentController::mainController() {
-    return cached(mainControllerCache_, [this] {
-        auto panel = makePanel<MainController>("MainPanel", "MainController");
+template <typename Panel>
+std::shared_ptr<Panel> ParentController::panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
+                                                            const std::string& identifier) {
+    return cached(cache, [&] {
+        auto panel = makePanel<Panel>(storyboard, identifier);
         panel->setConductor(conductor_);
         return panel;
     });
+}
+
+std::shared_ptr<MainController> ParentController::mainController() {
+    return panelWithConductor(mainControllerCache_, "MainPanel", "MainController");
 }
 
 std::shared_ptr<MoreController> ParentController::moreController() {
-    return cached(moreControllerCache_, [this] {
-        auto panel = makePanel<MoreController>("MorePanel", "MoreController");
-        panel->setConductor(conductor_);
-        return panel;
-    });
+    return panelWithConductor(moreControllerCache_, "MorePanel", "MoreController");
 }
 
 std::shared_ptr<PresetsController> ParentController::presetsController() {
-    return cached(presetsControllerCache_, [this] {
-        auto panel = makePanel<PresetsController>("PresetsPanel", "PresetsController");
-        panel->setConductor(conductor_);
-        return panel;
-    });
+    return panelWithConductor(presetsControllerCache_, "PresetsPanel", "PresetsController");
 }
 
 std::shared_ptr<SamplesController> ParentController::samplesController() {

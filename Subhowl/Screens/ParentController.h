@@ -150,6 +150,9 @@ private:
     // The address the conductor posts with, read on any thread.
     const void* ownSynthObject() const { return ownSynthObject_.load(std::memory_order_acquire); }
     void refreshOnMainThread();
+    template <typename Panel>
+    std::shared_ptr<Panel> panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
+                                              const std::string& identifier);
 
     ParentOutlets outlets_;
     std::vector<std::shared_ptr<TopNavButton>> topNavButtons_;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -28,6 +27,7 @@
 #include "SXMIDI.h"
 #include "StandaloneParentController.h"
 #include "SubhowlStoryboards.h"
+#include "ThreadTimeBench.h"
 #include "UIApplication.h"
 #include "UIStoryboard.h"
 #include "UIWindow.h"
@@ -38,18 +38,9 @@ namespace {
 constexpr int width = 1024, height = 768;
 double fillMicroseconds = 0;
 
-double threadMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
 template <typename Step>
 double measure(benchmark::State& state, Step step) {
-    const double start = threadMicroseconds();
-    for (auto _ : state) step();
-    const double perStep = (threadMicroseconds() - start) / double(state.iterations());
-    state.counters["us"] = perStep;
+    const double perStep = measureThreadTime(state, "us", step);
     if (fillMicroseconds > 0) state.counters["x fill"] = perStep / fillMicroseconds;
     return perStep;
 }
@@ -115,32 +106,33 @@ void MainScreen_WindowFrame(benchmark::State& state) {
 }
 BENCHMARK(MainScreen_WindowFrame)->Unit(benchmark::kMicrosecond);
 
-void MainScreen_FrameOnDisplay(benchmark::State& state) {
+// The main screen shown on the display, its first frame drawn; none (the benchmark skipped) without a display.
+std::unique_ptr<UIWindowHost> shown(benchmark::State& state, MainScreen& screen) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs a display (run under xvfb-run)");
-        return;
+        return nullptr;
     }
-    MainScreen screen;
     auto host = UIWindowHost::open(screen.window, {});
     while (!host->isMapped() && host->processEvents(0.05)) {}
+    host->processEvents(0);
+    return host;
+}
+
+void MainScreen_FrameOnDisplay(benchmark::State& state) {
+    MainScreen screen;
+    auto host = shown(state, screen);
+    if (!host) return;
     const double perFrame = measure(state, [&] { host->redraw(); });
     state.counters["core at 12 fps"] = 12 * perFrame / 1e6;
-    host->close();
 }
 BENCHMARK(MainScreen_FrameOnDisplay)->Unit(benchmark::kMicrosecond);
 
 void WindowLoop_IdleTurn(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs a display (run under xvfb-run)");
-        return;
-    }
     MainScreen screen;
-    auto host = UIWindowHost::open(screen.window, {});
-    while (!host->isMapped() && host->processEvents(0.05)) {}
-    host->processEvents(0);  // the first frame
+    auto host = shown(state, screen);
+    if (!host) return;
     const double perTurn = measure(state, [&] { host->processEvents(0); });
     state.counters["core at rest"] = 60 * perTurn / 1e6;
-    host->close();
 }
 BENCHMARK(WindowLoop_IdleTurn)->Unit(benchmark::kMicrosecond);
 

@@ -28,6 +28,7 @@
 
 #include "AudioOutputStatus.h"
 #include "JackClient.h"
+#include "JackTestServer.h"
 #include "WaitFor.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
@@ -332,6 +333,23 @@ TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent
     EXPECT_EQ(titleOf(*window), AudioOutputStatus::silentTitle);
     EXPECT_TRUE(waitFor([&] { return app.stderrText().find(AudioOutputStatus::noServerLine()) != std::string::npos; }))
         << app.stderrText();
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysSo) {
+    JackTestServer server("subhowl-app-gone");
+    auto watcher = server.connect("watcher");
+    ASSERT_NE(watcher, nullptr);
+    settingsPastTheFirstRun();
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", "subhowl-app-gone-" + std::to_string(getpid())}});
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); })) << app.stderrText();
+    EXPECT_EQ(titleOf(*window), "Subhowl");
+    server.stop();
+    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::silentTitle; })) << app.stderrText();
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverGoneLine()), std::string::npos) << app.stderrText();
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
