@@ -287,7 +287,7 @@ TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingT
     EXPECT_TRUE(waitFor([&] { return !portExists(*jack, "subhowl:output_1"); })) << "the app's client left the server";
 }
 
-TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKey) {
+TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingTheWindowSleeps) {
     auto jack = jackClient("keyboard");
     ASSERT_NE(jack, nullptr);
     Listener listener(jack);
@@ -320,6 +320,24 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKey) {
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(after), (pictures / "x11_window_midi_key.png").string());
+    listener.send(0x80, 48, 0);
+
+    // Hidden, the app sleeps (background audio is off): its ports fall silent. Shown again, it plays.
+    XUnmapWindow(client.display, *window);
+    XFlush(client.display);
+    listener.send(0x90, 48, 100);
+    EXPECT_TRUE(waitFor([&] {
+        listener.record();
+        return SignalAnalysis::rms(listener.recorded(0.1)) < 1e-6;
+    }, 5s)) << "silent while hidden";
+    XMapWindow(client.display, *window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow());
+    EXPECT_TRUE(waitFor([&] {
+        listener.send(0x90, 48, 100);
+        listener.record();
+        return SignalAnalysis::rms(listener.recorded(0.2)) > 0.01;
+    }, 5s)) << "heard again once shown";
     listener.send(0x80, 48, 0);
 
     close(*window);
