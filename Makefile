@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test test-sanitize test-tsan bench play clean
+.PHONY: deps configure build test test-sanitize test-tsan bench play run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -34,9 +34,15 @@ test-tsan: deps
 bench: build
 	$(BUILD)/bench/subhowl_bench
 
-# The plug-in played in jalv on JACK (see scripts/play.sh).
-play: build
+# The plug-in played in jalv on JACK (see scripts/play.sh): only the bundle is built.
+play: configure
+	cmake --build $(BUILD) --target Subhowl_AU
 	./scripts/play.sh $(BUILD)
+
+# The standalone app in its window on $(DISPLAY), on JACK (see scripts/run.sh): only the app is built.
+run: configure
+	cmake --build $(BUILD) --target subhowl
+	./scripts/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
