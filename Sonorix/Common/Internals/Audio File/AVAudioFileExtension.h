@@ -35,8 +35,9 @@ struct AVAudioFileExtension {
     static std::optional<std::string> mimeType(const AVAudioFile& file);
     static std::optional<std::string> mimeTypeForExtension(const std::string& extension);
 
-    // Deletes the .wav, .caf, .aif, .mp4 and .m4a files directly in the temporary folder (any case),
-    // logging each deletion and failure and the count. Never throws.
+    // Deletes the .wav, .caf, .aif, .mp4 and .m4a files directly in the process's private temporary
+    // folder (any case): regular files only, never what a symbolic link points to. Logs each deletion and
+    // failure and the count. Never throws.
     static void cleanTempDirectory();
 };
 

@@ -23,6 +23,10 @@ void logReadFailure(const std::string& description) {
 // --- Base directories ---
 
 std::string SXAudioFile::BaseDirectory::create(const std::string& file, bool write) const {
+    // A plain name only: nothing that could reach outside the folder.
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos ||
+        file.find('\0') != std::string::npos)
+        throw cannotCreateFile();
     switch (value_) {
         case temp: {
             std::string directory = FileManager::defaultManager().temporaryDirectory().path();
