@@ -80,9 +80,10 @@ AACFileSink::AACFileSink(const std::filesystem::path& path, const AudioFileWrite
         frame_->sample_rate = codec_->sample_rate;
         if (av_frame_get_buffer(frame_, 0) < 0) fail(kAudioFileUnspecifiedError, "cannot be created: out of memory");
     } catch (...) {
+        const bool created = output_ && output_->pb;
         release();
         std::error_code ignored;
-        if (output_ || codec_) std::filesystem::remove(path_, ignored);
+        if (created) std::filesystem::remove(path_, ignored);
         throw;
     }
 }

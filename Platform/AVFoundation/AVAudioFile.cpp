@@ -207,9 +207,17 @@ void AVAudioFile::read(AVAudioPCMBuffer& buffer, AVAudioFrameCount frames) {
         while (done < frames) {
             const AVAudioFrameCount want = std::min(frames - done, chunk);
             const AVAudioFrameCount got = source_->read(doubles_.data(), want);
-            for (AVAudioFrameCount f = 0; f < got; ++f)
-                for (AVAudioChannelCount c = 0; c < channels; ++c)
-                    store(sampleAt(buffer, c, done + std::size_t(f)), common, doubles_[std::size_t(f) * channels + c]);
+            if (float* const* floats = buffer.floatChannelData()) {  // the usual processing format, directly
+                const std::size_t stride = buffer.stride();
+                for (AVAudioChannelCount c = 0; c < channels; ++c) {
+                    float* to = floats[c] + std::size_t(done) * stride;
+                    for (AVAudioFrameCount f = 0; f < got; ++f) to[f * stride] = float(doubles_[std::size_t(f) * channels + c]);
+                }
+            } else {
+                for (AVAudioFrameCount f = 0; f < got; ++f)
+                    for (AVAudioChannelCount c = 0; c < channels; ++c)
+                        store(sampleAt(buffer, c, done + std::size_t(f)), common, doubles_[std::size_t(f) * channels + c]);
+            }
             done += got;
             if (got < want) break;
         }
@@ -234,9 +242,17 @@ void AVAudioFile::write(const AVAudioPCMBuffer& buffer) {
 
     for (AVAudioFrameCount done = 0; done < frames;) {
         const AVAudioFrameCount n = std::min(frames - done, chunk);
-        for (AVAudioFrameCount f = 0; f < n; ++f)
-            for (AVAudioChannelCount c = 0; c < channels; ++c)
-                doubles_[std::size_t(f) * channels + c] = load(sampleAt(buffer, c, done + f), common);
+        if (const float* const* floats = buffer.floatChannelData()) {
+            const std::size_t stride = buffer.stride();
+            for (AVAudioChannelCount c = 0; c < channels; ++c) {
+                const float* from = floats[c] + std::size_t(done) * stride;
+                for (AVAudioFrameCount f = 0; f < n; ++f) doubles_[std::size_t(f) * channels + c] = from[f * stride];
+            }
+        } else {
+            for (AVAudioFrameCount f = 0; f < n; ++f)
+                for (AVAudioChannelCount c = 0; c < channels; ++c)
+                    doubles_[std::size_t(f) * channels + c] = load(sampleAt(buffer, c, done + f), common);
+        }
         sink_->write(doubles_.data(), n);
         done += n;
         position_ += n;

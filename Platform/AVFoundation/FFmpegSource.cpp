@@ -15,18 +15,28 @@ namespace {
 
 constexpr UInt32 kAudioFormatMPEGLayer3 = fourCharCode(".mp3");
 
-// One sample of a decoded frame as a double in -1 ... 1.
-double sampleAt(const AVFrame& frame, AVSampleFormat format, int channel, int index, int channels) {
+// Channel c of a decoded frame into interleaved doubles in -1 ... 1: one loop per channel and sample type.
+template <typename Sample>
+void copyChannel(const AVFrame& frame, bool planar, int channel, int channels, double scale, double offset, double* out) {
+    const auto* data = reinterpret_cast<const Sample*>(frame.extended_data[planar ? channel : 0]);
+    const int step = planar ? 1 : channels;
+    if (!planar) data += channel;
+    for (int i = 0; i < frame.nb_samples; ++i) out[std::size_t(i) * channels + channel] = (double(data[i * step]) - offset) * scale;
+}
+
+void copyFrame(const AVFrame& frame, double* out) {
+    const auto format = AVSampleFormat(frame.format);
     const bool planar = av_sample_fmt_is_planar(format);
-    const uint8_t* data = frame.extended_data[planar ? channel : 0];
-    const int at = planar ? index : index * channels + channel;
-    switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: return (data[at] - 128) / 128.0;
-        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(data)[at] / 32768.0;
-        case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(data)[at] / 2147483648.0;
-        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[at];
-        case AV_SAMPLE_FMT_DBL: return reinterpret_cast<const double*>(data)[at];
-        default: return 0;
+    const int channels = frame.ch_layout.nb_channels;
+    for (int c = 0; c < channels; ++c) {
+        switch (av_get_packed_sample_fmt(format)) {
+            case AV_SAMPLE_FMT_U8: copyChannel<uint8_t>(frame, planar, c, channels, 1 / 128.0, 128, out); break;
+            case AV_SAMPLE_FMT_S16: copyChannel<int16_t>(frame, planar, c, channels, 1 / 32768.0, 0, out); break;
+            case AV_SAMPLE_FMT_S32: copyChannel<int32_t>(frame, planar, c, channels, 1 / 2147483648.0, 0, out); break;
+            case AV_SAMPLE_FMT_FLT: copyChannel<float>(frame, planar, c, channels, 1, 0, out); break;
+            case AV_SAMPLE_FMT_DBL: copyChannel<double>(frame, planar, c, channels, 1, 0, out); break;
+            default: break;
+        }
     }
 }
 
@@ -47,22 +57,23 @@ bool isReadableSampleFormat(int format) {
 class FFmpegSource::Decoding {
 public:
     explicit Decoding(const std::filesystem::path& path) : path_(path), input_(path) {
-        const AVStream* stream = input_.audioStream();
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-        if (!decoder) fail(kAudioFileUnsupportedDataFormatError, "no decoder for its audio");
-        codec_ = avcodec_alloc_context3(decoder);
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-        if (!codec_ || !packet_ || !frame_) fail(kAudioFileUnspecifiedError, "out of memory");
-        if (const int r = avcodec_parameters_to_context(codec_, stream->codecpar); r < 0) fail(kAudioFileInvalidFileError, r);
-        codec_->pkt_timebase = stream->time_base;
-        if (const int r = avcodec_open2(codec_, decoder, nullptr); r < 0) fail(kAudioFileInvalidFileError, r);
+        try {
+            const AVStream* stream = input_.audioStream();
+            const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+            if (!decoder) fail(kAudioFileUnsupportedDataFormatError, "no decoder for its audio");
+            codec_ = avcodec_alloc_context3(decoder);
+            packet_ = av_packet_alloc();
+            frame_ = av_frame_alloc();
+            if (!codec_ || !packet_ || !frame_) fail(kAudioFileUnspecifiedError, "out of memory");
+            if (const int r = avcodec_parameters_to_context(codec_, stream->codecpar); r < 0) fail(kAudioFileInvalidFileError, r);
+            codec_->pkt_timebase = stream->time_base;
+            if (const int r = avcodec_open2(codec_, decoder, nullptr); r < 0) fail(kAudioFileInvalidFileError, r);
+        } catch (...) {
+            release();  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
-    ~Decoding() {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
-    }
+    ~Decoding() { release(); }
 
     const AVCodecParameters& parameters() const { return *input_.audioStream()->codecpar; }
 
@@ -82,6 +93,11 @@ public:
     }
 
 private:
+    void release() {
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&codec_);
+    }
     // Hands the decoder the stream's next packet, or the end of the stream.
     void feed() {
         for (;;) {
@@ -149,10 +165,8 @@ bool FFmpegSource::decodeNext(std::vector<double>& out) {
     const int channels = frame->ch_layout.nb_channels;
     if (channels != int(format_.mChannelsPerFrame) || frame->sample_rate != format_.mSampleRate)
         throw AVAudioFileError::about(path_, kAudioFileInvalidFileError, "cannot be read: it changed since it was opened");
-    const auto format = AVSampleFormat(frame->format);
     out.resize(std::size_t(frame->nb_samples) * std::size_t(channels));
-    for (int i = 0; i < frame->nb_samples; ++i)
-        for (int c = 0; c < channels; ++c) out[std::size_t(i) * channels + c] = sampleAt(*frame, format, c, i, channels);
+    copyFrame(*frame, out.data());
     return true;
 }
 

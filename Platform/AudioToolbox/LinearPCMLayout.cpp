@@ -78,8 +78,28 @@ void LinearPCMLayout::store(unsigned char* at, double value) const {
     for (UInt32 i = 0; i < bytesPerSample_; ++i) at[bigEndian_ ? bytesPerSample_ - 1 - i : i] = bytes[i];
 }
 
+namespace {
+
+// Samples of this machine's own types and byte order, moved without taking them apart byte by byte.
+bool isNative(bool bigEndian) { return bigEndian == (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__); }
+
+}  // namespace
+
 void LinearPCMLayout::pack(const double* in, UInt32 frames, AudioBufferList& list) const {
     const UInt32 perBuffer = interleaved_ ? channels_ : 1;
+    if (interleaved_ && isNative(bigEndian_) && (isFloat_ ? bytesPerSample_ == 4 : bytesPerSample_ == 2 && isSigned_)) {
+        const std::size_t samples = std::size_t(frames) * channels_;
+        if (isFloat_) {
+            auto* out = static_cast<float*>(list.mBuffers[0].mData);
+            for (std::size_t i = 0; i < samples; ++i) out[i] = float(in[i]);
+        } else {
+            auto* out = static_cast<int16_t*>(list.mBuffers[0].mData);
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] = std::isnan(in[i]) ? 0 : int16_t(std::clamp(std::nearbyint(in[i] * 32768.0), -32768.0, 32767.0));
+        }
+        list.mBuffers[0].mDataByteSize = UInt32(samples * bytesPerSample_);
+        return;
+    }
     for (UInt32 b = 0; b < list.mNumberBuffers; ++b) {
         auto* data = static_cast<unsigned char*>(list.mBuffers[b].mData);
         for (UInt32 f = 0; f < frames; ++f)
@@ -93,6 +113,17 @@ void LinearPCMLayout::pack(const double* in, UInt32 frames, AudioBufferList& lis
 
 void LinearPCMLayout::unpack(const AudioBufferList& list, UInt32 frames, double* out) const {
     const UInt32 perBuffer = interleaved_ ? channels_ : 1;
+    if (interleaved_ && isNative(bigEndian_) && (isFloat_ ? bytesPerSample_ == 4 : bytesPerSample_ == 2 && isSigned_)) {
+        const std::size_t samples = std::size_t(frames) * channels_;
+        if (isFloat_) {
+            const auto* in = static_cast<const float*>(list.mBuffers[0].mData);
+            for (std::size_t i = 0; i < samples; ++i) out[i] = in[i];
+        } else {
+            const auto* in = static_cast<const int16_t*>(list.mBuffers[0].mData);
+            for (std::size_t i = 0; i < samples; ++i) out[i] = in[i] / 32768.0;
+        }
+        return;
+    }
     for (UInt32 b = 0; b < list.mNumberBuffers; ++b) {
         const auto* data = static_cast<const unsigned char*>(list.mBuffers[b].mData);
         for (UInt32 f = 0; f < frames; ++f)
