@@ -114,6 +114,13 @@ bool FileManager::fileExists(const URL& url) const {
     return std::filesystem::exists(url.fileSystemPath(), error);
 }
 
+bool FileManager::isSameFile(const URL& a, const URL& b) const {
+    std::error_code error;
+    if (std::filesystem::equivalent(a.fileSystemPath(), b.fileSystemPath(), error)) return true;
+    return std::filesystem::weakly_canonical(a.fileSystemPath(), error) ==
+           std::filesystem::weakly_canonical(b.fileSystemPath(), error);
+}
+
 bool FileManager::removeItem(const URL& url) const {
     std::error_code error;
     return std::filesystem::remove_all(url.fileSystemPath(), error) > 0 && !error;

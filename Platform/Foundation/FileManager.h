@@ -35,6 +35,9 @@ public:
     void setSharedContainersAvailable(bool available);
 
     bool fileExists(const URL& url) const;
+    // Whether two URLs name the same file: the same entry (through links, "..", extra separators), or,
+    // where neither exists yet, the same path once resolved (stand-in extra).
+    bool isSameFile(const URL& a, const URL& b) const;
     // The names directly inside a folder (not recursive), in the order the system lists them. Throws
     // NSError (POSIX domain) when the folder cannot be listed.
     std::vector<std::string> contentsOfDirectory(const std::string& path) const;

@@ -8,8 +8,6 @@
 
 namespace {
 
-NSError cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
-
 NSError refusedInput(const std::string& why) {
     return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile, {{NSLocalizedDescriptionKey, why}});
 }

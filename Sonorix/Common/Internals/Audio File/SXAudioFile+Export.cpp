@@ -12,8 +12,6 @@
 
 namespace {
 
-NSError cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
-
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -21,12 +19,6 @@ std::string lowercased(std::string text) {
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error)) return true;
-    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ void SXAudioFile::exportAsynchronously(const std::string& name, BaseDirectory ba
     std::error_code error;
     if (!std::filesystem::exists(output.deletingLastPathComponent().fileSystemPath(), error))
         return refuse("ERROR export: directory \"" + output.deletingLastPathComponent().description() + "\" doesn't exist");
-    if (sameFile(output.fileSystemPath(), url()))
+    if (FileManager::defaultManager().isSameFile(output, URL::fileURLWithPath(url())))
         return refuse("ERROR export: the output file is the source file");
     // An older file there is replaced only when the export succeeds.
     if (std::filesystem::exists(output.fileSystemPath(), error))

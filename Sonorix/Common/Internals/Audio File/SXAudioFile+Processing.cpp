@@ -11,8 +11,6 @@
 
 namespace {
 
-NSError cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
-
 NSError formatMismatch() {
     const std::string text = "Couldn't match source file format with appended file format";
     return NSError("SXAudioFile ASync Process Unknown Error", 0,

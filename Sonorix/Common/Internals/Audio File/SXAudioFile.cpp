@@ -12,13 +12,13 @@
 
 namespace {
 
-NSError cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
-
 void logReadFailure(const std::string& description) {
     SXLogTo(SXSettings::fileHandling(), OSLogType::error, "Cannot readIntBuffer " + description);
 }
 
 }  // namespace
+
+NSError SXAudioFile::cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
 
 // --- Base directories ---
 

@@ -174,6 +174,8 @@ private:
     static std::shared_ptr<SXAudioFile> writeFloats(const ChannelData& floats, double sampleRate, BaseDirectory baseDir,
                                                     const std::string& name);
     static std::shared_ptr<SXAudioFile> reopened(std::shared_ptr<SXAudioFile> written);
+    // The error of the framework's own path and range checks: the URL domain's -3000, no user information.
+    static NSError cannotCreateFile();
 
     std::shared_ptr<AVURLAsset> internalAVAsset_;
     std::shared_ptr<AVAssetExportSession> currentExportSession_;

@@ -4,19 +4,12 @@
 #include "FileReplacement.h"
 #include "SXLog.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr UInt32 kCopyBufferBytes = 32768;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -49,7 +42,7 @@ void SXConverter::convertToPCM(CompletionHandler completionHandler) {
     const double rate = opts && opts->sampleRate ? *opts->sampleRate : inputFormat.mSampleRate;
     const UInt32 channels = opts && opts->channels ? *opts->channels : inputFormat.mChannelsPerFrame;
     UInt32 bits = opts && opts->bitDepth ? *opts->bitDepth : inputFormat.mBitsPerChannel;
-    if (lowercased(inputURL()->pathExtension()) == format && rate == inputFormat.mSampleRate &&
+    if (lowercasedExtension(*inputURL()) == format && rate == inputFormat.mSampleRate &&
         channels == inputFormat.mChannelsPerFrame && bits == inputFormat.mBitsPerChannel)
         return fail("No conversion is needed, formats are the same.");
     if (bits == 0) bits = 16;  // compressed input without a bit depth asked for

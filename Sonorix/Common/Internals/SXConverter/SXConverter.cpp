@@ -1,6 +1,7 @@
 #include "SXConverter.h"
 
 #include "AVAssetExportSession.h"
+#include "FileManager.h"
 #include "SXLog.h"
 #include "SXSettings.h"
 
@@ -8,21 +9,11 @@
 #include <atomic>
 #include <cctype>
 
-namespace {
-
-std::string lowercased(std::string text) {
+std::string SXConverter::lowercasedExtension(const URL& url) {
+    std::string text = url.pathExtension();
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
-
-bool sameFile(const URL& a, const URL& b) {
-    std::error_code error;
-    if (std::filesystem::equivalent(a.fileSystemPath(), b.fileSystemPath(), error)) return true;
-    return std::filesystem::weakly_canonical(a.fileSystemPath(), error) ==
-           std::filesystem::weakly_canonical(b.fileSystemPath(), error);
-}
-
-}  // namespace
 
 SXConverter::CompletionHandler SXConverter::once(CompletionHandler handler) {
     auto called = std::make_shared<std::atomic<bool>>(false);
@@ -52,7 +43,7 @@ std::shared_ptr<SXConverter> SXConverter::make(std::optional<URL> inputURL, std:
 
 bool SXConverter::isCompressed(const URL& url) {
     static const std::string compressed[] = {"m4a", "mp3", "mp4", "m4v", "mpg"};
-    const std::string ext = lowercased(url.pathExtension());
+    const std::string ext = lowercasedExtension(url);
     return std::find(std::begin(compressed), std::end(compressed), ext) != std::end(compressed);
 }
 
@@ -64,20 +55,20 @@ std::optional<NSError> SXConverter::missingFiles() const {
     if (!inputURL()) return createError("Input file can't be nil.");
     if (!outputURL()) return createError("Output file can't be nil.");
     // Writing over the file being read would destroy it before it is read.
-    if (sameFile(*inputURL(), *outputURL())) return createError("The output file can't be the input file.");
+    if (FileManager::defaultManager().isSameFile(*inputURL(), *outputURL())) return createError("The output file can't be the input file.");
     return std::nullopt;
 }
 
 std::string SXConverter::outputFormat() const {
     const auto opts = options();
     if (opts && opts->format) return *opts->format;
-    return lowercased(outputURL()->pathExtension());
+    return lowercasedExtension(*outputURL());
 }
 
 void SXConverter::start(CompletionHandler completionHandler) {
     auto report = once(std::move(completionHandler));
     if (auto error = missingFiles()) return report(error);
-    const std::string ext = lowercased(inputURL()->pathExtension());
+    const std::string ext = lowercasedExtension(*inputURL());
     const auto& inputs = inputFormats();
     if (std::find(inputs.begin(), inputs.end(), ext) == inputs.end())
         return report(createError("The input file format isn't able to be processed."));
@@ -90,7 +81,7 @@ void SXConverter::convertCompressed(CompletionHandler completionHandler) {
     auto report = once(std::move(completionHandler));
     if (auto error = missingFiles()) return report(error);
     // The export writes an M4A file: only a name that says so may take it.
-    const std::string ext = lowercased(outputURL()->pathExtension());
+    const std::string ext = lowercasedExtension(*outputURL());
     if (ext != "m4a" && ext != "mp4") return report(createError("The output file format isn't able to be produced by this class."));
     auto session = AVAssetExportSession::make(AVURLAsset::make(*inputURL()), AVAssetExportPresetAppleM4A);
     if (!session) return report(createError("Unable to create the export session."));

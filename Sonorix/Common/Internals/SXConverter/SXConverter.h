@@ -77,6 +77,7 @@ private:
     // The checks every conversion starts with; the error to report, if any.
     std::optional<NSError> missingFiles() const;
     std::string outputFormat() const;
+    static std::string lowercasedExtension(const URL& url);
 
     std::optional<URL> inputURL_, outputURL_;
     std::optional<Options> options_;
