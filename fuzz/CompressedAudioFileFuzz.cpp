@@ -2,33 +2,15 @@
 // that is not a PCM container reaches the compressed-file reader) and reads every frame, forwards, then
 // back from the middle. Refusals (AVAudioFileError) are expected; anything else is a finding.
 #include "AVAudioFile.h"
+#include "FuzzScratchFile.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::filesystem::path& scratchPath() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("compressed-audio-file-fuzz-" + std::to_string(getpid()));
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto& path = scratchPath();
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
-        return 0;
-    }
+    const FuzzScratchFile scratch("compressed-audio-file-fuzz", data, size);
+    if (!scratch.written()) return 0;
     try {
-        AVAudioFile file(path);
+        AVAudioFile file(scratch.path());
         auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 4096);
         if (buffer) {
             // The length was found by decoding: reads give exactly that many frames.
@@ -45,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const AVAudioFileError&) {
     }
-    std::filesystem::remove(path);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "AVAudioFileError.h"
 #include "AVAudioSettings.h"
+#include "LinearPCMLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,18 +57,9 @@ std::optional<AudioFileType> AudioFileWriteFormat::typeForExtension(const std::f
 
 AudioStreamBasicDescription AudioFileWriteFormat::linearPCM(AudioFileType type, double rate, UInt32 channels,
                                                            UInt32 bits, bool isFloat) {
-    AudioStreamBasicDescription d;
-    d.mSampleRate = rate;
-    d.mFormatID = kAudioFormatLinearPCM;
-    d.mFormatFlags = kAudioFormatFlagIsPacked | (isFloat ? kAudioFormatFlagIsFloat : 0u);
-    if (!isFloat && !(type == AudioFileType::wave && bits == 8)) d.mFormatFlags |= kAudioFormatFlagIsSignedInteger;
-    if (type == AudioFileType::aiff || type == AudioFileType::aifc || type == AudioFileType::caf)
-        d.mFormatFlags |= kAudioFormatFlagIsBigEndian;
-    d.mBitsPerChannel = bits;
-    d.mChannelsPerFrame = channels;
-    d.mFramesPerPacket = 1;
-    d.mBytesPerFrame = bits / 8 * channels;
-    d.mBytesPerPacket = d.mBytesPerFrame;
+    const bool bigEndian = type == AudioFileType::aiff || type == AudioFileType::aifc || type == AudioFileType::caf;
+    auto d = LinearPCMLayout::packed(rate, channels, bits, isFloat, bigEndian ? kAudioFormatFlagIsBigEndian : 0u);
+    if (!isFloat && type == AudioFileType::wave && bits == 8) d.mFormatFlags &= ~UInt32(kAudioFormatFlagIsSignedInteger);
     return d;
 }
 

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-void SndfileSink::Closer::operator()(sf_private_tag* file) const { sf_close(file); }
-
 SndfileSink::~SndfileSink() = default;
 
 void SndfileSink::fail(OSStatus code, const std::string& why) const { throw AVAudioFileError::about(path_, code, why); }

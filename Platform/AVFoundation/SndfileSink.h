@@ -2,10 +2,9 @@
 
 #include "AudioFileSink.h"
 
-#include <memory>
-#include <vector>
+#include "SndfileHandle.h"
 
-struct sf_private_tag;
+#include <vector>
 
 // A linear PCM file (WAV, AIFF/AIFC, CAF) written through libsndfile. Its header is kept true after every
 // write, so a reader (or a crash) never meets a lying header.
@@ -19,13 +18,10 @@ public:
     void finish() override;
 
 private:
-    struct Closer {
-        void operator()(sf_private_tag* file) const;
-    };
     [[noreturn]] void fail(OSStatus code, const std::string& why) const;
 
     std::filesystem::path path_;
-    std::unique_ptr<sf_private_tag, Closer> file_;
+    SndfileHandle file_;
     UInt32 channels_ = 0;
     int bits_ = 0;
     bool isFloat_ = false;

@@ -14,8 +14,6 @@ constexpr int kMaxChannels = 64;
 
 }  // namespace
 
-void SndfileSource::Closer::operator()(sf_private_tag* file) const { sf_close(file); }
-
 SndfileSource::~SndfileSource() = default;
 
 void SndfileSource::fail(OSStatus code, const std::string& why) const {

@@ -2,10 +2,9 @@
 
 #include "AudioFileSource.h"
 
-#include <memory>
-#include <vector>
+#include "SndfileHandle.h"
 
-struct sf_private_tag;
+#include <vector>
 
 // A linear PCM file (WAV, AIFF/AIFC, CAF, AU) read through libsndfile. Its chunk list is checked before
 // libsndfile sees it, and its header's counts against the file's size, so a truncated or lying file is
@@ -21,13 +20,10 @@ public:
     void seek(AVAudioFramePosition frame) override;
 
 private:
-    struct Closer {
-        void operator()(sf_private_tag* file) const;
-    };
     [[noreturn]] void fail(OSStatus code, const std::string& why) const;
 
     std::filesystem::path path_;
-    std::unique_ptr<sf_private_tag, Closer> file_;
+    SndfileHandle file_;
     AudioStreamBasicDescription format_;
     AVAudioFramePosition length_ = 0, position_ = 0;
     bool isFloat_ = false;

@@ -14,16 +14,7 @@ constexpr UInt32 kDefaultAACBitRate = 128000;
 
 // 32-bit floats, interleaved, in this machine's byte order: the client format of compressed files.
 AudioStreamBasicDescription floatClientFormat(double rate, UInt32 channels) {
-    AudioStreamBasicDescription d;
-    d.mSampleRate = rate;
-    d.mFormatID = kAudioFormatLinearPCM;
-    d.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    d.mBitsPerChannel = 32;
-    d.mChannelsPerFrame = channels;
-    d.mFramesPerPacket = 1;
-    d.mBytesPerFrame = 4 * channels;
-    d.mBytesPerPacket = d.mBytesPerFrame;
-    return d;
+    return LinearPCMLayout::packed(rate, channels, 32, true);
 }
 
 std::optional<AudioFileType> fileTypeOf(AudioFileTypeID type) {

@@ -4,6 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+AudioStreamBasicDescription LinearPCMLayout::packed(double rate, UInt32 channels, UInt32 bits, bool isFloat, UInt32 flags) {
+    AudioStreamBasicDescription d;
+    d.mSampleRate = rate;
+    d.mFormatID = kAudioFormatLinearPCM;
+    d.mFormatFlags = (isFloat ? kAudioFormatFlagIsFloat : kAudioFormatFlagIsSignedInteger) | kAudioFormatFlagIsPacked | flags;
+    d.mBitsPerChannel = bits;
+    d.mChannelsPerFrame = channels;
+    d.mFramesPerPacket = 1;
+    d.mBytesPerFrame = bits / 8 * channels;
+    d.mBytesPerPacket = d.mBytesPerFrame;
+    return d;
+}
+
 std::optional<LinearPCMLayout> LinearPCMLayout::make(const AudioStreamBasicDescription& d) {
     LinearPCMLayout layout;
     layout.isFloat_ = d.mFormatFlags & kAudioFormatFlagIsFloat;

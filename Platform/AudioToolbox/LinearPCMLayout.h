@@ -12,6 +12,10 @@ class LinearPCMLayout {
 public:
     // None for a description it cannot lay out, or one whose byte counts disagree with its sample type.
     static std::optional<LinearPCMLayout> make(const AudioStreamBasicDescription& description);
+    // A packed, interleaved description, one frame a packet, in this machine's byte order: signed integers
+    // or floats of `bits` bits; `flags` adds to the sample-type flags.
+    static AudioStreamBasicDescription packed(double sampleRate, UInt32 channels, UInt32 bits, bool isFloat,
+                                              UInt32 flags = 0);
 
     UInt32 channels() const { return channels_; }
     // The frames a list can hold or give of those asked for; none when its buffers do not match the layout.

@@ -61,6 +61,8 @@ std::string AVAudioFileExtension::fileName(const AVAudioFile& file) {
 
 std::string AVAudioFileExtension::fileExt(const AVAudioFile& file) { return urlOf(file).pathExtension(); }
 
+std::string AVAudioFileExtension::lowercasedFileExt(const AVAudioFile& file) { return lowercased(fileExt(file)); }
+
 std::string AVAudioFileExtension::description(const AVAudioFile& file) {
     char self[64];
     std::snprintf(self, sizeof self, "<AVAudioFile: %p>", static_cast<const void*>(&file));

@@ -29,6 +29,8 @@ struct AVAudioFileExtension {
     static std::string fileName(const AVAudioFile& file);
     // As stored ("wav" or "WAV"); empty when there is none.
     static std::string fileExt(const AVAudioFile& file);
+    // The same in lower case, as the framework compares extensions.
+    static std::string lowercasedFileExt(const AVAudioFile& file);
     // The object's own description, a line feed, then the file format's description.
     static std::string description(const AVAudioFile& file);
     // By the lower-cased extension; none for an extension without one.

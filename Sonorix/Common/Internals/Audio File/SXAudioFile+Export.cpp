@@ -6,22 +6,8 @@
 #include "SXLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
 
 std::string SXAudioFile::ExportFormat::extension() const {
     switch (value_) {
@@ -58,7 +44,7 @@ void SXAudioFile::exportAsynchronously(const std::string& name, BaseDirectory ba
     };
     setCurrentExportSession(nullptr);
 
-    const std::string ext = lowercased(fileExt());
+    const std::string ext = AVAudioFileExtension::lowercasedFileExt(*this);
     static const std::string exportable[] = {"wav", "aif", "mp4", "m4a", "caf"};
     if (std::find(std::begin(exportable), std::end(exportable), ext) == std::end(exportable))
         return refuse("ERROR: SXAudioFile \"." + ext + "\" is not supported for export.");
@@ -86,7 +72,7 @@ void SXAudioFile::exportAsynchronously(const std::string& name, BaseDirectory ba
     SXLog("internalExportSession session created");
     setCurrentExportSession(session);
 
-    const std::string outputName = endsWith(name, target) ? name : name + "." + target;
+    const std::string outputName = name.ends_with(target) ? name : name + "." + target;
     // A plain name only: the output stays in its folder.
     if (outputName.find('/') != std::string::npos || outputName == "." || outputName == "..")
         return refuse("ERROR export: \"" + outputName + "\" is not a file name");

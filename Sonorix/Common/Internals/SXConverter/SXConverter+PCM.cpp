@@ -2,6 +2,7 @@
 
 #include "ExtAudioFile.h"
 #include "FileReplacement.h"
+#include "LinearPCMLayout.h"
 #include "SXLog.h"
 
 #include <cmath>
@@ -51,18 +52,11 @@ void SXConverter::convertToPCM(CompletionHandler completionHandler) {
     if (!(std::isfinite(rate) && rate > 0) || channels == 0 || frameBytes == 0 || frameBytes > kCopyBufferBytes)
         return fail("The options are malformed.");
 
-    AudioStreamBasicDescription outputFormat;
-    outputFormat.mSampleRate = rate;
-    outputFormat.mFormatID = kAudioFormatLinearPCM;
-    outputFormat.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-    if (fileType == kAudioFileAIFFType) outputFormat.mFormatFlags |= kAudioFormatFlagIsBigEndian;
-    if (fileType == kAudioFileWAVEType && bits == 8) outputFormat.mFormatFlags = kAudioFormatFlagIsPacked;
-    outputFormat.mBitsPerChannel = bits;
-    outputFormat.mChannelsPerFrame = channels;
-    outputFormat.mFramesPerPacket = 1;
-    // Linear PCM has one frame in every packet: their byte counts are the same.
-    outputFormat.mBytesPerFrame = UInt32(frameBytes);
-    outputFormat.mBytesPerPacket = UInt32(frameBytes);
+    // Linear PCM has one frame in every packet: its bytes per packet are its bytes per frame.
+    UInt32 flags = fileType == kAudioFileAIFFType ? UInt32(kAudioFormatFlagIsBigEndian) : 0u;
+    auto outputFormat = LinearPCMLayout::packed(rate, channels, bits, false, flags);
+    if (fileType == kAudioFileWAVEType && bits == 8) outputFormat.mFormatFlags = kAudioFormatFlagIsPacked;  // unsigned
+    outputFormat.mBytesPerFrame = outputFormat.mBytesPerPacket = UInt32(frameBytes);
 
     // The old output stays whole until the new one is complete.
     FileReplacement replacement(outputURL()->fileSystemPath());
