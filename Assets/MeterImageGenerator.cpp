@@ -4,6 +4,8 @@
 //   meter_image_generator <output folder>
 #include <cairo.h>
 
+#include "GeneratorOutputFolder.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -75,29 +77,20 @@ void drawSegment(cairo_t* cr, const Segment& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
-        return 1;
-    }
-    for (const auto& s : segments) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
-        drawSegment(cr, s);
-        cairo_destroy(cr);
-        const std::string path = (folder / s.fileName).string();
-        const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-        cairo_surface_destroy(surface);
-        if (status != CAIRO_STATUS_SUCCESS) {
-            std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
-            return 1;
+    return withOutputFolder(argc, argv, [](const std::filesystem::path& folder) {
+        for (const auto& s : segments) {
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+            cairo_t* cr = cairo_create(surface);
+            drawSegment(cr, s);
+            cairo_destroy(cr);
+            const std::string path = (folder / s.fileName).string();
+            const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+            cairo_surface_destroy(surface);
+            if (status != CAIRO_STATUS_SUCCESS) {
+                std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+                return 1;
+            }
         }
-    }
-    return 0;
+        return 0;
+    });
 }

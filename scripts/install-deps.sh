@@ -7,7 +7,7 @@ packages=(
   libjack-jackd2-dev jackd2 libsndfile1-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev libwavpack-dev wavpack
   libkissfft-dev libinih-dev lv2-dev liblilv-dev lilv-utils sordi jalv
   libcairo2-dev libpango1.0-dev libx11-dev xvfb xdotool x11-apps
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 locales-all
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 locales-all
 )
 missing=()
 for p in "${packages[@]}"; do

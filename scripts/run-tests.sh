@@ -29,8 +29,9 @@ display=":$(( 90 + RANDOM % 100 ))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
-for _ in $(seq 50); do
-  jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break
+# Ready once the dummy driver's playback ports are listed (the server answers a little before it has them).
+for _ in $(seq 100); do
+  jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q '^system:playback_' && break
   sleep 0.1
 done
 

@@ -5,6 +5,7 @@
 #include "HostTime.h"
 #include "NSException.h"
 #include "NotificationCenter.h"
+#include "OSLog.h"
 #include "OSStatusError.h"
 
 #include <algorithm>
@@ -20,6 +21,11 @@ namespace {
 
 constexpr uint32_t kMaxDeviceChannels = 64;
 constexpr AVAudioFrameCount kDeviceMaximumFrames = 4096;
+
+const OSLog& engineLog() {
+    static const OSLog log("AVFoundation", "engine");
+    return log;
+}
 
 }  // namespace
 
@@ -416,10 +422,17 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
                     if (au->renderResourcesAllocated() && !rendererRuns) au->deallocateRenderResources();
                     if (!au->renderResourcesAllocated()) au->setMaximumFramesToRender(maxFrames);
                 }
+                // A unit that cannot allocate is not rendered: its destinations hear silence, and the log says why.
                 try {
                     if (!au->renderResourcesAllocated()) au->allocateRenderResources();
+                } catch (const std::exception& error) {
+                    os_log_with_type(engineLog(), OSLogType::error,
+                                     "%s could not allocate its render resources (%s): it renders silence",
+                                     au->audioUnitName().value_or("a unit").c_str(), error.what());
                 } catch (...) {
-                    // Not rendered: the unit's destinations hear silence.
+                    os_log_with_type(engineLog(), OSLogType::error,
+                                     "%s could not allocate its render resources: it renders silence",
+                                     au->audioUnitName().value_or("a unit").c_str());
                 }
                 rn.renderable = au->renderResourcesAllocated() && au->maximumFramesToRender() >= maxFrames;
             }
@@ -455,6 +468,9 @@ void AVAudioEngine::rebuild(const AUAudioUnit* excluded) {
 }
 
 void AVAudioEngine::publish(AVAudioRenderGraph* graph) {
+    // Emptying the ring before every publish keeps it from filling: the renderer retires at most one graph per
+    // graph it adopts, and adopts at most the two published since the last reclaim.
+    reclaim();
     // A graph still pending was never seen by the renderer: it can go at once.
     delete pending_.exchange(graph, std::memory_order_acq_rel);
     if (!running_) takeOverRendering();
@@ -474,6 +490,13 @@ void AVAudioEngine::reclaim() {
     while (tail != retiredHead_.load(std::memory_order_acquire)) {
         delete retired_[tail % kRetiredCapacity].exchange(nullptr);
         retiredTail_.store(++tail, std::memory_order_release);
+    }
+    const uint64_t deferred = adoptionsDeferred_.load(std::memory_order_relaxed);
+    if (deferred != adoptionsDeferredLogged_) {
+        os_log_with_type(engineLog(), OSLogType::error,
+                         "The render thread kept an older graph %llu times: no room to hand it back",
+                         static_cast<unsigned long long>(deferred - adoptionsDeferredLogged_));
+        adoptionsDeferredLogged_ = deferred;
     }
     auto acknowledged = acknowledged_.load(std::memory_order_acquire);
     std::erase_if(deallocateLater_, [&](const auto& entry) {
@@ -504,17 +527,18 @@ void AVAudioEngine::quiesce(const std::shared_ptr<AUAudioUnit>& unit) {
 }
 
 void AVAudioEngine::adoptPendingGraph() {
+    if (!pending_.load(std::memory_order_acquire)) return;
+    const std::size_t head = retiredHead_.load(std::memory_order_relaxed);
+    if (active_ && head - retiredTail_.load(std::memory_order_acquire) >= kRetiredCapacity) {
+        // No room to hand the old graph back: keep rendering it and leave the new one pending, where the builder
+        // still owns it (and frees it when a newer one replaces it). Only the builder frees slots, so the room
+        // seen here cannot shrink before the old graph is handed back below.
+        adoptionsDeferred_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     auto* graph = pending_.exchange(nullptr, std::memory_order_acq_rel);
     if (!graph) return;
-    std::size_t head = retiredHead_.load(std::memory_order_relaxed);
     if (active_) {
-        if (head - retiredTail_.load(std::memory_order_acquire) >= kRetiredCapacity) {
-            // No room to hand the old graph back (the builder frees the ring at every change, so this
-            // hardly happens): keep rendering the old one and try again next cycle.
-            AVAudioRenderGraph* expected = nullptr;
-            pending_.compare_exchange_strong(expected, graph, std::memory_order_acq_rel);
-            return;  // when a newer graph arrived meanwhile, this stale one is left unfreed rather than freed here
-        }
         retired_[head % kRetiredCapacity].store(active_, std::memory_order_relaxed);
         retiredHead_.store(head + 1, std::memory_order_release);
     }

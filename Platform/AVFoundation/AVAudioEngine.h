@@ -115,6 +115,8 @@ public:
     // The shared audio session reports this device from the engine's making on (rate, buffer, route and
     // route changes), and again after each start.
     std::shared_ptr<AudioDevice> device() const { return device_; }
+    // How many render cycles kept an older graph because the retired-graph ring had no room (logged, too).
+    uint64_t renderGraphAdoptionsDeferred() const { return adoptionsDeferred_.load(std::memory_order_relaxed); }
 
 private:
     struct Connection {
@@ -176,6 +178,8 @@ private:
     AVAudioRenderGraph* active_ = nullptr;
     std::array<std::atomic<AVAudioRenderGraph*>, kRetiredCapacity> retired_{};
     std::atomic<std::size_t> retiredHead_{0}, retiredTail_{0};
+    std::atomic<uint64_t> adoptionsDeferred_{0};
+    uint64_t adoptionsDeferredLogged_ = 0;
     std::atomic<uint64_t> acknowledged_{0};
     uint64_t generation_ = 0;
     std::vector<std::pair<std::shared_ptr<AVAudioNode>, uint64_t>> deallocateLater_;

@@ -216,8 +216,17 @@ void CGContext::drawLinearGradient(const CGGradient& g, CGPoint start, CGPoint e
     const bool after = hasOption(options, CGGradientDrawingOptions::drawsAfterEndLocation);
     drawElement([&](cairo_t* cr) {
         cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        // Between the axis ends and the outer stops the end colours hold; Cairo left alone would fade them out
+        // to nothing there.
+        const CGGradient::Stop& first = g.stops().front();
+        const CGGradient::Stop& last = g.stops().back();
+        if (first.location > 0)
+            cairo_pattern_add_color_stop_rgba(p, 0, first.color.red, first.color.green, first.color.blue,
+                                              first.color.alpha);
         for (const CGGradient::Stop& s : g.stops())
             cairo_pattern_add_color_stop_rgba(p, s.location, s.color.red, s.color.green, s.color.blue, s.color.alpha);
+        if (last.location < 1)
+            cairo_pattern_add_color_stop_rgba(p, 1, last.color.red, last.color.green, last.color.blue, last.color.alpha);
         cairo_pattern_set_extend(p, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
         if (before != after) {
             // Only one end extends: keep the half-plane beyond the start line (after) or before the end line.

@@ -4,25 +4,30 @@
 #include <string_view>
 
 namespace {
-constexpr const char* geometricSans = "DejaVu Sans";
-constexpr const char* grotesqueSans = "Liberation Sans";
 
+// The platform's faces are not on Linux: each family the app names is set in a Debian-packaged face of about its
+// widths, so that texts fit (or wrap) where the screens expect. The geometric sans sets about as wide as the
+// grotesques whose widths the Liberation faces copy; its condensed cut, about as wide as their narrow cut.
+//   Liberation Sans         fonts-liberation2
+//   Liberation Sans Narrow  fonts-liberation
 struct Family {
     std::string_view prefix;  // the platform's family, as the font name begins
     const char* pango;
     bool condensed;
 };
-// Longer prefixes first, so "AvenirNextCondensed" wins over "AvenirNext".
-constexpr std::array<Family, 8> families{{
-    {"AvenirNextCondensed", geometricSans, true},
-    {"Avenir Next Condensed", geometricSans, true},
-    {"AvenirNext", geometricSans, false},
-    {"Avenir Next", geometricSans, false},
-    {"HelveticaNeue", grotesqueSans, false},
-    {"Helvetica Neue", grotesqueSans, false},
-    {"Helvetica", grotesqueSans, false},
-    {"Arial", grotesqueSans, false},
+// Longer prefixes first, so "AvenirNextCondensed" wins over "AvenirNext". The last entry is the system font.
+constexpr std::array<Family, 9> families{{
+    {"AvenirNextCondensed", "Liberation Sans Narrow", true},
+    {"Avenir Next Condensed", "Liberation Sans Narrow", true},
+    {"AvenirNext", "Liberation Sans", false},
+    {"Avenir Next", "Liberation Sans", false},
+    {"HelveticaNeue", "Liberation Sans", false},
+    {"Helvetica Neue", "Liberation Sans", false},
+    {"Helvetica", "Liberation Sans", false},
+    {"Arial", "Liberation Sans", false},
+    {".SystemFont", "Liberation Sans", false},
 }};
+const Family& systemFamily() { return families.back(); }
 
 struct Style {
     std::string_view suffix;
@@ -50,8 +55,8 @@ std::optional<UIFont> UIFont::make(const std::string& name, CGFloat size) {
     return std::nullopt;
 }
 
-UIFont UIFont::systemFont(CGFloat size) { return UIFont(".SystemFont", grotesqueSans, 400, false, false, size); }
-UIFont UIFont::boldSystemFont(CGFloat size) { return UIFont(".SystemFont-Bold", grotesqueSans, 700, false, false, size); }
+UIFont UIFont::systemFont(CGFloat size) { return *make(std::string(systemFamily().prefix), size); }
+UIFont UIFont::boldSystemFont(CGFloat size) { return *make(std::string(systemFamily().prefix) + "-Bold", size); }
 
 UIFont UIFont::withSize(CGFloat size) const {
     UIFont f = *this;

@@ -5,9 +5,8 @@
 
 #include "CGGeometry.h"
 
-// A font by the platform's name and a point size. The platform's faces are not on Linux: each name the app uses
-// is mapped to a Debian-packaged face of a similar look (DejaVu Sans for the geometric sans faces, condensed where
-// the name says so; Liberation Sans for the system font and the grotesque faces).
+// A font by the platform's name and a point size. The platform's faces are not on Linux: each family the app
+// names is mapped (in one table, in the source) to a Debian-packaged face of about the same widths.
 class UIFont {
 public:
     // The font with this platform name, or none when the name is unknown.

@@ -58,7 +58,7 @@ void UIView::setBounds(const CGRect& bounds) {
 
 void UIView::autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize) {
     const UIViewAutoresizing m = sub->autoresizingMask();
-    if (m == UIViewAutoresizing::none) return;
+    if (m == UIViewAutoresizing::none || !sub->translatesAutoresizingMaskIntoConstraints()) return;
     const CGRect f = sub->frame();
     // Spread the change over the flexible parts, in proportion to their present sizes.
     auto share = [](CGFloat delta, std::initializer_list<std::pair<bool, CGFloat*>> parts) {
@@ -119,6 +119,23 @@ CGRect UIView::convert(const CGRect& rect, const UIView* to) const {
                       CGPoint{r.maxX(), r.maxY()}})
         out = out.unionWith(CGRect(convert(c, to), CGSize{}));
     return out;
+}
+
+// MARK: Constraints
+
+void UIView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint) {
+    if (constraint && std::find(constraints_.begin(), constraints_.end(), constraint) == constraints_.end())
+        constraints_.push_back(constraint);
+}
+
+void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint) {
+    std::erase(constraints_, constraint);
+}
+
+std::optional<CGFloat> UIView::constrainedLength(NSLayoutAttribute attribute) const {
+    for (auto it = constraints_.rbegin(); it != constraints_.rend(); ++it)
+        if ((*it)->firstAttribute() == attribute) return (*it)->constant();
+    return std::nullopt;
 }
 
 // MARK: Tree

@@ -9,6 +9,7 @@
 #include "CALayer.h"
 #include "CGAffineTransform.h"
 #include "CGContext.h"
+#include "NSLayoutConstraint.h"
 #include "UIColor.h"
 #include "UIResponder.h"
 
@@ -121,6 +122,19 @@ public:
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
     virtual CGSize intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
+    // Interface Builder's hook before it shows a view at design time; nothing calls it at run time.
+    virtual void prepareForInterfaceBuilder() {}
+
+    // MARK: Constraints (constant widths and heights; see NSLayoutConstraint)
+    // Off, the superview's autoresizing leaves this view alone.
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool t) { translatesMask_ = t; }
+    NSLayoutDimension widthAnchor() { return {weak_from_this(), NSLayoutAttribute::width}; }
+    NSLayoutDimension heightAnchor() { return {weak_from_this(), NSLayoutAttribute::height}; }
+    // The active constraints on this view, oldest first (activation adds them).
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return constraints_; }
+    // The constant of the newest active constraint on that dimension, if any.
+    std::optional<CGFloat> constrainedLength(NSLayoutAttribute attribute) const;
 
     // Lays out pending views and paints this view's tree with its bounds' origin at the context's origin.
     void render(CGContext& context);
@@ -162,6 +176,7 @@ protected:
     virtual void willRemoveSubview(const std::shared_ptr<UIView>&) {}
 
 private:
+    friend class NSLayoutConstraint;
     friend class UIViewController;
     friend class UIViewAnimator;
     struct Presented {
@@ -170,6 +185,8 @@ private:
         std::optional<CGAffineTransform> transform;
     };
 
+    void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
+    void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
     void paint(CGContext& context);
     void autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize);
     // Maps between this view's coordinates and its superview's.
@@ -198,6 +215,8 @@ private:
     bool needsDisplay_ = true;
     bool needsLayout_ = true;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    bool translatesMask_ = true;
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints_;
     std::weak_ptr<UIViewController> controller_;
     Presented presented_;
 };

@@ -24,7 +24,7 @@ std::vector<std::size_t> SXAUv3ExtensionAudioUnit::supportedViewConfigurations(
     std::vector<std::size_t> indices;
     for (std::size_t i = 0; i < configurations.size(); ++i) {
         const auto& configuration = configurations[i];
-        std::cout << "width " << configuration.width << "\n"
+        std::cerr << "width " << configuration.width << "\n"
                   << "height " << configuration.height << "\n"
                   << "has controller " << (configuration.hostHasController ? "true" : "false") << "\n"
                   << "\n";

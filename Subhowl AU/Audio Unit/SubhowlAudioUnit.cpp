@@ -68,7 +68,7 @@ SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDes
     : SXAUv3ExtensionAudioUnit(componentDescription, options),
       presetsList_(PresetsList::shared()),
       weakSelf_(std::make_shared<std::weak_ptr<SubhowlAudioUnit>>()) {
-    std::cout << "deboog: AU Init" << std::endl;
+    std::cerr << "deboog: AU Init" << std::endl;
     SXSettings::setSampleRate(SXSettings::session()->sampleRate());
     SXSettings::setDisableAVAudioSessionCategoryManagement(true);
 
@@ -110,7 +110,7 @@ std::string SubhowlAudioUnit::fourCCString(OSType code) {
 void SubhowlAudioUnit::printComponentDescription(const AudioComponentDescription& description) const {
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%08x", unsigned(description.componentFlags));
-    std::cout << "\n" << processName() << " " << getpid() << "\n\n"
+    std::cerr << "\n" << processName() << " " << getpid() << "\n\n"
               << "Subhowl component description\n"
               << "type " << fourCCString(description.componentType) << "\n"
               << "subtype " << fourCCString(description.componentSubType) << "\n"
@@ -149,7 +149,7 @@ void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> prese
 // --- State ---
 
 nlohmann::json SubhowlAudioUnit::fullState() const {
-    std::cout << "deboog: getting fullstate" << std::endl;
+    std::cerr << "deboog: getting fullstate" << std::endl;
     nlohmann::json state = nlohmann::json::object();
     if (auto current = conductor_->currentPreset()) state["presetUID"] = current->uid();
 
@@ -168,7 +168,7 @@ nlohmann::json SubhowlAudioUnit::fullState() const {
 }
 
 void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
-    std::cout << "deboog: setting fullstate" << std::endl;
+    std::cerr << "deboog: setting fullstate" << std::endl;
     if (!state.is_object()) return;
     if (auto uid = state.find("presetUID"); uid != state.end() && uid->is_string())
         conductor_->selectPreset(uid->get<std::string>());
@@ -202,14 +202,21 @@ void SubhowlAudioUnit::allocateRenderResources() {
     const double hostFrames = std::round(session->sampleRate() * session->ioBufferDuration());
     SXSettings::setBufferLength(bufferLengthHolding(std::max(hostFrames, double(kMaximumFramesPerRender))));
     SXSettings::setSampleRate(format.sampleRate());
+    // Both failures leave the host with silence; it goes on, and the log tells why.
     try {
         SXManager::start();
+    } catch (const std::exception& error) {
+        SXLog("Could not start the framework:", error.what());
     } catch (...) {
+        SXLog("Could not start the framework");
     }
     if (!engine_->isRunning()) {
         try {
             engine_->start();
+        } catch (const std::exception& error) {
+            SXLog("Could not start the engine:", error.what());
         } catch (...) {
+            SXLog("Could not start the engine");
         }
     }
     try {

@@ -3,6 +3,7 @@
 #include "AVAudioSession.h"
 #include "CrushDepth.h"
 #include "LocalNotificationCenter.h"
+#include "SXLog.h"
 #include "SXManager.h"
 #include "SXSettings.h"
 #include "UUID.h"
@@ -24,6 +25,19 @@ std::string fixedText(double value, int decimals) {
     return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
 }
 
+// Runs one step of going to sleep or waking up. A failure does not stop the next step, but it is logged: it may
+// be why there is no sound.
+template <typename Step>
+void stepLoggingFailure(const char* step, Step&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        SXLogTo(SXSettings::general(), OSLogType::error, step, "failed:", error.what());
+    } catch (...) {
+        SXLogTo(SXSettings::general(), OSLogType::error, step, "failed");
+    }
+}
+
 }  // namespace
 
 Conductor::Conductor(Passkey)
@@ -41,7 +55,7 @@ Conductor::Conductor(Passkey)
         fullIdentifiers_[std::size_t(which.rawValue())] = which.fullIdentifier();
     }
     soundCount_ = subhowl_->core() ? subhowl_->core()->samplers().size() : 0;
-    std::cout << "deboog: inited conductor " << uid_ << std::endl;
+    std::cerr << "deboog: inited conductor " << uid_ << std::endl;
     for (const auto& parameter : parameters_) parameter->setInstrumentID(subhowl_->uid());
     std::vector<std::shared_ptr<AUParameterNode>> children;
     for (const auto& parameter : parameters()) children.push_back(parameter->param());
@@ -249,7 +263,7 @@ void Conductor::notify(BaseParameter parameter, float value) {
 
 void Conductor::loadPreset(const std::shared_ptr<SubhowlPreset>& preset, bool silently) {
     if (!preset) return;
-    std::cout << "deboog: loading preset " << preset->name() << std::endl;
+    std::cerr << "deboog: loading preset " << preset->name() << std::endl;
     for (const auto& parameter : parameters()) {
         const std::string identifier = parameter->baseParameter().fullIdentifier();
         float value = parameter->baseParameter().defaultValue();
@@ -298,30 +312,19 @@ void Conductor::applyPitchBend(float x) {
 
 void Conductor::sleepIfNeeded() {
     if (backgroundAudioEnabled()) return;
-    try {
-        SXManager::stop();
-    } catch (...) {
-    }
-    try {
-        AVAudioSession::sharedInstance()->setActive(false);
-    } catch (...) {
-    }
+    stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
+    stepLoggingFailure("Deactivating the audio session to sleep",
+                       [] { AVAudioSession::sharedInstance()->setActive(false); });
     isSleeping_.store(true, std::memory_order_relaxed);
 }
 
 void Conductor::wakeIfNeeded() {
     if (!isSleeping()) return;
-    try {
-        SXManager::start();
-    } catch (...) {
-    }
-    try {
+    stepLoggingFailure("Starting the engine on waking", [] { SXManager::start(); });
+    stepLoggingFailure("Setting the playback session on waking", [] {
         SXSettings::setSession(SXSettings::SessionCategory::playback, AVAudioSessionCategoryOptions{});
-    } catch (...) {
-    }
-    try {
-        AVAudioSession::sharedInstance()->setActive(true);
-    } catch (...) {
-    }
+    });
+    stepLoggingFailure("Activating the audio session on waking",
+                       [] { AVAudioSession::sharedInstance()->setActive(true); });
     isSleeping_.store(false, std::memory_order_relaxed);
 }

@@ -73,7 +73,7 @@ void TunedSampleLoader::loadSample(const std::shared_ptr<SXSampler>& sampler, co
                                             loopStartFraction),
                                  *file);
     } else {
-        std::cout << "deboog: Unable to load sound " << path << std::endl;
+        std::cerr << "deboog: Unable to load sound " << path << std::endl;
     }
     sampler->buildKeyMap();
     sampler->setAttackDuration(attack);

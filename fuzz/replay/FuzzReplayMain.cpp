@@ -15,12 +15,22 @@ int main(int argc, char** argv) {
     }
     std::size_t replayed = 0;
     std::error_code error;
+    if (!std::filesystem::is_directory(argv[1], error)) {
+        std::fprintf(stderr, "%s: no corpus folder %s\n", argv[0], argv[1]);
+        return 1;
+    }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1], error)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         ++replayed;
+    }
+    // A corpus that replays nothing checks nothing: that is a failure, not a pass.
+    if (error || replayed == 0) {
+        std::fprintf(stderr, "%s: nothing replayed from %s%s%s\n", argv[0], argv[1], error ? ": " : "",
+                     error ? error.message().c_str() : "");
+        return 1;
     }
     LLVMFuzzerTestOneInput(nullptr, 0);
     std::printf("replayed %zu inputs\n", replayed);

@@ -5,6 +5,7 @@
 // which holds only a few servers.
 
 #include "JackClient.h"
+#include "WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,17 +19,6 @@
 #include <vector>
 
 extern char** environ;
-
-// Polls until done() holds or the limit passes; whether it held.
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class JackTestServer {
 public:

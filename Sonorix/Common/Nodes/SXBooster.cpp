@@ -43,7 +43,10 @@ void SXBooster::sendGain(const std::shared_ptr<AUParameter>& parameter, AUParame
     }
 }
 
+// The gains are not clamped, but one that is not a finite number would turn every sample into one: it changes
+// nothing, as does such a ramp duration.
 void SXBooster::setGain(double gain) {
+    if (!std::isfinite(gain)) return;
     // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
     if (gain != gain_.load(std::memory_order_relaxed) && internalAU_) {
         sendGain(leftGainParameter_, SXBoosterDSP::leftGainAddress, gain);
@@ -53,12 +56,14 @@ void SXBooster::setGain(double gain) {
 }
 
 void SXBooster::setLeftGain(double gain) {
+    if (!std::isfinite(gain)) return;
     if (gain != leftGain_.load(std::memory_order_relaxed) && internalAU_)
         sendGain(leftGainParameter_, SXBoosterDSP::leftGainAddress, gain);
     leftGain_.store(gain, std::memory_order_relaxed);
 }
 
 void SXBooster::setRightGain(double gain) {
+    if (!std::isfinite(gain)) return;
     if (gain != rightGain_.load(std::memory_order_relaxed) && internalAU_)
         sendGain(rightGainParameter_, SXBoosterDSP::rightGainAddress, gain);
     rightGain_.store(gain, std::memory_order_relaxed);
@@ -69,6 +74,7 @@ double SXBooster::dB() const { return 20 * std::log10(gain()); }
 void SXBooster::setDB(double dB) { setGain(std::pow(10.0, dB / 20)); }
 
 void SXBooster::setRampDuration(double seconds) {
+    if (!std::isfinite(seconds)) return;
     if (internalAU_) {
         internalAU_->setRampDuration(seconds);
         internalAU_->setParameterWithAddress(SXBoosterDSP::rampDurationAddress, float(seconds));

@@ -1,6 +1,7 @@
 #include "BufferedAudioUnit.h"
 
 #include "OSStatusError.h"
+#include "SXLog.h"
 #include "SXSettings.h"
 #include "SXTypeName.h"
 
@@ -26,8 +27,11 @@ void BufferedAudioUnit::completeInitialisation() {
     auto makeBus = [&]() -> std::shared_ptr<AUAudioUnitBus> {
         try {
             return AUAudioUnitBus::make(format);
-        } catch (const std::exception&) {
-            return nullptr;  // a bus that cannot be made is left out
+        } catch (const std::exception& error) {
+            // A bus that cannot be made is left out; the log says why.
+            SXLogTo(SXSettings::general(), OSLogType::error, "Could not make a bus for", format.description() + ":",
+                    error.what());
+            return nullptr;
         }
     };
     std::vector<std::shared_ptr<AUAudioUnitBus>> outputs, inputs;

@@ -1,5 +1,7 @@
 #include "RenderBusBuffer.h"
 
+#include "SXLog.h"
+
 void RenderBusBuffer::setUp(const AVAudioFormat& format, uint32_t maxChannels) {
     maxFrames = 0;
     pcmBuffer.reset();
@@ -7,8 +9,10 @@ void RenderBusBuffer::setUp(const AVAudioFormat& format, uint32_t maxChannels) {
     mutableAudioBufferList = nullptr;
     try {
         bus = AUAudioUnitBus::make(format);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         bus.reset();
+        SXLogTo(SXSettings::general(), OSLogType::error, "Could not make a bus for", format.description() + ":",
+                error.what());
     }
     if (bus) bus->setMaximumChannelCount(maxChannels);
 }

@@ -1,5 +1,6 @@
 #include "SXAudioUnit.h"
 
+#include "SXLog.h"
 #include "SXSettings.h"
 
 SXAudioUnit::SXAudioUnit(const AudioComponentDescription& componentDescription,
@@ -18,7 +19,10 @@ void SXAudioUnit::ensureInitialised() const {
     std::shared_ptr<AUAudioUnitBus> bus;
     try {
         bus = AUAudioUnitBus::make(defaultFormat());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The unit goes on without an output bus (and so renders nothing); the log says why.
+        SXLogTo(SXSettings::general(), OSLogType::error, "Could not make the output bus for",
+                defaultFormat().description() + ":", error.what());
     }
     self->setOutputBus(bus);
     self->setOutputBusArray(AUAudioUnitBusArray::make(

@@ -4,12 +4,14 @@
 #include "NSException.h"
 #include "NotificationCenter.h"
 #include "NullAudioDevice.h"
+#include "OSLog.h"
 #include "OSStatusError.h"
 #include "SignalAnalysis.h"
 #include "TestAudioUnits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <cmath>
@@ -147,7 +149,8 @@ TEST_F(EngineRendering, MixerPanVolumeAndMonoToStereo) {
     EXPECT_EQ(sub->destinationForMixer(engine->outputNode(), 0), nullptr);
 }
 
-TEST_F(EngineRendering, AUnitWhoseAllocationFailsIsNotRendered) {
+TEST_F(EngineRendering, AUnitWhoseAllocationFailsIsNotRenderedAndTheLogSaysWhy) {
+    OSLogCapture log;
     struct Failing : PassThroughUnit {
         using PassThroughUnit::PassThroughUnit;
         void allocateRenderResources() override { throw OSStatusError(kAudioUnitErr_FailedInitialization); }
@@ -163,6 +166,10 @@ TEST_F(EngineRendering, AUnitWhoseAllocationFailsIsNotRendered) {
     auto [left, right] = renderOffline(1024);
     EXPECT_TRUE(SignalAnalysis::isSilent(left));
     EXPECT_EQ(failing->renderCount.load(), 0u);
+    const auto entries = log.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const OSLogEntry& e) {
+        return e.type == OSLogType::error && e.text.find("could not allocate its render resources") != std::string::npos;
+    })) << "the silence has no log line";
 }
 
 TEST_F(EngineRendering, ScheduledEventsReachAUnitInTheEngineAtTheirOffsets) {

@@ -87,6 +87,8 @@ void rewireWhileRendering(const std::shared_ptr<AVAudioEngine>& engine, const st
     done = true;
     renderer.join();
     EXPECT_GT(cycles.load(), 0u);
+    // Every change found room to hand the replaced graph back (and the sanitizer build finds none leaked).
+    EXPECT_EQ(engine->renderGraphAdoptionsDeferred(), 0u);
 }
 
 TEST(EngineRewiring, WhileTheDeviceThreadRenders) {

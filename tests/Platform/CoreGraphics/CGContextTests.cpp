@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
+#include <tuple>
 
 #include "CGContext.h"
 #include "RenderProbe.h"
@@ -14,6 +16,19 @@ using RenderProbe::render;
 
 namespace {
 const CGColor red{1, 0, 0, 1}, blue{0, 0, 1, 1}, black{0, 0, 0, 1}, grey{0.5, 0.5, 0.5, 1}, clear{0, 0, 0, 0};
+
+// Two gradients along the axis from x 20 to x 80, each clipped to its own band: y 0 ... 20, then y 20 ... 40.
+std::shared_ptr<UIImage> gradientBands(const CGGradient& upper, CGGradientDrawingOptions upperOptions,
+                                       const CGGradient& lower, CGGradientDrawingOptions lowerOptions) {
+    return render({100, 40}, 1, [&](CGContext& c) {
+        for (auto [g, options, top] : {std::tuple{&upper, upperOptions, 0.0}, {&lower, lowerOptions, 20.0}}) {
+            c.saveGState();
+            c.clip(CGRect(0, top, 100, 20));
+            c.drawLinearGradient(*g, {20, 0}, {80, 0}, options);
+            c.restoreGState();
+        }
+    });
+}
 }
 
 TEST(CGContext, NoCurrentContextOutsideDrawingAndDrawingThenDoesNothing) {
@@ -82,18 +97,9 @@ TEST(CGContext, ClipsToRectanglesAndPathsUntilRestored) {
 TEST(CGContext, LinearGradientShowsItsStopsAndNothingBeyondItsEnds) {
     const CGGradient g({red, blue}, {0, 1});
     const CGGradient hard({red, red, blue, blue}, {0, 0.5, 0.5, 1});  // two stops share 0.5: a hard edge
-    auto image = render({100, 40}, 1, [&](CGContext& c) {
-        c.saveGState();
-        c.clip(CGRect(0, 0, 100, 20));
-        c.drawLinearGradient(g, {20, 0}, {80, 0});
-        c.restoreGState();
-        c.saveGState();
-        c.clip(CGRect(0, 20, 100, 20));
-        c.drawLinearGradient(hard, {20, 0}, {80, 0},
-                             CGGradientDrawingOptions::drawsBeforeStartLocation |
-                                 CGGradientDrawingOptions::drawsAfterEndLocation);
-        c.restoreGState();
-    });
+    auto image = gradientBands(g, CGGradientDrawingOptions::none, hard,
+                               CGGradientDrawingOptions::drawsBeforeStartLocation |
+                                   CGGradientDrawingOptions::drawsAfterEndLocation);
     EXPECT_TRUE(near(pixel(*image, 20, 10), red, 0.03));
     EXPECT_TRUE(near(pixel(*image, 50, 10), {0.5, 0, 0.5, 1}, 0.03));
     EXPECT_TRUE(near(pixel(*image, 79, 10), blue, 0.03));
@@ -104,6 +110,22 @@ TEST(CGContext, LinearGradientShowsItsStopsAndNothingBeyondItsEnds) {
     EXPECT_TRUE(near(pixel(*image, 54, 30), blue));
     EXPECT_TRUE(near(pixel(*image, 5, 30), red));   // extended before the start
     EXPECT_TRUE(near(pixel(*image, 95, 30), blue));  // and after the end
+}
+
+TEST(CGContext, StopsInsideTheAxisHoldTheEndColoursOutToItsEnds) {
+    // Stops at 0.25 and 0.75 of an axis from x 20 to 80: red up to x 35, blue from x 65, nothing beyond 20 and 80
+    // unless the options extend it.
+    const CGGradient inset({red, blue}, {0.25, 0.75});
+    auto image = gradientBands(inset, CGGradientDrawingOptions::none, inset,
+                               CGGradientDrawingOptions::drawsAfterEndLocation);
+    struct Probe {
+        int x, y;
+        CGColor expected;
+    };
+    for (const Probe& p : {Probe{21, 10, red}, Probe{30, 10, red}, Probe{70, 10, blue}, Probe{78, 10, blue},
+                           Probe{10, 10, clear}, Probe{90, 10, clear}, Probe{21, 30, red}, Probe{95, 30, blue},
+                           Probe{10, 30, clear}})
+        EXPECT_TRUE(near(pixel(*image, p.x, p.y), p.expected, 0.03)) << p.x << ", " << p.y;
 }
 
 TEST(CGContext, OuterShadowIsOffsetAndSoftInBaseSpaceWhateverTheTransform) {

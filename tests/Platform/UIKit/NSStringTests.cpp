@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "NSString.h"
 #include "RenderProbe.h"
@@ -37,9 +39,9 @@ TEST(UIFont, PlatformNamesMapToPinnedDebianFaces) {
         bool condensed;
     };
     const Case cases[] = {
-        {"AvenirNextCondensed-Regular", "DejaVu Sans", true},
-        {"Avenir Next Condensed", "DejaVu Sans", true},
-        {"AvenirNext-Regular", "DejaVu Sans", false},
+        {"AvenirNextCondensed-Regular", "Liberation Sans Narrow", true},
+        {"Avenir Next Condensed", "Liberation Sans Narrow", true},
+        {"AvenirNext-Regular", "Liberation Sans", false},
         {"Helvetica", "Liberation Sans", false},
     };
     for (const Case& c : cases) {
@@ -57,12 +59,39 @@ TEST(UIFont, PlatformNamesMapToPinnedDebianFaces) {
     EXPECT_EQ(resolvedFamily(UIFont::boldSystemFont(24)), "Liberation Sans");
 }
 
-TEST(NSString, CondensedFaceSetsNarrowerThanTheRegularOne) {
-    const NSString text("Condensed text");
-    const CGFloat condensed = text.size({.font = UIFont::make("AvenirNextCondensed-Regular", 14)}).width;
-    const CGFloat regular = text.size({.font = UIFont::make("AvenirNext-Regular", 14)}).width;
-    EXPECT_GT(condensed, 0);
-    EXPECT_LT(condensed, regular * 0.95);
+// The width a text should set at, in ems, from published advance widths (thousandths of an em) of the classic
+// grotesque: the named geometric face sets these texts within a few per cent of it, and its condensed cut at
+// about 0.84 of it. The named faces themselves are not here to measure; these are estimates from their
+// published proportions, not their files.
+double referenceEms(const std::string& text) {
+    static const std::map<char, int> advance{
+        {' ', 278}, {'0', 556}, {'1', 556}, {'2', 556}, {'3', 556}, {'6', 556}, {'a', 556}, {'b', 556},
+        {'c', 500}, {'e', 556}, {'g', 556}, {'h', 556}, {'i', 222}, {'k', 500}, {'m', 833}, {'p', 556},
+        {'r', 333}, {'t', 278}, {'v', 500}, {'y', 500}, {'A', 667}, {'C', 722}, {'D', 722}, {'I', 278},
+        {'K', 667}, {'L', 556}, {'M', 833}, {'O', 778}, {'s', 500}, {'l', 222}};
+    double units = 0;
+    for (char c : text) units += advance.at(c);
+    return units / 1000;
+}
+
+TEST(NSString, NamedFacesSetTheKitsAndScreensTextsAtTheNamedFacesWidths) {
+    // The texts the drawing kits and the keyboard settings show, in the faces they name at their sizes.
+    struct Case {
+        const char* font;
+        CGFloat size;
+        double widthShare;  // of the reference widths
+    };
+    const Case faces[] = {{"AvenirNext-Regular", 14, 1.0},
+                          {"AvenirNextCondensed-Regular", 14, 0.84},
+                          {"AvenirNextCondensed-Regular", 15, 0.84},
+                          {"Avenir Next Condensed", 16, 0.84}};
+    const char* texts[] = {"16", "120 bpm", "MIDI", "Octave", "Light", "Dark", "C Keys", "All Keys"};
+    for (const Case& face : faces)
+        for (const char* text : texts) {
+            const CGFloat measured = NSString(text).size({.font = UIFont::make(face.font, face.size)}).width;
+            const double expected = referenceEms(text) * face.widthShare * face.size;
+            EXPECT_NEAR(measured / expected, 1.0, 0.05) << face.font << " " << face.size << ": \"" << text << "\"";
+        }
 }
 
 TEST(NSString, MeasuredHeightOfAWordWrappedBlockIsWholeLines) {

@@ -2,6 +2,7 @@
 
 #include "NSShadow.h"
 #include "UIColor.h"
+#include "UIGraphicsImageRenderer.h"
 
 TEST(UIColor, ComponentsOfInitialisersAndNamedColours) {
     struct Case {
@@ -27,6 +28,20 @@ TEST(UIColor, ComponentsOfInitialisersAndNamedColours) {
         EXPECT_NEAR(a, c.a, 1e-12);
         EXPECT_EQ(c.color.cgColor(), (CGColor{r, g, b, a}));
     }
+}
+
+TEST(UIColor, ExtendedComponentsStayAndPatternColoursHaveNone) {
+    CGFloat r, g, b, a;
+    ASSERT_TRUE(UIColor::extended(1.2, -0.06, 0.5, 0.8).getRed(&r, &g, &b, &a));
+    EXPECT_EQ((CGColor{r, g, b, a}), (CGColor{1.2, -0.06, 0.5, 0.8}));
+
+    const auto tile = UIGraphicsImageRenderer({2, 2}).image([](CGContext&) {});
+    const UIColor pattern = UIColor::patternImage(*tile);
+    EXPECT_TRUE(pattern.isPattern());
+    EXPECT_FALSE(pattern.getRed(&r, &g, &b, &a));
+    EXPECT_FALSE(pattern.getWhite(&r, &a));
+    EXPECT_TRUE(pattern.withAlphaComponent(0.5).isPattern());
+    EXPECT_FALSE(UIColor::red().isPattern());
 }
 
 TEST(NSShadow, DefaultsToAThirdOfBlackWithoutOffsetOrBlur) {

@@ -42,9 +42,9 @@ TEST_F(SXAUv3ExtensionAudioUnitTest, OutputBusIsTheFrameworksFormatAtTheSettings
 
 TEST_F(SXAUv3ExtensionAudioUnitTest, SupportsEveryViewConfigurationOffered) {
     auto unit = TestSynthAudioUnit::make();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto indices = unit->supportedViewConfigurations({{400, 300, true}, {800, 600, false}});
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(indices, (std::vector<std::size_t>{0, 1}));
     EXPECT_NE(printed.find("width 800"), std::string::npos);
     EXPECT_NE(printed.find("has controller true"), std::string::npos);

@@ -328,6 +328,18 @@ TEST_F(SubhowlAudioUnitTest, AllocationPutsTheEngineIntoOfflineRenderingAndDeall
     }
 }
 
+TEST_F(SubhowlAudioUnitTest, AFrameworkThatCannotStartIsLoggedAndTheUnitsEngineStillRuns) {
+    // The framework's engine is one whose device refuses to start: the host hears that instance's engine
+    // regardless, and the log tells why the framework did not start.
+    auto refusing = std::make_shared<NullAudioDevice>();
+    refusing->setManualPumping(true);
+    refusing->failNextStart(kAudioUnitErr_FailedInitialization);
+    SXManager::setEngine(AVAudioEngine::make(refusing));
+    unit->allocateRenderResources();
+    EXPECT_TRUE(logged("Could not start the framework")) << "a failed start left no log line";
+    EXPECT_TRUE(unit->engine()->isRunning());
+}
+
 TEST_F(SubhowlAudioUnitTest, AFailedRenderIsReportedWithSilenceNotPassedOffAsSuccess) {
     auto block = unit->internalRenderBlock();
     constexpr AUAudioFrameCount kTooMany = SubhowlAudioUnit::kMaximumFramesPerRender + 1;

@@ -17,9 +17,11 @@ struct Listener {
     uint8_t note = 69;
     std::atomic<bool> sendNote{false};
     std::atomic<float> peak{0};
+    std::atomic<uint64_t> cycles{0};
 
     static int process(jack_nframes_t frames, void* self) {
         auto* listener = static_cast<Listener*>(self);
+        listener->cycles.fetch_add(1);
         void* midi = jack_port_get_buffer(listener->midiOut, frames);
         jack_midi_clear_buffer(midi);
         if (listener->sendNote.exchange(false)) {
@@ -114,7 +116,9 @@ TEST_P(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
     };
     ASSERT_TRUE(connected("listener:midi_out", client + ":midi_in")) << "jalv did not bring the plug-in up";
     ASSERT_TRUE(connected(client + ":out_left", "listener:in"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Listened to for a number of whole cycles (about a fifth of a second) with both connections made.
+    const uint64_t connectedAt = listener.cycles.load();
+    ASSERT_TRUE(waitFor([&] { return listener.cycles.load() >= connectedAt + 40; }));
     EXPECT_LT(listener.peak.load(), 1e-4f) << "sound before the note";
 
     listener.sendNote = true;

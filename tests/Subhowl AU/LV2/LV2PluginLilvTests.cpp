@@ -12,18 +12,20 @@ using namespace SignalAnalysis;
 
 namespace {
 
-// The unit applies restored parameter values a moment after the state (on its own main queue).
-void waitForDelayedRestore() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+// The plug-in's main queue runs delayed work in the order it falls due: once a restore begun now has been applied
+// in a second instance, whatever delayed work earlier calls left on that queue has run too.
+void waitForTheDelayedWorkScheduledSoFar(LV2TestHost& host) {
+    LV2TestInstance source(host, 48000), sentinel(host, 48000);
+    source.setControl("tune", 3);
+    source.render(64);
+    LilvState* state = source.save();
+    ASSERT_NE(state, nullptr);
+    sentinel.restore(state);
+    EXPECT_TRUE(sentinel.waitUntilSaving(state)) << "the plug-in's main queue never applied a restore";
+    lilv_state_free(state);
+}
 
 double noteFrequency(int note, double tune = 0) { return 440.0 * std::exp2((note - 69 + tune) / 12.0); }
-
-std::string stateText(LV2TestHost& host, const LilvState* state) {
-    char* text = lilv_state_to_string(host.world(), host.uridMap(), host.uridUnmap(), state, "urn:test:state",
-                                      nullptr);
-    std::string copy = text ? text : "";
-    lilv_free(text);
-    return copy;
-}
 
 class LV2PluginLilvTest : public ::testing::Test {
 protected:
@@ -121,7 +123,7 @@ TEST_F(LV2PluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameByt
 
     LV2TestInstance fresh(host, 48000);
     fresh.restore(saved);
-    waitForDelayedRestore();
+    ASSERT_TRUE(fresh.waitUntilSaving(saved)) << "the restored values never arrived";
     fresh.render(1024);
     original.noteOn(0, 60);
     fresh.noteOn(0, 60);
@@ -133,7 +135,7 @@ TEST_F(LV2PluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameByt
 
     LilvState* resaved = fresh.save();
     EXPECT_TRUE(lilv_state_equals(saved, resaved));
-    EXPECT_EQ(stateText(host, resaved), stateText(host, saved));
+    EXPECT_EQ(host.stateText(resaved), host.stateText(saved));
     lilv_state_free(resaved);
     lilv_state_free(saved);
 }
@@ -159,7 +161,7 @@ TEST_F(LV2PluginLilvTest, FactoryPresetsLoadThroughTheUnitInTheirOrder) {
         EXPECT_NEAR(toneAmplitude(slice(out, 4096, 32768), noteFrequency(69, expected[i].tune), 44100),
                     expected[i].amplitude, 0.005);
         LilvState* saved = synth.save();
-        const std::string text = stateText(host, saved);
+        const std::string text = host.stateText(saved);
         const std::string number = "presetNumber" + std::string(text.find("\\\"presetNumber") != std::string::npos ? "\\\"" : "\"") + ":" + std::to_string(i);
         EXPECT_NE(text.find(number), std::string::npos) << text;
         lilv_state_free(saved);
@@ -215,7 +217,7 @@ TEST_F(LV2PluginLilvTest, BrokenStateIsRefusedAndChangesNothing) {
         ASSERT_NE(state, nullptr);
         CraftedState crafted{&host, std::string(c.name) == "no property" ? nullptr : &c};
         EXPECT_EQ(state->restore(synth.handle(), CraftedState::retrieve, &crafted, 0, nullptr), c.expected);
-        waitForDelayedRestore();
+        waitForTheDelayedWorkScheduledSoFar(host);
         synth.noteOn(0, 69, 127);
         auto out = synth.render(24000);
         EXPECT_NEAR(dominantFrequency(slice(out, 4096, 16384), 48000), 440.0, 1.0);

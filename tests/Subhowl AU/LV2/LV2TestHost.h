@@ -13,7 +13,10 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "WaitFor.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -83,6 +86,14 @@ public:
         lilv_nodes_free(related);
         lilv_node_free(presetClass);
         return states;
+    }
+
+    // A state as the Turtle text a host would store, for comparing two states byte for byte.
+    std::string stateText(const LilvState* state) {
+        char* text = lilv_state_to_string(world_, &map_, &unmap_, state, "urn:test:state", nullptr);
+        std::string copy = text ? text : "";
+        lilv_free(text);
+        return copy;
     }
 
 private:
@@ -195,6 +206,18 @@ public:
                                             nullptr);
     }
     void restore(const LilvState* state) { lilv_state_restore(state, instance_, setValue, this, 0, nullptr); }
+    // Waits until the instance saves a state equal to `expected`: a restored state's values arrive a moment
+    // after the restore, from the plug-in's own main queue. Whether they came within the limit.
+    bool waitUntilSaving(const LilvState* expected, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return waitFor(
+            [&] {
+                LilvState* now = save();
+                const bool same = now && lilv_state_equals(now, expected);
+                lilv_state_free(now);
+                return same;
+            },
+            limit);
+    }
     const LV2_State_Interface* stateInterface() const {
         return static_cast<const LV2_State_Interface*>(
             lilv_instance_get_extension_data(instance_, LV2_STATE__interface));

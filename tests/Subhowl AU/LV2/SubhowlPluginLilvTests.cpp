@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -18,18 +18,7 @@ namespace {
 constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 constexpr uint32_t kFirstControl = 3;
 
-// The unit applies a restored state's values half a second after the state, on the plug-in's main queue.
-void waitForDelayedRestore() { std::this_thread::sleep_for(std::chrono::milliseconds(800)); }
-
 double noteFrequency(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
-
-std::string stateText(LV2TestHost& host, const LilvState* state) {
-    char* text = lilv_state_to_string(host.world(), host.uridMap(), host.uridUnmap(), state, "urn:test:state",
-                                      nullptr);
-    std::string copy = text ? text : "";
-    lilv_free(text);
-    return copy;
-}
 
 // The unit's full state as the plug-in saves it: the JSON text of its one state property.
 nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {
@@ -114,7 +103,7 @@ TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSam
 
     LV2TestInstance fresh(host, 48000);
     fresh.restore(saved);
-    waitForDelayedRestore();
+    ASSERT_TRUE(fresh.waitUntilSaving(saved)) << "the restored values never arrived";
     fresh.render(1024);
     original.noteOn(0, 40, 120);
     fresh.noteOn(0, 40, 120);
@@ -126,9 +115,29 @@ TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSam
 
     LilvState* resaved = fresh.save();
     EXPECT_TRUE(lilv_state_equals(saved, resaved));
-    EXPECT_EQ(stateText(host, resaved), stateText(host, saved));
+    EXPECT_EQ(host.stateText(resaved), host.stateText(saved));
     lilv_state_free(resaved);
     lilv_state_free(saved);
+}
+
+TEST_F(SubhowlPluginLilvTest, WritesNothingToTheHostsStandardOutput) {
+    // A host's standard output (or a pipeline's) is not the plug-in's: from instantiation through playing, saving,
+    // restoring and cleanup, nothing may land there.
+    testing::internal::CaptureStdout();
+    {
+        LV2TestInstance synth(host, 48000);
+        synth.setControl("subhowlvolumeControl", 0.6f);
+        synth.noteOn(0, 36, 110);
+        synth.render(4096);
+        LilvState* saved = synth.save();
+        LV2TestInstance fresh(host, 48000);
+        fresh.restore(saved);
+        EXPECT_TRUE(fresh.waitUntilSaving(saved));
+        fresh.render(1024);
+        lilv_state_free(saved);
+    }
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetLoadsAsTheCurrentPresetAndSounds) {

@@ -1,6 +1,6 @@
 #include "ConductorFixture.h"
 
-#include "ParameterMath.h"
+#include "NSError.h"
 
 #include <cmath>
 #include <functional>
@@ -70,8 +70,6 @@ struct NodeCase {
     double expected;
 };
 
-double denormalizedCutoff(double x) { return ParameterMath::denormalized(x, 30, 20000, 6); }
-
 TEST_F(ConductorTest, EachParameterActsOnItsNode) {
     auto first = [](Conductor& c) -> SXSampler& { return *c.subhowl()->core()->samplers().front(); };
     auto last = [](Conductor& c) -> SXSampler& { return *c.subhowl()->core()->samplers().back(); };
@@ -97,7 +95,7 @@ TEST_F(ConductorTest, EachParameterActsOnItsNode) {
         {"distortion amount", P::distortAmount, 1,
          [](Conductor& c) { return c.subhowl()->distortion()->distortion(); }, 3},
         {"cutoff", P::cutoff, 0.5f, [](Conductor& c) { return c.subhowl()->filter()->cutoffFrequency(); },
-         denormalizedCutoff(0.5)},
+         30 + 19970.0 / 64},  // 30 Hz up to 20 kHz along the sixth power: half way is a 64th of the span
         {"resonance", P::resonance, 1, [](Conductor& c) { return c.subhowl()->filter()->resonance(); }, 19},
         {"smash mix, not rounded", P::smashToggle, 0.3f,
          [](Conductor& c) { return c.subhowl()->masterLimiter()->dryWetMix(); }, double(0.3f)},
@@ -248,6 +246,18 @@ TEST_F(ConductorTest, SleepsAndWakesUnlessBackgroundAudioIsOn) {
     EXPECT_TRUE(conductor->isSleeping());
     conductor->wakeIfNeeded();
     EXPECT_FALSE(conductor->isSleeping());
+}
+
+TEST_F(ConductorTest, FailuresOnSleepingAndWakingAreLoggedAndTheLaterStepsStillRun) {
+    // The session refuses every activation change: each step fails, is logged, and the next one still runs.
+    session()->setFailure(AVAudioSession::Operation::setActive, NSError("test", 1));
+    conductor->sleepIfNeeded();
+    EXPECT_TRUE(conductor->isSleeping());
+    conductor->wakeIfNeeded();
+    EXPECT_FALSE(conductor->isSleeping());
+    for (const char* step : {"Stopping the engine to sleep failed", "Deactivating the audio session to sleep failed",
+                             "Starting the engine on waking failed", "Activating the audio session on waking failed"})
+        EXPECT_TRUE(logged(step)) << step;
 }
 
 }  // namespace

@@ -152,9 +152,9 @@ TEST_F(PresetsListFiles, UnreadableStoredFileIsKeptAside) {
     fs::create_directory(container / "subSubhowl.json");  // exists, but cannot be read as a file
     writeFactory(factoryList);
     OSLogCapture capture;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto list = PresetsList::make(store);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** error loading\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading\n");
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
     EXPECT_FALSE(fs::exists(container / "subSubhowl.json"));
     EXPECT_EQ(containerFiles().size(), 1u);
@@ -187,9 +187,9 @@ TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"N"}));
     EXPECT_EQ(list->sortedPresets(), sortedBefore);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     list->loadPresetsFromDevice("absent.json");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** error loading\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading\n");
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"N"}));
 
     writeFactory(factoryList);

@@ -144,10 +144,10 @@ TEST_F(TunedSampleLoaderRender, FilesThatNameNoNoteChangeNothingAndUnreadableOne
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(SignalAnalysis::slice(out, 4096, 8192), 44100, 50, 400), 110, 1);
     EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(send(0x80, 45, 4096), 2048, 2048)));
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const auto missing = temp("gone NOTE 45.wav");
     TunedSampleLoader::loadSample(sampler, missing, 1, 0.333, 0.01, 0.2, 0.9, 0.3);
-    const auto console = testing::internal::GetCapturedStdout();
+    const auto console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(console, "deboog: Unable to load sound " + missing.string() + "\n");
     EXPECT_EQ(sampler->attackDuration(), 0.01);
     EXPECT_EQ(sampler->decayDuration(), 0.2);

@@ -9,7 +9,7 @@ struct ClosedRange {
     T upperBound;
 
     constexpr bool contains(T value) const { return value >= lowerBound && value <= upperBound; }
-    // min(max(value, lowerBound), upperBound).
-    constexpr T clamp(T value) const { return std::min(std::max(value, lowerBound), upperBound); }
+    // min(max(value, lowerBound), upperBound); a value that is not a number gives the lower bound.
+    constexpr T clamp(T value) const { return !(value > lowerBound) ? lowerBound : std::min(value, upperBound); }
     constexpr bool operator==(const ClosedRange&) const = default;
 };

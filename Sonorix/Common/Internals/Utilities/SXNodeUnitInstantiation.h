@@ -2,16 +2,18 @@
 
 #include "SXAudioUnitInstantiation.h"
 #include "SXComponent.h"
+#include "SXInput.h"
 #include "SXLog.h"
 #include "SXNode.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 
 // Instantiates a node's registered unit the way every effect node does: the callback holds the node weakly,
 // makes the unit the node's platform node, keeps it (cast to the node's unit class) in `unitField`, lets
-// `configure` set the unit up, and then feeds the node its input when one is given. The callback runs
-// before this returns.
+// `configure` set the unit up, and then feeds the node its input when one is given (to a node that takes
+// input). The callback runs before this returns.
 template <typename Node, typename Unit>
 void instantiateNodeUnit(const std::shared_ptr<Node>& node, std::shared_ptr<Unit> Node::*unitField,
                          const std::shared_ptr<SXNode>& input, std::function<void(Unit&)> configure = nullptr) {
@@ -29,6 +31,7 @@ void instantiateNodeUnit(const std::shared_ptr<Node>& node, std::shared_ptr<Unit
             auto& kept = (*self).*unitField;
             kept = std::dynamic_pointer_cast<Unit>(unit->auAudioUnit());
             if (kept && configure) configure(*kept);
-            if (input) input->connect(self->nextInput());
+            if constexpr (std::derived_from<Node, SXInput>)
+                if (input) input->connect(self->nextInput());
         });
 }

@@ -5,6 +5,8 @@
 #include "SXLog.h"
 #include "SXNodeUnitInstantiation.h"
 
+#include <cmath>
+
 AudioComponentDescription SXAmplitudeTracker::ComponentDescription() { return AUDescription::effect("rmsq"); }
 
 void SXAmplitudeTracker::registerUnit() { registerComponent<SXAmplitudeTracker>(); }
@@ -28,6 +30,7 @@ std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_p
 }
 
 void SXAmplitudeTracker::setThreshold(double threshold) {
+    if (!std::isfinite(threshold)) return;  // no level to cross: the threshold stays
     if (internalAU_) internalAU_->setThreshold(float(threshold));
     threshold_ = threshold;
 }

@@ -1,6 +1,7 @@
 #include "SXDryWetMixer.h"
 
 #include "AVAudioEngine.h"
+#include "ClosedRange.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ std::shared_ptr<SXDryWetMixer> SXDryWetMixer::make(const std::shared_ptr<SXNode>
 }
 
 void SXDryWetMixer::setBalance(double balance) {
-    balance_ = balance <= 0 ? 0.0 : std::min(balance, 1.0);
+    balance_ = ClosedRange<double>{0, 1}.clamp(balance);  // not a number: the first input only
     input1Attenuator_->setVolume(1 - balance_);
     input2Attentuator_->setVolume(balance_);
 }

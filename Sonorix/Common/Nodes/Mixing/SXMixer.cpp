@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 SXMixer::SXMixer() : SXNode(std::shared_ptr<AVAudioNode>(AVAudioMixerNode::make()), true) {
     mixerAU_ = std::static_pointer_cast<AVAudioMixerNode>(avAudioNode());
@@ -18,7 +19,8 @@ std::shared_ptr<SXMixer> SXMixer::make(const std::vector<std::shared_ptr<SXNode>
 }
 
 void SXMixer::setVolume(double volume) {
-    const double stored = volume > 0 ? volume : 0.0;  // also keeps a NaN out of the render
+    if (volume == std::numeric_limits<double>::infinity()) return;  // no gain to play at: the volume stays
+    const double stored = volume > 0 ? volume : 0.0;                 // also keeps a NaN out of the render
     volume_.store(stored, std::memory_order_relaxed);
     mixerAU_->setOutputVolume(float(stored));
 }

@@ -7,6 +7,7 @@
 #include "SXNodeUnitInstantiation.h"
 #include "SXPannerDSP.h"
 
+#include <cmath>
 AudioComponentDescription SXPanner::ComponentDescription() {
     static const AudioComponentDescription description = AUDescription::effect("pan2");
     return description;
@@ -30,6 +31,7 @@ std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, d
 }
 
 void SXPanner::setPan(double pan) {
+    if (!std::isfinite(pan)) return;  // no place between left and right: the pan stays
     if (pan != pan_ && internalAU_) {
         if (internalAU_->isSetUp()) {
             if (panParameter_) panParameter_->setValue(AUValue(pan));
@@ -41,6 +43,7 @@ void SXPanner::setPan(double pan) {
 }
 
 void SXPanner::setRampDuration(double seconds) {
+    if (!std::isfinite(seconds)) return;  // no duration in samples: the glide stays as it was
     if (internalAU_) {
         internalAU_->setRampDuration(seconds);
         internalAU_->setParameterWithAddress(SXPannerDSP::rampDurationAddress, float(seconds));

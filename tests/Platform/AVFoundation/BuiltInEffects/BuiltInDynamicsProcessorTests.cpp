@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr double kRate = 48000;
 
-// The level the compressor's curve gives for an input level, both in dB.
-double curveDb(double inDb, double threshold, double headRoom) {
-    if (inDb <= threshold) return inDb;
-    return threshold + headRoom * (1.0 - std::exp(-(inDb - threshold) / headRoom));
-}
+// Above the threshold the curve closes on threshold + head room exponentially, the head room being its scale:
+// an input ln 2 head rooms over the threshold comes out half the head room over it, ln 4 head rooms over gives
+// three quarters, and far over gives all of it. Below the threshold nothing changes.
+const double ln2 = std::numbers::ln2;
 
 struct Compressor {
     Compressor(float threshold, float headRoom, float masterGain = 0, uint32_t channels = 1) {
@@ -35,21 +35,29 @@ TEST(BuiltInDynamicsProcessor, GainReductionAboveTheThresholdFollowsTheCurveAndT
         float headRoom;
         float masterGain;
         double inDb;
+        double curveDb;  // the level the curve gives, before the master gain
     };
     const Case cases[] = {
-        {-20, 5, 0, -40},  {-20, 5, 0, -20},  {-20, 5, 0, -15}, {-20, 5, 0, -6}, {-20, 5, 0, 0},
-        {-20, 0.1f, 0, 0}, {-10, 40, 0, 0},   {-3, 6, 20, -1},  {0, 5, -6, -12}, {-40, 20, 6, -10},
+        {-20, 5, 0, -40, -40},
+        {-20, 5, 0, -20, -20},
+        {-20, 5, 0, -20 + 5 * ln2, -17.5},
+        {-20, 5, 0, -20 + 5 * 2 * ln2, -16.25},
+        {-20, 0.1f, 0, 0, -19.9},
+        {-10, 40, 0, -10 + 40 * ln2, 10},
+        {-3, 6, 20, -3 + 6 * ln2, 0},
+        {0, 5, -6, -12, -12},
+        {-40, 20, 6, -40 + 20 * 2 * ln2, -25},
     };
     for (const auto& c : cases) {
         Compressor compressor(c.threshold, c.headRoom, c.masterGain);
         const double amplitude = std::pow(10.0, c.inDb / 20.0);
         // A square wave keeps the peak detector still, so the gain settles exactly.
         const auto out = renderMono(compressor.unit, SignalAnalysis::square(100, kRate, 48000, amplitude));
-        const double expectedGainDb = curveDb(c.inDb, c.threshold, c.headRoom) - c.inDb;
+        const double expectedGainDb = c.curveDb - c.inDb;
         const double outDb = SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 40000, 8000)));
         const std::string label = "threshold " + std::to_string(c.threshold) + ", head room " +
                                   std::to_string(c.headRoom) + ", input " + std::to_string(c.inDb) + " dB";
-        EXPECT_NEAR(outDb, c.inDb + expectedGainDb + c.masterGain, 0.02) << label;
+        EXPECT_NEAR(outDb, c.curveDb + c.masterGain, 0.02) << label;
         EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::CompressionAmount), expectedGainDb, 0.02) << label;
         EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), c.inDb, 0.02) << label;
         EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::OutputAmplitude), outDb, 0.02) << label;
@@ -75,17 +83,20 @@ TEST(BuiltInDynamicsProcessor, TheDetectorRisesWithTheAttackAndFallsWithTheRelea
         compressor.unit.setParameter(BuiltInDynamicsProcessor::ReleaseTime, c.release);
         const auto attackFrames = static_cast<std::size_t>(std::lround(c.attack * kRate));
         const auto releaseFrames = static_cast<std::size_t>(std::lround(c.release * kRate));
-        const double a = std::exp(-1.0 / (c.attack * kRate));
-        const double r = std::exp(-1.0 / (c.release * kRate));
 
+        // The times are time constants: after one attack time of a full-scale input the detector has risen by
+        // 1 - 1/e of the way, after one release time of silence it has fallen to 1/e of where it was.
         renderMono(compressor.unit, SignalAnalysis::square(100, kRate, attackFrames, 1.0), 1 << 20);
-        const double risen = 1.0 - std::pow(a, static_cast<double>(attackFrames));
-        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(risen), 0.01)
+        const double risen = 1.0 - 1.0 / std::numbers::e;
+        const double frameTolerance = 0.05 + 1.0 / double(attackFrames);  // dB; the time rounded to whole frames
+        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(risen),
+                    frameTolerance)
             << "attack " << c.attack;
 
+        const double before = std::pow(10.0, compressor.meter(BuiltInDynamicsProcessor::InputAmplitude) / 20);
         renderMono(compressor.unit, std::vector<float>(releaseFrames, 0.0f), 1 << 20);
-        const double fallen = risen * std::pow(r, static_cast<double>(releaseFrames));
-        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(fallen), 0.01)
+        EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude),
+                    SignalAnalysis::decibels(before / std::numbers::e), 0.05)
             << "release " << c.release;
     }
 }

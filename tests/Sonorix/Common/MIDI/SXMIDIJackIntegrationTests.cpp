@@ -3,28 +3,16 @@
 #include "JackMIDIBackend.h"
 #include "MIDIEventRing.h"
 #include "SXMIDI.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <jack/midiport.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <mutex>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 namespace {
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -47,6 +35,12 @@ public:
     std::string inName() const { return jack_port_name(in_); }
     jack_client_t* handle() const { return client_->handle(); }
     int outConnections() const { return jack_port_connected(out_); }
+    // A connection made before this call is in the graph of every process cycle that begins after it: two
+    // whole cycles of the peer have run with it.
+    bool waitForCyclesWithTheNewConnections() {
+        const uint64_t from = cycles_.load();
+        return waitFor([&] { return cycles_.load() >= from + 2; });
+    }
 
     void play(std::vector<Byte> message) {
         std::lock_guard lock(playMutex_);
@@ -70,6 +64,7 @@ public:
     }
 
     void process(jack_nframes_t frames) noexcept override {
+        cycles_.fetch_add(1);
         if (out_) {
             void* out = jack_port_get_buffer(out_, frames);
             jack_midi_clear_buffer(out);
@@ -94,6 +89,7 @@ private:
     std::mutex playMutex_, heardMutex_;
     MIDIEventRing toPlay_{4096}, recorded_{4096};
     std::vector<std::vector<Byte>> heard_;
+    std::atomic<uint64_t> cycles_{0};
 };
 
 struct Note {
@@ -162,7 +158,7 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     ASSERT_FALSE(backend->portName(hub->endpoints().at(sourceID)).empty());
     // A new connection takes effect from a later process cycle.
     ASSERT_TRUE(waitFor([&] { return peer.outConnections() > 0; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections());
     peer.play({0x90, 60, 100});
     peer.play({0x91, 62, 80});
     ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 2; }));
@@ -194,7 +190,7 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     ASSERT_FALSE(virtualPort.empty());
     EXPECT_FALSE(backend->portName(hub->virtualOutput()).empty());
     ASSERT_EQ(jack_connect(peer.handle(), source.c_str(), virtualPort.c_str()), 0);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections());
     peer.play({0x90, 67, 50});
     ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 3; }));
     notes = listener->notes();

@@ -1,12 +1,16 @@
 #include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
+#include "BufferedAudioUnit.h"
 #include "BufferedInputBus.h"
 #include "BufferedOutputBus.h"
 #include "SXAudioUnit.h"
+#include "OSLog.h"
 #include "SXSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -87,6 +91,40 @@ TEST(SXAudioUnit, SettingTheSameRampDurationAgainKeepsTheObserver) {
     auto events = renderOnce(*unit);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rampDurationSampleFrames, AUAudioFrameCount(0.2 * SXSettings::sampleRate()));
+}
+
+TEST(AudioUnitBusses, ABusThatCannotBeMadeIsLeftOutAndLogged) {
+    // A settings format without a sample rate is one no bus takes: each kind of unit goes on without the bus,
+    // and the log says why there will be no sound.
+    const AVAudioFormat kept = SXSettings::audioFormat();
+    SXSettings::setSampleRate(0);
+    struct Case {
+        const char* name;
+        std::function<bool()> leftOut;
+    };
+    const Case cases[] = {
+        {"older unit", [] { return RecordingOlderUnit(AUDescription::effect("old3"), 0).outputBusses()->count() == 0; }},
+        {"buffered unit",
+         [] {
+             BufferedAudioUnit unit(AUDescription::effect("buf1"), 0);
+             return unit.outputBusses()->count() == 0 && unit.inputBusses()->count() == 0;
+         }},
+        {"render bus",
+         [] {
+             BufferedOutputBus bus;
+             bus.setUp(SXSettings::audioFormat(), 2);
+             return bus.bus == nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        OSLogCapture log;
+        EXPECT_TRUE(c.leftOut()) << c.name;
+        const auto entries = log.entries();
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const OSLogEntry& e) {
+            return e.type == OSLogType::error && e.text.find("Could not make") != std::string::npos;
+        })) << c.name << ": no log line";
+    }
+    SXSettings::setAudioFormat(kept);
 }
 
 TEST(RenderBusBuffer, AnOutputBusLendsItsMemoryAndRefusesWhatWouldNotFit) {

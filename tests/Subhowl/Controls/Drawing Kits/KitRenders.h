@@ -15,6 +15,8 @@
 #include "RenderProbe.h"
 #include "UIBezierPath.h"
 
+#include <gtest/gtest.h>
+
 namespace KitRenders {
 
 using Draw = std::function<void(const CGRect& frame)>;
@@ -85,7 +87,7 @@ public:
         rows_[size_t(row)].push_back({label, std::move(image)});
     }
 
-    void write(const std::string& name) const {
+    void write(const std::string& name, const std::filesystem::path& folder = sheetFolder()) const {
         constexpr CGFloat gap = 10, labelHeight = 14;
         CGFloat width = 0, height = gap;
         std::vector<CGFloat> rowHeights;
@@ -115,7 +117,7 @@ public:
                 y += rowHeights[r] + labelHeight + gap;
             }
         });
-        RenderProbe::writePNG(*sheet, (sheetFolder() / (name + ".png")).string());
+        RenderProbe::writePNG(*sheet, (folder / (name + ".png")).string());
     }
 
 private:
@@ -126,10 +128,67 @@ private:
     std::vector<std::vector<Cell>> rows_;
 };
 
-// The kit's contact sheet: every state at its canvas size, and below at twice it.
+// Mean difference of the premultiplied components between an image and one of twice its pixel size averaged
+// down over 2 x 2 blocks; 1 when the sizes do not fit.
+inline double meanDifferenceHalved(const UIImage& single, const UIImage& twice) {
+    const CGImage& a = *single.cgImage();
+    const CGImage& b = *twice.cgImage();
+    if (b.width() != 2 * a.width() || b.height() != 2 * a.height()) return 1;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            double block[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const CGColor q = b.pixel(2 * x + dx, 2 * y + dy);
+                    block[0] += q.red * q.alpha / 4, block[1] += q.green * q.alpha / 4;
+                    block[2] += q.blue * q.alpha / 4, block[3] += q.alpha / 4;
+                }
+            const CGColor p = a.pixel(x, y);
+            sum += std::abs(p.red * p.alpha - block[0]) + std::abs(p.green * p.alpha - block[1]) +
+                   std::abs(p.blue * p.alpha - block[2]) + std::abs(p.alpha - block[3]);
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+// Coverage summed over the pixels inside `area` and over the rest of the image.
+struct InkMass {
+    double inside = 0;
+    double outside = 0;
+};
+inline InkMass inkMass(const UIImage& image, const CGRect& area) {
+    const CGImage& i = *image.cgImage();
+    InkMass mass;
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x) {
+            const double alpha = i.pixel(x, y).alpha;
+            (area.contains(CGPoint{x + 0.5, y + 0.5}) ? mass.inside : mass.outside) += alpha;
+        }
+    return mass;
+}
+
+// What every cell of a sheet must show for the kit to be drawing, and drawing where it is told: drawn into a frame
+// set in from the edges of a larger image, some ink inside the frame and hardly any outside it (shadows and
+// glows may spill a little); drawn into twice the frame, the same picture at twice the size.
+inline void expectDrawsIntoItsFrame(const std::string& label, CGSize canvas, const Draw& draw) {
+    SCOPED_TRACE(label);
+    const CGFloat inset = std::max(canvas.width, canvas.height) / 2;
+    const CGRect frame(inset, inset, canvas.width, canvas.height);
+    const auto placed = RenderProbe::render({canvas.width + 2 * inset, canvas.height + 2 * inset}, 1,
+                                            [&](CGContext&) { draw(frame); });
+    const CGFloat spill = std::min(canvas.width, canvas.height) / 8;
+    const InkMass mass = inkMass(*placed, frame.insetBy(-spill, -spill));
+    EXPECT_GT(mass.inside, 0.02 * canvas.width * canvas.height) << "a blank cell";
+    EXPECT_LT(mass.outside, 0.02 * (mass.inside + mass.outside)) << "drawn outside its frame";
+    EXPECT_LT(meanDifferenceHalved(*render(canvas, 1, 1, draw), *render(canvas, 2, 1, draw)), 0.03)
+        << "twice the frame is not the same picture at twice the size";
+}
+
+// The kit's contact sheet: every state at its canvas size, and below at twice it; each cell checked first.
 inline void writeContactSheet(const std::string& kitName, CGSize canvas, const std::vector<KitState>& states) {
     ContactSheet sheet;
     for (const KitState& state : states) {
+        expectDrawsIntoItsFrame(kitName + " " + state.label, canvas, state.draw);
         sheet.add(0, state.label, render(canvas, 1, 1, state.draw));
         sheet.add(1, state.label + " x2", render(canvas, 2, 1, state.draw));
     }

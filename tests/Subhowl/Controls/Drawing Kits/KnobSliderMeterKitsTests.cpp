@@ -1,10 +1,13 @@
 // The flat and shaded knobs, the vertical slider, the level meter and the touch point, probed where their
 // drawings put fixed colours, and laid out as contact sheets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "FlatKnobStyleKit.h"
 #include "KitRenders.h"
@@ -106,6 +109,23 @@ TEST(SliderStyleKit, ThumbIsHeldWithinItsRange) {
     }
 }
 
+TEST(SliderStyleKit, ThumbsBottomTenthCoversTheTrackLikeTheRestOfTheThumb) {
+    // The thumb's gradient starts a tenth of its height up: below that its first colour fills it, so the thumb is
+    // opaque there and the same over the track as beside it; the track and the ground never show through.
+    const auto image = render({42, 160}, 1, 4, [](const CGRect& f) {
+        SliderStyleKit::drawVerticalSlider(f, fit, 50, 0, 132);
+    });
+    // The thumb spans y 50 ... 78 (its bottom tenth from 75.2), the track runs down x 18 ... 24.
+    for (CGFloat y : {75.5, 76.25, 77.0, 77.75}) {
+        const CGColor overTrack = pixelAt(*image, {21, y}, 4);
+        for (CGFloat x : {10.0, 30.0}) {
+            const CGColor beside = pixelAt(*image, {x, y}, 4);
+            EXPECT_GT(beside.alpha, 0.99) << x << ", " << y;
+            EXPECT_TRUE(near(overTrack, beside, 0.01)) << x << ", " << y;
+        }
+    }
+}
+
 TEST(SliderStyleKit, ContactSheet) {
     std::vector<KitState> states;
     for (CGFloat y : {-20.0, 0.0, 66.0, 132.0, 200.0})
@@ -121,7 +141,8 @@ protected:
     const CGColor yellow{1, 0.9, 0.1, 1}, orange{1, 0.5, 0, 1}, red{0.9, 0.1, 0.1, 1}, off{0.08, 0.08, 0.08, 1};
 
     void useImages(const std::string& folderName, CGSize size, bool withImages = true) {
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / folderName;
+        // One folder per test process: CTest runs the tests of this fixture side by side.
+        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / (folderName + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         if (withImages)
@@ -136,14 +157,19 @@ protected:
                 RenderProbe::writePNG(*image, (folder / name).string());
             }
         UIImage::setResourceFolder(folder.string());
+        folders_.push_back(folder);
     }
     void SetUp() override { previousFolder_ = UIImage::resourceFolder(); }
-    void TearDown() override { UIImage::setResourceFolder(previousFolder_); }
+    void TearDown() override {
+        UIImage::setResourceFolder(previousFolder_);
+        for (const auto& folder : folders_) std::filesystem::remove_all(folder);
+    }
 
     CGColor litColour(int segment) const { return segment <= 3 ? yellow : segment <= 6 ? orange : red; }
 
 private:
     std::string previousFolder_;
+    std::vector<std::filesystem::path> folders_;
 };
 
 TEST_F(VUMeterStyleKitTest, LightsTheSegmentsBelowTheLevel) {

@@ -198,13 +198,11 @@ TEST(LFOPickerStyleKit, DrawsStraightIntoTheFrameWithoutTouchingTheTransform) {
 }
 
 TEST(LFOPickerStyleKit, ContactSheet) {
-    ContactSheet sheet;
-    for (CGFloat value : {0.0, 1.0, 2.0, 3.0}) {
-        const auto draw = [value](const CGRect& f) { LFOPickerStyleKit::drawLFOWaveformPicker(f, value / 3); };
-        sheet.add(0, "value " + std::to_string(int(value)), render({150, 40}, 1, 1, draw));
-        sheet.add(1, "value " + std::to_string(int(value)) + " x2", render({150, 40}, 2, 1, draw));
-    }
-    sheet.write("LFOPickerStyleKit");
+    std::vector<KitState> states;
+    for (CGFloat value : {0.0, 1.0, 2.0, 3.0})
+        states.push_back({"value " + std::to_string(int(value)),
+                          [value](const CGRect& f) { LFOPickerStyleKit::drawLFOWaveformPicker(f, value / 3); }});
+    writeContactSheet("LFOPickerStyleKit", {150, 40}, states);
 }
 
 TEST(SynthWaveKit, ControlValueLightsItsIcon) {
@@ -221,11 +219,20 @@ TEST(SynthWaveKit, ControlValueLightsItsIcon) {
 }
 
 TEST(SynthWaveKit, ContactSheet) {
+    // The picker draws at its fixed design size: each cell has ink, all of it on the 100 x 80 design, and at two
+    // pixels per point it is the same picture in twice the pixels.
     ContactSheet sheet;
     for (CGFloat value : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+        SCOPED_TRACE(value);
         const auto draw = [value](CGContext&) { SynthWaveKit::drawSynthWavePicker(value); };
-        sheet.add(0, "value " + std::to_string(int(value)), RenderProbe::render({100, 80}, 1, draw));
-        sheet.add(1, "value " + std::to_string(int(value)) + " @2x", RenderProbe::render({100, 80}, 2, draw));
+        const auto single = RenderProbe::render({100, 80}, 1, draw), twice = RenderProbe::render({100, 80}, 2, draw);
+        const auto onLargerImage = RenderProbe::render({150, 120}, 1, draw);
+        const InkMass mass = inkMass(*onLargerImage, CGRect(0, 0, 100, 80));
+        EXPECT_GT(mass.inside, 0.02 * 100 * 80) << "a blank cell";
+        EXPECT_LT(mass.outside, 0.02 * (mass.inside + mass.outside)) << "drawn outside its design";
+        EXPECT_LT(meanDifferenceHalved(*single, *twice), 0.03);
+        sheet.add(0, "value " + std::to_string(int(value)), single);
+        sheet.add(1, "value " + std::to_string(int(value)) + " @2x", twice);
     }
     sheet.write("SynthWaveKit");
 }

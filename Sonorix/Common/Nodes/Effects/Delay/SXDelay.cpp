@@ -1,6 +1,10 @@
 #include "SXDelay.h"
 
+#include "ClosedRange.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +31,7 @@ std::shared_ptr<SXDelay> SXDelay::make(const std::shared_ptr<SXNode>& input, dou
 }
 
 void SXDelay::setTime(double seconds) {
+    if (seconds == std::numeric_limits<double>::infinity()) return;  // no time to wait: the time stays
     time_ = seconds > 0 ? seconds : 0.0;  // a NaN becomes 0 too
     delayAU_->setDelayTime(time_);
 }
@@ -37,12 +42,14 @@ void SXDelay::setFeedback(double feedback) {
 }
 
 void SXDelay::setLowPassCutoff(double hertz) {
+    if (hertz == std::numeric_limits<double>::infinity()) return;  // no frequency: the cutoff stays
     lowPassCutoff_ = hertz > 0 ? hertz : 0.0;
     delayAU_->setLowPassCutoff(float(lowPassCutoff_));
 }
 
 void SXDelay::setDryWetMix(double mix) {
-    dryWetMix_ = mix;
+    // Stored as given, except that a value that is not a finite number is held to the range (not a number: dry).
+    dryWetMix_ = std::isfinite(mix) ? mix : ClosedRange<double>{0, 1}.clamp(mix);
     delayAU_->setWetDryMix(mixPercent(mix));
 }
 

@@ -6,6 +6,8 @@
 #include "SXLog.h"
 #include "SXNodeUnitInstantiation.h"
 
+#include <cmath>
+
 AudioComponentDescription SXRhinoGuitarProcessor::ComponentDescription() {
     static const AudioComponentDescription description = AUDescription::effect("dlrh");
     return description;
@@ -46,6 +48,7 @@ std::shared_ptr<SXRhinoGuitarProcessor> SXRhinoGuitarProcessor::make(const std::
 
 void SXRhinoGuitarProcessor::send(std::atomic<double>& stored, double value,
                                   const std::shared_ptr<AUParameter>& parameter, UnitSetter setter) {
+    if (!std::isfinite(value)) return;  // would reach every sample: a value that is not a finite number changes nothing
     // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
     if (value != stored.load(std::memory_order_relaxed) && internalAU_) {
         if (internalAU_->isSetUp()) {
@@ -77,6 +80,7 @@ void SXRhinoGuitarProcessor::setDistortion(double value) {
 }
 
 void SXRhinoGuitarProcessor::setRampDuration(double seconds) {
+    if (!std::isfinite(seconds)) return;
     if (internalAU_) internalAU_->setRampDuration(seconds);
     rampDuration_.store(seconds, std::memory_order_relaxed);
 }

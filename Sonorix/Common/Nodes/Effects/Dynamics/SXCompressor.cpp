@@ -2,6 +2,7 @@
 
 #include "AVAudioEngine.h"
 #include "BuiltInEffectRegistry.h"
+#include "ClosedRange.h"
 #include "MusicDevice.h"
 #include "SXConnectionOperator.h"
 #include "SXManager.h"
@@ -23,7 +24,7 @@ enum : AudioUnitParameterID {
 };
 
 // At or below the low end (or not a number) gives the low end; above the high end gives the high end.
-double clamped(double value, double low, double high) { return !(value > low) ? low : std::min(value, high); }
+double clamped(double value, double low, double high) { return ClosedRange<double>{low, high}.clamp(value); }
 
 }  // namespace
 

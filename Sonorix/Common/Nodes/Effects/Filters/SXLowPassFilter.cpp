@@ -3,6 +3,7 @@
 #include "AVAudioEngine.h"
 #include "BuiltInEffectRegistry.h"
 #include "BuiltInLowPass.h"
+#include "ClosedRange.h"
 #include "SXManager.h"
 #include "SXSettings.h"
 
@@ -43,19 +44,20 @@ std::shared_ptr<SXLowPassFilter> SXLowPassFilter::make(const std::shared_ptr<SXN
 }
 
 void SXLowPassFilter::setCutoffFrequency(double hertz) {
-    const double stored = hertz <= 10 ? 10.0 : std::min(hertz, 22050.0);
+    const double stored = ClosedRange<double>{10, 22050}.clamp(hertz);
     cutoffFrequency_.store(stored, std::memory_order_relaxed);
     au_.setParameter(BuiltInLowPass::CutoffFrequency, stored);
 }
 
 void SXLowPassFilter::setResonance(double dB) {
-    const double stored = dB <= -20 ? -20.0 : std::min(dB, 40.0);
+    const double stored = ClosedRange<double>{-20, 40}.clamp(dB);
     resonance_.store(stored, std::memory_order_relaxed);
     au_.setParameter(BuiltInLowPass::Resonance, stored);
 }
 
 void SXLowPassFilter::setDryWetMix(double mix) {
-    const double stored = std::clamp(mix, 0.0, 1.0);
+    // Not a number is dry only: the instrument's signal passes unfiltered rather than falling silent.
+    const double stored = ClosedRange<double>{0, 1}.clamp(mix);
     dryWetMix_.store(stored, std::memory_order_relaxed);
     if (inputGain_) inputGain_->setVolume(1 - stored);
     if (effectGain_) effectGain_->setVolume(stored);

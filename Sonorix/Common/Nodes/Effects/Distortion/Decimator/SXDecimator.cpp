@@ -2,17 +2,14 @@
 
 #include "AudioComponentDescriptions.h"
 #include "BuiltInDistortion.h"
+#include "ClosedRange.h"
 #include "MusicDevice.h"
 #include "SXManager.h"
 
 namespace {
 
-// At or below 0 gives 0, above 1 gives 1.
-double clampFraction(double value) {
-    if (value <= 0) return 0;
-    if (value > 1) return 1;
-    return value;
-}
+// At or below 0 (or not a number) gives 0, above 1 gives 1.
+double clampFraction(double value) { return ClosedRange<double>{0, 1}.clamp(value); }
 
 }  // namespace
 

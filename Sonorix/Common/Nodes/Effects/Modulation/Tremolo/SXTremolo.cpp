@@ -7,6 +7,8 @@
 #include "SXNodeUnitInstantiation.h"
 #include "SXTremoloDSP.h"
 
+#include <cmath>
+
 AudioComponentDescription SXTremolo::ComponentDescription() {
     static const AudioComponentDescription description = AUDescription::effect("trem");
     return description;
@@ -48,7 +50,9 @@ void SXTremolo::send(const std::shared_ptr<AUParameter>& parameter, AUParameterA
     }
 }
 
+// A rate, depth or glide that is not a finite number would reach every sample: it changes nothing.
 void SXTremolo::setFrequency(double frequency) {
+    if (!std::isfinite(frequency)) return;
     // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
     if (frequency != frequency_.load(std::memory_order_relaxed) && internalAU_)
         send(frequencyParameter_, SXTremoloDSP::frequencyAddress, frequency);
@@ -56,12 +60,14 @@ void SXTremolo::setFrequency(double frequency) {
 }
 
 void SXTremolo::setDepth(double depth) {
+    if (!std::isfinite(depth)) return;
     if (depth != depth_.load(std::memory_order_relaxed) && internalAU_)
         send(depthParameter_, SXTremoloDSP::depthAddress, depth);
     depth_.store(depth, std::memory_order_relaxed);
 }
 
 void SXTremolo::setRampDuration(double seconds) {
+    if (!std::isfinite(seconds)) return;
     if (internalAU_) internalAU_->setParameterWithAddress(SXTremoloDSP::rampDurationAddress, float(seconds));
     rampDuration_.store(seconds, std::memory_order_relaxed);
 }

@@ -8,6 +8,7 @@
 #include "SXSamplerDSP.h"
 #include "SXSettings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -120,7 +121,9 @@ void SXSampler::sendInitialValues() {
 
 void* SXSampler::kernel() const { return internalAU_ ? static_cast<void*>(internalAU_->dsp()) : nullptr; }
 
+// A value that is not a finite number changes nothing: the kernel would carry it into every voice.
 void SXSampler::setRampDuration(double value) {
+    if (!std::isfinite(value)) return;
     if (internalAU_) internalAU_->setRampDuration(value);
     rampDuration_.store(value, std::memory_order_relaxed);
 }
@@ -128,6 +131,7 @@ void SXSampler::setRampDuration(double value) {
 void SXSampler::setTreeProperty(std::atomic<double>& stored, double value,
                                 const std::shared_ptr<AUParameter>& parameter,
                                 void (SXSamplerAudioUnit::*unitSetter)(double)) {
+    if (!std::isfinite(value)) return;
     // One load and one store: a second writer racing this one may send the same value twice, which is harmless.
     if (value != stored.load(std::memory_order_relaxed) && internalAU_) {
         if (internalAU_->isSetUp()) {
@@ -141,6 +145,7 @@ void SXSampler::setTreeProperty(std::atomic<double>& stored, double value,
 
 template <typename T>
 void SXSampler::setUnitProperty(std::atomic<T>& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double)) {
+    if (!std::isfinite(double(value))) return;
     if (value != stored.load(std::memory_order_relaxed) && internalAU_)
         (internalAU_.get()->*unitSetter)(double(value));
     stored.store(value, std::memory_order_relaxed);

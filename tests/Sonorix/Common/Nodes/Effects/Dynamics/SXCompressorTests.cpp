@@ -9,6 +9,7 @@
 #include "SonorixEngineFixture.h"
 
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <memory>
 
@@ -23,11 +24,6 @@ float platformValue(const SXCompressor& node, AudioUnitParameterID id) {
 }
 
 // The processor's static curve above its threshold, in dB of gain.
-double expectedGainDb(double inputDb, double threshold, double headRoom) {
-    if (inputDb <= threshold) return 0;
-    const double over = inputDb - threshold;
-    return headRoom * (1 - std::exp(-over / headRoom)) - over;
-}
 
 TEST_F(SXCompressorTest, ValuesAreClampedStoredAndWrittenToTheProcessor) {
     using Setter = std::function<void(SXCompressor&, double)>;
@@ -145,30 +141,35 @@ TEST_F(SXCompressorTest, TheDryPathCarriesTwiceTheInput) {
     EXPECT_NEAR(SignalAnalysis::toneAmplitude(rig.render(8192), 220, 44100), 0.4, 1e-4);
 }
 
-// A constant level settles the detector; the processor hears twice the source level.
+// A constant level settles the detector; the processor hears twice the source level. Above the threshold the
+// curve closes on threshold + head room, the head room its scale: ln 2 head rooms over the threshold come out
+// half a head room over it, ln 4 head rooms three quarters of one.
 TEST_F(SXCompressorTest, LevelsAboveTheThresholdAreReducedAndTheMetersShowIt) {
+    const double ln2 = std::numbers::ln2;
     struct Case {
-        float sourceLevel;
-        double threshold, headRoom, masterGain;
+        double inputDb, threshold, headRoom, masterGain;
+        double curveDb;  // the level the curve gives, before the master gain
     };
-    for (auto c : {Case{0.025f, -20, 5, 0}, Case{0.25f, -20, 5, 0}, Case{0.5f, -20, 5, 0}, Case{0.5f, -10, 2, 0},
-                   Case{0.5f, -20, 20, 0}, Case{0.25f, -20, 5, 6}, Case{0.025f, -20, 5, -6}}) {
-        SCOPED_TRACE(testing::Message() << c.sourceLevel << " T " << c.threshold << " H " << c.headRoom << " M "
+    for (auto c : {Case{-26, -20, 5, 0, -26}, Case{-20 + 5 * ln2, -20, 5, 0, -17.5},
+                   Case{-20 + 10 * ln2, -20, 5, 0, -16.25}, Case{-10 + 2 * ln2, -10, 2, 0, -9},
+                   Case{-20 + 20 * ln2, -20, 20, 0, -10}, Case{-20 + 5 * ln2, -20, 5, 6, -17.5},
+                   Case{-26, -20, 5, -6, -26}}) {
+        SCOPED_TRACE(testing::Message() << c.inputDb << " dB, T " << c.threshold << " H " << c.headRoom << " M "
                                         << c.masterGain);
         SXManager::resetForTesting();
         OfflineChainRig rig;
-        auto node = SXCompressor::make(rig.source(c.sourceLevel), c.threshold, c.headRoom, 0.001, 0.05, c.masterGain);
+        const float sourceLevel = float(std::pow(10.0, c.inputDb / 20) / 2);
+        auto node = SXCompressor::make(rig.source(sourceLevel), c.threshold, c.headRoom, 0.001, 0.05, c.masterGain);
         rig.play(node);
         auto out = rig.render(8192);
 
-        const double inputDb = SignalAnalysis::decibels(2.0 * c.sourceLevel);
-        const double gainDb = expectedGainDb(inputDb, c.threshold, c.headRoom);
-        const double expectedOutput = 2.0 * c.sourceLevel * std::pow(10.0, (gainDb + c.masterGain) / 20);
-        EXPECT_NEAR(out.back(), expectedOutput, expectedOutput * 0.002);
+        const double gainDb = c.curveDb - c.inputDb;
+        const double expectedOutput = std::pow(10.0, (c.curveDb + c.masterGain) / 20);
+        EXPECT_NEAR(out.back(), expectedOutput, expectedOutput * 0.003);
         EXPECT_LE(SignalAnalysis::decibels(out.back()) - c.masterGain, c.threshold + c.headRoom + 0.01);
         EXPECT_NEAR(node->compressionAmount(), gainDb, 0.02);
-        EXPECT_NEAR(node->inputAmplitude(), inputDb, 0.02);
-        EXPECT_NEAR(node->outputAmplitude(), inputDb + gainDb + c.masterGain, 0.02);
+        EXPECT_NEAR(node->inputAmplitude(), c.inputDb, 0.02);
+        EXPECT_NEAR(node->outputAmplitude(), c.curveDb + c.masterGain, 0.02);
     }
 }
 

@@ -1,0 +1,234 @@
+#include "SequencerEngineRig.h"
+#include "SonorixEngineFixture.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace {
+
+using Sent = SequencerEngineRig::Sent;
+
+// At 120 BPM and 44.1 kHz a beat is 22050 samples.
+constexpr double beatOf(double samples) { return samples / 22050.0; }
+
+class SXSequencerEngineTest : public SonorixEngineFixture {
+protected:
+    void SetUp() override {
+        SonorixEngineFixture::SetUp();
+        rig = std::make_unique<SequencerEngineRig>();
+    }
+    SXSequencerEngine& unit() { return *rig->sequencer; }
+    std::unique_ptr<SequencerEngineRig> rig;
+};
+
+// The cases of one pattern played from a start: what goes out in which cycle (of 512 frames) at which offset.
+TEST_F(SXSequencerEngineTest, PlaysItsPatternOneCycleAhead) {
+    struct Case {
+        const char* name;
+        std::function<void(SXSequencerEngine&)> setUp;
+        int cycles;
+        std::vector<Sent> expected;
+    };
+    const std::vector<Case> cases{
+        {"the first cycle after a start sends its own events too",
+         [](SXSequencerEngine& u) {
+             u.addMIDIEvent(0xB0, 1, 1, 0);
+             u.addMIDIEvent(0xB0, 2, 2, beatOf(700));
+             u.addMIDIEvent(0xB0, 3, 3, beatOf(600));
+             u.addMIDIEvent(0xB0, 4, 4, beatOf(1100));
+         },
+         3,
+         {{0, 0xB0, 1, 1, 0}, {0, 0xB0, 3, 3, 600}, {0, 0xB0, 2, 2, 700}, {1, 0xB0, 4, 4, 76}}},  // then [1024, 1536)
+        {"a pattern of notes only starts one cycle ahead",
+         [](SXSequencerEngine& u) {
+             u.addMIDINote(60, 100, 0, beatOf(100));
+             u.addMIDINote(62, 90, beatOf(600), beatOf(1000));
+         },
+         4,
+         {{0, 0x90, 62, 90, 88}, {2, 0x80, 62, 90, 64}}},  // the note at 0 is not played; 62 ends at 1600
+        {"a beat is 22050 samples and the default pattern 88200",
+         [](SXSequencerEngine& u) {
+             u.addMIDIEvent(0xB0, 5, 5, 0);
+             u.addMIDIEvent(0xB0, 6, 6, 1);
+         },
+         173,
+         {{0, 0xB0, 5, 5, 0}, {42, 0xB0, 6, 6, 34}, {171, 0xB0, 5, 5, 136}}},  // [22016, ...); wrapped at 88200
+        {"a note of velocity 0 sends only its note-off, when its note-on is due",
+         [](SXSequencerEngine& u) { u.addMIDINote(64, 0, beatOf(1200), beatOf(200)); },
+         6,
+         {{1, 0x80, 64, 0, 176}}},
+        {"removing at a beat removes every event there",
+         [](SXSequencerEngine& u) {
+             u.addMIDIEvent(0xB0, 7, 7, beatOf(100));
+             u.addMIDIEvent(0xB0, 8, 8, beatOf(100));
+             u.addMIDIEvent(0xB0, 9, 9, beatOf(200));
+             u.removeEvent(beatOf(100));
+             u.addMIDINote(65, 80, beatOf(700), 0.01);
+             u.addMIDINote(66, 80, beatOf(700), 0.01);
+             u.removeNote(beatOf(700));
+         },
+         2,
+         {{0, 0xB0, 9, 9, 200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig = std::make_unique<SequencerEngineRig>();
+        c.setUp(unit());
+        rig->allocate();
+        unit().start();
+        EXPECT_EQ(rig->cycles(c.cycles), c.expected);
+    }
+}
+
+TEST_F(SXSequencerEngineTest, WithoutLoopingItStopsAtThePatternEnd) {
+    unit().setLoopEnabled(false);
+    unit().setLength(beatOf(1100));
+    unit().addMIDIEvent(0xB0, 1, 1, 0);
+    unit().addMIDINote(60, 100, beatOf(1000), 1);  // would end long after the pattern
+    rig->allocate();
+    unit().start();
+    EXPECT_EQ(rig->cycles(3), (std::vector<Sent>{{0, 0xB0, 1, 1, 0}, {0, 0x90, 60, 100, 1000}}));
+    EXPECT_TRUE(unit().isPlaying());
+    EXPECT_TRUE(rig->cycles(3).empty());  // the position 1536 has passed 1100
+    EXPECT_FALSE(unit().isPlaying());
+    EXPECT_EQ(unit().kernel().positionInSamples(), 1536);
+    // Every cycle counts its frames but the one that stopped.
+    EXPECT_EQ(unit().kernel().framesCounted(), 5u * 512);
+}
+
+// A pattern of one beat: its note at sample 10 sounds once a pass, also in the cycle whose window lies wholly
+// past the pattern's end (start + n >= len), which must not play the note of the cycle before again.
+TEST_F(SXSequencerEngineTest, AWindowPastThePatternEndPlaysNoNoteTwice) {
+    unit().setLength(1);
+    unit().addMIDIEvent(0xB0, 1, 1, 0.5);
+    unit().addMIDINote(60, 100, beatOf(10), beatOf(5));
+    rig->allocate();
+    unit().start();
+    std::vector<Sent> noteOns;
+    for (const auto& s : rig->cycles(100))
+        if (s.status == 0x90) noteOns.push_back(s);
+    // Passes start at 0, 22050 and 44100; cycle 42 ([22016, 22528)) and cycle 85 ([44032, 44544)) reach them.
+    EXPECT_EQ(noteOns, (std::vector<Sent>{{0, 0x90, 60, 100, 10}, {42, 0x90, 60, 100, 44}, {85, 0x90, 60, 100, 78}}));
+}
+
+TEST_F(SXSequencerEngineTest, TempoChangesKeepThePositionInBeats) {
+    rig->allocate();
+    unit().seekTo(1.5);
+    rig->cycle();
+    EXPECT_DOUBLE_EQ(unit().currentPosition(), 1.5);
+    unit().setTempo(60);
+    rig->cycle();
+    EXPECT_DOUBLE_EQ(unit().currentPosition(), 1.5);
+    EXPECT_EQ(unit().kernel().positionInSamples(), 66150);
+    EXPECT_EQ(unit().tempo(), 60);
+    unit().setTempo(0);  // refused
+    unit().setTempo(-5);
+    EXPECT_EQ(unit().tempo(), 60);
+
+    // While nothing renders the change is taken at once.
+    SequencerEngineRig idle;
+    idle.sequencer->seekTo(5);  // past the 4-beat pattern
+    EXPECT_DOUBLE_EQ(idle.sequencer->currentPosition(), 1);
+    idle.sequencer->setTempo(240);
+    EXPECT_DOUBLE_EQ(idle.sequencer->currentPosition(), 1);
+    EXPECT_EQ(idle.sequencer->kernel().positionInSamples(), 11025);
+}
+
+TEST_F(SXSequencerEngineTest, ClearingLeavesNotesSoundingUntilTheyAreStopped) {
+    unit().addMIDIEvent(0xB0, 1, 1, 0);
+    unit().addMIDINote(60, 100, beatOf(100), 2);
+    unit().addMIDINote(62, 100, beatOf(200), 2);
+    rig->allocate();
+    unit().start();
+    rig->cycle();
+    unit().clear();
+    EXPECT_TRUE(rig->cycles(4).empty());
+    unit().stopPlayingNotes();
+    EXPECT_EQ(rig->cycle(), (std::vector<Sent>{{5, 0x80, 60, 100, 0}, {5, 0x80, 62, 100, 0}}));
+    unit().stopPlayingNotes();
+    EXPECT_TRUE(rig->cycle().empty());
+}
+
+TEST_F(SXSequencerEngineTest, ALengthOfZeroCountsAsStoppedAndSequencingOffSendsNothing) {
+    unit().addMIDIEvent(0xB0, 1, 1, 0);
+    unit().setLength(0);
+    rig->allocate();
+    unit().start();
+    EXPECT_TRUE(rig->cycles(3).empty());
+    EXPECT_EQ(unit().kernel().positionInSamples(), 0);
+    unit().setLength(-3);
+    EXPECT_EQ(unit().length(), 0);
+    unit().setLength(1);
+    unit().setSeqEnabled(false);
+    EXPECT_TRUE(rig->cycles(3).empty());
+    EXPECT_EQ(unit().kernel().positionInSamples(), 3 * 512);  // it plays on, silently
+}
+
+TEST_F(SXSequencerEngineTest, PropertiesAndTheStartPointParameter) {
+    EXPECT_FALSE(unit().isSetUp());
+    unit().setMaximumPlayCount(7.9);
+    EXPECT_EQ(unit().maximumPlayCount(), 7);
+    unit().setMaximumPlayCount(1e12);
+    EXPECT_EQ(unit().maximumPlayCount(), 2147483647);
+    unit().setShouldBypassEffect(false);
+    EXPECT_TRUE(unit().isPlaying());
+    unit().setShouldBypassEffect(true);
+    EXPECT_FALSE(unit().isPlaying());
+    auto parameter = unit().parameterTree()->parameterWithAddress(0);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->identifier(), "startPoint");
+    EXPECT_EQ(parameter->value(), 0);
+    parameter->setValue(0.75f);
+    EXPECT_EQ(parameter->value(), 0.75f);
+    rig->allocate();
+    EXPECT_TRUE(unit().isSetUp());
+}
+
+// A control thread edits the pattern every few cycles while a render thread plays four passes: the four
+// events that stay in the pattern go out exactly once a pass, at their places.
+TEST_F(SXSequencerEngineTest, PatternEditsWhilePlayingLoseAndDoubleNothing) {
+    for (int beat = 0; beat < 4; ++beat) unit().addMIDIEvent(0xB0, 100, uint8_t(beat), beat);
+    rig->allocate();
+    unit().start();
+    constexpr int kCycles = 4 * 88200 / 512;
+    std::atomic<int> rendered{0}, edited{0};
+    std::vector<Sent> sent;
+    std::thread render([&] {
+        for (int i = 0; i < kCycles; ++i) {
+            while (edited.load(std::memory_order_acquire) < i / 2) std::this_thread::yield();  // keep the two in step
+            auto cycle = rig->cycle();
+            sent.insert(sent.end(), cycle.begin(), cycle.end());
+            rendered.store(i + 1, std::memory_order_release);
+        }
+    });
+    // Edits at beats between the events that stay: each added event or note is removed by the next edit.
+    auto editBeat = [](int edit) { return 0.3 + (edit % 13) * 0.25; };
+    for (int edits = 0; rendered.load(std::memory_order_acquire) < kCycles; edited.store(++edits)) {
+        if (edits % 2 == 0) {
+            unit().addMIDIEvent(0xB1, 1, uint8_t(edits % 128), editBeat(edits));
+            unit().addMIDINote(uint8_t(40 + edits % 20), 100, editBeat(edits), 0.1);
+        } else {
+            unit().removeEvent(editBeat(edits - 1));
+            unit().removeNote(editBeat(edits - 1));
+        }
+    }
+    render.join();
+
+    // Each send's place in the stream: its window's start (the cycle's position plus one cycle, or the
+    // position itself in the first cycle) plus its offset.
+    std::map<int, std::vector<int64_t>> places;
+    for (const auto& s : sent)
+        if (s.status == 0xB0 && s.data1 == 100)
+            places[s.data2].push_back((s.cycle == 0 ? 0 : int64_t(s.cycle + 1) * 512) + s.offset);
+    const int64_t reached = int64_t(kCycles + 1) * 512;
+
+    for (int beat = 0; beat < 4; ++beat) {
+        std::vector<int64_t> expected;
+        for (int64_t place = beat * 22050; place < reached; place += 88200) expected.push_back(place);
+        EXPECT_EQ(places[beat], expected) << "event at beat " << beat;
+    }
+}
+
+}  // namespace

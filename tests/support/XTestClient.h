@@ -1,0 +1,133 @@
+#pragma once
+
+// A test's own connection to the X server (run under Xvfb): it plays the user, or a plug-in host, by sending
+// pointer and key events to a window, and takes screenshots of what the server shows.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "CGImage.h"
+#include "DispatchTime.h"
+#include "UIWindowHost.h"
+
+class XTestClient {
+public:
+    XTestClient() : display(XOpenDisplay(nullptr)) {}
+    ~XTestClient() {
+        if (display) XCloseDisplay(display);
+    }
+    XTestClient(const XTestClient&) = delete;
+    XTestClient& operator=(const XTestClient&) = delete;
+
+    // The left button pressed or released at a point of `window`, as the server would deliver it.
+    void button(Window window, int type, int x, int y) {
+        XEvent e{};
+        pointer(e.xbutton, type, window, x, y, type == ButtonRelease ? Button1Mask : 0);
+        e.xbutton.button = Button1;
+        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        XFlush(display);
+    }
+    void press(Window window, int x, int y) { button(window, ButtonPress, x, y); }
+    void release(Window window, int x, int y) { button(window, ButtonRelease, x, y); }
+    void click(Window window, int x, int y) {
+        press(window, x, y);
+        release(window, x, y);
+    }
+
+    // The pointer moved to a point of `window` with the left button held.
+    void drag(Window window, int x, int y) {
+        XEvent e{};
+        pointer(e.xmotion, MotionNotify, window, x, y, Button1Mask);
+        XSendEvent(display, window, True, Button1MotionMask, &e);
+        XFlush(display);
+    }
+
+    // A key (by its key symbol) pressed in `window`.
+    void key(Window window, KeySym sym) {
+        XEvent e{};
+        e.xkey.type = KeyPress;
+        e.xkey.display = display;
+        e.xkey.window = window;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.keycode = XKeysymToKeycode(display, sym);
+        e.xkey.same_screen = True;
+        XSendEvent(display, window, True, KeyPressMask, &e);
+        XFlush(display);
+    }
+
+    // The window's pixels as they are on the server.
+    std::shared_ptr<CGImage> screenshot(Window window) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image->width, image->height);
+        auto* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return uint32_t(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+                    0xFF000000u | channel(p, image->red_mask) << 16 | channel(p, image->green_mask) << 8 |
+                    channel(p, image->blue_mask);
+            }
+        cairo_surface_mark_dirty(surface);
+        XDestroyImage(image);
+        return std::make_shared<CGImage>(surface);
+    }
+
+    // Turns the host until `done` holds or two seconds pass.
+    static bool pumpUntil(UIWindowHost& host, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            host.processEvents(0.02);
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    Display* display;
+
+private:
+    // The fields button and motion events share.
+    template <typename PointerEvent>
+    void pointer(PointerEvent& e, int type, Window window, int x, int y, unsigned state) const {
+        e.type = type;
+        e.display = display;
+        e.window = window;
+        e.root = DefaultRootWindow(display);
+        e.x = x;
+        e.y = y;
+        e.state = state;
+        e.same_screen = True;
+    }
+};
+
+// The ground of a test that shows windows: skipped without a display; the dispatch clock runs on real time, as the
+// window host's run loop does.
+class XDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DispatchClock::useSystemClock();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
+        ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
+    }
+    XTestClient client;
+};
