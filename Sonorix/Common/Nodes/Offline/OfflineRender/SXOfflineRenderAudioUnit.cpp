@@ -24,6 +24,17 @@ std::string lowercased(std::string text) {
     return text;
 }
 
+// A compressed file is complete (and readable) only once closed; a failure there is the render's too.
+bool closeFile(AVAudioFile& file, std::optional<NSError>* error) {
+    try {
+        file.close();
+    } catch (const NSError& e) {
+        if (error) error->emplace(e);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SXOfflineRenderAudioUnit::SXOfflineRenderAudioUnit(const AudioComponentDescription& description,
@@ -228,31 +239,23 @@ bool SXOfflineRenderAudioUnit::renderToFile(const URL& url, double seconds,
     const UInt32 bytesPerFrame = format.streamDescription().mBytesPerFrame;
 
     const auto frames = framesFor(seconds);
-    const bool rendered = render(frames, pullInputBlock,
-                                 [&](AudioBufferList* list, AVAudioFrameCount chunk, ErrorOut blockError) {
-                                     const auto* target = buffer->audioBufferList();
-                                     const UInt32 buffers = std::min(list->mNumberBuffers, target->mNumberBuffers);
-                                     for (UInt32 i = 0; i < buffers; ++i)
-                                         std::memcpy(target->mBuffers[i].mData, list->mBuffers[i].mData, bytesPerFrame * chunk);
-                                     buffer->setFrameLength(chunk);
-                                     try {
-                                         file->write(*buffer);
-                                     } catch (const NSError& e) {
-                                         if (blockError) blockError->emplace(e);
-                                         return false;
-                                     }
-                                     return true;
-                                 },
-                                 error);
-    if (!rendered) return false;
-    // A compressed file is complete (and readable) only once closed; a failure there is the render's too.
-    try {
-        file->close();
-    } catch (const NSError& e) {
-        if (error) error->emplace(e);
-        return false;
-    }
-    return true;
+    return render(frames, pullInputBlock,
+                  [&](AudioBufferList* list, AVAudioFrameCount chunk, ErrorOut blockError) {
+                      const auto* target = buffer->audioBufferList();
+                      const UInt32 buffers = std::min(list->mNumberBuffers, target->mNumberBuffers);
+                      for (UInt32 i = 0; i < buffers; ++i)
+                          std::memcpy(target->mBuffers[i].mData, list->mBuffers[i].mData, bytesPerFrame * chunk);
+                      buffer->setFrameLength(chunk);
+                      try {
+                          file->write(*buffer);
+                      } catch (const NSError& e) {
+                          if (blockError) blockError->emplace(e);
+                          return false;
+                      }
+                      return true;
+                  },
+                  error) &&
+           closeFile(*file, error);
 }
 
 std::shared_ptr<AVAudioPCMBuffer> SXOfflineRenderAudioUnit::renderToBuffer(double seconds, ErrorOut error) {

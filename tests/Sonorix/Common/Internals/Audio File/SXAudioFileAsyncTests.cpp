@@ -5,6 +5,7 @@
 #include "ExportFactory.h"
 #include "FileManager.h"
 #include "OSLog.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST_F(AudioFileAsyncTest, countersStayConsistentUnderSubmissionsFromManyThreads
     for (auto& thread : threads) thread.join();
     ASSERT_TRUE(outcomes.waitFor(20));
     EXPECT_EQ(Counts::now().scheduled - before.scheduled, 20);
-    for (int i = 0; i < 50 && Counts::now().queued != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitFor([] { return Counts::now().queued == 0; }));
     EXPECT_EQ(Counts::now().completed - before.completed, 20);
 }
 
@@ -216,8 +217,7 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
     EXPECT_TRUE(logged("ExportFactory: exporting session #" + std::to_string(firstID)));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #" + std::to_string(firstID + 4)));
     EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
-    for (int i = 0; i < 100 && ExportFactory::isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(ExportFactory::isBusy());
+    EXPECT_TRUE(waitFor([] { return !ExportFactory::isBusy(); }));
 }
 
 // A refused request reports once, before returning, and takes no id; an export that fails keeps the old output.
@@ -275,7 +275,7 @@ TEST_F(AudioFileAsyncTest, refusalsAndFailuresLeaveEverythingAsItWas) {
     EXPECT_EQ(bytesOf(temp() / "wide.m4a"), (std::vector<char>{'o', 'l', 'd'}));
 
     // A finished session the factory cannot find leaves it idle, not stuck.
-    for (int i = 0; i < 100 && ExportFactory::isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitFor([] { return !ExportFactory::isBusy(); }));
     capture.clear();
     ExportFactory::completionHandler();
     EXPECT_TRUE(logged("doesn't exist"));
