@@ -1,9 +1,14 @@
 /* Four-pole transistor-ladder low-pass: four nonlinear one-pole stages in a feedback loop, run twice per sample
- * (two half-samples with the same input) and averaged over the last half-sample. The thermal constant V keeps
- * the tanh stages linear for ordinary levels; only a self-oscillating loop reaches their saturation. */
+ * (two half-samples with the same input) and averaged over the last half-sample.
+ *
+ * The thermal constant V sets the level at which the tanh stages saturate; the small-signal response does not
+ * depend on it (tune carries 1/V). The published constant, 0.000025, was chosen for samples on a 32768 full
+ * scale: on our full scale of 1 it lets a self-oscillating loop (res past about 1) grow to thousands of times
+ * full scale before the stages saturate. 0.25 keeps every stage exactly linear up to twice full scale, so
+ * ordinary signals filter as before, and the saturation holds self-oscillation near full scale. */
 #include "sp_filter_support.h"
 
-static const double sp_moog_thermal = 0.000025;
+static const double sp_moog_thermal = 0.25;
 
 static void sp_moogladder_defaults(sp_moogladder *p)
 {

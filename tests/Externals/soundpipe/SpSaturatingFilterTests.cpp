@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -47,9 +49,19 @@ TEST(SpMoogladder, ThePeakGrowsWithResonanceAndSelfOscillatesPastOne) {
     const auto out = ringing.impulseResponse(44100);
     const double early = SignalAnalysis::rms(SignalAnalysis::slice(out, 11025, 4410));
     const double late = SignalAnalysis::rms(SignalAnalysis::slice(out, 39690, 4410));
-    // It keeps ringing at the level its stages saturate at.
-    EXPECT_GT(early, 1.0);
+    // It keeps ringing at the level its stages saturate at, near full scale and no higher.
+    EXPECT_GT(early, 0.2);
     EXPECT_NEAR(late / early, 1.0, 0.05);
+    EXPECT_LT(SignalAnalysis::peak(out), 1.5);
+    // At the top of the range, driven by full-scale noise, the loop stays bounded just the same.
+    auto driven = SP_FILTER(context, moogladder);
+    driven.module->freq = 1000;
+    driven.module->res = 2;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> fullScale(-1, 1);
+    std::vector<float> noise(44100);
+    for (float& sample : noise) sample = fullScale(random);
+    EXPECT_LT(SignalAnalysis::peak(driven.run(noise)), 2.0);
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(SignalAnalysis::slice(out, 22050, 22050), 44100) / 1000, 1.0, 0.25);
 }
 
