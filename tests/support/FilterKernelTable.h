@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-// Every member of the filter family's kernels: its factory and its parameters' ranges and defaults in address
-// order, as the tests expect them.
+// Every member of the filter family's kernels: its factory and its parameters in address order (identifier,
+// display name, unit, range, default), as the tests expect them.
 struct FilterKernelMember {
     std::string name;
     SXDSPBase* (*create)(int channelCount, double sampleRate);
@@ -31,28 +31,86 @@ struct FilterKernelMember {
 };
 
 inline const std::vector<FilterKernelMember>& filterKernelMembers() {
+    constexpr auto Hz = kAudioUnitParameterUnit_Hertz, Generic = kAudioUnitParameterUnit_Generic,
+                   Percent = kAudioUnitParameterUnit_Percent, Seconds = kAudioUnitParameterUnit_Seconds;
     static const std::vector<FilterKernelMember> members = {
-        {"MoogLadder", createMoogLadderDSP, {{12, 22050, 1000}, {0, 2, 0.5f}}},
-        {"KorgLowPassFilter", createKorgLowPassFilterDSP, {{0, 22050, 1000}, {0, 2, 1}, {0, 10, 0}}},
-        {"RolandTB303Filter", createRolandTB303FilterDSP, {{12, 20000, 500}, {0, 2, 0.5f}, {0, 4, 2}, {0, 1, 0.5f}}},
-        {"ThreePoleLowpassFilter", createThreePoleLowpassFilterDSP, {{0, 2, 0.5f}, {12, 20000, 1500}, {0, 2, 0.5f}}},
-        {"ResonantFilter", createResonantFilterDSP, {{100, 20000, 4000}, {0, 10000, 1000}}},
-        {"ToneFilter", createToneFilterDSP, {{12, 20000, 1000}}},
-        {"ToneComplementFilter", createToneComplementFilterDSP, {{12, 20000, 1000}}},
-        {"LowShelfParametricEqualizerFilter", createLowShelfParametricEqualizerFilterDSP,
-         {{12, 20000, 1000}, {0, 10, 1}, {0, 2, 0.707f}}},
-        {"HighShelfParametricEqualizerFilter", createHighShelfParametricEqualizerFilterDSP,
-         {{12, 20000, 1000}, {0, 10, 1}, {0, 2, 0.707f}}},
-        {"PeakingParametricEqualizerFilter", createPeakingParametricEqualizerFilterDSP,
-         {{12, 20000, 1000}, {0, 10, 1}, {0, 2, 0.707f}}},
-        {"EqualizerFilter", createEqualizerFilterDSP, {{12, 20000, 1000}, {0, 20000, 100}, {0, 10, 10}}},
-        {"LowPassButterworthFilter", createLowPassButterworthFilterDSP, {{12, 20000, 1000}}},
-        {"HighPassButterworthFilter", createHighPassButterworthFilterDSP, {{12, 20000, 500}}},
-        {"BandPassButterworthFilter", createBandPassButterworthFilterDSP, {{12, 20000, 2000}, {0, 20000, 100}}},
-        {"BandRejectButterworthFilter", createBandRejectButterworthFilterDSP, {{12, 20000, 3000}, {0, 20000, 2000}}},
-        {"FormantFilter", createFormantFilterDSP, {{12, 20000, 1000}, {0, 0.1f, 0.007f}, {0, 0.1f, 0.04f}}},
-        {"ModalResonanceFilter", createModalResonanceFilterDSP, {{12, 20000, 500}, {0, 100, 50}}},
-        {"StringResonator", createStringResonatorDSP, {{12, 10000, 100}, {0, 1, 0.95f}}},
+        {"MoogLadder", createMoogLadderDSP, {
+            {"cutoffFrequency", "Cutoff Frequency (Hz)", Hz, 12, 22050, 1000},
+            {"resonance", "Resonance (%)", Percent, 0, 2, 0.5},
+        }},
+        {"KorgLowPassFilter", createKorgLowPassFilterDSP, {
+            {"cutoffFrequency", "Filter cutoff", Hz, 0, 22050, 1000},
+            {"resonance", "Filter resonance (should be between 0-2)", Generic, 0, 2, 1.0},
+            {"saturation", "Filter saturation.", Generic, 0, 10, 0.0},
+        }},
+        {"RolandTB303Filter", createRolandTB303FilterDSP, {
+            {"cutoffFrequency", "Cutoff Frequency (Hz)", Hz, 12, 20000, 500},
+            {"resonance", "Resonance", Generic, 0, 2, 0.5},
+            {"distortion", "Distortion", Generic, 0, 4, 2.0},
+            {"resonanceAsymmetry", "Resonance Asymmetry", Generic, 0, 1, 0.5},
+        }},
+        {"ThreePoleLowpassFilter", createThreePoleLowpassFilterDSP, {
+            {"distortion", "Distortion (%)", Percent, 0, 2, 0.5},
+            {"cutoffFrequency", "Cutoff Frequency (Hz)", Hz, 12, 20000, 1500},
+            {"resonance", "Resonance (%)", Percent, 0, 2, 0.5},
+        }},
+        {"ResonantFilter", createResonantFilterDSP, {
+            {"frequency", "Center frequency of the filter, or frequency position of the peak response.", Hz, 100, 20000, 4000},
+            {"bandwidth", "Bandwidth of the filter.", Hz, 0, 10000, 1000},
+        }},
+        {"ToneFilter", createToneFilterDSP, {
+            {"halfPowerPoint", "Half-Power Point (Hz)", Hz, 12, 20000, 1000},
+        }},
+        {"ToneComplementFilter", createToneComplementFilterDSP, {
+            {"halfPowerPoint", "Half-Power Point (Hz)", Hz, 12, 20000, 1000},
+        }},
+        {"LowShelfParametricEqualizerFilter", createLowShelfParametricEqualizerFilterDSP, {
+            {"cornerFrequency", "Corner Frequency (Hz)", Hz, 12, 20000, 1000},
+            {"gain", "Gain", Generic, 0, 10, 1},
+            {"q", "Q", Generic, 0, 2, 0.707},
+        }},
+        {"HighShelfParametricEqualizerFilter", createHighShelfParametricEqualizerFilterDSP, {
+            {"centerFrequency", "Corner Frequency (Hz)", Hz, 12, 20000, 1000},
+            {"gain", "Gain", Generic, 0, 10, 1},
+            {"q", "Q", Generic, 0, 2, 0.707},
+        }},
+        {"PeakingParametricEqualizerFilter", createPeakingParametricEqualizerFilterDSP, {
+            {"centerFrequency", "Center Frequency (Hz)", Hz, 12, 20000, 1000},
+            {"gain", "Gain", Generic, 0, 10, 1},
+            {"q", "Q", Generic, 0, 2, 0.707},
+        }},
+        {"EqualizerFilter", createEqualizerFilterDSP, {
+            {"centerFrequency", "Center Frequency (Hz)", Hz, 12, 20000, 1000},
+            {"bandwidth", "Bandwidth (Hz)", Hz, 0, 20000, 100},
+            {"gain", "Gain (%)", Percent, 0, 10, 10},
+        }},
+        {"LowPassButterworthFilter", createLowPassButterworthFilterDSP, {
+            {"cutoffFrequency", "Cutoff Frequency (Hz)", Hz, 12, 20000, 1000},
+        }},
+        {"HighPassButterworthFilter", createHighPassButterworthFilterDSP, {
+            {"cutoffFrequency", "Cutoff Frequency (Hz)", Hz, 12, 20000, 500},
+        }},
+        {"BandPassButterworthFilter", createBandPassButterworthFilterDSP, {
+            {"centerFrequency", "Center Frequency (Hz)", Hz, 12, 20000, 2000},
+            {"bandwidth", "Bandwidth (Hz)", Hz, 0, 20000, 100},
+        }},
+        {"BandRejectButterworthFilter", createBandRejectButterworthFilterDSP, {
+            {"centerFrequency", "Center Frequency (Hz)", Hz, 12, 20000, 3000},
+            {"bandwidth", "Bandwidth (Hz)", Hz, 0, 20000, 2000},
+        }},
+        {"FormantFilter", createFormantFilterDSP, {
+            {"centerFrequency", "Center Frequency (Hz)", Hz, 12, 20000, 1000},
+            {"attackDuration", "Impulse response attack time (Seconds)", Seconds, 0, 0.1, 0.007},
+            {"decayDuration", "Impulse reponse decay time (Seconds)", Seconds, 0, 0.1, 0.04},
+        }},
+        {"ModalResonanceFilter", createModalResonanceFilterDSP, {
+            {"frequency", "Resonant Frequency (Hz)", Hz, 12, 20000, 500},
+            {"qualityFactor", "Quality Factor", Generic, 0, 100, 50},
+        }},
+        {"StringResonator", createStringResonatorDSP, {
+            {"fundamentalFrequency", "Fundamental Frequency (Hz)", Hz, 12, 10000, 100},
+            {"feedback", "Feedback (%)", Generic, 0, 1, 0.95},
+        }},
     };
     return members;
 }

@@ -8,15 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "SXFilterParameter.h"
 #include "SXLinearParameterRamp.h"
 #include "SXSoundpipeDSPBase.h"
-
-// One parameter of a filter kernel: the range its values are clamped to and its default.
-struct SXFilterParameter {
-    float lower;
-    float upper;
-    float defaultValue;
-};
 
 // A filter member's Soundpipe module: its life-cycle functions, how the ramp values (in address order) reach
 // its fields every frame, and the fixed fields set right after each init (none when null).
@@ -49,7 +43,7 @@ public:
     SXSoundpipeFilterDSP(const SXFilterModule<Module>& module, std::span<const SXFilterParameter> parameters)
         : module_(module),
           parameters_(parameters.begin(), parameters.begin() + std::min(parameters.size(), kMaxParameters)) {
-        for (std::size_t p = 0; p < parameters_.size(); ++p) ramps_[p].setTarget(parameters_[p].defaultValue, true);
+        for (std::size_t p = 0; p < parameters_.size(); ++p) ramps_[p].setTarget(float(parameters_[p].defaultValue), true);
     }
     ~SXSoundpipeFilterDSP() override { destroyModules(); }
 
@@ -60,7 +54,7 @@ public:
         destroyModules();
         modules_.assign(std::size_t(std::max(channels, 2)), nullptr);
         float defaults[kMaxParameters] = {};
-        for (std::size_t p = 0; p < parameters_.size(); ++p) defaults[p] = parameters_[p].defaultValue;
+        for (std::size_t p = 0; p < parameters_.size(); ++p) defaults[p] = float(parameters_[p].defaultValue);
         for (Module*& m : modules_) {
             module_.create(&m);
             module_.init(sp, m);
@@ -80,7 +74,7 @@ public:
         if (!std::isfinite(value)) return;
         if (address < parameters_.size()) {
             const SXFilterParameter& range = parameters_[address];
-            setRampTarget(ramps_[address], std::clamp(value, range.lower, range.upper), immediate);
+            setRampTarget(ramps_[address], std::clamp(value, float(range.lower), float(range.upper)), immediate);
         } else if (address == rampDurationAddress()) {
             const auto samples = int64_t(std::trunc(float(std::trunc(sampleRate)) * value));
             for (std::size_t p = 0; p < parameters_.size(); ++p)

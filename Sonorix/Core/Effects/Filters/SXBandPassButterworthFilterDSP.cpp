@@ -1,13 +1,6 @@
 #include "SXBandPassButterworthFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 2> kParameters{{
-    {12.0f, 20000.0f, 2000.0f},  // centerFrequency
-    {0.0f, 20000.0f, 100.0f},    // bandwidth
-}};
 
 void apply(sp_butbp* m, const float* v) {
     m->freq = v[0];
@@ -19,7 +12,7 @@ const SXFilterModule<sp_butbp> kModule{sp_butbp_create,  sp_butbp_init, sp_butbp
 
 }  // namespace
 
-SXBandPassButterworthFilterDSP::SXBandPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXBandPassButterworthFilterDSP::SXBandPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createBandPassButterworthFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXBandPassButterworthFilterDSP();

@@ -1,13 +1,6 @@
 #include "SXBandRejectButterworthFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 2> kParameters{{
-    {12.0f, 20000.0f, 3000.0f},  // centerFrequency
-    {0.0f, 20000.0f, 2000.0f},   // bandwidth
-}};
 
 void apply(sp_butbr* m, const float* v) {
     m->freq = v[0];
@@ -19,7 +12,7 @@ const SXFilterModule<sp_butbr> kModule{sp_butbr_create,  sp_butbr_init, sp_butbr
 
 }  // namespace
 
-SXBandRejectButterworthFilterDSP::SXBandRejectButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXBandRejectButterworthFilterDSP::SXBandRejectButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createBandRejectButterworthFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXBandRejectButterworthFilterDSP();

@@ -1,14 +1,6 @@
 #include "SXEqualizerFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 3> kParameters{{
-    {12.0f, 20000.0f, 1000.0f},  // centerFrequency
-    {0.0f, 20000.0f, 100.0f},    // bandwidth
-    {0.0f, 10.0f, 10.0f},        // gain
-}};
 
 void apply(sp_eqfil* m, const float* v) {
     m->freq = v[0];
@@ -21,7 +13,7 @@ const SXFilterModule<sp_eqfil> kModule{sp_eqfil_create,  sp_eqfil_init, sp_eqfil
 
 }  // namespace
 
-SXEqualizerFilterDSP::SXEqualizerFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXEqualizerFilterDSP::SXEqualizerFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createEqualizerFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXEqualizerFilterDSP();

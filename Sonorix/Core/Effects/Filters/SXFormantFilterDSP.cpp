@@ -1,14 +1,6 @@
 #include "SXFormantFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 3> kParameters{{
-    {12.0f, 20000.0f, 1000.0f},  // centerFrequency
-    {0.0f, 0.1f, 0.007f},        // attackDuration
-    {0.0f, 0.1f, 0.04f},         // decayDuration
-}};
 
 void apply(sp_fofilt* m, const float* v) {
     m->freq = v[0];
@@ -21,7 +13,7 @@ const SXFilterModule<sp_fofilt> kModule{sp_fofilt_create,  sp_fofilt_init, sp_fo
 
 }  // namespace
 
-SXFormantFilterDSP::SXFormantFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXFormantFilterDSP::SXFormantFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createFormantFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXFormantFilterDSP();

@@ -1,12 +1,6 @@
 #include "SXHighPassButterworthFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 1> kParameters{{
-    {12.0f, 20000.0f, 500.0f},  // cutoffFrequency
-}};
 
 void apply(sp_buthp* m, const float* v) { m->freq = v[0]; }
 
@@ -15,7 +9,7 @@ const SXFilterModule<sp_buthp> kModule{sp_buthp_create,  sp_buthp_init, sp_buthp
 
 }  // namespace
 
-SXHighPassButterworthFilterDSP::SXHighPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXHighPassButterworthFilterDSP::SXHighPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createHighPassButterworthFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXHighPassButterworthFilterDSP();

@@ -2,12 +2,18 @@
 
 #include "SXSoundpipeFilterDSP.h"
 
+#include <array>
+
 // Second-order Butterworth high-pass.
 class SXHighPassButterworthFilterDSP final : public SXSoundpipeFilterDSP<sp_buthp> {
 public:
     enum Address : AUParameterAddress { cutoffFrequencyAddress = 0, rampDurationAddress = 1 };
 
     SXHighPassButterworthFilterDSP();
+
+    static constexpr std::array<SXFilterParameter, 1> parameters{{
+        {"cutoffFrequency", "Cutoff Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 500},
+    }};
 };
 
 extern "C" SXDSPBase* createHighPassButterworthFilterDSP(int channelCount, double sampleRate);

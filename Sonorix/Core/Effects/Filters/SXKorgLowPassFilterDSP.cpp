@@ -1,14 +1,6 @@
 #include "SXKorgLowPassFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 3> kParameters{{
-    {0.0f, 22050.0f, 1000.0f},  // cutoffFrequency
-    {0.0f, 2.0f, 1.0f},         // resonance
-    {0.0f, 10.0f, 0.0f},        // saturation
-}};
 
 void apply(sp_wpkorg35* m, const float* v) {
     m->cutoff = v[0] - 0.0001f;
@@ -21,7 +13,7 @@ const SXFilterModule<sp_wpkorg35> kModule{sp_wpkorg35_create,  sp_wpkorg35_init,
 
 }  // namespace
 
-SXKorgLowPassFilterDSP::SXKorgLowPassFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXKorgLowPassFilterDSP::SXKorgLowPassFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createKorgLowPassFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXKorgLowPassFilterDSP();

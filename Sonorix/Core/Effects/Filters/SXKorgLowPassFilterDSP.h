@@ -2,6 +2,8 @@
 
 #include "SXSoundpipeFilterDSP.h"
 
+#include <array>
+
 // Korg-35 style low-pass with resonance and loop saturation. The cutoff reaches the module a ten-thousandth of a hertz
 // low.
 class SXKorgLowPassFilterDSP final : public SXSoundpipeFilterDSP<sp_wpkorg35> {
@@ -14,6 +16,12 @@ public:
     };
 
     SXKorgLowPassFilterDSP();
+
+    static constexpr std::array<SXFilterParameter, 3> parameters{{
+        {"cutoffFrequency", "Filter cutoff", kAudioUnitParameterUnit_Hertz, 0, 22050, 1000},
+        {"resonance", "Filter resonance (should be between 0-2)", kAudioUnitParameterUnit_Generic, 0, 2, 1.0},
+        {"saturation", "Filter saturation.", kAudioUnitParameterUnit_Generic, 0, 10, 0.0},
+    }};
 };
 
 extern "C" SXDSPBase* createKorgLowPassFilterDSP(int channelCount, double sampleRate);

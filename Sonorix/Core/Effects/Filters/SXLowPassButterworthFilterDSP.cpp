@@ -1,12 +1,6 @@
 #include "SXLowPassButterworthFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 1> kParameters{{
-    {12.0f, 20000.0f, 1000.0f},  // cutoffFrequency
-}};
 
 void apply(sp_butlp* m, const float* v) { m->freq = v[0]; }
 
@@ -15,7 +9,7 @@ const SXFilterModule<sp_butlp> kModule{sp_butlp_create,  sp_butlp_init, sp_butlp
 
 }  // namespace
 
-SXLowPassButterworthFilterDSP::SXLowPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXLowPassButterworthFilterDSP::SXLowPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createLowPassButterworthFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXLowPassButterworthFilterDSP();

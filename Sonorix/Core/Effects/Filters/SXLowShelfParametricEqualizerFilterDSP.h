@@ -11,6 +11,14 @@ public:
         qAddress = 2,
         rampDurationAddress = 3,
     };
+
+    SXLowShelfParametricEqualizerFilterDSP() : SXParametricEqualizerFilterDSP(parameters) {}
+
+    static constexpr std::array<SXFilterParameter, 3> parameters{{
+        {"cornerFrequency", "Corner Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 1000},
+        {"gain", "Gain", kAudioUnitParameterUnit_Generic, 0, 10, 1},
+        {"q", "Q", kAudioUnitParameterUnit_Generic, 0, 2, 0.707},
+    }};
 };
 
 extern "C" SXDSPBase* createLowShelfParametricEqualizerFilterDSP(int channelCount, double sampleRate);

@@ -2,12 +2,19 @@
 
 #include "SXSoundpipeFilterDSP.h"
 
+#include <array>
+
 // Modal (mass-spring-damper) resonator.
 class SXModalResonanceFilterDSP final : public SXSoundpipeFilterDSP<sp_mode> {
 public:
     enum Address : AUParameterAddress { frequencyAddress = 0, qualityFactorAddress = 1, rampDurationAddress = 2 };
 
     SXModalResonanceFilterDSP();
+
+    static constexpr std::array<SXFilterParameter, 2> parameters{{
+        {"frequency", "Resonant Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 500},
+        {"qualityFactor", "Quality Factor", kAudioUnitParameterUnit_Generic, 0, 100, 50},
+    }};
 };
 
 extern "C" SXDSPBase* createModalResonanceFilterDSP(int channelCount, double sampleRate);

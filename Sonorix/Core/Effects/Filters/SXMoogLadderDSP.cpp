@@ -1,13 +1,6 @@
 #include "SXMoogLadderDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 2> kParameters{{
-    {12.0f, 22050.0f, 1000.0f},  // cutoffFrequency
-    {0.0f, 2.0f, 0.5f},          // resonance
-}};
 
 void apply(sp_moogladder* m, const float* v) {
     m->freq = v[0];
@@ -19,7 +12,7 @@ const SXFilterModule<sp_moogladder> kModule{
 
 }  // namespace
 
-SXMoogLadderDSP::SXMoogLadderDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXMoogLadderDSP::SXMoogLadderDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createMoogLadderDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXMoogLadderDSP();

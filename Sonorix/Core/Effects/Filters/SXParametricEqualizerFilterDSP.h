@@ -4,21 +4,18 @@
 
 #include <array>
 
-// The parametric equaliser members: one module, one range table and one field mapping; only the section's mode
+// The parametric equaliser members: one module and one field mapping; only the section's mode
 // (0 peaking, 1 low shelf, 2 high shelf) differs, set right after every init, before the first compute.
 template <int Mode>
 class SXParametricEqualizerFilterDSP : public SXSoundpipeFilterDSP<sp_pareq> {
 public:
     enum Address : AUParameterAddress { frequencyAddress = 0, gainAddress = 1, qAddress = 2, rampDurationAddress = 3 };
 
-    SXParametricEqualizerFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+    // The members share ranges and defaults; each names its frequency its own way.
+    explicit SXParametricEqualizerFilterDSP(std::span<const SXFilterParameter, 3> parameters)
+        : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 private:
-    static constexpr std::array<SXFilterParameter, 3> kParameters{{
-        {12.0f, 20000.0f, 1000.0f},  // corner or centre frequency
-        {0.0f, 10.0f, 1.0f},         // gain
-        {0.0f, 2.0f, 0.707f},        // q
-    }};
     static void apply(sp_pareq* m, const float* v) {
         m->fc = v[0];
         m->v = v[1];

@@ -1,13 +1,6 @@
 #include "SXResonantFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 2> kParameters{{
-    {100.0f, 20000.0f, 4000.0f},  // frequency
-    {0.0f, 10000.0f, 1000.0f},    // bandwidth
-}};
 
 void apply(sp_reson* m, const float* v) {
     m->freq = v[0];
@@ -19,7 +12,7 @@ const SXFilterModule<sp_reson> kModule{sp_reson_create,  sp_reson_init, sp_reson
 
 }  // namespace
 
-SXResonantFilterDSP::SXResonantFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXResonantFilterDSP::SXResonantFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createResonantFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXResonantFilterDSP();

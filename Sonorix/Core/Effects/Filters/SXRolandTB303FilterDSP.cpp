@@ -1,15 +1,6 @@
 #include "SXRolandTB303FilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 4> kParameters{{
-    {12.0f, 20000.0f, 500.0f},  // cutoffFrequency
-    {0.0f, 2.0f, 0.5f},         // resonance
-    {0.0f, 4.0f, 2.0f},         // distortion
-    {0.0f, 1.0f, 0.5f},         // resonanceAsymmetry
-}};
 
 void apply(sp_tbvcf* m, const float* v) {
     m->fco = v[0];
@@ -23,7 +14,7 @@ const SXFilterModule<sp_tbvcf> kModule{sp_tbvcf_create,  sp_tbvcf_init, sp_tbvcf
 
 }  // namespace
 
-SXRolandTB303FilterDSP::SXRolandTB303FilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXRolandTB303FilterDSP::SXRolandTB303FilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createRolandTB303FilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXRolandTB303FilterDSP();

@@ -1,13 +1,6 @@
 #include "SXStringResonatorDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 2> kParameters{{
-    {12.0f, 10000.0f, 100.0f},  // fundamentalFrequency
-    {0.0f, 1.0f, 0.95f},        // feedback
-}};
 
 void apply(sp_streson* m, const float* v) {
     m->freq = v[0];
@@ -19,7 +12,7 @@ const SXFilterModule<sp_streson> kModule{sp_streson_create,  sp_streson_init, sp
 
 }  // namespace
 
-SXStringResonatorDSP::SXStringResonatorDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXStringResonatorDSP::SXStringResonatorDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createStringResonatorDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXStringResonatorDSP();

@@ -2,12 +2,19 @@
 
 #include "SXSoundpipeFilterDSP.h"
 
+#include <array>
+
 // String resonator: a delay loop tuned to a fundamental with feedback.
 class SXStringResonatorDSP final : public SXSoundpipeFilterDSP<sp_streson> {
 public:
     enum Address : AUParameterAddress { fundamentalFrequencyAddress = 0, feedbackAddress = 1, rampDurationAddress = 2 };
 
     SXStringResonatorDSP();
+
+    static constexpr std::array<SXFilterParameter, 2> parameters{{
+        {"fundamentalFrequency", "Fundamental Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 10000, 100},
+        {"feedback", "Feedback (%)", kAudioUnitParameterUnit_Generic, 0, 1, 0.95},
+    }};
 };
 
 extern "C" SXDSPBase* createStringResonatorDSP(int channelCount, double sampleRate);

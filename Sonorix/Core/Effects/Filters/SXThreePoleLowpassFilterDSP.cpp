@@ -1,14 +1,6 @@
 #include "SXThreePoleLowpassFilterDSP.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::array<SXFilterParameter, 3> kParameters{{
-    {0.0f, 2.0f, 0.5f},          // distortion
-    {12.0f, 20000.0f, 1500.0f},  // cutoffFrequency
-    {0.0f, 2.0f, 0.5f},          // resonance
-}};
 
 void apply(sp_lpf18* m, const float* v) {
     m->dist = v[0];
@@ -21,7 +13,7 @@ const SXFilterModule<sp_lpf18> kModule{sp_lpf18_create,  sp_lpf18_init, sp_lpf18
 
 }  // namespace
 
-SXThreePoleLowpassFilterDSP::SXThreePoleLowpassFilterDSP() : SXSoundpipeFilterDSP(kModule, kParameters) {}
+SXThreePoleLowpassFilterDSP::SXThreePoleLowpassFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 
 SXDSPBase* createThreePoleLowpassFilterDSP(int channelCount, double sampleRate) {
     auto* dsp = new SXThreePoleLowpassFilterDSP();

@@ -2,6 +2,8 @@
 
 #include "SXSoundpipeFilterDSP.h"
 
+#include <array>
+
 // Three-pole resonant low-pass with distortion (distortion comes first in address order).
 class SXThreePoleLowpassFilterDSP final : public SXSoundpipeFilterDSP<sp_lpf18> {
 public:
@@ -13,6 +15,12 @@ public:
     };
 
     SXThreePoleLowpassFilterDSP();
+
+    static constexpr std::array<SXFilterParameter, 3> parameters{{
+        {"distortion", "Distortion (%)", kAudioUnitParameterUnit_Percent, 0, 2, 0.5},
+        {"cutoffFrequency", "Cutoff Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 1500},
+        {"resonance", "Resonance (%)", kAudioUnitParameterUnit_Percent, 0, 2, 0.5},
+    }};
 };
 
 extern "C" SXDSPBase* createThreePoleLowpassFilterDSP(int channelCount, double sampleRate);

@@ -1,0 +1,16 @@
+#include "SXLowShelfFilter.h"
+
+#include "BuiltInEffectRegistry.h"
+
+AudioComponentDescription SXLowShelfFilter::ComponentDescription() {
+    static const AudioComponentDescription description = BuiltInEffectRegistry::lowShelfFilterDescription();
+    return description;
+}
+
+SXLowShelfFilter::SXLowShelfFilter(const std::shared_ptr<SXNode>& input, double cutoffFrequency, double gain)
+    : SXPlatformFilter(ComponentDescription(), input, {cutoffFrequencyRange, gainRange}, {cutoffFrequency, gain}) {}
+
+std::shared_ptr<SXLowShelfFilter> SXLowShelfFilter::make(const std::shared_ptr<SXNode>& input, double cutoffFrequency,
+                                                         double gain) {
+    return std::make_shared<SXLowShelfFilter>(input, cutoffFrequency, gain);
+}
