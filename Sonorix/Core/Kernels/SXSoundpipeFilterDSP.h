@@ -33,8 +33,8 @@ struct SXFilterModule {
 // frame of the render buffer; the module fields follow them every frame. Stopped, the kernel copies its input
 // to its output while the ramps keep stepping. Render events are ignored (startRamp does nothing).
 //
-// Threads: targets and durations are atomics in the ramps; clear() is a request on the hand-off. init and
-// deinit run while no render runs. process never allocates or locks.
+// Threads: targets and durations are atomics in the ramps; clear() comes as a request on the hand-off. init
+// and deinit run while no render runs. process never allocates or locks.
 template <typename Module>
 class SXSoundpipeFilterDSP : public SXSoundpipeDSPBase {
 public:
@@ -65,10 +65,9 @@ public:
 
     void deinit() override { destroyModules(); }
 
-    // Clears the filters' memory at the start of the next render cycle (at once when none runs).
-    void clear() override {
-        handOff().perform([this] { resetModules(); });
-    }
+    // Clears the filters' memory. Runs where the unit's hand-off applies its clear request: on the render thread
+    // at the start of a cycle, or at once while none runs.
+    void clear() override { resetModules(); }
 
     void setParameter(AUParameterAddress address, float value, bool immediate) override {
         if (!std::isfinite(value)) return;

@@ -34,7 +34,8 @@ TEST(SXFilterKernelsRealtime, RenderingAllocatesNothingWhileAnotherThreadChanges
                     dsp->setParameter(a, std::uniform_real_distribution<float>(p.lower, p.upper)(values), i % 5 == 0);
                 }
                 dsp->setParameter(member.parameters.size(), 0.001f * float(i % 50), false);
-                if (i % 7 == 0) dsp->clear();
+                // As the unit asks for it: through the hand-off, applied at the top of a render cycle.
+                if (i % 7 == 0) dsp->handOff().perform([k = dsp.get()] { k->clear(); });
                 dsp->handOff().freeRetired();
                 std::this_thread::yield();
             }
