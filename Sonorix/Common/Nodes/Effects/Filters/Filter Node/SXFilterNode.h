@@ -70,10 +70,14 @@ public:
         if (internalAU_) internalAU_->clear();
     }
 
-    // The value of the parameter at an address, as last set (not clamped).
-    double value(AUParameterAddress address) const { return values_[address].load(std::memory_order_relaxed); }
+    // The value of the parameter at an address, as last set (not clamped); 0 past the last parameter.
+    double value(AUParameterAddress address) const {
+        return address < parameterCount ? values_[address].load(std::memory_order_relaxed) : 0.0;
+    }
     // A changed value ramps to its clamped target once the unit exists; an equal one sends nothing.
+    // An address past the last parameter changes nothing.
     void setValue(AUParameterAddress address, double newValue) {
+        if (address >= parameterCount) return;
         // One load and one store: a writer racing this one may send the same value twice, which is harmless.
         if (newValue != value(address) && internalAU_) {
             if (internalAU_->isSetUp()) {
@@ -84,8 +88,11 @@ public:
         }
         values_[address].store(newValue, std::memory_order_relaxed);
     }
-    // The tree's parameter at an address; null without a unit.
-    const std::shared_ptr<AUParameter>& parameter(AUParameterAddress address) const { return parameters_[address]; }
+    // The tree's parameter at an address; null without a unit or past the last parameter.
+    const std::shared_ptr<AUParameter>& parameter(AUParameterAddress address) const {
+        static const std::shared_ptr<AUParameter> none;
+        return address < parameterCount ? parameters_[address] : none;
+    }
 
     static constexpr ClosedRange<double> rangeAt(std::size_t address) { return Kernel::parameters[address].range(); }
     static constexpr double defaultAt(std::size_t address) { return Kernel::parameters[address].defaultValue; }

@@ -62,8 +62,11 @@ TEST_F(SXFilterNodesTest, EachMemberPublishesItsTableAsItsTreeAndStartsAtItsDefa
             EXPECT_EQ(h.value(a), p.defaultValue) << p.identifier;
             EXPECT_EQ(h.ramp(a)->getValue(), float(p.defaultValue)) << p.identifier;
         }
-        // The ramp duration has an address but no parameter.
+        // The ramp duration has an address but no parameter; the node has nothing past its parameters.
         EXPECT_FALSE(tree->parameterWithAddress(expected.size()));
+        EXPECT_FALSE(h.parameter(expected.size()));
+        h.setValue(expected.size(), 5);
+        EXPECT_EQ(h.value(expected.size()), 0);
     }
 }
 
