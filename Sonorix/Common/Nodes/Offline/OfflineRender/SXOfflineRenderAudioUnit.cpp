@@ -56,6 +56,7 @@ void SXOfflineRenderAudioUnit::createParameters() {
 }
 
 void SXOfflineRenderAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     SXAudioUnit::allocateRenderResources();
     // A new allocation may come with a new graph: the next real-time render hands its pull block.
     hasPullInputBlock_.store(false, std::memory_order_release);
@@ -75,6 +76,7 @@ void SXOfflineRenderAudioUnit::allocateRenderResources() {
 }
 
 void SXOfflineRenderAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     SXAudioUnit::deallocateRenderResources();
     inputBus_.deallocate();
 }
