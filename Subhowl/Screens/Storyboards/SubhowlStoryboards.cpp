@@ -3,7 +3,9 @@
 #include "AboutController.h"
 #include "IntroController.h"
 #include "MainController.h"
+#include "MainPanelScene.h"
 #include "MoreController.h"
+#include "MorePanelScene.h"
 #include "PanelScene.h"
 #include "ParentController.h"
 #include "ParentScene.h"
@@ -23,6 +25,18 @@ void registerPanel(const std::string& storyboard, const std::string& identifier,
     };
     UIStoryboard::registerScene(storyboard, identifier, make, true);
     if (phoneScene) UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
+}
+
+// A parameter panel: its own scene on the pad and, stretched to fit, on the phone.
+template <typename Panel, typename Scene>
+void registerParameterPanel(const std::string& storyboard, const std::string& identifier) {
+    auto make = [] {
+        auto panel = std::make_shared<Panel>();
+        panel->setViewBuilder([](UIViewController& controller) { return Scene::build(static_cast<Panel&>(controller)); });
+        return std::static_pointer_cast<UIViewController>(panel);
+    };
+    UIStoryboard::registerScene(storyboard, identifier, make, true);
+    UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
 }
 
 }  // namespace
@@ -48,8 +62,8 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
 }
 
 void SubhowlStoryboards::registerPanels() {
-    registerPanel<MainController>("MainPanel", "MainController", "Main");
-    registerPanel<MoreController>("MorePanel", "MoreController", "More");
+    registerParameterPanel<MainController, MainPanelScene>("MainPanel", "MainController");
+    registerParameterPanel<MoreController, MorePanelScene>("MorePanel", "MoreController");
     registerPanel<PresetsController>("PresetsPanel", "PresetsController", "Presets");
     registerPanel<SamplesController>("Samples", "SamplesController", "Samples", false);
     registerPanel<AboutController>("About", "AboutController", "About");
