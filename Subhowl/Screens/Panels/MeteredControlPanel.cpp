@@ -46,9 +46,13 @@ void MeteredControlPanel::stopVUMeterTimer() {
     animationTimer_.reset();
 }
 
-void MeteredControlPanel::showLevel() {
+double MeteredControlPanel::currentAmplitude() const {
     const auto& instrument = conductor();
-    const double amplitude = instrument ? instrument->subhowl()->ampTracker()->amplitude() : 0;
+    return instrument ? instrument->subhowl()->ampTracker()->amplitude() : 0;
+}
+
+void MeteredControlPanel::showLevel() {
+    const double amplitude = currentAmplitude();
     // The cube root lifts quiet levels into view.
     const float level = float(normalized(amplitude, 0, 1, 3));
     for (const auto& meter : levelMeters()) {

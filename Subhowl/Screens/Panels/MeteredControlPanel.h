@@ -29,6 +29,8 @@ protected:
     // Gives each control its conductor's parameter, or none without a conductor.
     virtual void bindControls() = 0;
     virtual std::vector<std::shared_ptr<VUMeter>> levelMeters() const = 0;
+    // The synth's tracked amplitude; 0 without a conductor.
+    virtual double currentAmplitude() const;
 
 private:
     void showLevel();
