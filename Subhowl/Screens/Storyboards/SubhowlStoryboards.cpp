@@ -7,6 +7,10 @@
 #include "MoreController.h"
 #include "MorePanelScene.h"
 #include "PanelScene.h"
+#include "PopUpKeySettingsController.h"
+#include "PopUpMIDIController.h"
+#include "PopUpMODController.h"
+#include "PopUpVelocityController.h"
 #include "ParentController.h"
 #include "ParentScene.h"
 #include "PresetsController.h"
@@ -59,6 +63,16 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
     };
     UIStoryboard::registerScene("Parent", "ParentController", scene(false), true);
     UIStoryboard::registerScene("Parent", "iPhoneParentController", scene(true));
+    auto popUp = [](const std::string& identifier, const std::string& segue, UIStoryboard::SceneBuilder make) {
+        UIStoryboard::registerScene("Parent", identifier, std::move(make));
+        UIStoryboard::registerSegue("Parent", segue, identifier, UIStoryboardSegue::Kind::popover);
+    };
+    popUp("PopUpKeySettingsController", "SegueToKeySettingsPopOver",
+          [] { return std::make_shared<PopUpKeySettingsController>(); });
+    popUp("PopUpMIDIController", "SegueToSettingsPopOver", [] { return std::make_shared<PopUpMIDIController>(); });
+    popUp("PopUpVelocityController", "SegueToVelocityPopOver",
+          [] { return std::make_shared<PopUpVelocityController>(); });
+    popUp("PopUpMODController", "SegueToMod", [] { return std::make_shared<PopUpMODController>(); });
 }
 
 void SubhowlStoryboards::registerPanels() {
