@@ -4,7 +4,7 @@
 #include "Conductor.h"
 #include "DispatchQueue.h"
 #include "ImageKnob.h"
-#include "NSException.h"
+#include "PanelOutlet.h"
 #include "PositiveModulo.h"
 #include "ToggleSwitchSubhowl.h"
 #include "UIDevice.h"
@@ -16,11 +16,7 @@ namespace {
 
 template <typename V>
 std::shared_ptr<V> connected(const std::weak_ptr<V>& outlet, const char* name) {
-    auto view = outlet.lock();
-    if (!view)
-        throw NSException(NSException::internalInconsistencyException,
-                          std::string("The main panel's outlet ") + name + " is not connected");
-    return view;
+    return connectedOutlet(outlet, "main", name);
 }
 
 // The text a sound's file name shows: what comes before " NOTE"; none when the name lacks it.

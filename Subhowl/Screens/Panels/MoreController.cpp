@@ -4,7 +4,7 @@
 #include "CrushDepth.h"
 #include "DispatchQueue.h"
 #include "ImageKnob.h"
-#include "NSException.h"
+#include "PanelOutlet.h"
 #include "ToggleSwitchSubhowl.h"
 #include "UISegmentedControl.h"
 #include "VUMeter.h"
@@ -13,11 +13,7 @@ namespace {
 
 template <typename V>
 std::shared_ptr<V> connected(const std::weak_ptr<V>& outlet, const char* name) {
-    auto view = outlet.lock();
-    if (!view)
-        throw NSException(NSException::internalInconsistencyException,
-                          std::string("The more panel's outlet ") + name + " is not connected");
-    return view;
+    return connectedOutlet(outlet, "more", name);
 }
 
 }  // namespace
