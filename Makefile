@@ -24,12 +24,15 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
-# Unit and plug-in tests under ThreadSanitizer (benchmarks left out).
+# Unit and plug-in tests under ThreadSanitizer (benchmarks left out). TSAN_LABEL=threads runs only the tests
+# that work on more than one thread. The suppressions name third-party library frames only.
+TSAN_LABEL ?=
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD)
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
-	  ctest --test-dir $(TSAN_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp $${TSAN_OPTIONS:-}" \
+	  ctest --test-dir $(TSAN_BUILD) -LE integration $(if $(TSAN_LABEL),-L $(TSAN_LABEL)) \
+	    --output-on-failure -j $$(nproc) --timeout 900
 
 bench: build
 	$(BUILD)/bench/subhowl_bench

@@ -313,7 +313,7 @@ TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
 }
 
 // The engine on the null device: the device's cycles meet the offline render's lock.
-TEST_F(SXOfflineRenderTest, TheDeviceHearsSilenceWhileTheOfflineRenderHoldsTheLock) {
+TEST_F(SXOfflineRenderTest, TheDeviceThreadHearsSilenceWhileTheOfflineRenderHoldsTheLock) {
     auto node = SXOfflineRenderNode::make(makeTestSineSource(kLevel, kFrequency));
     SXManager::setOutput(node);
     SXManager::start();
