@@ -10,5 +10,6 @@ class UIView;
 // Connects the panel's outlets and the arrows' actions.
 class MainPanelScene {
 public:
-    static std::shared_ptr<UIView> build(MainController& controller);
+    // On the phone the same arrangement, fitted into the phone's smaller panel area.
+    static std::shared_ptr<UIView> build(MainController& controller, bool phone = false);
 };

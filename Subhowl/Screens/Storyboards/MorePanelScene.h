@@ -10,5 +10,6 @@ class UIView;
 // outlets and the selector's action.
 class MorePanelScene {
 public:
-    static std::shared_ptr<UIView> build(MoreController& controller);
+    // On the phone the same arrangement, fitted into the phone's smaller panel area.
+    static std::shared_ptr<UIView> build(MoreController& controller, bool phone = false);
 };

@@ -31,16 +31,19 @@ void registerPanel(const std::string& storyboard, const std::string& identifier,
     if (phoneScene) UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
 }
 
-// A parameter panel: its own scene on the pad and, stretched to fit, on the phone.
+// A parameter panel: its scene laid out for the pad and, under the "iPhone" identifier, for the phone.
 template <typename Panel, typename Scene>
 void registerParameterPanel(const std::string& storyboard, const std::string& identifier) {
-    auto make = [] {
-        auto panel = std::make_shared<Panel>();
-        panel->setViewBuilder([](UIViewController& controller) { return Scene::build(static_cast<Panel&>(controller)); });
-        return std::static_pointer_cast<UIViewController>(panel);
+    auto scene = [](bool phone) {
+        return [phone] {
+            auto panel = std::make_shared<Panel>();
+            panel->setViewBuilder(
+                [phone](UIViewController& controller) { return Scene::build(static_cast<Panel&>(controller), phone); });
+            return std::static_pointer_cast<UIViewController>(panel);
+        };
     };
-    UIStoryboard::registerScene(storyboard, identifier, make, true);
-    UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
+    UIStoryboard::registerScene(storyboard, identifier, scene(false), true);
+    UIStoryboard::registerScene(storyboard, "iPhone" + identifier, scene(true));
 }
 
 }  // namespace

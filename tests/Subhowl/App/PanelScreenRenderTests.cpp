@@ -1,6 +1,6 @@
 // The main screen with its parameter panels drawn off-screen, for a person to look at (<build>/tests/panels/*.png):
 // knobs at a preset's values and after a drag, each bit-depth segment, MIDI learn, the panic alert, the pads
-// moved by MIDI. Probed where the picture must show a change.
+// moved by MIDI, and the phone's layout. Probed where the picture must show a change.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -137,6 +137,29 @@ TEST_F(PanelScreenRenderTests, ThePadsMovedByModWheelAndPitchBendMessages) {
     const auto moved = picture("pads_moved_by_midi");
     EXPECT_TRUE(changedOver(*still, *moved, *container->modWheelPad()));
     EXPECT_TRUE(changedOver(*still, *moved, *container->pitchPad()));
+}
+
+TEST_F(PanelScreenRenderTests, ThePhoneLayoutWithEachPanel) {
+    UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::phone);
+    UIScreen::main().setBounds({0, 0, 812, 375});
+    writeSettings({{"firstRun", false}, {"launches", 5}});
+    launchApp();
+    drain();
+    for (ChildView shown : {ChildView::mainView, ChildView::moreView}) {
+        container->showChildView(shown);
+        drain();
+        picture(shown == ChildView::mainView ? "phone_main_panel" : "phone_more_panel");
+        // Every control of the panel lies within the panels' area.
+        auto& panel = shown == ChildView::mainView ? static_cast<ControlPanel&>(*container->mainController())
+                                                   : static_cast<ControlPanel&>(*container->moreController());
+        const CGRect area = container->topContainerView()->convert(container->topContainerView()->bounds(), nullptr);
+        for (const auto& control : panel.controls()) {
+            auto view = std::dynamic_pointer_cast<UIView>(control);
+            ASSERT_NE(view, nullptr);
+            const CGRect frame = view->convert(view->bounds(), nullptr);
+            EXPECT_TRUE(area.contains(frame)) << control->parameter()->baseParameter().identifier();
+        }
+    }
 }
 
 }  // namespace
