@@ -24,13 +24,8 @@ protected:
 
     void SetUp() override {
         StandaloneScene::SetUp();
-        // The build's own waves: the pulse has partials far above the note, which the filter can take away.
-        bundle.reset();
-        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
-    }
-    void TearDown() override {
-        StandaloneScene::TearDown();
-        Bundle::unregisterAll();
+        // The pulse among them has partials far above the note, which the filter can take away.
+        useTheBuildsWaves();
     }
 
     void start() {

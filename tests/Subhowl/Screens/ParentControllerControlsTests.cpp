@@ -10,9 +10,11 @@
 #include "PopUpVelocityController.h"
 #include "PresetUIButton.h"
 #include "SXVerticalPad.h"
+#include "SignalAnalysis.h"
 #include "Stepper.h"
 #include "SynthKeyboard.h"
 #include "SynthUIButton.h"
+#include "TopNavButton.h"
 #include "UIAlertController.h"
 #include "UIPopoverPresentationController.h"
 
@@ -75,6 +77,34 @@ TEST_F(ParentControllerControlsTests, HoldOffAndPanicSendEveryNoteOffToEverySamp
     EXPECT_EQ(alert->alertTitle(), "Midi Panic");
     EXPECT_EQ(alert->actionTitles(), std::vector<std::string>{"Ok"});
     EXPECT_EQ(alert->message(), "All notes have been turned off.");
+}
+
+TEST_F(ParentControllerControlsTests, TheNavigationButtonsShowTheirPanels) {
+    launchWithConductor();
+    for (const auto& [button, panel] : std::vector<std::pair<std::shared_ptr<TopNavButton>, ChildView>>{
+             {container->moreButton(), ChildView::moreView},
+             {container->sampleButton(), ChildView::samplesView},
+             {container->aboutButton(), ChildView::aboutView},
+             {container->mainButton(), ChildView::mainView}}) {
+        button->callback()(1);
+        EXPECT_EQ(container->topChildView(), panel);
+    }
+}
+
+TEST_F(ParentControllerControlsTests, AHeldNoteSoundsThroughItsNoteOffWhileHoldIsOnAndFallsSilentWhenItGoesOff) {
+    launchWithConductor();
+    startRendering();
+    auto tail = [&](double seconds) {
+        const auto samples = render(seconds);
+        return SignalAnalysis::rms(SignalAnalysis::slice(samples, samples.size() - 4410, 4410));
+    };
+    container->holdToggle()->callback()(1);
+    conductor->noteOn(36, 127, 0);
+    conductor->receivedMIDINoteOff(36, 0, 0, std::nullopt, 0);
+    EXPECT_GT(tail(0.6), 0.01);
+
+    container->holdToggle()->callback()(0);
+    EXPECT_LT(tail(1.0), 1e-4);
 }
 
 TEST_F(ParentControllerControlsTests, ThePanicAlertShowsEvenWithoutAConductor) {

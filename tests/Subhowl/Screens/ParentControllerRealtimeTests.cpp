@@ -2,8 +2,6 @@
 // it sends: what the main thread and the MIDI thread change reaches the render thread without a heap call.
 #include <gtest/gtest.h>
 
-#include "AVAudioEngine.h"
-#include "AVAudioPCMBuffer.h"
 #include "AllocationCounter.h"
 #include "Panels/ParameterPanelFixture.h"
 #include "SXManager.h"
@@ -14,8 +12,6 @@ namespace {
 
 class ParentControllerRealtime : public ParameterPanelFixture {
 protected:
-    static constexpr AVAudioFrameCount callFrames = 512;
-
     // Allocations made by a few render calls.
     std::size_t renderAllocations() {
         conductor->audioQueue()->sync([] {});
@@ -36,10 +32,7 @@ protected:
 
 TEST_F(ParentControllerRealtime, RenderingAllocatesNothingWhileKnobsTurnAndALearnedControllerMovesOne) {
     launchWithConductor();
-    SXManager::engine()->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline,
-                                                   SXSettings::audioFormat(), callFrames);
-    SXManager::setOutput(conductor->subhowl()->finalDCBlock());
-    SXManager::start();
+    startRendering();
     conductor->noteOn(36, 110, 0);
     renderAllocations();  // the note starts
 

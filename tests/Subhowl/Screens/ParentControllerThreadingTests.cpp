@@ -8,8 +8,6 @@
 #include <cmath>
 #include <thread>
 
-#include "AVAudioEngine.h"
-#include "AVAudioPCMBuffer.h"
 #include "Panels/ParameterPanelFixture.h"
 #include "SXMIDIEvent.h"
 #include "SXManager.h"
@@ -23,15 +21,6 @@ using namespace std::chrono_literals;
 
 class ParentControllerThreadingTests : public ParameterPanelFixture {
 protected:
-    static constexpr AVAudioFrameCount callFrames = 512;
-
-    void startRendering() {
-        auto engine = SXManager::engine();
-        engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, SXSettings::audioFormat(),
-                                          callFrames);
-        SXManager::setOutput(conductor->subhowl()->finalDCBlock());
-        SXManager::start();
-    }
     // A finger dragging the knob up and down, `strokes` times.
     void drag(const std::shared_ptr<ImageKnob>& knob, int strokes) {
         const CGPoint centre = knob->convert(CGPoint{knob->bounds().width() / 2, knob->bounds().height() / 2}, nullptr);

@@ -1,6 +1,7 @@
 // The main panel: its bindings, the sound arrows and name, the meters on the clock.
 #include <gtest/gtest.h>
 
+#include "AudioConstants.h"
 #include "MainPanelScene.h"
 #include "NotificationCenter.h"
 #include "ParameterPanelFixture.h"
@@ -67,6 +68,36 @@ TEST_F(MainControllerTests, TheArrowsWrapOverTheSoundsAndShowTheNameBeforeNOTE) 
         drain();
         EXPECT_EQ(soundName(), c.name);
     }
+}
+
+TEST_F(MainControllerTests, TheArrowsWrapOverTheBanksTenWaves) {
+    useTheBuildsWaves();
+    launchWithConductor();
+    ASSERT_EQ(AudioConstants::soundURLs().size(), 10u);
+    mainPanel().leftButtonPressed();
+    conductor->audioQueue()->sync([] {});
+    EXPECT_EQ(conductor->currentSoundIndex(), 9);
+    EXPECT_EQ(soundName(), "10 Formant Bass");
+    mainPanel().rightButtonPressed();
+    conductor->audioQueue()->sync([] {});
+    EXPECT_EQ(conductor->currentSoundIndex(), 0);
+    EXPECT_EQ(soundName(), "01 Pure Sine");
+}
+
+TEST_F(MainControllerTests, ASoundWithoutNOTEInItsNameLeavesTheNameShown) {
+    bundle.reset();  // before the new one registers: the old one unregisters every bundle as it goes
+    bundle = std::make_unique<TunedWaveBundle>(
+        std::vector<TunedWaveBundle::Tone>{{"Plain.wav", 65.40639, 1.0}, {"Sub A NOTE 36.wav", 65.40639, 1.0}});
+    launchWithConductor();
+    ASSERT_EQ(AudioConstants::soundURLs().size(), 2u);
+    ASSERT_EQ(AudioConstants::soundURLs()[0].lastPathComponent(), "Plain.wav");
+    mainPanel().rightButtonPressed();
+    EXPECT_EQ(soundName(), "Sub A");
+    mainPanel().rightButtonPressed();  // to "Plain"
+    EXPECT_EQ(soundName(), "Sub A");
+    conductor->audioQueue()->sync([] {});
+    drain();
+    EXPECT_EQ(soundName(), "Sub A");
 }
 
 TEST_F(MainControllerTests, TheMetersShowTheCubeRootOfTheAmplitudeAtTwelveHertz) {

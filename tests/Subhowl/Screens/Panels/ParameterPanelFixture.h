@@ -3,6 +3,8 @@
 // The main container on the instrument's storyboards with a real conductor, its main panel shown: the ground
 // for tests of the parameter panels and the controls around the keyboard.
 
+#include "AVAudioEngine.h"
+#include "AVAudioPCMBuffer.h"
 #include "AppSceneFixture.h"
 #include "Conductor.h"
 #include "ImageKnob.h"
@@ -36,6 +38,24 @@ protected:
         container->showChildView(ChildView::mainView);
         drain();
     }
+    // The engine renders the instrument offline, `callFrames` a call, when the test asks.
+    void startRendering() {
+        SXManager::engine()->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline,
+                                                       SXSettings::audioFormat(), callFrames);
+        SXManager::setOutput(conductor->subhowl()->finalDCBlock());
+        SXManager::start();
+    }
+    // The left channel of `seconds` rendered, once the queued notes are in.
+    std::vector<float> render(double seconds) {
+        conductor->audioQueue()->sync([] {});
+        auto buffer = AVAudioPCMBuffer::make(SXSettings::audioFormat(), callFrames);
+        std::vector<float> left;
+        while (left.size() < std::size_t(seconds * SXSettings::sampleRate())) {
+            EXPECT_EQ(SXManager::engine()->renderOffline(callFrames, *buffer), AVAudioEngineManualRenderingStatus::success);
+            left.insert(left.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + callFrames);
+        }
+        return left;
+    }
     MainController& mainPanel() { return *container->mainController(); }
     MoreController& morePanel() { return *container->moreController(); }
     float value(BaseParameter which) const { return conductor->parameter(which)->param()->value(); }
@@ -51,5 +71,6 @@ protected:
         return made;
     }
 
+    static constexpr AVAudioFrameCount callFrames = 512;
     std::shared_ptr<Conductor> conductor;
 };
