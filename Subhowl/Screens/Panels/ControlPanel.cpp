@@ -86,3 +86,7 @@ void ControlPanel::update(BaseParameter param, std::optional<float> value) {
         });
     }
 }
+
+std::shared_ptr<SubhowlParameter> ControlPanel::conductorParameter(ParameterGetter get) const {
+    return conductor_ ? ((*conductor_).*get)() : nullptr;
+}

@@ -9,6 +9,7 @@
 #include "UIViewController.h"
 
 class Conductor;
+class SubhowlParameter;
 struct Notification;
 
 // The base of the parameter panels. It binds the panel's controls to the instrument both ways: a control the
@@ -39,6 +40,10 @@ public:
     void receivedNotif(const Notification& notification);
 
 protected:
+    using ParameterGetter = const std::shared_ptr<SubhowlParameter>& (Conductor::*)() const;
+    // The conductor's parameter for a control to bind to; none without a conductor.
+    std::shared_ptr<SubhowlParameter> conductorParameter(ParameterGetter get) const;
+
     bool isLoaded_ = false;
 
 private:

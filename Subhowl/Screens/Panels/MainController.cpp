@@ -44,9 +44,8 @@ std::vector<std::shared_ptr<ParameterController>> MainController::controls() con
 }
 
 void MainController::bindControls() {
-    const auto& c = conductor();
-    auto bind = [&](const auto& outlet, const char* name, const std::shared_ptr<SubhowlParameter>& (Conductor::*get)() const) {
-        connected(outlet, name)->setParameter(c ? ((*c).*get)() : nullptr);
+    auto bind = [this](const auto& outlet, const char* name, ParameterGetter get) {
+        connected(outlet, name)->setParameter(conductorParameter(get));
     };
     bind(outlets_.masterVolumeKnob, "masterVolumeKnob", &Conductor::volumeMasterControl);
     bind(outlets_.lengthKnob, "lengthKnob", &Conductor::lengthControl);

@@ -34,9 +34,8 @@ std::vector<std::shared_ptr<ParameterController>> MoreController::controls() con
 }
 
 void MoreController::bindControls() {
-    const auto& c = conductor();
-    auto bind = [&](const auto& outlet, const char* name, const std::shared_ptr<SubhowlParameter>& (Conductor::*get)() const) {
-        connected(outlet, name)->setParameter(c ? ((*c).*get)() : nullptr);
+    auto bind = [this](const auto& outlet, const char* name, ParameterGetter get) {
+        connected(outlet, name)->setParameter(conductorParameter(get));
     };
     bind(outlets_.fineTuneKnob, "fineTuneKnob", &Conductor::tuningControl);
     bind(outlets_.cutoffKnob, "cutoffKnob", &Conductor::filterCutoffControl);
