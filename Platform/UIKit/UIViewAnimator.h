@@ -20,6 +20,13 @@ public:
     static void willChange(UIView& view, Property property);
     // Animations not yet finished.
     size_t activeCount() const { return animations_.size(); }
+    // Drops every animation without its completion, for a test that has emptied the main queue: the frame it
+    // waited for is gone, and the next animation schedules its own.
+    void resetForTesting() {
+        animations_.clear();
+        recording_.reset();
+        tickScheduled_ = false;
+    }
 
 private:
     struct Track {

@@ -105,6 +105,7 @@ public:
     ModwheelDestination modwheelDest() const { return modwheelDest_.load(std::memory_order_relaxed); }
     void setModwheelDest(ModwheelDestination value) { modwheelDest_.store(value, std::memory_order_relaxed); }
     uint8_t modValue() const { return modValue_.load(std::memory_order_relaxed); }
+    void setModValue(uint8_t value) { modValue_.store(value, std::memory_order_relaxed); }
     int64_t currentSoundIndex() const { return currentSoundIndex_.load(std::memory_order_relaxed); }
     UIUserInterfaceIdiom device() const { return device_; }
 

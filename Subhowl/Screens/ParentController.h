@@ -11,6 +11,9 @@
 #include "ChildView.h"
 #include "KeySettingsPopOverDelegate.h"
 #include "MIDISettingsPopOverDelegate.h"
+#include "ModWheelDelegate.h"
+#include "MusicDevice.h"
+#include "VelocityPopOverDelegate.h"
 #include "Notification.h"
 #include "ParentOutlets.h"
 #include "SXMIDIListener.h"
@@ -34,6 +37,8 @@ class SamplesController;
 // Make it with std::make_shared (a storyboard scene does): observers and queued work hold it weakly.
 class ParentController : public UIViewController,
                          public SXMIDIListener,
+                         public ModWheelDelegate,
+                         public VelocityPopOverDelegate,
                          public KeySettingsPopOverDelegate,
                          public MIDISettingsPopOverDelegate {
 public:
@@ -128,6 +133,28 @@ public:
     // MARK: Pop-over delegates
     void keySettingsDidChange(std::int64_t octaveRange, std::int64_t labelMode, bool darkMode) override;
     void midiChannelDidChange(std::int64_t channel) override;
+    // The keyboard's velocity, then the settings record, then the file (saved without collecting).
+    void velocitySettingDidChange(KeyboardVelocitySetting setting) override;
+
+    // MARK: Controls around the keyboard
+    // Fills the pop-over of one of the four segues before it appears; ignores every other segue.
+    void prepare(UIStoryboardSegue& segue, const std::any& sender) override;
+    // A note-off for every note, in rising order, to each sampler of the bank, straight into its unit.
+    void sendNoteOffsToSamplers();
+    void holdToggled(double value);
+    void midiPanic();
+    void modWheelMoved(double value);
+    void pitchPadEnded(bool ended, bool reset);
+    // How note-offs reach a sampler's unit (the platform's call unless a test listens in).
+    using MusicDeviceEventSender = std::function<OSStatus(AudioUnit, UInt32, UInt32, UInt32, UInt32)>;
+    void setMusicDeviceEventSender(MusicDeviceEventSender sender) { sendMusicDeviceEvent_ = std::move(sender); }
+
+    // MARK: MIDI learn
+    void midiLearnToggled();
+    void learnFromController(std::uint8_t controller);
+    // The app's MIDI listener entry: runs on the MIDI thread.
+    void receivedMIDIController(std::uint8_t controller, std::uint8_t value, std::uint8_t channel,
+                                std::optional<MIDIUniqueID> portID, MIDITimeStamp offset) override;
 
     // MARK: Lifecycle
     // The body for the plug-in's interface: the keyboard hidden, then the set-up both deliverables share.
@@ -137,7 +164,7 @@ public:
 
 protected:
     // Wires the buttons, the stepper and the pads around the keyboard.
-    virtual void setUpControlCallbacks() {}
+    void setUpControlCallbacks();
     // Keyboard, octave stepper, navigation buttons, display and the three panels, in that order.
     void setUpSharedViews();
     // Every MIDI-learnable knob of the main and more panels.
@@ -170,6 +197,7 @@ private:
     std::weak_ptr<PresetsController> presetsControllerCache_;
     std::weak_ptr<AboutController> aboutControllerCache_;
     bool observing_ = false;
+    MusicDeviceEventSender sendMusicDeviceEvent_ = MusicDeviceMIDIEvent;
 };
 
 template <typename V>

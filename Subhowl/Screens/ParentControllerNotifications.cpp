@@ -110,12 +110,6 @@ void ParentController::presetChanged(const Notification& notification) {
     refreshAfterPresetChange();
 }
 
-// Learning a controller happens only while the learn switch is on; until a knob waits for one, neither
-// notification changes anything here.
-void ParentController::MIDIKnobTouched(const Notification&) {}
-
-void ParentController::receiveMIDIControl(const Notification&) {}
-
 void ParentController::refreshAfterPresetChange() {
     // A preset announced on the conductor's queue or a host's thread is taken to the main queue: the knobs and
     // the settings file are only touched there.

@@ -28,6 +28,7 @@
 #include "UIResponder.h"
 #include "UIScreen.h"
 #include "UIStoryboard.h"
+#include "UIViewAnimator.h"
 #include "UIWindow.h"
 
 #include <unistd.h>
@@ -57,6 +58,7 @@ protected:
     void SetUp() override {
         SonorixEngineFixture::SetUp();
         DispatchQueue::main().removeAll();
+        UIViewAnimator::shared().resetForTesting();
         if (auto* first = UIResponder::currentFirstResponder()) first->forceResign();
         static std::atomic<int> serial{0};
         home = std::filesystem::temp_directory_path() /
@@ -87,6 +89,7 @@ protected:
         window.reset();
         container.reset();
         bundle.reset();
+        Bundle::unregisterAll();
         UIDeviceModelName::setMachineFieldForTesting(std::nullopt);
         UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
         UIScreen::main().setBounds({0, 0, 1024, 768});
@@ -115,6 +118,12 @@ protected:
         window->setRootViewController(container);
         window->makeKeyAndVisible();
         return typed;
+    }
+
+    // The waves this build generated in place of the three short ones: the bank the program plays.
+    void useTheBuildsWaves() {
+        bundle.reset();
+        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
     }
 
     RecordingPresetsController& presetsPanel() {

@@ -7,6 +7,7 @@
 #include "DispatchQueue.h"
 #include "UIApplication.h"
 #include "UIResponder.h"
+#include "UIViewAnimator.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
@@ -16,6 +17,7 @@ class UISceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         DispatchQueue::main().removeAll();
+        UIViewAnimator::shared().resetForTesting();
         if (auto* first = UIResponder::currentFirstResponder()) first->forceResign();
         window = std::make_shared<UIWindow>(CGRect(0, 0, 800, 600));
         root = std::make_shared<UIViewController>();

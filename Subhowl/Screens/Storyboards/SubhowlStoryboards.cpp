@@ -3,8 +3,14 @@
 #include "AboutController.h"
 #include "IntroController.h"
 #include "MainController.h"
+#include "MainPanelScene.h"
 #include "MoreController.h"
+#include "MorePanelScene.h"
 #include "PanelScene.h"
+#include "PopUpKeySettingsController.h"
+#include "PopUpMIDIController.h"
+#include "PopUpMODController.h"
+#include "PopUpVelocityController.h"
 #include "ParentController.h"
 #include "ParentScene.h"
 #include "PresetsController.h"
@@ -23,6 +29,21 @@ void registerPanel(const std::string& storyboard, const std::string& identifier,
     };
     UIStoryboard::registerScene(storyboard, identifier, make, true);
     if (phoneScene) UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
+}
+
+// A parameter panel: its scene laid out for the pad and, under the "iPhone" identifier, for the phone.
+template <typename Panel, typename Scene>
+void registerParameterPanel(const std::string& storyboard, const std::string& identifier) {
+    auto scene = [](bool phone) {
+        return [phone] {
+            auto panel = std::make_shared<Panel>();
+            panel->setViewBuilder(
+                [phone](UIViewController& controller) { return Scene::build(static_cast<Panel&>(controller), phone); });
+            return std::static_pointer_cast<UIViewController>(panel);
+        };
+    };
+    UIStoryboard::registerScene(storyboard, identifier, scene(false), true);
+    UIStoryboard::registerScene(storyboard, "iPhone" + identifier, scene(true));
 }
 
 }  // namespace
@@ -45,11 +66,21 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
     };
     UIStoryboard::registerScene("Parent", "ParentController", scene(false), true);
     UIStoryboard::registerScene("Parent", "iPhoneParentController", scene(true));
+    auto popUp = [](const std::string& identifier, const std::string& segue, UIStoryboard::SceneBuilder make) {
+        UIStoryboard::registerScene("Parent", identifier, std::move(make));
+        UIStoryboard::registerSegue("Parent", segue, identifier, UIStoryboardSegue::Kind::popover);
+    };
+    popUp("PopUpKeySettingsController", "SegueToKeySettingsPopOver",
+          [] { return std::make_shared<PopUpKeySettingsController>(); });
+    popUp("PopUpMIDIController", "SegueToSettingsPopOver", [] { return std::make_shared<PopUpMIDIController>(); });
+    popUp("PopUpVelocityController", "SegueToVelocityPopOver",
+          [] { return std::make_shared<PopUpVelocityController>(); });
+    popUp("PopUpMODController", "SegueToMod", [] { return std::make_shared<PopUpMODController>(); });
 }
 
 void SubhowlStoryboards::registerPanels() {
-    registerPanel<MainController>("MainPanel", "MainController", "Main");
-    registerPanel<MoreController>("MorePanel", "MoreController", "More");
+    registerParameterPanel<MainController, MainPanelScene>("MainPanel", "MainController");
+    registerParameterPanel<MoreController, MorePanelScene>("MorePanel", "MoreController");
     registerPanel<PresetsController>("PresetsPanel", "PresetsController", "Presets");
     registerPanel<SamplesController>("Samples", "SamplesController", "Samples", false);
     registerPanel<AboutController>("About", "AboutController", "About");

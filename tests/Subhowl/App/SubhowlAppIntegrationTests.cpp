@@ -344,6 +344,73 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
+TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobAndTheSound) {
+    auto jack = jackClient("controller");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
+    std::this_thread::sleep_for(300ms);
+    // One message per cycle: give each its cycle and the app its reply.
+    auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        listener.send(status, data1, data2);
+        std::this_thread::sleep_for(150ms);
+    };
+    // The pad layout's points: "More" and "Learn" above and below the panels, the cutoff knob in the more panel.
+    const int moreX = 294, moreY = 32, learnX = 738, learnY = 532, knobX = 340, knobY = 174;
+    client.click(*window, moreX, moreY);
+    client.click(*window, learnX, learnY);
+    std::this_thread::sleep_for(200ms);
+    client.click(*window, knobX, knobY);
+    std::this_thread::sleep_for(200ms);
+    send(0xB0, 74, 64);
+    client.click(*window, learnX, learnY);  // learn off saves the binding
+    EXPECT_TRUE(waitFor([&] {
+        std::ifstream in(sharedContainer() / "settings.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("\"subhowlcutoff\"") != std::string::npos &&
+               text.str().find("74") != std::string::npos;
+    })) << "the binding reached the settings";
+
+    // A held note, heard with the controller up and then down.
+    auto heardWith = [&](uint8_t value) {
+        send(0xB0, 74, value);
+        send(0x80, 36, 0);
+        send(0x90, 36, 100);
+        std::this_thread::sleep_for(200ms);
+        listener.record();
+        return SignalAnalysis::rms(listener.recorded(0.4));
+    };
+    const double open = heardWith(127);
+    const auto openPicture = client.screenshot(*window);
+    const double closed = heardWith(0);
+    const auto closedPicture = client.screenshot(*window);
+    send(0x80, 36, 0);
+    EXPECT_GT(open, 0.01);
+    EXPECT_LT(closed, open / 3);
+    ASSERT_NE(openPicture, nullptr);
+    ASSERT_NE(closedPicture, nullptr);
+    bool knobMoved = false;
+    for (int dx = -40; dx <= 40 && !knobMoved; dx += 2)
+        for (int dy = -40; dy <= 40 && !knobMoved; dy += 2)
+            knobMoved = !RenderProbe::near(openPicture->pixel(knobX + dx, knobY + dy),
+                                           closedPicture->pixel(knobX + dx, knobY + dy));
+    EXPECT_TRUE(knobMoved);
+    const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "panels";
+    std::filesystem::create_directories(pictures);
+    RenderProbe::writePNG(UIImage(openPicture), (pictures / "x11_learned_cutoff_open.png").string());
+    RenderProbe::writePNG(UIImage(closedPicture), (pictures / "x11_learned_cutoff_closed.png").string());
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
 TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {
     AppProcess app(home, {{"JACK_DEFAULT_SERVER", "no-such-server-" + std::to_string(getpid())}});
     const auto window = appWindow(AudioOutputStatus::silentTitle);

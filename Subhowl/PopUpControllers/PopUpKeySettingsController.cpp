@@ -1,0 +1,7 @@
+#include "PopUpKeySettingsController.h"
+
+#include "PopUpFrame.h"
+
+PopUpKeySettingsController::PopUpKeySettingsController() {
+    setViewBuilder([](UIViewController&) { return PopUpFrame::build("KEYBOARD", sceneWidth, sceneHeight); });
+}

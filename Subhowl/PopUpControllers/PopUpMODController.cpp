@@ -1,0 +1,7 @@
+#include "PopUpMODController.h"
+
+#include "PopUpFrame.h"
+
+PopUpMODController::PopUpMODController() {
+    setViewBuilder([](UIViewController&) { return PopUpFrame::build("WHEELS", sceneWidth, sceneHeight); });
+}
