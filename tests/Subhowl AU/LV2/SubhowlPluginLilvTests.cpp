@@ -197,3 +197,31 @@ TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
     EXPECT_NEAR(dominantFrequency(still, 96000), noteFrequency(43), 10.0);
     EXPECT_GT(rms(still), 0.005);
 }
+
+// A host may run the instrument at any rate: a sustained note stays in tune and clean everywhere, and at one
+// level across the common rates.
+TEST_F(SubhowlPluginLilvTest, EveryRatePlaysANoteInTuneCleanAndAtOneLevel) {
+    const int note = 36;
+    auto sustainedLevel = [&](double rate) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        LV2TestInstance synth(host, rate);
+        synth.noteOn(0, note, 110);
+        const auto out = synth.render(std::size_t(rate * 1.5), 512);
+        std::size_t broken = 0;
+        for (float s : out)
+            if (!std::isfinite(s) || (s != 0 && std::fabs(s) < 1.17549435e-38f)) ++broken;
+        EXPECT_EQ(broken, 0u);
+        const auto sustained = slice(out, std::size_t(rate * 0.5), std::size_t(rate));
+        EXPECT_NEAR(dominantFrequency(sustained, rate), noteFrequency(note), 1.0);
+        return rms(sustained);
+    };
+    const double reference = sustainedLevel(44100);
+    ASSERT_GT(reference, 0.01);
+    for (double rate : {8000.0, 11025.0, 12000.0, 16000.0, 22050.0, 32000.0, 48000.0, 88200.0, 96000.0, 176400.0,
+                        192000.0, 384000.0}) {
+        const double level = sustainedLevel(rate);
+        // Below 22 kHz the waveforms' upper harmonics no longer fit under half the rate: a little quieter there.
+        const double tolerance = rate >= 22050 && rate <= 192000 ? 0.5 : 2.0;
+        EXPECT_NEAR(decibels(level / reference), 0.0, tolerance) << rate << " Hz";
+    }
+}
