@@ -225,3 +225,27 @@ TEST_F(SubhowlPluginLilvTest, EveryRatePlaysANoteInTuneCleanAndAtOneLevel) {
         EXPECT_NEAR(decibels(level / reference), 0.0, tolerance) << rate << " Hz";
     }
 }
+
+// Our factory presets leave headroom: any note the instrument plays, at full velocity, peaks within full scale.
+TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetPeaksWithinFullScaleAtFullVelocity) {
+    auto presets = host.presets();
+    ASSERT_FALSE(presets.empty());
+    for (LilvState* preset : presets) {
+        const std::string label = lilv_state_get_label(preset);
+        LV2TestInstance synth(host, 44100);
+        synth.restore(preset);
+        synth.render(512);
+        double loudest = 0;
+        int loudestNote = -1;
+        for (int note = 0; note <= 127; note += note < 120 ? 12 : 7) {
+            synth.noteOn(0, uint8_t(note), 127);
+            const auto out = synth.render(26460);
+            const double level = peak(out);
+            if (level > loudest) loudest = level, loudestNote = note;
+            synth.noteOff(0, uint8_t(note));
+            synth.render(8820);
+        }
+        EXPECT_LE(loudest, 1.0) << label << " at note " << loudestNote;
+        lilv_state_free(preset);
+    }
+}
