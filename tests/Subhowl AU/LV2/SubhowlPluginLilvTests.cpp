@@ -249,3 +249,42 @@ TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetPeaksWithinFullScaleAtFullVeloci
         lilv_state_free(preset);
     }
 }
+
+// A host restores and renders at once (a bounce faster than real time): the restored sound plays from the
+// first frame. A control the host writes after the restore wins, and nothing re-applies the state later.
+TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWrittenAfterItStays) {
+    LV2TestInstance original(host, 48000);
+    original.setControl("subhowlcutoff", 0.35f);
+    original.setControl("subhowlvolumeControl", 0.6f);
+    original.setControl("subhowlwaveform", 3);
+    original.render(1024);
+    LilvState* saved = original.save();
+    ASSERT_NE(saved, nullptr);
+
+    // Against an instance given the same controls directly, both playing from their first frame.
+    LV2TestInstance direct(host, 48000), bounce(host, 48000);
+    direct.setControl("subhowlcutoff", 0.35f);
+    direct.setControl("subhowlvolumeControl", 0.6f);
+    direct.setControl("subhowlwaveform", 3);
+    bounce.restore(saved);
+    direct.noteOn(0, 40, 120);
+    bounce.noteOn(0, 40, 120);
+    const auto expected = direct.render(24000);
+    const auto heard = bounce.render(24000);
+    ASSERT_GT(rms(expected), 0.01);
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-4) << i;
+
+    const auto restoredAt = std::chrono::steady_clock::now();
+    LV2TestInstance automated(host, 48000);
+    automated.restore(saved);
+    automated.setControl("subhowlvolumeControl", 0.2f);  // automation at the start of playback
+    automated.noteOn(0, 40, 120);
+    const auto first = automated.render(4800);
+    std::this_thread::sleep_until(restoredAt + std::chrono::seconds(2));
+    automated.render(96000);
+    const auto state = savedFullState(host, automated);
+    EXPECT_FLOAT_EQ(state["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
+    EXPECT_NEAR(state["parameters"].value("subhowlcutoff", 0.0f), 0.35f, 1e-6);  // the rest of the state holds
+    EXPECT_NEAR(rms(slice(first, 2400, 2400)) / rms(slice(expected, 2400, 2400)), 0.2 / 0.6, 0.02);
+    lilv_state_free(saved);
+}
