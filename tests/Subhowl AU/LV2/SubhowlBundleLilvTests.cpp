@@ -31,6 +31,24 @@ std::vector<float> playWaveform(LV2TestInstance& synth, float index) {
     return out;
 }
 
+// Loads the copy in a host of its own, plays each waveform in turn and frees it all; what the plug-in wrote
+// to the console meanwhile.
+std::string playInCopy(const SubhowlBundleCopy& copy, const std::vector<float>& waveforms,
+                       std::vector<std::vector<float>>& outputs) {
+    testing::internal::CaptureStderr();
+    {
+        LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
+        EXPECT_NE(host.plugin(), nullptr);
+        if (host.plugin()) {
+            LV2TestInstance synth(host, kRate);
+            EXPECT_TRUE(synth.valid());
+            if (synth.valid())
+                for (float index : waveforms) outputs.push_back(playWaveform(synth, index));
+        }
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
 
 TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
@@ -38,16 +56,10 @@ TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
     for (bool libraryAsLink : {false, true}) {
         SCOPED_TRACE(libraryAsLink ? "library linked" : "library copied");
         SubhowlBundleCopy copy({.libraryAsLink = libraryAsLink, .waves = {{"01 Odd NOTE 36.wav", SubhowlBundleCopy::tone(98)}}});
-        testing::internal::CaptureStderr();
-        std::vector<float> out;
-        {
-            LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
-            ASSERT_NE(host.plugin(), nullptr);
-            LV2TestInstance synth(host, kRate);
-            ASSERT_TRUE(synth.valid());
-            out = playWaveform(synth, 0);
-        }
-        const auto console = testing::internal::GetCapturedStderr();
+        std::vector<std::vector<float>> outputs;
+        const auto console = playInCopy(copy, {0}, outputs);
+        ASSERT_EQ(outputs.size(), 1u);
+        const auto& out = outputs[0];
         EXPECT_EQ(console.find("missing"), std::string::npos) << console;
         EXPECT_NEAR(dominantFrequency(slice(out, 8192, 16384), kRate), 98, 2);
     }
@@ -55,16 +67,10 @@ TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
 
 TEST(SubhowlBundle, AMissingListAndWavesAreSaidWithTheirPathsAndNothingElseIsPlayed) {
     SubhowlBundleCopy copy({.factoryList = false, .assets = false});
-    testing::internal::CaptureStderr();
-    std::vector<float> out;
-    {
-        LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
-        ASSERT_NE(host.plugin(), nullptr);
-        LV2TestInstance synth(host, kRate);
-        ASSERT_TRUE(synth.valid());
-        out = playWaveform(synth, 0);
-    }
-    const auto console = testing::internal::GetCapturedStderr();
+    std::vector<std::vector<float>> outputs;
+    const auto console = playInCopy(copy, {0}, outputs);
+    ASSERT_EQ(outputs.size(), 1u);
+    const auto& out = outputs[0];
     EXPECT_NE(console.find((copy.bundle() / "subSubhowl.json").string()), std::string::npos) << console;
     EXPECT_NE(console.find((copy.bundle() / "Subhowl_Assets").string()), std::string::npos) << console;
     EXPECT_TRUE(isSilent(out)) << "played waves from outside the bundle";
@@ -75,17 +81,10 @@ TEST(SubhowlBundle, AWaveWithNotANumberIsRefusedWithALogLineWhileTheOthersPlayCl
     for (std::size_t i = 1000; i < 1100; ++i) poisoned[i] = NAN;
     SubhowlBundleCopy copy({.waves = {{"01 Bad NOTE 36.wav", poisoned},
                                       {"02 Good NOTE 36.wav", SubhowlBundleCopy::tone(65.41)}}});
-    testing::internal::CaptureStderr();
-    std::vector<float> refused, good, again;
-    {
-        LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
-        LV2TestInstance synth(host, kRate);
-        ASSERT_TRUE(synth.valid());
-        refused = playWaveform(synth, 0);
-        good = playWaveform(synth, 1);
-        again = playWaveform(synth, 0);
-    }
-    const auto console = testing::internal::GetCapturedStderr();
+    std::vector<std::vector<float>> outputs;
+    const auto console = playInCopy(copy, {0, 1, 0}, outputs);
+    ASSERT_EQ(outputs.size(), 3u);
+    const auto &refused = outputs[0], &good = outputs[1], &again = outputs[2];
     EXPECT_NE(console.find("01 Bad NOTE 36.wav is refused"), std::string::npos) << console;
     for (const auto* out : {&refused, &good, &again}) EXPECT_TRUE(allFinite(*out));
     EXPECT_TRUE(isSilent(refused));

@@ -46,6 +46,13 @@ class SubhowlPluginLilvTest : public ::testing::Test {
 protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
+
+    // Settings away from the defaults, given to an instance's control ports.
+    static void setSomeControls(LV2TestInstance& synth) {
+        synth.setControl("subhowlcutoff", 0.35f);
+        synth.setControl("subhowlvolumeControl", 0.6f);
+        synth.setControl("subhowlwaveform", 3);
+    }
 };
 
 }  // namespace
@@ -94,9 +101,7 @@ TEST_F(SubhowlPluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {
 
 TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameBytes) {
     LV2TestInstance original(host, 48000);
-    original.setControl("subhowlcutoff", 0.35f);
-    original.setControl("subhowlvolumeControl", 0.6f);
-    original.setControl("subhowlwaveform", 3);
+    setSomeControls(original);
     original.render(1024);
     LilvState* saved = original.save();
     ASSERT_NE(saved, nullptr);
@@ -254,18 +259,14 @@ TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetPeaksWithinFullScaleAtFullVeloci
 // first frame. A control the host writes after the restore wins, and nothing re-applies the state later.
 TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWrittenAfterItStays) {
     LV2TestInstance original(host, 48000);
-    original.setControl("subhowlcutoff", 0.35f);
-    original.setControl("subhowlvolumeControl", 0.6f);
-    original.setControl("subhowlwaveform", 3);
+    setSomeControls(original);
     original.render(1024);
     LilvState* saved = original.save();
     ASSERT_NE(saved, nullptr);
 
     // Against an instance given the same controls directly, both playing from their first frame.
     LV2TestInstance direct(host, 48000), bounce(host, 48000);
-    direct.setControl("subhowlcutoff", 0.35f);
-    direct.setControl("subhowlvolumeControl", 0.6f);
-    direct.setControl("subhowlwaveform", 3);
+    setSomeControls(direct);
     bounce.restore(saved);
     direct.noteOn(0, 40, 120);
     bounce.noteOn(0, 40, 120);
