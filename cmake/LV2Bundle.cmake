@@ -13,11 +13,14 @@ function(sx_add_lv2_bundle target)
                       "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   if(NOT SX_SANITIZE AND NOT SX_TSAN)  # a sanitizer's runtime may come from the host executable
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  else()
-    # Kept mapped after the host closes it, so that the leak checker still sees the library's process-wide
-    # objects as reachable and can name the code of a real leak.
-    target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   endif()
+  # Loaded once for the life of the host's process: a host closes the library whenever its last instance is
+  # freed, and may open it again moments later, thousands of times in a session or a scan. The framework's
+  # process-wide objects (queues and their threads, the notification centre, the preset list) and those of the
+  # libraries it links (JACK's thread keys, the codecs' tables) are made once and stay valid, instead of each
+  # load leaking a new set and a thread parked in the library's code outliving its unmapping. It also lets the
+  # leak checker see those objects as reachable.
+  target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_BUNDLE}")
 

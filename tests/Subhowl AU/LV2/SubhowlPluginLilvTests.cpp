@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -288,4 +291,32 @@ TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWritte
     EXPECT_NEAR(state["parameters"].value("subhowlcutoff", 0.0f), 0.35f, 1e-6);  // the rest of the state holds
     EXPECT_NEAR(rms(slice(first, 2400, 2400)) / rms(slice(expected, 2400, 2400)), 0.2 / 0.6, 0.02);
     lilv_state_free(saved);
+}
+
+// A host closes the library whenever its last instance is freed and may open it again at once, thousands of
+// times. It stays loaded, so that nothing it made process-wide (a thread parked in its code, its objects, those
+// of the libraries it links) is lost or left to a library no longer mapped, and loading again starts no thread.
+TEST_F(SubhowlPluginLilvTest, TheLibraryStaysLoadedAfterItsLastInstanceAndLoadingAgainStartsNoThread) {
+    auto threads = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        return count;
+    };
+    auto cycle = [&] {
+        LV2TestInstance synth(host, 48000);
+        ASSERT_TRUE(synth.valid());
+        synth.noteOn(0, 36);
+        synth.render(1024);
+    };
+    char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(host.plugin())), nullptr);
+    ASSERT_NE(library, nullptr);
+
+    cycle();
+    void* stillLoaded = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(stillLoaded, nullptr) << "unmapped once its last instance was freed";
+    if (stillLoaded) dlclose(stillLoaded);
+    const std::size_t afterFirst = threads();
+    for (int round = 0; round < 10; ++round) cycle();
+    EXPECT_EQ(threads(), afterFirst);
+    lilv_free(library);
 }
