@@ -56,6 +56,12 @@ protected:
         synth.setControl("subhowlvolumeControl", 0.6f);
         synth.setControl("subhowlwaveform", 3);
     }
+    // The state of an instance given those settings and run a little.
+    static LilvState* saveWithSomeControls(LV2TestInstance& synth) {
+        setSomeControls(synth);
+        synth.render(1024);
+        return synth.save();
+    }
 };
 
 }  // namespace
@@ -104,9 +110,7 @@ TEST_F(SubhowlPluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {
 
 TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameBytes) {
     LV2TestInstance original(host, 48000);
-    setSomeControls(original);
-    original.render(1024);
-    LilvState* saved = original.save();
+    LilvState* saved = saveWithSomeControls(original);
     ASSERT_NE(saved, nullptr);
 
     LV2TestInstance fresh(host, 48000);
@@ -262,9 +266,7 @@ TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetPeaksWithinFullScaleAtFullVeloci
 // first frame. A control the host writes after the restore wins, and nothing re-applies the state later.
 TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWrittenAfterItStays) {
     LV2TestInstance original(host, 48000);
-    setSomeControls(original);
-    original.render(1024);
-    LilvState* saved = original.save();
+    LilvState* saved = saveWithSomeControls(original);
     ASSERT_NE(saved, nullptr);
 
     // Against an instance given the same controls directly, both playing from their first frame.
