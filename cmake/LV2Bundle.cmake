@@ -1,10 +1,11 @@
-# sx_add_lv2_bundle(<target> BUNDLE <folder> SOURCES <files...> [LINKS <libs...>])
+# sx_add_lv2_bundle(<target> BUNDLE <folder> SOURCES <files...> [LINKS <libs...>] [GENERATOR_ENV <VAR=value...>])
 # An LV2 bundle in <folder>: the plug-in library <target>.so (the wrapper, the bundle's definition from SOURCES
 # and every framework library linked in, only the entry points exported, so that the framework's process-wide
 # objects are one set per plug-in and never clash with a host's), and its Turtle files, written after the
-# build by <target>_ttl, a generator made of the same sources that asks the unit itself.
+# build by <target>_ttl, a generator made of the same sources that asks the unit itself (run with the
+# environment GENERATOR_ENV gives, to name the folders the unit reads its resources from).
 function(sx_add_lv2_bundle target)
-  cmake_parse_arguments(ARG "" "BUNDLE" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BUNDLE" "SOURCES;LINKS;GENERATOR_ENV" ${ARGN})
   set(entry "${CMAKE_SOURCE_DIR}/Subhowl AU/LV2/Bundle")
   add_library(${target} MODULE "${entry}/LV2BundleEntry.cpp" ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE subhowl_plugin_core ${ARG_LINKS})
@@ -12,18 +13,22 @@ function(sx_add_lv2_bundle target)
                       "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   if(NOT SX_SANITIZE AND NOT SX_TSAN)  # a sanitizer's runtime may come from the host executable
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  else()
-    # Kept mapped after the host closes it, so that the leak checker still sees the library's process-wide
-    # objects as reachable and can name the code of a real leak.
-    target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   endif()
+  # Loaded once for the life of the host's process: a host closes the library whenever its last instance is
+  # freed, and may open it again moments later, thousands of times in a session or a scan. The framework's
+  # process-wide objects (queues and their threads, the notification centre, the preset list) and those of the
+  # libraries it links (JACK's thread keys, the codecs' tables) are made once and stay valid, instead of each
+  # load leaking a new set and a thread parked in the library's code outliving its unmapping. It also lets the
+  # leak checker see those objects as reachable.
+  target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/LV2Exports.map")
   set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${ARG_BUNDLE}")
 
   add_executable(${target}_ttl "${entry}/LV2TurtleGeneratorMain.cpp" ${ARG_SOURCES})
   target_link_libraries(${target}_ttl PRIVATE subhowl_plugin_core ${ARG_LINKS})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${target}_ttl "${ARG_BUNDLE}" "$<TARGET_FILE_NAME:${target}>"
+    COMMAND ${CMAKE_COMMAND} -E env ${ARG_GENERATOR_ENV} $<TARGET_FILE:${target}_ttl> "${ARG_BUNDLE}"
+            "$<TARGET_FILE_NAME:${target}>"
     COMMENT "Writing the Turtle files of ${ARG_BUNDLE}")
   add_dependencies(${target} ${target}_ttl)
 endfunction()

@@ -66,9 +66,12 @@ void SXAUv3ExtensionAudioUnit::provideOutputMemory(AudioBufferList* outputData, 
 
 void SXAUv3ExtensionAudioUnit::scheduleStateRestore(double delaySeconds, std::function<void()> work) {
     const uint64_t number = restoreGate_->current.fetch_add(1) + 1;
-    auto item = DispatchWorkItem::make([gate = restoreGate_, number, context = workContext_, work = std::move(work)] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto item = DispatchWorkItem::make([gate = restoreGate_, number, done, context = workContext_,
+                                        work = std::move(work)] {
         std::lock_guard running(gate->running);
         if (gate->current.load() != number) return;  // cancelled, or a newer state came
+        if (done->exchange(true)) return;            // already performed ahead of its time
         if (context) context(work);
         else work();
     });
@@ -78,6 +81,18 @@ void SXAUv3ExtensionAudioUnit::scheduleStateRestore(double delaySeconds, std::fu
         pendingRestore_ = item;
     }
     DispatchQueue::main().asyncAfter(DispatchTime::now() + delaySeconds, item);
+}
+
+void SXAUv3ExtensionAudioUnit::performStateRestoreNow() {
+    std::shared_ptr<DispatchWorkItem> item;
+    {
+        std::lock_guard lock(restoreMutex_);
+        item = std::move(pendingRestore_);
+        pendingRestore_.reset();
+    }
+    if (!item) return;
+    item->perform();
+    item->cancel();  // the main queue finds it done when its time comes
 }
 
 void SXAUv3ExtensionAudioUnit::cancelStateRestore() {

@@ -56,6 +56,10 @@ public:
     // scheduled later cancels one still waiting, so that the newest saved state wins however the host orders
     // its calls; the unit's end cancels it too. `work` must hold the unit weakly.
     void scheduleStateRestore(double delaySeconds, std::function<void()> work);
+    // Runs a restore still waiting at once, on the calling thread, instead of at its time: a host that
+    // restores and then renders (faster than real time, or writing controls) hears the state from its next
+    // render on, and nothing re-applies it later. Nothing when none is waiting. Never from inside a restore.
+    void performStateRestoreNow();
     // Cancels a restore still waiting and waits for one running on another thread: once it returns, no
     // restore of this unit runs again nor holds the unit. Never from inside a restore.
     void cancelStateRestore();

@@ -269,8 +269,13 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
     const auto state = nlohmann::json::parse(text, text + strnlen(text, size), nullptr, false);
     if (state.is_discarded() || !state.is_object()) return LV2_STATE_ERR_BAD_TYPE;
     try {
-        LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
-        unit_->setFullState(state);
+        {
+            LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
+            unit_->setFullState(state);
+        }
+        // A host's restore is over when the call returns: its next run() renders the restored state, and no
+        // later re-apply replaces what the host writes to a control port meanwhile.
+        if (auto* extension = dynamic_cast<SXAUv3ExtensionAudioUnit*>(unit_.get())) extension->performStateRestoreNow();
     } catch (const std::exception& error) {
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not restore the plug-in's state:", error.what());
         return LV2_STATE_ERR_UNKNOWN;

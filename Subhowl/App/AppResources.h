@@ -2,11 +2,10 @@
 
 #include <string>
 
-// Where the app finds its resources: the main bundle (the build's resource folder when it runs from the build
-// tree), for the factory presets and the named images.
+// Where the app finds its resources: the main bundle (the program's own folder, which the build fills with the
+// factory presets, the images and the waveforms' bundle), for the factory presets and the named images.
 class AppResources {
 public:
-    // Makes the build's resources the main bundle when the program's own folder has none, and looks named
-    // images up in the main bundle. Returns the folder.
+    // Looks named images up in the main bundle. Returns its folder.
     static std::string useMainBundle();
 };

@@ -28,7 +28,8 @@ public:
 
     // Replaces the sampler's samples with the file at `path` and gives it this envelope. A file name without a
     // note changes nothing; a file that cannot be opened leaves the sampler without samples (and says so on
-    // the console), its key map and envelope still set.
+    // the console), its key map and envelope still set. A file holding a sample that is not a finite number or
+    // lies far beyond full scale is refused the same way, with a log line naming the file and the sample.
     static void loadSample(const std::shared_ptr<SXSampler>& sampler, const std::string& path, int loopMode,
                            double loopStartFraction, double attack, double decay, double sustain, double release);
 };

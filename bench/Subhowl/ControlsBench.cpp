@@ -12,7 +12,7 @@
 
 #include "CGContext.h"
 #include "ImageKnob.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "SynthKeyboard.h"
 #include "ThreadTimeBench.h"
 #include "UIImage.h"
@@ -74,7 +74,7 @@ void Keyboard_FullRedrawWithChord(benchmark::State& state) {
 BENCHMARK(Keyboard_FullRedrawWithChord)->Unit(benchmark::kMicrosecond);
 
 void Knob_DragStep(benchmark::State& state) {
-    UIImage::setResourceFolder(SubhowlBundles::buildResourcesDirectory().string());
+    UIImage::setResourceFolder(BuildTreeBundles::resourcesDirectory().string());
     auto window = std::make_shared<UIWindow>(CGRect(0, 0, 400, 400));
     auto root = std::make_shared<UIViewController>();
     window->setRootViewController(root);

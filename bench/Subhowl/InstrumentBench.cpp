@@ -12,7 +12,7 @@
 #include "PresetsListStore.h"
 #include "SXManager.h"
 #include "SXSettings.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "TunedSampleLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +40,7 @@ void freshEngine() {
     PresetsListStore::setStandard(
         std::make_shared<PresetsListStore>(PersistenceDirectory::sharedContainer("group.bench.instrument")));
     Bundle::unregisterAll();
-    Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+    BuildTreeBundles::registerAssets();
 }
 
 void startOffline(const std::shared_ptr<SXNode>& output) {

@@ -9,7 +9,7 @@
 
 #include "../Subhowl/Controls/Drawing Kits/KitRenders.h"
 #include "ImageKnob.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "SynthKeyboard.h"
 #include "ToggleSwitchStyleKit.h"
 #include "ToggleSwitchSubhowl.h"
@@ -18,7 +18,7 @@
 namespace {
 
 std::shared_ptr<UIImage> generated(const std::string& name) {
-    return UIImage::contentsOfFile((SubhowlBundles::buildResourcesDirectory() / (name + ".png")).string());
+    return UIImage::contentsOfFile((BuildTreeBundles::resourcesDirectory() / (name + ".png")).string());
 }
 
 // Clockwise from straight up, in degrees 0 ... 360, of the indicator's solid pixels around the knob's centre.

@@ -1,7 +1,7 @@
 // The bundles the build generates, found the way the instrument finds them: the assets bundle by its
 // identifier, the level meter's images among the deliverables' resources.
 #include "Bundle.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,12 +15,15 @@ namespace fs = std::filesystem;
 
 TEST(GeneratedBundles, AssetsBundleIsFoundByIdentifierWithItsTenTunedWaves) {
     Bundle::unregisterAll();
+    Bundle::setMain(std::make_shared<Bundle>(fs::temp_directory_path() / "no-such-main-bundle"));
+    EXPECT_FALSE(SubhowlBundles::assets()) << "the instrument looks nowhere but where it is told";
+    Bundle::setMain(nullptr);
+    BuildTreeBundles::registerAssets();
     auto assets = SubhowlBundles::assets();
     ASSERT_TRUE(assets);
     EXPECT_EQ(assets->bundleIdentifier(), "org.subhowl.Subhowl-Assets");
     EXPECT_EQ(fs::weakly_canonical(assets->bundlePath()),
               fs::weakly_canonical(fs::path(SX_TEST_BINARY_DIR) / ".." / "Subhowl_Assets"));
-    EXPECT_EQ(Bundle::withIdentifier(SubhowlBundles::assetsIdentifier), assets);  // registered for later lookups
 
     auto waves = assets->urls("wav", "Sounds/tuned waves");
     ASSERT_EQ(waves.size(), 10u);
@@ -34,14 +37,11 @@ TEST(GeneratedBundles, AssetsBundleIsFoundByIdentifierWithItsTenTunedWaves) {
     Bundle::unregisterAll();
 }
 
-TEST(GeneratedBundles, BuildResourcesServeAsMainBundleOnlyWhenTheMainBundleLacksThem) {
-    Bundle::setMain(std::make_shared<Bundle>(fs::temp_directory_path() / "no-such-main-bundle"));
-    ASSERT_TRUE(SubhowlBundles::useBuildResourcesAsMainBundleIfNeeded());
-    EXPECT_TRUE(Bundle::main()->url("subSubhowl", "json"));
-    auto version = Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion");
+TEST(GeneratedBundles, BuildResourcesHoldTheFactoryListAndAVersion) {
+    Bundle resources(BuildTreeBundles::resourcesDirectory());
+    EXPECT_TRUE(resources.url("subSubhowl", "json"));
+    auto version = resources.objectForInfoDictionaryKey("CFBundleVersion");
     ASSERT_TRUE(version && version->is_string());
-    EXPECT_FALSE(SubhowlBundles::useBuildResourcesAsMainBundleIfNeeded());  // it has them now
-    Bundle::setMain(nullptr);
 }
 
 TEST(GeneratedBundles, MeterImagesAreLitSegmentsOfTheirColourAndADarkOne) {
@@ -56,7 +56,7 @@ TEST(GeneratedBundles, MeterImagesAreLitSegmentsOfTheirColourAndADarkOne) {
         {"red_on.png", true, 0.2, 0.5},
         {"black_off.png", false, 0.0, 0.0},
     };
-    const fs::path resources = SubhowlBundles::buildResourcesDirectory();
+    const fs::path resources = BuildTreeBundles::resourcesDirectory();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cairo_surface_t* image = cairo_image_surface_create_from_png((resources / c.name).c_str());

@@ -18,7 +18,7 @@
 #include "PresetsList.h"
 #include "SXMIDI.h"
 #include "SonorixEngineFixture.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "SubhowlStoryboards.h"
 #include "TunedWaveBundle.h"
 #include "UIApplication.h"
@@ -69,7 +69,7 @@ protected:
         bundle = std::make_unique<TunedWaveBundle>(std::vector<TunedWaveBundle::Tone>{
             {"Sub A NOTE 36.wav", 65.40639, 1.0}, {"Sub B NOTE 36.wav", 65.40639, 1.0},
             {"Sub C NOTE 36.wav", 65.40639, 1.0}});
-        UIImage::setResourceFolder(SubhowlBundles::buildResourcesDirectory().string());
+        UIImage::setResourceFolder(BuildTreeBundles::resourcesDirectory().string());
         UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
         UIScreen::main().setBounds({0, 0, 1024, 768});
         SubhowlStoryboards::registerAll();

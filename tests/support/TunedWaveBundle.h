@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -50,15 +51,22 @@ public:
 
     // A mono 32-bit float WAV of a cosine at half scale.
     static void write(const std::filesystem::path& path, double frequency, double seconds) {
+        std::vector<float> samples(std::size_t(kRate * seconds));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(0.5 * std::cos(2 * M_PI * frequency * double(i) / kRate));
+        writeSamples(path, samples);
+    }
+
+    // A mono 32-bit float WAV holding exactly these samples (damaged ones included).
+    static void writeSamples(const std::filesystem::path& path, const std::vector<float>& samples) {
         nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kRate},
                                 {AVNumberOfChannelsKey, 1}, {AVLinearPCMBitDepthKey, 32},
                                 {AVLinearPCMIsFloatKey, true}};
         AVAudioFile file(path, settings);
-        const auto frames = AVAudioFrameCount(kRate * seconds);
+        const auto frames = AVAudioFrameCount(samples.size());
         auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
         buffer->setFrameLength(frames);
-        for (AVAudioFrameCount i = 0; i < frames; ++i)
-            buffer->floatChannelData()[0][i] = float(0.5 * std::cos(2 * M_PI * frequency * i / kRate));
+        std::copy(samples.begin(), samples.end(), buffer->floatChannelData()[0]);
         file.write(*buffer);
     }
 

@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "AppResources.h"
+#include "BuildTreeBundles.h"
+#include "Bundle.h"
 #include "CGContext.h"
 #include "DispatchQueue.h"
 #include "FileManager.h"
@@ -57,6 +59,9 @@ public:
             device->setManualPumping(true);
             return device;
         });
+        // The app's own folder, as the build's resource folders: the factory presets, images and waveforms.
+        Bundle::setMain(Bundle::atPath(BuildTreeBundles::resourcesDirectory()));
+        BuildTreeBundles::registerAssets();
         AppResources::useMainBundle();
         SubhowlStoryboards::registerAll([] { return std::make_shared<StandaloneParentController>(); });
         window = std::make_shared<UIWindow>(CGRect(0, 0, width, height));
@@ -69,6 +74,8 @@ public:
         window.reset();
         SXManager::resetForTesting();
         AudioDevice::setDefaultFactory(nullptr);
+        Bundle::setMain(nullptr);
+        Bundle::unregisterAll();
         UIApplication::shared().setKeyWindow(nullptr);
         FileManager::defaultManager().setRootForTesting(std::nullopt);
         std::error_code ignored;

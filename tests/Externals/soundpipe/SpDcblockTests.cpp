@@ -54,17 +54,32 @@ TEST(SpDcblock, PassesTonesWithTheResponseOfItsZeroAndPole) {
         int sampleRate;
         double frequency;
     };
-    for (const Case c : {Case{44100, 20}, Case{44100, 40}, Case{44100, 70}, Case{44100, 1000}, Case{48000, 76}}) {
+    for (const Case c : {Case{44100, 20}, Case{44100, 40}, Case{44100, 70}, Case{44100, 1000}, Case{48000, 76},
+                         Case{8000, 30}, Case{192000, 70}}) {
         SoundpipeTestContext context(c.sampleRate);
         DcBlocker blocker(context.sp);
         const auto out = blocker.run(SignalAnalysis::sine(c.frequency, c.sampleRate, c.sampleRate * 2));
         const double measured = SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, c.sampleRate, c.sampleRate), c.frequency,
                                                        c.sampleRate);
+        const double pole = std::pow(0.99, 44100.0 / c.sampleRate);
         const auto z = std::polar(1.0, -2.0 * std::numbers::pi * c.frequency / c.sampleRate);
-        const double expected = std::abs((1.0 - z) / (1.0 - 0.99 * z));
+        const double expected = std::abs((1.0 - z) / (1.0 - pole * z));
         EXPECT_NEAR(SignalAnalysis::decibels(measured), SignalAnalysis::decibels(expected), 0.02)
             << c.frequency << " Hz at " << c.sampleRate;
     }
+}
+
+// The corner is a frequency in hertz: a bass tone loses the same at any rate a host runs.
+TEST(SpDcblock, CutsABassToneAlikeAtEveryRate) {
+    auto loss = [](int rate) {
+        SoundpipeTestContext context(rate);
+        DcBlocker blocker(context.sp);
+        const auto out = blocker.run(SignalAnalysis::sine(65, rate, rate * 2));
+        return SignalAnalysis::decibels(
+            SignalAnalysis::toneAmplitude(SignalAnalysis::slice(out, rate, rate), 65, rate));
+    };
+    const double reference = loss(44100);
+    for (int rate : {8000, 22050, 48000, 96000, 192000, 384000}) EXPECT_NEAR(loss(rate), reference, 0.25) << rate;
 }
 
 TEST(SpDcblock, CutsAboutThreeDecibelsAtSeventyHertz) {

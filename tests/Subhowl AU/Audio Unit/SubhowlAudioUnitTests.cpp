@@ -5,7 +5,7 @@
 #include "LocalNotificationCenter.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         SonorixEngineFixture::SetUp();
         Bundle::unregisterAll();
-        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+        BuildTreeBundles::registerAssets();
         SXSettings::setSampleRate(44100);
         unit = SubhowlAudioUnit::make();
         list = makeList({{"Five", 5}, {"Zero", 0}, {"Three", 3}});

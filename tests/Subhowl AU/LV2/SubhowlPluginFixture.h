@@ -4,11 +4,11 @@
 // conductor), on the build's waveforms, with every control port at its parameter's default.
 
 #include "BaseParameter.h"
+#include "BuildTreeBundles.h"
 #include "Bundle.h"
 #include "LV2InstanceRig.h"
 #include "SonorixEngineFixture.h"
 #include "SubhowlAudioUnit.h"
-#include "SubhowlBundles.h"
 
 #include <memory>
 #include <vector>
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         SonorixEngineFixture::SetUp();
         Bundle::unregisterAll();
-        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+        BuildTreeBundles::registerAssets();
     }
     void TearDown() override {
         Bundle::unregisterAll();

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -46,6 +49,19 @@ class SubhowlPluginLilvTest : public ::testing::Test {
 protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
+
+    // Settings away from the defaults, given to an instance's control ports.
+    static void setSomeControls(LV2TestInstance& synth) {
+        synth.setControl("subhowlcutoff", 0.35f);
+        synth.setControl("subhowlvolumeControl", 0.6f);
+        synth.setControl("subhowlwaveform", 3);
+    }
+    // The state of an instance given those settings and run a little.
+    static LilvState* saveWithSomeControls(LV2TestInstance& synth) {
+        setSomeControls(synth);
+        synth.render(1024);
+        return synth.save();
+    }
 };
 
 }  // namespace
@@ -94,11 +110,7 @@ TEST_F(SubhowlPluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {
 
 TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameBytes) {
     LV2TestInstance original(host, 48000);
-    original.setControl("subhowlcutoff", 0.35f);
-    original.setControl("subhowlvolumeControl", 0.6f);
-    original.setControl("subhowlwaveform", 3);
-    original.render(1024);
-    LilvState* saved = original.save();
+    LilvState* saved = saveWithSomeControls(original);
     ASSERT_NE(saved, nullptr);
 
     LV2TestInstance fresh(host, 48000);
@@ -196,4 +208,117 @@ TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
     auto still = second->render(9600);
     EXPECT_NEAR(dominantFrequency(still, 96000), noteFrequency(43), 10.0);
     EXPECT_GT(rms(still), 0.005);
+}
+
+// A host may run the instrument at any rate: a sustained note stays in tune and clean everywhere, and at one
+// level across the common rates.
+TEST_F(SubhowlPluginLilvTest, EveryRatePlaysANoteInTuneCleanAndAtOneLevel) {
+    const int note = 36;
+    auto sustainedLevel = [&](double rate) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        LV2TestInstance synth(host, rate);
+        synth.noteOn(0, note, 110);
+        const auto out = synth.render(std::size_t(rate * 1.5), 512);
+        std::size_t broken = 0;
+        for (float s : out)
+            if (!std::isfinite(s) || (s != 0 && std::fabs(s) < 1.17549435e-38f)) ++broken;
+        EXPECT_EQ(broken, 0u);
+        const auto sustained = slice(out, std::size_t(rate * 0.5), std::size_t(rate));
+        EXPECT_NEAR(dominantFrequency(sustained, rate), noteFrequency(note), 1.0);
+        return rms(sustained);
+    };
+    const double reference = sustainedLevel(44100);
+    ASSERT_GT(reference, 0.01);
+    for (double rate : {8000.0, 11025.0, 12000.0, 16000.0, 22050.0, 32000.0, 48000.0, 88200.0, 96000.0, 176400.0,
+                        192000.0, 384000.0}) {
+        const double level = sustainedLevel(rate);
+        // Below 22 kHz the waveforms' upper harmonics no longer fit under half the rate: a little quieter there.
+        const double tolerance = rate >= 22050 && rate <= 192000 ? 0.5 : 2.0;
+        EXPECT_NEAR(decibels(level / reference), 0.0, tolerance) << rate << " Hz";
+    }
+}
+
+// Our factory presets leave headroom: any note the instrument plays, at full velocity, peaks within full scale.
+TEST_F(SubhowlPluginLilvTest, EveryFactoryPresetPeaksWithinFullScaleAtFullVelocity) {
+    auto presets = host.presets();
+    ASSERT_FALSE(presets.empty());
+    for (LilvState* preset : presets) {
+        const std::string label = lilv_state_get_label(preset);
+        LV2TestInstance synth(host, 44100);
+        synth.restore(preset);
+        synth.render(512);
+        double loudest = 0;
+        int loudestNote = -1;
+        for (int note = 0; note <= 127; note += note < 120 ? 12 : 7) {
+            synth.noteOn(0, uint8_t(note), 127);
+            const auto out = synth.render(26460);
+            const double level = peak(out);
+            if (level > loudest) loudest = level, loudestNote = note;
+            synth.noteOff(0, uint8_t(note));
+            synth.render(8820);
+        }
+        EXPECT_LE(loudest, 1.0) << label << " at note " << loudestNote;
+        lilv_state_free(preset);
+    }
+}
+
+// A host restores and renders at once (a bounce faster than real time): the restored sound plays from the
+// first frame. A control the host writes after the restore wins, and nothing re-applies the state later.
+TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWrittenAfterItStays) {
+    LV2TestInstance original(host, 48000);
+    LilvState* saved = saveWithSomeControls(original);
+    ASSERT_NE(saved, nullptr);
+
+    // Against an instance given the same controls directly, both playing from their first frame.
+    LV2TestInstance direct(host, 48000), bounce(host, 48000);
+    setSomeControls(direct);
+    bounce.restore(saved);
+    direct.noteOn(0, 40, 120);
+    bounce.noteOn(0, 40, 120);
+    const auto expected = direct.render(24000);
+    const auto heard = bounce.render(24000);
+    ASSERT_GT(rms(expected), 0.01);
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-4) << i;
+
+    const auto restoredAt = std::chrono::steady_clock::now();
+    LV2TestInstance automated(host, 48000);
+    automated.restore(saved);
+    automated.setControl("subhowlvolumeControl", 0.2f);  // automation at the start of playback
+    automated.noteOn(0, 40, 120);
+    const auto first = automated.render(4800);
+    std::this_thread::sleep_until(restoredAt + std::chrono::seconds(2));
+    automated.render(96000);
+    const auto state = savedFullState(host, automated);
+    EXPECT_FLOAT_EQ(state["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
+    EXPECT_NEAR(state["parameters"].value("subhowlcutoff", 0.0f), 0.35f, 1e-6);  // the rest of the state holds
+    EXPECT_NEAR(rms(slice(first, 2400, 2400)) / rms(slice(expected, 2400, 2400)), 0.2 / 0.6, 0.02);
+    lilv_state_free(saved);
+}
+
+// A host closes the library whenever its last instance is freed and may open it again at once, thousands of
+// times. It stays loaded, so that nothing it made process-wide (a thread parked in its code, its objects, those
+// of the libraries it links) is lost or left to a library no longer mapped, and loading again starts no thread.
+TEST_F(SubhowlPluginLilvTest, TheLibraryStaysLoadedAfterItsLastInstanceAndLoadingAgainStartsNoThread) {
+    auto threads = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        return count;
+    };
+    auto cycle = [&] {
+        LV2TestInstance synth(host, 48000);
+        ASSERT_TRUE(synth.valid());
+        synth.noteOn(0, 36);
+        synth.render(1024);
+    };
+    char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(host.plugin())), nullptr);
+    ASSERT_NE(library, nullptr);
+
+    cycle();
+    void* stillLoaded = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(stillLoaded, nullptr) << "unmapped once its last instance was freed";
+    if (stillLoaded) dlclose(stillLoaded);
+    const std::size_t afterFirst = threads();
+    for (int round = 0; round < 10; ++round) cycle();
+    EXPECT_EQ(threads(), afterFirst);
+    lilv_free(library);
 }

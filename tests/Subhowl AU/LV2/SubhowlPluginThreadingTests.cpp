@@ -74,23 +74,11 @@ TEST_F(SubhowlPluginThreadingTest, TwoInstancesRenderOnTwoThreadsWhileAThirdIsMa
     EXPECT_FALSE(seenByAScreen.empty());
 }
 
-// The host ends an instance while the state it restored is being applied on the plug-in's main queue: the
-// instance's end waits for that work, so the unit ends with the host's call (inside the instance's scope).
+// The unit's delayed restore (what its full state schedules for the platform's hosts; the LV2 restore performs
+// it at once) is being applied on the plug-in's main queue when the host ends the instance: the instance's end
+// waits for that work, so the unit ends with the host's call (inside the instance's scope).
 TEST_F(SubhowlPluginThreadingTest, TheDelayedRestoreRacingCleanupEndsTheUnitInTheHostsCall) {
     DispatchTestClock clock;
-    struct SavedState {
-        LV2_URID key, type;
-        std::string text;
-        static const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
-                                    uint32_t* flags) {
-            auto* state = static_cast<SavedState*>(handle);
-            if (key != state->key) return nullptr;
-            *size = state->text.size() + 1;
-            *type = state->type;
-            *flags = LV2_STATE_IS_POD;
-            return state->text.c_str();
-        }
-    };
     // The restore announces its first value, then waits until the host has begun to end the instance.
     std::mutex mutex;
     std::condition_variable changed;
@@ -125,15 +113,14 @@ TEST_F(SubhowlPluginThreadingTest, TheDelayedRestoreRacingCleanupEndsTheUnitInTh
         auto& unit = unitOf(*rig);
         const auto& volume = unit.conductor()->volumeMasterControl()->param();
         volume->setValue(0.25f);
-        SavedState state{rig->uris(rig->definition.fullStateKey().c_str()), rig->uris(LV2_ATOM__String),
-                         unit.fullState().dump()};
+        const auto state = unit.fullState();
         volume->setValue(0.75f);
         {
             std::lock_guard lock(mutex);
             restoring = ending = ended = false;
             armed = true;
         }
-        ASSERT_EQ(rig->instance->restore(SavedState::retrieve, &state), LV2_STATE_SUCCESS);
+        unit.setFullState(state);
         clock.advance(SubhowlAudioUnit::kStateRestoreDelay);
         {
             std::unique_lock lock(mutex);

@@ -39,7 +39,8 @@ protected:
 }  // namespace
 
 TEST_F(SubhowlPluginValidatorTest, BlockSizesAndRatesKeepTheOutputCleanWithoutAllocating) {
-    for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
+    for (double rate : {8000.0, 11025.0, 12000.0, 16000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0,
+                        384000.0}) {
         for (uint32_t block : {1u, 2u, 3u, 64u, 1000u, 4096u, 0u}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
             std::size_t allocations = 0;

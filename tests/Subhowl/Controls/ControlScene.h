@@ -11,7 +11,7 @@
 
 #include "Drawing Kits/KitRenders.h"
 #include "RenderProbe.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "UIImage.h"
 #include "UISceneFixture.h"
 #include "UITouch.h"
@@ -55,7 +55,7 @@ class ControlScene : public UISceneFixture {
 protected:
     void SetUp() override {
         UISceneFixture::SetUp();
-        UIImage::setResourceFolder(SubhowlBundles::buildResourcesDirectory().string());
+        UIImage::setResourceFolder(BuildTreeBundles::resourcesDirectory().string());
     }
     void TearDown() override {
         fingers.clear();

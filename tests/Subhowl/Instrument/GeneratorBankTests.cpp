@@ -5,7 +5,7 @@
 #include "SXConnectionOperator.h"
 #include "SXSamplerDSP.h"
 #include "SignalAnalysis.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "SonorixEngineFixture.h"
 #include "TunedSampleLoader.h"
 #include "TunedWaveBundle.h"
@@ -48,7 +48,7 @@ protected:
     // The waveforms this build generated, as the instrument finds them: by identifier.
     static void useBuiltAssets() {
         Bundle::unregisterAll();
-        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+        BuildTreeBundles::registerAssets();
     }
 
     // Loads the file into the sampler and makes that sampler the audible one at once (no volume glide).

@@ -7,7 +7,7 @@
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 #include "Subhowl.h"
-#include "SubhowlBundles.h"
+#include "BuildTreeBundles.h"
 #include "TunedWaveBundle.h"
 
 #include <algorithm>
@@ -332,7 +332,7 @@ TEST_F(SubhowlTest, ReloadingASoundKeepsTheEnvelopeAndReenablesPlayback) {
 
 TEST_F(SubhowlTest, TheBuiltWaveformSoundsAtThePlayedPitchAndSilenceStaysSilent) {
     Bundle::unregisterAll();
-    Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+    BuildTreeBundles::registerAssets();
     {
         Subhowl instrument;
         ASSERT_FALSE(instrument.core()->samplers().empty());

@@ -2,11 +2,13 @@
 #include "AVAudioPCMBuffer.h"
 #include "GeneratorBank.h"
 #include "MusicDevice.h"
+#include "OSLog.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 #include "TunedSampleLoader.h"
 #include "TunedWaveBundle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -157,4 +159,40 @@ TEST_F(TunedSampleLoaderRender, FilesThatNameNoNoteChangeNothingAndUnreadableOne
 
     std::filesystem::remove(good);
     std::filesystem::remove(unnamed);
+}
+
+// A damaged recording (a sample not a number, or far beyond full scale) is refused with a log line naming the
+// file, and the sampler stays silent instead of carrying it into the mix; a sound next to it plays clean.
+TEST_F(TunedSampleLoaderRender, RecordingsWithUnplayableSamplesAreRefusedWithALogLine) {
+    struct Case {
+        const char* name;
+        float sample;
+    };
+    for (const Case c : {Case{"nan", NAN}, Case{"infinite", -INFINITY}, Case{"huge", 3e38f}, Case{"loud", -17.0f}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = temp(std::string(c.name) + " NOTE 45.wav");
+        std::vector<float> samples(22050, 0.25f);
+        samples[5000] = c.sample;
+        TunedWaveBundle::writeSamples(path, samples);
+        OSLogCapture log;
+        testing::internal::CaptureStderr();
+        TunedSampleLoader::loadSample(sampler, path, 1, 0.333, 0, 0, 1, 0);
+        testing::internal::GetCapturedStderr();
+        const auto entries = log.entries();
+        EXPECT_TRUE(std::ranges::any_of(entries, [&](const OSLogEntry& e) {
+            return e.type == OSLogType::error && e.text.find(path.string()) != std::string::npos &&
+                   e.text.find("frame 5000") != std::string::npos;
+        }));
+        const auto out = send(0x90, 45, 8192);
+        EXPECT_TRUE(SignalAnalysis::isSilent(out));
+        send(0x80, 45, 1024);
+        std::filesystem::remove(path);
+    }
+    const auto good = temp("fine NOTE 45.wav");
+    std::vector<float> loudButSound(22050, 0.25f);
+    loudButSound[5000] = 1.5f;  // a float recording a little over full scale is kept
+    TunedWaveBundle::writeSamples(good, loudButSound);
+    TunedSampleLoader::loadSample(sampler, good, 1, 0.333, 0, 0, 1, 0);
+    EXPECT_FALSE(SignalAnalysis::isSilent(send(0x90, 45, 8192)));
+    std::filesystem::remove(good);
 }

@@ -1,5 +1,16 @@
 #pragma once
 
+#include <algorithm>
+
+// A design frequency at or above half the sample rate folds over and can make the filter unstable; at a low
+// host rate (8 kHz) the fixed corners of the distortion's filters would. Designs are kept below this fraction
+// of the rate, which leaves every corner at 44.1 kHz and above where it is.
+inline constexpr double kHighestDesignRatio = 0.45;
+
+inline double designFrequency(double frequency, double sampleRate) {
+    return std::min(frequency, sampleRate * kHighestDesignRatio);
+}
+
 // One step of a direct-form-I biquad with 32-bit fields b0 b1 b2 a1 a2 y1 y2 x1 x2. Plain multiply-adds:
 // on targets without fused multiply-add instructions std::fma is a slow library routine.
 template <typename Biquad>

@@ -6,7 +6,7 @@
 #include <numbers>
 
 void DravikFilter::calc_filter_coeffs(double frequency, double sampleRate) {
-    const double w = frequency * 2 * std::numbers::pi / sampleRate;
+    const double w = designFrequency(frequency, sampleRate) * 2 * std::numbers::pi / sampleRate;
     const double s = std::sin(w);
     const double c = std::cos(w);
     b0 = float((1 - c) * 0.5 / (1 + s));

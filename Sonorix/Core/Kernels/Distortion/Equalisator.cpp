@@ -8,7 +8,7 @@
 
 void Equalisator::calc_filter_coeffs(int32_t type, double frequency, double sampleRate, double q, double gainDB,
                                      bool useBandwidth) {
-    const double w0 = 2 * std::numbers::pi * frequency / sampleRate;
+    const double w0 = 2 * std::numbers::pi * designFrequency(frequency, sampleRate) / sampleRate;
     const double sinW = std::sin(w0);
     const double cosW = std::cos(w0);
     const double alpha =

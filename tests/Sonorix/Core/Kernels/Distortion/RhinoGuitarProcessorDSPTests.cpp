@@ -100,9 +100,9 @@ TEST(RageProcessor, SaturatesWithinUnityAndInvertsTheSign) {
 
 // ------------------------------------------------------------------------------------------------ the kernel
 
-std::unique_ptr<Kernel> preparedKernel(int32_t channels = 2) {
+std::unique_ptr<Kernel> preparedKernel(int32_t channels = 2, double rate = kRate) {
     auto k = std::make_unique<Kernel>();
-    k->init(channels, kRate);
+    k->init(channels, rate);
     k->reset();
     return k;
 }
@@ -251,6 +251,24 @@ TEST(SXRhinoGuitarProcessorDSPKernel, HarmonicsGrowWithDrive) {
         lastDistortion = distortion;
     }
     EXPECT_GT(lastDistortion, 0.3);
+}
+
+// The fixed corners of its filters (a 6.1 kHz shelf, a 4.4 kHz low-pass) lie above half of the lowest rates a
+// host may run: the designs stay below it, and a bass tone comes out bounded there.
+TEST(SXRhinoGuitarProcessorDSPKernel, StaysStableAtRatesBelowItsFilterCorners) {
+    for (double rate : {8000.0, 11025.0, 12000.0, 16000.0}) {
+        auto k = preparedKernel(2, rate);
+        const auto frames = std::size_t(rate * 2);
+        KernelBuffers b(2, frames);
+        const auto tone = SignalAnalysis::sine(65, rate, frames, 0.9);
+        for (auto& channel : b.in) std::ranges::copy(tone, channel.begin());
+        k->setBuffers(b.inList(), b.outList());
+        k->process(uint32_t(frames), 0);
+        for (const auto& channel : b.out) {
+            EXPECT_TRUE(std::ranges::all_of(channel, [](float s) { return std::isfinite(s); })) << rate;
+            EXPECT_LT(SignalAnalysis::peak(channel), 4.0) << rate;
+        }
+    }
 }
 
 // An output that holds fewer buffers than the input is written only where it has memory; a third channel

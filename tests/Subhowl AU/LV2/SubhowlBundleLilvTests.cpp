@@ -1,0 +1,93 @@
+// The instrument's bundle reads only itself: its resources come from its own folder (also when its library is
+// a symbolic link to elsewhere), whatever is missing there is said with its path, and a damaged waveform is
+// refused without spoiling the others.
+#include "LV2TestHost.h"
+#include "SignalAnalysis.h"
+#include "SubhowlBundleCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace SignalAnalysis;
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+constexpr double kRate = 44100;
+
+bool allFinite(const std::vector<float>& samples) {
+    return std::ranges::all_of(samples, [](float s) { return std::isfinite(s); });
+}
+
+// Plays note 36 on the waveform at `index` for a second.
+std::vector<float> playWaveform(LV2TestInstance& synth, float index) {
+    synth.setControl("subhowlwaveform", index);
+    synth.render(1024);
+    synth.noteOn(0, 36, 110);
+    auto out = synth.render(std::size_t(kRate));
+    synth.noteOff(0, 36);
+    synth.render(std::size_t(kRate / 2));
+    return out;
+}
+
+// Loads the copy in a host of its own, plays each waveform in turn and frees it all; what the plug-in wrote
+// to the console meanwhile.
+std::string playInCopy(const SubhowlBundleCopy& copy, const std::vector<float>& waveforms,
+                       std::vector<std::vector<float>>& outputs) {
+    testing::internal::CaptureStderr();
+    {
+        LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
+        EXPECT_NE(host.plugin(), nullptr);
+        if (host.plugin()) {
+            LV2TestInstance synth(host, kRate);
+            EXPECT_TRUE(synth.valid());
+            if (synth.valid())
+                for (float index : waveforms) outputs.push_back(playWaveform(synth, index));
+        }
+    }
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
+    // The bundle's one waveform says note 36 but holds 98 Hz: heard, it can only come from this bundle.
+    for (bool libraryAsLink : {false, true}) {
+        SCOPED_TRACE(libraryAsLink ? "library linked" : "library copied");
+        SubhowlBundleCopy copy({.libraryAsLink = libraryAsLink, .waves = {{"01 Odd NOTE 36.wav", SubhowlBundleCopy::tone(98)}}});
+        std::vector<std::vector<float>> outputs;
+        const auto console = playInCopy(copy, {0}, outputs);
+        ASSERT_EQ(outputs.size(), 1u);
+        const auto& out = outputs[0];
+        EXPECT_EQ(console.find("missing"), std::string::npos) << console;
+        EXPECT_NEAR(dominantFrequency(slice(out, 8192, 16384), kRate), 98, 2);
+    }
+}
+
+TEST(SubhowlBundle, AMissingListAndWavesAreSaidWithTheirPathsAndNothingElseIsPlayed) {
+    SubhowlBundleCopy copy({.factoryList = false, .assets = false});
+    std::vector<std::vector<float>> outputs;
+    const auto console = playInCopy(copy, {0}, outputs);
+    ASSERT_EQ(outputs.size(), 1u);
+    const auto& out = outputs[0];
+    EXPECT_NE(console.find((copy.bundle() / "subSubhowl.json").string()), std::string::npos) << console;
+    EXPECT_NE(console.find((copy.bundle() / "Subhowl_Assets").string()), std::string::npos) << console;
+    EXPECT_TRUE(isSilent(out)) << "played waves from outside the bundle";
+}
+
+TEST(SubhowlBundle, AWaveWithNotANumberIsRefusedWithALogLineWhileTheOthersPlayClean) {
+    auto poisoned = SubhowlBundleCopy::tone(65.41);
+    for (std::size_t i = 1000; i < 1100; ++i) poisoned[i] = NAN;
+    SubhowlBundleCopy copy({.waves = {{"01 Bad NOTE 36.wav", poisoned},
+                                      {"02 Good NOTE 36.wav", SubhowlBundleCopy::tone(65.41)}}});
+    std::vector<std::vector<float>> outputs;
+    const auto console = playInCopy(copy, {0, 1, 0}, outputs);
+    ASSERT_EQ(outputs.size(), 3u);
+    const auto &refused = outputs[0], &good = outputs[1], &again = outputs[2];
+    EXPECT_NE(console.find("01 Bad NOTE 36.wav is refused"), std::string::npos) << console;
+    for (const auto* out : {&refused, &good, &again}) EXPECT_TRUE(allFinite(*out));
+    EXPECT_TRUE(isSilent(refused));
+    EXPECT_NEAR(dominantFrequency(slice(good, 8192, 16384), kRate), 65.41, 1);
+    EXPECT_GT(rms(slice(good, 8192, 16384)), 0.01);
+}

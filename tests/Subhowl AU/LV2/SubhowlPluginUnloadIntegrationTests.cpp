@@ -1,0 +1,147 @@
+// The instrument's library loaded and closed again and again, as plug-in scanners and hosts that reopen a
+// session do: lilv closes the library whenever its last instance is freed. With a JACK server running (started
+// by scripts/run-tests.sh, named in JACK_DEFAULT_SERVER) and another client of it adding and removing ports
+// all along, the host neither crashes nor grows.
+//
+// The cycle counts suit a run on two cores; SX_LONG_HOST_CYCLES=1 runs the long form (3,000 bare cycles, then
+// 2,000 bare cycles and 2,000 full lifecycles measured), which takes minutes.
+#include "LV2TestHost.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+
+bool longForm() {
+    const char* value = std::getenv("SX_LONG_HOST_CYCLES");
+    return value && *value && std::string(value) != "0";
+}
+
+// The host's resident size in bytes, with the allocator's free memory handed back first: what stays is memory
+// still held, not the allocator's cache.
+long residentBytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Another client of the server, registering and unregistering ports on a thread of its own while it lives.
+class PortChurner {
+public:
+    PortChurner() {
+        jack_status_t status{};
+        client_ = jack_client_open("subhowl-port-churn", JackNoStartServer, &status);
+        if (!client_) return;
+        jack_activate(client_);
+        thread_ = std::thread([this] {
+            for (unsigned round = 0; !stop_; ++round) {
+                const std::string name = "churn" + std::to_string(round % 8);
+                jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                       round % 2 ? JackPortIsInput : JackPortIsOutput, 0);
+                if (port) {
+                    ++changes_;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    jack_port_unregister(client_, port);
+                }
+            }
+        });
+    }
+    ~PortChurner() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (client_) jack_client_close(client_);
+    }
+    bool running() const { return client_ != nullptr; }
+    unsigned changes() const { return changes_; }
+
+private:
+    jack_client_t* client_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> changes_{0};
+};
+
+class SubhowlPluginUnload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(churner.running()) << "no JACK server: run through scripts/run-tests.sh";
+        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE;
+    }
+
+    // Load, instantiate, free and (by lilv) unload.
+    void bareCycle() {
+        LV2TestInstance synth(host, 48000);
+        ASSERT_TRUE(synth.valid());
+        synth.run(64);
+    }
+    // A session's whole life: made, restored, automated, played, saved, freed.
+    void fullLifecycle(const LilvState* session) {
+        LV2TestInstance synth(host, 44100);
+        ASSERT_TRUE(synth.valid());
+        synth.restore(session);
+        synth.setControl("subhowlcutoff", 0.4f);
+        synth.noteOn(0, 36, 110);
+        synth.addMIDI(100, {0xB0, 1, 64});
+        synth.render(2048, 512);
+        LilvState* saved = synth.save();
+        ASSERT_NE(saved, nullptr);
+        lilv_state_free(saved);
+    }
+    LilvState* someSession() {
+        LV2TestInstance original(host, 44100);
+        original.setControl("subhowlwaveform", 2);
+        original.setControl("subhowlvolumeControl", 0.5f);
+        original.run(64);
+        return original.save();
+    }
+
+    PortChurner churner;
+    LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
+};
+
+TEST_F(SubhowlPluginUnload, RepeatedLoadsAndLifecyclesNeitherCrashNorGrowTheHost) {
+    // Short, each count still shows a leak of a few KiB a load well beyond the allowance.
+    const int crashCycles = longForm() ? 3000 : 100;
+    const int measuredCycles = longForm() ? 2000 : 150;
+    const int lifecycles = longForm() ? 2000 : 100;
+    constexpr long allowedGrowth = 2L << 20;
+
+    for (int cycle = 0; cycle < crashCycles; ++cycle) {
+        bareCycle();
+        if (HasFatalFailure()) return;
+    }
+
+    const long bareStart = residentBytes();
+    for (int cycle = 0; cycle < measuredCycles; ++cycle) bareCycle();
+    const long bareGrowth = residentBytes() - bareStart;
+
+    LilvState* session = someSession();
+    ASSERT_NE(session, nullptr);
+    for (int cycle = 0; cycle < 20; ++cycle) fullLifecycle(session);  // warm-up of what a session touches
+    const long lifeStart = residentBytes();
+    for (int cycle = 0; cycle < lifecycles; ++cycle) fullLifecycle(session);
+    const long lifeGrowth = residentBytes() - lifeStart;
+    lilv_state_free(session);
+
+    RecordProperty("bare_cycle_growth_kib", std::to_string(bareGrowth / 1024));
+    RecordProperty("lifecycle_growth_kib", std::to_string(lifeGrowth / 1024));
+    EXPECT_LT(bareGrowth, allowedGrowth) << measuredCycles << " load cycles grew the host by " << bareGrowth / 1024
+                                         << " KiB";
+    EXPECT_LT(lifeGrowth, allowedGrowth) << lifecycles << " lifecycles grew the host by " << lifeGrowth / 1024
+                                         << " KiB";
+    EXPECT_GT(churner.changes(), 10u) << "the other client changed its ports all along";
+}
+
+}  // namespace
