@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "OSLog.h"
 #include "OSStatusError.h"
+#include "RenderThreadScope.h"
 
 #include <algorithm>
 #include <chrono>
@@ -548,6 +549,7 @@ void AVAudioEngine::adoptPendingGraph() {
 
 void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uint32_t inputChannels,
                                 float* const* outputs, uint32_t outputChannels) {
+    const RenderThreadScope rendering;  // a device's or a manual pull's render thread
     adoptPendingGraph();
     outputChannels = std::min(outputChannels, kMaxDeviceChannels);
     inputChannels = std::min(inputChannels, kMaxDeviceChannels);

@@ -39,12 +39,16 @@ int AVAudioRenderGraph::addNode(Node node) {
 }
 
 void AVAudioRenderGraph::finish() {
+    // A pull hands in one buffer per channel of what it pulls: never more than the widest node has.
+    uint32_t widest = 1;
+    for (const Node& n : nodes_) widest = std::max(widest, n.channels);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
         n.channels = std::max<uint32_t>(1, n.channels);
         n.samples.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
         n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
         n.output = AudioBufferListStorage(n.channels);
+        if (n.kind == Kind::unit) n.outsideStep = AudioBufferListStorage(widest);
         int index = int(i);
         if (n.kind == Kind::unit)
             n.pullBlock = [this, index](AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, AUAudioFrameCount frames,
@@ -92,9 +96,11 @@ OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const Audio
         cycle_.fetch_add(1, std::memory_order_relaxed);
         return pullInto(index, bus, ts, frames, list);
     }
+    AudioBufferListStorage& step = nodes_[std::size_t(index)].outsideStep;
+    if (list->mNumberBuffers > step.capacity()) return kAudio_ParamError;
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
         if (!list->mBuffers[c].mData) return kAudio_ParamError;  // no memory of the graph's is that long
-    AudioBufferListStorage step(list->mNumberBuffers);
+    step.list()->mNumberBuffers = list->mNumberBuffers;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t count = std::min(maxFrames_, frames - done);
         for (UInt32 c = 0; c < list->mNumberBuffers; ++c) {

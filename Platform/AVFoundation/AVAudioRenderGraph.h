@@ -38,6 +38,7 @@ public:
         std::vector<float> samples;           // channels × maxFrames
         AudioBufferListStorage output;        // what the node's destinations read
         std::vector<float> scratch;           // for pulls that hand in no buffers
+        AudioBufferListStorage outsideStep;   // the steps of a long pull from outside a cycle
         std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
         bool inProgress = false;

@@ -2,10 +2,12 @@
 
 #include "OSStatusError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -35,6 +37,26 @@ struct Registry {
 bool isImmediate(AUEventSampleTime t) {
     return t >= AUEventSampleTimeImmediate && t < AUEventSampleTimeImmediate + 0x100000000ll;
 }
+
+void writeSilence(AudioBufferList* output, AUAudioFrameCount frames) {
+    if (!output) return;
+    for (UInt32 i = 0; i < output->mNumberBuffers; ++i) {
+        AudioBuffer& buffer = output->mBuffers[i];
+        if (buffer.mData) std::memset(buffer.mData, 0, std::min<std::size_t>(buffer.mDataByteSize, frames * sizeof(float)));
+    }
+}
+
+// Counts a render in for as long as it uses the unit's resources.
+class RenderInProgress {
+public:
+    explicit RenderInProgress(std::atomic<int>& count) : count_(count) { count_.fetch_add(1, std::memory_order_seq_cst); }
+    ~RenderInProgress() { count_.fetch_sub(1, std::memory_order_release); }
+    RenderInProgress(const RenderInProgress&) = delete;
+    RenderInProgress& operator=(const RenderInProgress&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
 
 }  // namespace
 
@@ -118,7 +140,21 @@ std::string AUAudioUnit::debugDescription() const {
 std::shared_ptr<AUAudioUnitBusArray> AUAudioUnit::inputBusses() { return emptyInputs_; }
 std::shared_ptr<AUAudioUnitBusArray> AUAudioUnit::outputBusses() { return emptyOutputs_; }
 
+AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
+    : unit_(unit), outermost_(unit.resourceChanges_.fetch_add(1, std::memory_order_acq_rel) == 0) {
+    if (!outermost_) return;
+    // Either a render that starts now sees the unit closed, or this sees it counted in and waits for it.
+    unit_.renderable_.store(false, std::memory_order_seq_cst);
+    while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+}
+
+AUAudioUnit::RenderResourcesChange::~RenderResourcesChange() {
+    if (outermost_) unit_.renderable_.store(unit_.renderResourcesAllocated(), std::memory_order_seq_cst);
+    unit_.resourceChanges_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void AUAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;  // a second allocation keeps what is held
     AUAudioFrameCount maxFrames = maximumFramesToRender();
     if (maxFrames == 0) throw OSStatusError(kAudioUnitErr_FailedInitialization, "maximumFramesToRender is 0");
@@ -133,6 +169,7 @@ void AUAudioUnit::allocateRenderResources() {
 }
 
 void AUAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     setRenderResourcesAllocated(false);
     internalBlock_ = nullptr;
 }
@@ -178,7 +215,11 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
                                        const AURenderPullInputBlock& pull) {
-    if (!renderResourcesAllocated() || !internalBlock_) return kAudioUnitErr_Uninitialized;
+    const RenderInProgress rendering(rendersInProgress_);
+    if (!renderable_.load(std::memory_order_seq_cst) || !internalBlock_) {
+        writeSilence(out, frames);
+        return kAudioUnitErr_Uninitialized;
+    }
     if (frames > allocatedMaximumFrames_) return kAudioUnitErr_TooManyFramesToProcess;
     if (resetRequested_.exchange(false, std::memory_order_acq_rel)) pendingCount_ = 0;
 

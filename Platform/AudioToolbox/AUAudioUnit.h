@@ -28,6 +28,11 @@ using AudioUnit = OpaqueAudioComponentInstance*;
 //  - registers itself with registerSubclass<T>(...) so that instantiate(...) can make it.
 // Hosts call renderBlock(), which refuses an unallocated unit or too many frames and hands the internal
 // block the events scheduled for this cycle, merged in time order.
+//
+// Render resources may change on one thread while another renders: every allocateRenderResources and
+// deallocateRenderResources override opens a RenderResourcesChange first, so that a render sees the unit's
+// resources whole or not at all (then it writes silence and reports the unit uninitialised). The render path
+// takes no lock: it counts itself in and out, and the change waits for renders in progress.
 class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
 public:
     using Factory = std::function<std::shared_ptr<AUAudioUnit>(const AudioComponentDescription&,
@@ -82,6 +87,20 @@ public:
     virtual std::shared_ptr<AUAudioUnitBusArray> outputBusses();
 
     // --- Render resources ---
+    // Holds renders off while render resources change. The outermost one on the stack closes the unit to
+    // renders and waits for those in progress to finish; when it ends, renders resume if the unit is allocated.
+    class RenderResourcesChange {
+    public:
+        explicit RenderResourcesChange(AUAudioUnit& unit);
+        ~RenderResourcesChange();
+        RenderResourcesChange(const RenderResourcesChange&) = delete;
+        RenderResourcesChange& operator=(const RenderResourcesChange&) = delete;
+
+    private:
+        AUAudioUnit& unit_;
+        bool outermost_;
+    };
+
     // Base: checks the busses' formats and the frame limit, then marks the unit allocated and fetches the
     // internal render block. Subclasses call it first. Throws OSStatusError.
     virtual void allocateRenderResources();
@@ -170,6 +189,10 @@ private:
     std::shared_ptr<AUAudioUnitBusArray> emptyInputs_, emptyOutputs_;
     std::shared_ptr<AUAudioUnitPreset> currentPreset_;
     std::atomic<bool> allocated_{false};
+    // Whether renders may use the resources, and how many are using them now (see RenderResourcesChange).
+    std::atomic<bool> renderable_{false};
+    std::atomic<int> rendersInProgress_{0};
+    std::atomic<int> resourceChanges_{0};
     std::atomic<bool> bypass_{false};
     std::atomic<AUAudioFrameCount> maximumFramesToRender_{kDefaultMaximumFramesToRender};
     AUAudioFrameCount allocatedMaximumFrames_ = 0;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "AURenderEvent.h"
+#include "BoundedLockFreeQueue.h"
 
-#include <atomic>
 #include <cstddef>
-#include <memory>
 
 // Events scheduled from any thread for a unit's next render cycles. Lock-free and bounded: pushes from
 // many threads, pops from the render thread, neither allocates nor waits. Sized so that a burst from
@@ -13,20 +12,11 @@ class AUScheduledEventQueue {
 public:
     static constexpr std::size_t kCapacity = 4096;
 
-    AUScheduledEventQueue();
-
     // False when the queue is full (the event is dropped and counted).
-    bool push(const AURenderEvent& event);
-    bool pop(AURenderEvent& event);
-    std::size_t droppedCount() const { return dropped_.load(std::memory_order_relaxed); }
+    bool push(const AURenderEvent& event) { return events_.push(event); }
+    bool pop(AURenderEvent& event) { return events_.pop(event); }
+    std::size_t droppedCount() const { return events_.droppedCount(); }
 
 private:
-    struct Slot {
-        std::atomic<std::size_t> sequence;
-        AURenderEvent event;
-    };
-    std::unique_ptr<Slot[]> slots_;
-    alignas(64) std::atomic<std::size_t> enqueuePos_{0};
-    alignas(64) std::atomic<std::size_t> dequeuePos_{0};
-    std::atomic<std::size_t> dropped_{0};
+    BoundedLockFreeQueue<AURenderEvent> events_{kCapacity};
 };

@@ -9,6 +9,7 @@
 
 namespace {
 
+std::atomic<bool> connectionsAllowed{true};
 std::mutex sharedMutex;
 std::weak_ptr<JackClient>& sharedClient() {
     static std::weak_ptr<JackClient> client;
@@ -36,7 +37,12 @@ std::shared_ptr<JackClient> JackClient::shared() {
     return client;
 }
 
+void JackClient::setServerConnectionsAllowed(bool allowed) { connectionsAllowed.store(allowed); }
+
+bool JackClient::serverConnectionsAllowed() { return connectionsAllowed.load(); }
+
 std::shared_ptr<JackClient> JackClient::open(const std::string& serverName, const std::string& clientName) {
+    if (!serverConnectionsAllowed()) return nullptr;
     jack_set_error_function(silence);
     jack_set_info_function(silence);
     std::string server = serverName;

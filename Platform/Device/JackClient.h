@@ -45,6 +45,12 @@ public:
     static std::shared_ptr<JackClient> shared();
     // A client of its own on the named server (empty: as `shared`). None when the server is unreachable.
     static std::shared_ptr<JackClient> open(const std::string& serverName = {}, const std::string& clientName = {});
+    // Whether this process may connect to a JACK server at all (yes unless turned off). A plug-in library
+    // turns it off before anything starts: inside a host, audio and MIDI come from the host only, and a
+    // client of its own would add to the host's graph, double the notes and stall when the server hangs.
+    // While off, shared() and open() give none.
+    static void setServerConnectionsAllowed(bool allowed);
+    static bool serverConnectionsAllowed();
     ~JackClient();
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;

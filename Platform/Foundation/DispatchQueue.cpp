@@ -28,6 +28,10 @@ struct DispatchQueue::State {
     bool stopping = false;
     std::vector<std::thread> workers;
 
+    std::recursive_mutex drainHandlersMutex;  // held while the handlers run
+    std::map<uint64_t, Work> drainHandlers;
+    uint64_t nextDrainHandler = 1;
+
     State(std::string label, Kind kind, int threads);
     ~State();
 
@@ -213,6 +217,12 @@ void DispatchQueue::sync(const Work& work) {
 
 std::size_t DispatchQueue::drain() {
     CurrentStateScope scope(state_.get());
+    {
+        std::lock_guard lock(state_->drainHandlersMutex);
+        auto& handlers = state_->drainHandlers;
+        // A handler may add others (or drain again): look the next one up after each call.
+        for (auto it = handlers.begin(); it != handlers.end(); it = handlers.upper_bound(it->first)) it->second();
+    }
     std::size_t count = 0;
     for (;;) {
         std::shared_ptr<DispatchWorkItem> item;
@@ -282,6 +292,24 @@ std::size_t DispatchQueue::advanceClock(double seconds) {
     const double rest = target - DispatchClock::now();
     if (rest > 0) DispatchClock::advance(rest);
     return count + drain();
+}
+
+DispatchQueue::DrainHandlerToken DispatchQueue::addDrainHandler(Work handler) {
+    std::lock_guard lock(state_->drainHandlersMutex);
+    const DrainHandlerToken token = state_->nextDrainHandler++;
+    state_->drainHandlers.emplace(token, std::move(handler));
+    return token;
+}
+
+void DispatchQueue::removeDrainHandler(DrainHandlerToken token) {
+    Work removed;
+    {
+        std::lock_guard lock(state_->drainHandlersMutex);
+        auto it = state_->drainHandlers.find(token);
+        if (it == state_->drainHandlers.end()) return;
+        removed = std::move(it->second);
+        state_->drainHandlers.erase(it);
+    }
 }
 
 void DispatchQueue::removeAll() {

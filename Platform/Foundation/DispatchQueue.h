@@ -4,6 +4,7 @@
 #include "DispatchWorkItem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -70,6 +71,14 @@ public:
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
     // Items waiting, due or not.
     std::size_t pendingCount() const;
+
+    // Handlers the queue calls at the start of every drain, in the order they were added, on the draining
+    // thread: how the queue picks up what threads that may not enqueue work (render threads, which must not
+    // lock or allocate) left for it in lock-free storage of their own. A handler must not remove itself;
+    // removing one waits for a call of it in progress on another thread.
+    using DrainHandlerToken = uint64_t;
+    DrainHandlerToken addDrainHandler(Work handler);
+    void removeDrainHandler(DrainHandlerToken token);
     // The earliest deadline of work waiting and not cancelled (how long a run loop may sleep), if any.
     std::optional<DispatchTime> nextDeadline() const;
     // Manual clock: moves the clock forward by `seconds`, stopping at each deadline on the way to drain what is

@@ -10,6 +10,8 @@ SXAUv3ExtensionAudioUnit::SXAUv3ExtensionAudioUnit(const AudioComponentDescripti
     : AUAudioUnit(componentDescription, options) {}
 
 SXAUv3ExtensionAudioUnit::~SXAUv3ExtensionAudioUnit() {
+    // No wait here: the unit may end inside its own restore, which held the last reference.
+    restoreGate_->current.fetch_add(1);
     std::lock_guard lock(restoreMutex_);
     if (pendingRestore_) pendingRestore_->cancel();
 }
@@ -34,6 +36,7 @@ std::vector<std::size_t> SXAUv3ExtensionAudioUnit::supportedViewConfigurations(
 }
 
 void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     AUAudioUnit::allocateRenderResources();
     const auto channels = outputBus_ ? outputBus_->format().channelCount() : 0;
     ownOutput_.assign(channels, std::vector<float>(maximumFramesToRender(), 0.0f));
@@ -44,6 +47,7 @@ void SXAUv3ExtensionAudioUnit::allocateRenderResources() {
 }
 
 void SXAUv3ExtensionAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     AUAudioUnit::deallocateRenderResources();
     mcb_.reset();
     tsb_.reset();
@@ -61,11 +65,27 @@ void SXAUv3ExtensionAudioUnit::provideOutputMemory(AudioBufferList* outputData, 
 }
 
 void SXAUv3ExtensionAudioUnit::scheduleStateRestore(double delaySeconds, std::function<void()> work) {
-    auto item = DispatchWorkItem::make(std::move(work));
+    const uint64_t number = restoreGate_->current.fetch_add(1) + 1;
+    auto item = DispatchWorkItem::make([gate = restoreGate_, number, context = workContext_, work = std::move(work)] {
+        std::lock_guard running(gate->running);
+        if (gate->current.load() != number) return;  // cancelled, or a newer state came
+        if (context) context(work);
+        else work();
+    });
     {
         std::lock_guard lock(restoreMutex_);
         if (pendingRestore_) pendingRestore_->cancel();
         pendingRestore_ = item;
     }
     DispatchQueue::main().asyncAfter(DispatchTime::now() + delaySeconds, item);
+}
+
+void SXAUv3ExtensionAudioUnit::cancelStateRestore() {
+    restoreGate_->current.fetch_add(1);
+    {
+        std::lock_guard lock(restoreMutex_);
+        if (pendingRestore_) pendingRestore_->cancel();
+        pendingRestore_.reset();
+    }
+    std::lock_guard wait(restoreGate_->running);
 }

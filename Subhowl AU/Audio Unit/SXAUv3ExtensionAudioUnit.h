@@ -5,6 +5,8 @@
 #include "AUAudioUnitBusArray.h"
 #include "DispatchWorkItem.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,10 +52,18 @@ public:
     void allocateRenderResources() override;
     void deallocateRenderResources() override;
 
-    // Runs `work` on the main queue `delaySeconds` from now. A restore scheduled later cancels one still
-    // waiting, so that the newest saved state wins however the host orders its calls; the unit's end
-    // cancels it too. `work` must hold the unit weakly.
+    // Runs `work` on the main queue `delaySeconds` from now, inside the main-queue work context. A restore
+    // scheduled later cancels one still waiting, so that the newest saved state wins however the host orders
+    // its calls; the unit's end cancels it too. `work` must hold the unit weakly.
     void scheduleStateRestore(double delaySeconds, std::function<void()> work);
+    // Cancels a restore still waiting and waits for one running on another thread: once it returns, no
+    // restore of this unit runs again nor holds the unit. Never from inside a restore.
+    void cancelStateRestore();
+
+    // How main-queue work of the unit is entered: a plug-in wrapper sets one that runs the work inside its
+    // instance's scope. Set before a restore is scheduled; none runs the work as it is.
+    using WorkContext = std::function<void(const std::function<void()>& work)>;
+    void setMainQueueWorkContext(WorkContext context) { workContext_ = std::move(context); }
 
 protected:
     // For the render block: a host may hand buffers without memory, asking the unit to render into its own.
@@ -72,6 +82,14 @@ private:
 
     std::vector<std::vector<float>> ownOutput_;
 
+    // Shared with the restore's work, which may run after the unit is gone: the restore to run (older
+    // numbers are cancelled) and the lock a running restore holds.
+    struct RestoreGate {
+        std::mutex running;
+        std::atomic<uint64_t> current{0};
+    };
+    std::shared_ptr<RestoreGate> restoreGate_ = std::make_shared<RestoreGate>();
+    WorkContext workContext_;
     std::mutex restoreMutex_;
     std::shared_ptr<DispatchWorkItem> pendingRestore_;
 };

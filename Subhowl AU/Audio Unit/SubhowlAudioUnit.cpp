@@ -58,16 +58,13 @@ AudioComponentDescription SubhowlAudioUnit::description() {
 }
 
 std::shared_ptr<SubhowlAudioUnit> SubhowlAudioUnit::make() {
-    auto unit = std::make_shared<SubhowlAudioUnit>(description(), 0);
-    *unit->weakSelf_ = unit;
-    return unit;
+    return std::make_shared<SubhowlAudioUnit>(description(), 0);
 }
 
 SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDescription,
                                    AudioComponentInstantiationOptions options)
     : SXAUv3ExtensionAudioUnit(componentDescription, options),
-      presetsList_(PresetsList::shared()),
-      weakSelf_(std::make_shared<std::weak_ptr<SubhowlAudioUnit>>()) {
+      presetsList_(PresetsList::shared()) {
     std::cerr << "deboog: AU Init" << std::endl;
     SXSettings::setSampleRate(SXSettings::session()->sampleRate());
     SXSettings::setDisableAVAudioSessionCategoryManagement(true);
@@ -85,14 +82,13 @@ SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDes
     }
     setParameterTree(conductor_->parameterTree());
 
-    std::weak_ptr<std::weak_ptr<SubhowlAudioUnit>> cell = weakSelf_;
-    setInternalRenderBlock([cell](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
+    // Hosts call the block through the base's render call, which runs it only while render resources are
+    // allocated; the unit outlives its allocation, so a plain pointer serves, with no reference count to
+    // touch on the render thread.
+    setInternalRenderBlock([this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                   AUAudioFrameCount frameCount, int64_t, AudioBufferList* output,
                                   const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
-        auto self = cell.lock();
-        auto unit = self ? self->lock() : nullptr;
-        if (!unit) return 1;
-        return unit->renderCycle(timestamp, frameCount, output, events);
+        return renderCycle(timestamp, frameCount, output, events);
     });
     printComponentDescription(componentDescription);
 }
@@ -186,7 +182,7 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
 // --- Render resources ---
 
 void SubhowlAudioUnit::allocateRenderResources() {
-    if (weakSelf_->expired()) *weakSelf_ = std::static_pointer_cast<SubhowlAudioUnit>(shared_from_this());
+    const RenderResourcesChange change(*this);
     auto format = outputBus()->format();
     try {
         engine_->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format,
@@ -227,6 +223,7 @@ void SubhowlAudioUnit::allocateRenderResources() {
 }
 
 void SubhowlAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     engine_->stop();
     SXAUv3ExtensionAudioUnit::deallocateRenderResources();
 }

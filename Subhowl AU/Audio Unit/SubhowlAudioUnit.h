@@ -67,9 +67,6 @@ private:
     std::shared_ptr<Conductor> conductor_;
     std::shared_ptr<PresetsList> presetsList_;
 
-    // The render closure reaches the unit through this weak reference only; filled once a shared owner
-    // exists (make(), or the first allocation).
-    std::shared_ptr<std::weak_ptr<SubhowlAudioUnit>> weakSelf_;
     // Taken from the engine at allocation: asking the engine for it on the render thread would copy it.
     AVAudioEngineManualRenderingBlock engineRender_;
     std::atomic<std::size_t> ignoredMIDI_{0};

@@ -5,6 +5,8 @@
 #include "LV2MIDIMessage.h"
 #include "LV2MainQueuePump.h"
 #include "LV2PortLayout.h"
+#include "RenderThreadScope.h"
+#include "SXAUv3ExtensionAudioUnit.h"
 #include "SXLog.h"
 
 #include <lv2/atom/util.h>
@@ -92,6 +94,12 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
     if (!definition_.makeUnit) throw std::runtime_error("no unit factory");
     unit_ = definition_.makeUnit();
     if (!unit_) throw std::runtime_error("the factory made no unit");
+    // The unit's delayed work on the main queue (a restored state's values) runs in this instance's scope too.
+    if (auto* extension = dynamic_cast<SXAUv3ExtensionAudioUnit*>(unit_.get()))
+        extension->setMainQueueWorkContext([this](const std::function<void()>& work) {
+            LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
+            work();
+        });
     auto outputs = unit_->outputBusses();
     if (!outputs || outputs->count() == 0) throw std::runtime_error("the unit has no output bus");
     const auto& format = (*outputs)[0]->format();
@@ -107,6 +115,9 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
 
 LV2PluginInstance::~LV2PluginInstance() {
     if (active_) deactivate();
+    // A restore running on the main queue holds the unit: once it is over (waited for outside the scope,
+    // which it takes), the reference below is the last one and the unit ends here, inside the scope.
+    if (auto* extension = dynamic_cast<SXAUv3ExtensionAudioUnit*>(unit_.get())) extension->cancelStateRestore();
     {
         LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
         unit_.reset();
@@ -150,6 +161,7 @@ void LV2PluginInstance::deactivate() {
 
 void LV2PluginInstance::run(uint32_t frames) {
     DenormalsFlushed flushed;
+    const RenderThreadScope rendering;  // the host's audio thread: what would post or lock is deferred
     if (!active_) {
         writeSilence(0, frames);
         return;

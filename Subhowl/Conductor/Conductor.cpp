@@ -62,7 +62,11 @@ Conductor::Conductor(Passkey)
     parameterTree_ = AUParameterTree::createTree(std::move(children));
 }
 
-Conductor::~Conductor() = default;
+Conductor::~Conductor() {
+    // What a render thread posted for this instrument and the main queue has not posted yet would name an
+    // address that a later instrument may take.
+    LocalNotificationCenter::shared()->discardPending(notificationObject());
+}
 
 std::shared_ptr<Conductor> Conductor::make() {
     auto conductor = std::make_shared<Conductor>(Passkey{});
@@ -99,6 +103,14 @@ std::vector<std::shared_ptr<SubhowlParameter>> Conductor::parameters() const {
 
 const std::shared_ptr<SubhowlParameter>& Conductor::parameter(BaseParameter which) const {
     return parameters_[std::size_t(which.rawValue())];
+}
+
+std::vector<MIDICCDefinition> Conductor::collectMIDICCDefinitions() const {
+    return MIDICCDefinition::collect(parameters());
+}
+
+void Conductor::applyMIDICCDefinitions(const std::vector<MIDICCDefinition>& definitions) {
+    MIDICCDefinition::apply(definitions, parameters());
 }
 
 std::vector<std::shared_ptr<MIDIInput>> Conductor::midiInputs() const {

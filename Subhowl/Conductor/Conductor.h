@@ -2,6 +2,7 @@
 
 #include "AUParameterTree.h"
 #include "DispatchQueue.h"
+#include "MIDICCDefinition.h"
 #include "MIDIInput.h"
 #include "ModwheelDestination.h"
 #include "PresetsList.h"
@@ -122,6 +123,12 @@ public:
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset, bool silently);
     // Makes the listed preset of that uid current (none when no preset has it) without applying its values.
     void selectPreset(const std::string& uid);
+
+    // MIDI learn: the controllers bound to each parameter, one definition per parameter in parameter order;
+    // applying gives each named parameter the definition's controllers (unknown names change nothing).
+    // Main thread; controller messages read the bindings safely meanwhile.
+    std::vector<MIDICCDefinition> collectMIDICCDefinitions() const;
+    void applyMIDICCDefinitions(const std::vector<MIDICCDefinition>& definitions);
 
     // Posts the parameter's notification with its normalized value.
     void notify(BaseParameter parameter, float value);

@@ -49,9 +49,7 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
     // MIDI learn: every parameter bound to this controller, in parameter order.
     for (BaseParameter which : BaseParameter::parameterOrder()) {
         const auto& bound = parameter(which);
-        const auto& controllers = bound->midiControllers();
-        if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end())
-            bound->param()->setValue(float(value) / 127.0f);
+        if (bound->isBoundToController(controller)) bound->param()->setValue(float(value) / 127.0f);
     }
     if (controller == SXMIDIControl::modulationWheel) {
         modValue_.store(value, std::memory_order_relaxed);

@@ -1,5 +1,15 @@
 #include "LocalNotificationCenter.h"
 
+#include "DispatchQueue.h"
+#include "RenderThreadScope.h"
+
+#include <algorithm>
+
+LocalNotificationCenter::LocalNotificationCenter()
+    : drainHandler_(DispatchQueue::main().addDrainHandler([this] { postPending(); })) {}
+
+LocalNotificationCenter::~LocalNotificationCenter() { DispatchQueue::main().removeDrainHandler(drainHandler_); }
+
 const std::shared_ptr<LocalNotificationCenter>& LocalNotificationCenter::shared() {
     // Built once, safely against concurrent first use, and never released.
     static const auto* instance = new std::shared_ptr<LocalNotificationCenter>(std::make_shared<LocalNotificationCenter>());
@@ -27,32 +37,84 @@ SX_NOTIFICATION_NAME(audioInterruptionEnded, "AudioInterruptionEnded")
 
 void LocalNotificationCenter::postParameterChange(const void* instrument, BaseParameter parameter,
                                                   float normalized) {
-    center_.post(parameter.identifier(), instrument, {{normalizedKey, normalized}, {paramKey, parameter}});
+    post({.kind = Record::Kind::parameterChange, .object = instrument, .parameter = parameter, .value = normalized});
 }
 
 void LocalNotificationCenter::postKeyPressedViaMIDI(const void* instrument, std::uint8_t key) {
-    center_.post(keyPressedViaMIDI(), instrument, {{keyKey, key}});
+    post({.kind = Record::Kind::keyPressed, .object = instrument, .bytes = {key}});
 }
 
 void LocalNotificationCenter::postKeyReleasedViaMIDI(const void* instrument, std::uint8_t key) {
-    center_.post(keyReleasedViaMIDI(), instrument, {{keyKey, key}});
+    post({.kind = Record::Kind::keyReleased, .object = instrument, .bytes = {key}});
 }
 
 void LocalNotificationCenter::postModWheelViaMIDI(const void* instrument, std::uint8_t modwheel) {
-    center_.post(modWheelViaMIDI(), instrument, {{modwheelKey, modwheel}});
+    post({.kind = Record::Kind::modWheel, .object = instrument, .bytes = {modwheel}});
 }
 
 void LocalNotificationCenter::postPitchBendViaMIDI(const void* instrument, float pitchBend) {
-    center_.post(pitchBendViaMIDI(), instrument, {{pitchBendKey, pitchBend}});
+    post({.kind = Record::Kind::pitchBend, .object = instrument, .value = pitchBend});
 }
 
 void LocalNotificationCenter::postPresetLoaded(const void* instrument, std::shared_ptr<SubhowlPreset> preset) {
-    center_.post(presetLoaded(), instrument, {{presetKey, std::move(preset)}});
+    post({.kind = Record::Kind::presetLoaded, .object = instrument, .preset = std::move(preset)});
 }
 
-void LocalNotificationCenter::postMIDIKnobTouched() { center_.post(midiKnobTouched()); }
+void LocalNotificationCenter::postMIDIKnobTouched() { post({.kind = Record::Kind::midiKnobTouched}); }
 
 void LocalNotificationCenter::postMIDIController(const void* instrument, std::uint8_t channel,
                                                  std::uint8_t controller, std::uint8_t value) {
-    center_.post(midiController(), instrument, {{channelKey, channel}, {controllerKey, controller}, {valueKey, value}});
+    post({.kind = Record::Kind::midiController, .object = instrument, .bytes = {channel, controller, value}});
+}
+
+void LocalNotificationCenter::post(Record record) {
+    if (RenderThreadScope::isRendering()) {
+        pending_.push(std::move(record));  // a full queue counts the loss
+        return;
+    }
+    deliver(record);
+}
+
+void LocalNotificationCenter::deliver(const Record& r) {
+    using K = Record::Kind;
+    switch (r.kind) {
+        case K::parameterChange:
+            center_.post(r.parameter.identifier(), r.object, {{normalizedKey, r.value}, {paramKey, r.parameter}});
+            break;
+        case K::keyPressed: center_.post(keyPressedViaMIDI(), r.object, {{keyKey, r.bytes[0]}}); break;
+        case K::keyReleased: center_.post(keyReleasedViaMIDI(), r.object, {{keyKey, r.bytes[0]}}); break;
+        case K::modWheel: center_.post(modWheelViaMIDI(), r.object, {{modwheelKey, r.bytes[0]}}); break;
+        case K::pitchBend: center_.post(pitchBendViaMIDI(), r.object, {{pitchBendKey, r.value}}); break;
+        case K::presetLoaded: center_.post(presetLoaded(), r.object, {{presetKey, r.preset}}); break;
+        case K::midiKnobTouched: center_.post(midiKnobTouched()); break;
+        case K::midiController:
+            center_.post(midiController(), r.object,
+                         {{channelKey, r.bytes[0]}, {controllerKey, r.bytes[1]}, {valueKey, r.bytes[2]}});
+            break;
+    }
+}
+
+void LocalNotificationCenter::postPending() {
+    Record record;
+    std::size_t position = 0;
+    while (pending_.pop(record, &position)) {
+        if (!isDiscarded(record, position)) deliver(record);
+        record.preset.reset();
+    }
+}
+
+void LocalNotificationCenter::discardPending(const void* instrument) {
+    std::lock_guard lock(discardedMutex_);
+    // Entries whose records have all been taken are done with.
+    std::erase_if(discarded_, [&](const Discarded& d) { return d.before <= taken_; });
+    const std::size_t placed = pending_.pushedCount();
+    if (placed > taken_) discarded_.push_back({instrument, placed});
+}
+
+bool LocalNotificationCenter::isDiscarded(const Record& record, std::size_t position) {
+    std::lock_guard lock(discardedMutex_);
+    taken_ = position + 1;
+    std::erase_if(discarded_, [&](const Discarded& d) { return d.before <= position; });
+    return std::any_of(discarded_.begin(), discarded_.end(),
+                       [&](const Discarded& d) { return d.object == record.object; });
 }

@@ -15,3 +15,18 @@ void SubhowlParameter::makeParameter(float value) {
         std::nullopt, defaultParameterFlags);
     param_->setValue(value);
 }
+
+std::vector<std::uint8_t> SubhowlParameter::midiControllers() const {
+    std::lock_guard lock(midiControllersMutex_);
+    return midiControllers_;
+}
+
+void SubhowlParameter::setMidiControllers(std::vector<std::uint8_t> value) {
+    std::array<std::uint64_t, 2> bits{};
+    for (auto controller : value)
+        if (controller < 128) bits[controller >> 6] |= std::uint64_t(1) << (controller & 63);
+    std::lock_guard lock(midiControllersMutex_);
+    midiControllers_ = std::move(value);
+    for (std::size_t word = 0; word < bits.size(); ++word)
+        boundControllers_[word].store(bits[word], std::memory_order_relaxed);
+}

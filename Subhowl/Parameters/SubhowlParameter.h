@@ -3,8 +3,11 @@
 #include "AUParameter.h"
 #include "BaseParameter.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +31,16 @@ public:
     const std::string& instrumentID() const { return instrumentID_; }
     void setInstrumentID(std::string value) { instrumentID_ = std::move(value); }
 
-    const std::vector<std::uint8_t>& midiControllers() const { return midiControllers_; }
-    void setMidiControllers(std::vector<std::uint8_t> value) { midiControllers_ = std::move(value); }
+    // The MIDI-learn controllers in learn order, as the settings store them. Read and replaced off the
+    // render thread (learn, settings).
+    std::vector<std::uint8_t> midiControllers() const;
+    void setMidiControllers(std::vector<std::uint8_t> value);
+    // Whether a controller number is bound: read on the MIDI or render thread while the list is replaced,
+    // without a lock or an allocation.
+    bool isBoundToController(std::uint8_t controller) const noexcept {
+        return controller < 128 &&
+               (boundControllers_[controller >> 6].load(std::memory_order_relaxed) >> (controller & 63)) & 1u;
+    }
 
     std::optional<float> defaultOverride() const { return defaultOverride_; }
     void setDefaultOverride(std::optional<float> value) { defaultOverride_ = value; }
@@ -45,7 +56,10 @@ public:
 private:
     BaseParameter baseParameter_;
     std::string instrumentID_;
+    mutable std::mutex midiControllersMutex_;
     std::vector<std::uint8_t> midiControllers_;
+    // The controller numbers 0…127 of the list, one bit each (numbers above cannot arrive in a message).
+    std::array<std::atomic<std::uint64_t>, 2> boundControllers_{};
     std::optional<float> defaultOverride_;
     std::shared_ptr<AUParameter> param_;
 };

@@ -57,6 +57,7 @@ SineUnit::SineUnit(const AudioComponentDescription& d, AudioComponentInstantiati
 }
 
 void SineUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     AUAudioUnit::allocateRenderResources();
     phase_ = 0;
 }

@@ -10,6 +10,7 @@
 #include "SXLinearParameterRamp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // Parameters: 0 gain (0 ... 2, ramped), 1 frequency (0 ... 20000 Hz; 0 gives the constant signal). Address 2 is
@@ -25,8 +26,8 @@ public:
 
     void setParameter(AUParameterAddress address, float value, bool immediate) override {
         switch (address) {
-            case gainAddress: gainRamp.setTarget(gainRange.clamp(value), immediate); break;
-            case frequencyAddress: frequency = frequencyRange.clamp(value); break;
+            case gainAddress: setRampTarget(gainRamp, gainRange.clamp(value), immediate); break;
+            case frequencyAddress: frequency.store(frequencyRange.clamp(value), std::memory_order_relaxed); break;
             case rampDurationAddress:
                 rampDuration = std::max(0.0f, value);
                 gainRamp.setDurationInSamples(int64_t(rampDuration * sampleRate));
@@ -37,17 +38,23 @@ public:
     float getParameter(AUParameterAddress address) override {
         switch (address) {
             case gainAddress: return gainRamp.getPendingTarget();
-            case frequencyAddress: return frequency;
+            case frequencyAddress: return frequency.load(std::memory_order_relaxed);
             case rampDurationAddress: return rampDuration;
             default: return 0.0f;
         }
     }
+    // Render thread: the ramp is the render thread's own here, so a jump needs no hand-off.
     void startRamp(AUParameterAddress address, float value, uint32_t duration) override {
-        setParameter(address, value, duration == 0);
+        if (address == gainAddress)
+            gainRamp.setTarget(gainRange.clamp(value), duration == 0);
+        else
+            setParameter(address, value, false);
     }
     void reset() override { phase = 0; }
 
     void process(uint32_t frameCount, uint32_t bufferOffset) override {
+        const float frequency = this->frequency.load(std::memory_order_relaxed);
+        const bool started = isStarted();
         const double increment = 2.0 * M_PI * double(frequency) / sampleRate;
         for (uint32_t i = 0; i < frameCount; ++i) {
             const uint32_t frame = bufferOffset + i;
@@ -71,7 +78,7 @@ public:
 private:
     SXLinearParameterRamp gainRamp{defaultGain};
     float gain = defaultGain;
-    float frequency = 0;
+    std::atomic<float> frequency{0};
     float rampDuration = 0;
     double phase = 0;
 };

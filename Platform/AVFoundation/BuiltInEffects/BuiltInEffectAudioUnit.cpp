@@ -68,6 +68,7 @@ BuiltInEffectAudioUnit::BuiltInEffectAudioUnit(const AudioComponentDescription& 
 }
 
 void BuiltInEffectAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;
     const AVAudioFormat format = (*outputs_)[0]->format();
     if (format.channelCount() > kMaximumChannels)

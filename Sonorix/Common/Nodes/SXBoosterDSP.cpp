@@ -4,8 +4,8 @@
 
 void SXBoosterDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     switch (address) {
-        case leftGainAddress: left.setTarget(value, immediate); break;
-        case rightGainAddress: right.setTarget(value, immediate); break;
+        case leftGainAddress: setRampTarget(left, value, immediate); break;
+        case rightGainAddress: setRampTarget(right, value, immediate); break;
         case rampDurationAddress: {
             const auto samples = int64_t(std::trunc(float(std::trunc(sampleRate)) * value));
             left.setDurationInSamples(samples);
@@ -29,6 +29,7 @@ float SXBoosterDSP::getParameter(AUParameterAddress address) {
 }
 
 void SXBoosterDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    const bool started = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t frame = bufferOffset + i;
         if (frame % 8 == 0 && started) {

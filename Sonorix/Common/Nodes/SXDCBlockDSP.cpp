@@ -19,6 +19,7 @@ void SXDCBlockDSP::deinit() {
 }
 
 void SXDCBlockDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    const bool started = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t frame = bufferOffset + i;
         for (int32_t c = 0; c < channelCount; ++c) {

@@ -23,16 +23,16 @@ public:
     }
 
     int curveIndex() const {
-        switch (rampType) {
+        switch (getRampType()) {
             case 3: return 2;
-            case 2: return target > startValue ? 1 : 3;
-            case 1: return target > startValue ? 3 : 1;
+            case 2: return getTarget() > startValue ? 1 : 3;
+            case 1: return getTarget() > startValue ? 3 : 1;
             default: return 0;
         }
     }
 
     void computeValue(int64_t time) override {
-        const double x = double(uint64_t(time) - uint64_t(startSample)) / double(float(durationInSamples));
-        value = float(double(target - startValue) * curve(curveIndex(), x) + double(startValue));
+        const double x = double(uint64_t(time) - uint64_t(startSample)) / double(float(getDurationInSamples()));
+        value = float(double(getTarget() - startValue) * curve(curveIndex(), x) + double(startValue));
     }
 };

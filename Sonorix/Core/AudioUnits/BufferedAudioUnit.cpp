@@ -61,6 +61,7 @@ void BufferedAudioUnit::failAllocation(const char* reason) {
 }
 
 void BufferedAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     ensureInitialised();
     if (renderResourcesAllocated()) return;  // the buffers held stay; nothing leaks
     AUAudioUnit::allocateRenderResources();
@@ -81,6 +82,7 @@ void BufferedAudioUnit::allocateRenderResources() {
 }
 
 void BufferedAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     inputBuffer_.reset();
     ouputBuffer_.reset();
     processEventsBlock_ = nullptr;

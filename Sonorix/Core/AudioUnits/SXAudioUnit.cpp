@@ -76,6 +76,7 @@ AUImplementorValueObserver SXAudioUnit::setter() const {
 }
 
 void SXAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     ensureInitialised();
     AUAudioUnit::allocateRenderResources();
     setUpParameterRamp();

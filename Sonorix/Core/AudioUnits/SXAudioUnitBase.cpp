@@ -70,11 +70,11 @@ void SXAudioUnitBase::stop() {
 }
 
 void SXAudioUnitBase::clear() {
-    if (SXDSPBase* dsp = kernel()) dsp->clear();
+    if (SXDSPBase* dsp = kernel()) dsp->handOff().perform([dsp] { dsp->clear(); });
 }
 
 void SXAudioUnitBase::initializeConstant(float value) {
-    if (SXDSPBase* dsp = kernel()) dsp->initializeConstant(value);
+    if (SXDSPBase* dsp = kernel()) dsp->handOff().perform([dsp, value] { dsp->initializeConstant(value); });
 }
 
 bool SXAudioUnitBase::isPlaying() const {
@@ -117,16 +117,22 @@ void SXAudioUnitBase::setShouldBypassEffect(bool bypass) {
 }
 
 void SXAudioUnitBase::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     const bool wasAllocated = renderResourcesAllocated();
     BufferedAudioUnit::allocateRenderResources();
     if (wasAllocated || !dsp_) return;  // a second allocation neither re-initialises nor leaks the kernel's state
     const AVAudioFormat format = (*outputBusses())[0]->format();
     dsp_->init(int32_t(format.channelCount()), format.sampleRate());
     dsp_->reset();
+    dsp_->handOff().setRendering(true);
 }
 
 void SXAudioUnitBase::deallocateRenderResources() {
-    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();
+    const RenderResourcesChange change(*this);
+    if (dsp_ && renderResourcesAllocated()) {
+        dsp_->handOff().setRendering(false);
+        dsp_->deinit();
+    }
     BufferedAudioUnit::deallocateRenderResources();
 }
 

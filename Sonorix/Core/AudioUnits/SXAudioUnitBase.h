@@ -11,6 +11,11 @@
 // A subclass overrides initDSPWithSampleRate to return its factory's kernel and, in its constructor body,
 // builds its parameters (addresses 0 ... n − 1), assigns them with setParameterTree(treeWithChildren(...))
 // and then sets each parameter's default value; node units also answer canProcessInPlace with true.
+//
+// Threads: the kernel renders with its requests queued from allocation to deallocation (see SXKernelHandOff)
+// and applies them at once otherwise. The actions below that change what the kernel renders with (clear,
+// triggers, looping, a constant) go through its hand-off; the table and waveform calls reach the kernel on the
+// caller's thread, and a kernel that takes them while rendering swaps its objects in through its hand-off.
 class SXAudioUnitBase : public BufferedAudioUnit {
 public:
     SXAudioUnitBase(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options);

@@ -9,15 +9,17 @@ void SXGeneratorAudioUnitBase::setIndividualWaveform(uint32_t waveform, float va
 }
 
 void SXGeneratorAudioUnitBase::trigger() {
-    if (SXDSPBase* dsp = kernel()) dsp->trigger();
+    if (SXDSPBase* dsp = kernel()) dsp->handOff().perform([dsp] { dsp->trigger(); });
 }
 
 void SXGeneratorAudioUnitBase::triggerFrequency(float frequency, float amplitude) {
-    if (SXDSPBase* dsp = kernel()) dsp->triggerFrequencyAmplitude(frequency, amplitude);
+    if (SXDSPBase* dsp = kernel())
+        dsp->handOff().perform([dsp, frequency, amplitude] { dsp->triggerFrequencyAmplitude(frequency, amplitude); });
 }
 
 void SXGeneratorAudioUnitBase::triggerType(uint8_t type, float amplitude) {
-    if (SXDSPBase* dsp = kernel()) dsp->triggerTypeAmplitude(float(type), amplitude);
+    if (SXDSPBase* dsp = kernel())
+        dsp->handOff().perform([dsp, type, amplitude] { dsp->triggerTypeAmplitude(float(type), amplitude); });
 }
 
 bool SXGeneratorAudioUnitBase::isLooping() const {
@@ -26,7 +28,7 @@ bool SXGeneratorAudioUnitBase::isLooping() const {
 }
 
 void SXGeneratorAudioUnitBase::toggleLooping() {
-    if (SXDSPBase* dsp = kernel()) dsp->toggleLooping();
+    if (SXDSPBase* dsp = kernel()) dsp->handOff().perform([dsp] { dsp->toggleLooping(); });
 }
 
 void SXGeneratorAudioUnitBase::setTarget(AudioUnit audioUnit) {
@@ -34,5 +36,6 @@ void SXGeneratorAudioUnitBase::setTarget(AudioUnit audioUnit) {
 }
 
 void SXGeneratorAudioUnitBase::addMIDIEvent(uint8_t status, uint8_t data1, uint8_t data2, double beat) {
-    if (SXDSPBase* dsp = kernel()) dsp->addMIDIEvent(status, data1, data2, beat);
+    if (SXDSPBase* dsp = kernel())
+        dsp->handOff().perform([dsp, status, data1, data2, beat] { dsp->addMIDIEvent(status, data1, data2, beat); });
 }

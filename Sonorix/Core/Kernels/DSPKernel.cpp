@@ -6,6 +6,7 @@ void DSPKernel::handleMIDIEvent(const AUMIDIEvent&) {}
 
 void DSPKernel::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                   const AURenderEvent* events) {
+    handOff_.applyPending();
     if (frameCount == 0) return;
     const int64_t now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
     RenderEventSplitter::split(

@@ -2,11 +2,13 @@
 
 #include "AURenderEvent.h"
 #include "CoreAudioTypes.h"
+#include "SXKernelHandOff.h"
 
 #include <cstdint>
 
 // Base of the older kernels, which live as members of their Audio Unit and are called from the unit's own
-// render block. Like the newer base, it splits each render call at the sample times of its events.
+// render block. Like the newer base, it splits each render call at the sample times of its events, and it
+// applies what other threads ask of it through the same hand-off, at the start of each render call.
 class DSPKernel {
 public:
     DSPKernel() = default;
@@ -20,4 +22,9 @@ public:
     void processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                            const AURenderEvent* events);
     void handleOneEvent(const AURenderEvent* event);
+
+    SXKernelHandOff& handOff() { return handOff_; }
+
+private:
+    SXKernelHandOff handOff_;
 };

@@ -5,16 +5,17 @@
 #include <memory>
 
 // The dezipper of the older kernels: one per parameter, held by value by its kernel. Changes from other
-// threads (setters) bump an atomic counter that the render side checks with dezipperCheck; startRamp and
-// getAndStep run on the render thread. A ramp may follow one of two curves, blended by skew, and may skip
-// its first offset frames.
+// threads (setters) store single values (atomics) and bump an atomic counter that the render side checks with
+// dezipperCheck; setImmediate, init, startRamp and getAndStep move the ramp itself and run on the render thread
+// (or while none renders). A ramp may follow one of two curves, blended by skew, and may skip its first offset
+// frames.
 class ParameterRamper {
 public:
     struct InternalData {
-        float uiValue = 0;
-        float taper = 1.0f;
-        float skew = 0;
-        uint32_t offset = 0;
+        std::atomic<float> uiValue{0};
+        std::atomic<float> taper{1.0f};
+        std::atomic<float> skew{0};
+        std::atomic<uint32_t> offset{0};
         float startValue = 0;
         float goal = 0;
         uint32_t duration = 0;
@@ -32,14 +33,14 @@ public:
     void reset();
 
     void setTaper(float taper);
-    float getTaper() const { return data->taper; }
+    float getTaper() const { return data->taper.load(std::memory_order_relaxed); }
     // Clamped into 0 ... 1.
     void setSkew(float skew);
-    float getSkew() const { return data->skew; }
+    float getSkew() const { return data->skew.load(std::memory_order_relaxed); }
     void setOffset(uint32_t offset);
-    uint32_t getOffset() const { return data->offset; }
+    uint32_t getOffset() const { return data->offset.load(std::memory_order_relaxed); }
     void setUIValue(float value);
-    float getUIValue() const { return data->uiValue; }
+    float getUIValue() const { return data->uiValue.load(std::memory_order_relaxed); }
 
     // Render side: acts on changes made since the last check.
     void dezipperCheck(uint32_t rampFrames);

@@ -2,10 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 SXAmplitudeTrackerDSPKernel::~SXAmplitudeTrackerDSPKernel() {
     destroyRMS();
     if (sp) sp_destroy(&sp);
+    delete thresholdCallback;
+}
+
+void SXAmplitudeTrackerDSPKernel::setThresholdCallback(std::function<void(bool)> callback) {
+    handOff().freeRetired();
+    auto* fresh = new std::function<void(bool)>(std::move(callback));
+    const bool taken = handOff().perform([this, fresh] { handOff().retire(std::exchange(thresholdCallback, fresh)); });
+    if (!taken) delete fresh;
+    handOff().freeRetired();
 }
 
 void SXAmplitudeTrackerDSPKernel::init(int32_t channelCount, double rate) {
@@ -68,9 +78,9 @@ void SXAmplitudeTrackerDSPKernel::reportThreshold() {
     const double t = threshold.load(std::memory_order_relaxed);
     if (!isAboveThreshold && mean > t * 1.05) {
         isAboveThreshold = true;
-        if (thresholdCallback) thresholdCallback(true);
+        if (thresholdCallback && *thresholdCallback) (*thresholdCallback)(true);
     } else if (isAboveThreshold && mean < t * 0.95) {
         isAboveThreshold = false;
-        if (thresholdCallback) thresholdCallback(false);
+        if (thresholdCallback && *thresholdCallback) (*thresholdCallback)(false);
     }
 }

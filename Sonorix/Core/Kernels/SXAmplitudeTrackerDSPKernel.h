@@ -9,8 +9,9 @@
 // Measures the level of each render call (left and right) and passes the signal through unchanged.
 //
 // Threads: process runs on the render thread; the amplitudes it writes are read from any thread, and the
-// threshold, mode and started flag it reads are written from any thread, so all of them are atomics.
-// The threshold callback is called on the render thread and must not block; set it before rendering.
+// threshold, mode and started flag it reads are written from any thread, so all of them are atomics. A new
+// threshold callback reaches the render thread through the hand-off; the one it replaces is destroyed off the
+// render thread.
 class SXAmplitudeTrackerDSPKernel : public SXDSPKernel {
 public:
     SXAmplitudeTrackerDSPKernel() = default;
@@ -36,7 +37,9 @@ public:
     void setHalfPowerPoint(float hertz) { halfPowerPoint = hertz; }
     void setThreshold(float value) { threshold.store(value, std::memory_order_relaxed); }
     void setMode(int32_t value) { mode.store(value, std::memory_order_relaxed); }
-    void setThresholdCallback(std::function<void(bool)> callback) { thresholdCallback = std::move(callback); }
+    // The callback runs on the render thread, inside the render call: it must not block, allocate, lock or do
+    // I/O (hand such work to another thread). Any thread may set it, at any time.
+    void setThresholdCallback(std::function<void(bool)> callback);
 
     float leftAmplitude() const { return leftAmplitude_.load(std::memory_order_relaxed); }
     float rightAmplitude() const { return rightAmplitude_.load(std::memory_order_relaxed); }
@@ -60,5 +63,5 @@ private:
     std::atomic<float> rightAmplitude_{0.0f};
     bool isAboveThreshold = false;
     std::atomic<int32_t> mode{0};
-    std::function<void(bool)> thresholdCallback;
+    std::function<void(bool)>* thresholdCallback = nullptr;  // owned; the render thread's
 };

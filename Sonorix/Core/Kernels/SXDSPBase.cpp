@@ -30,8 +30,14 @@ void SXDSPBase::init(int32_t channels, double rate) {
     sampleRate = rate;
 }
 
+void SXDSPBase::setRampTarget(SXParameterRampBase& ramp, float value, bool immediate) {
+    ramp.setTarget(value, false);
+    if (immediate) handOff_.perform([target = &ramp, value] { target->jumpTo(value); });
+}
+
 void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                   const AURenderEvent* events) {
+    applyRequests();
     now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
     if (frameCount == 0) return;
     RenderEventSplitter::split(

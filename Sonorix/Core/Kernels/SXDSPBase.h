@@ -2,7 +2,10 @@
 
 #include "AURenderEvent.h"
 #include "CoreAudioTypes.h"
+#include "SXKernelHandOff.h"
+#include "SXParameterRampBase.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct OpaqueAudioComponentInstance;
@@ -15,6 +18,11 @@ struct OpaqueAudioComponentInstance;
 // processWithEvents splits a render call at the sample times of its events, so that parameter changes and
 // MIDI take effect on the right frame. Every operation below except process has an empty default; a kernel
 // overrides what its node needs.
+//
+// Threads: other threads change what the kernel renders with either through single values the render thread
+// reads (atomics: ramp targets and lengths, the started flag) or through requests on the kernel's hand-off,
+// which the render thread applies at the start of each cycle (see SXKernelHandOff). init, reset and deinit run
+// while no render runs: as render resources are allocated and deallocated.
 class SXDSPBase {
 public:
     SXDSPBase() = default;
@@ -49,9 +57,9 @@ public:
     virtual void setOutputBuffer(AudioBufferList* outBufferList);
     virtual void init(int32_t channelCount, double sampleRate);
     virtual void deinit() {}
-    virtual void start() { started = true; }
-    virtual void stop() { started = false; }
-    virtual bool isPlaying() { return started; }
+    virtual void start() { started.store(true, std::memory_order_relaxed); }
+    virtual void stop() { started.store(false, std::memory_order_relaxed); }
+    virtual bool isPlaying() { return isStarted(); }
     virtual bool isSetUp() { return initialized; }
     virtual void startRamp(AUParameterAddress address, float value, uint32_t duration);
     virtual void handleMIDIEvent(const AUMIDIEvent& midiEvent);
@@ -63,13 +71,25 @@ public:
     // Parameter and ramp events become startRamp, MIDI events handleMIDIEvent; others are ignored.
     void handleOneEvent(const AURenderEvent* event);
 
+    SXKernelHandOff& handOff() { return handOff_; }
+
 protected:
+    // The start of each render cycle: applies what other threads asked for since the last.
+    virtual void applyRequests() { handOff_.applyPending(); }
+    // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the
+    // ramp's value there too, through the hand-off.
+    void setRampTarget(SXParameterRampBase& ramp, float value, bool immediate);
+    bool isStarted() const { return started.load(std::memory_order_relaxed); }
+
     int32_t channelCount = 0;
     double sampleRate = 0;
     AudioBufferList* inBufferListPtr = nullptr;   // not owned; null for a generator
     AudioBufferList* outBufferListPtr = nullptr;  // not owned
     bool initialized = true;
-    bool started = true;
+    std::atomic<bool> started{true};
     // Sample time of the first frame of the segment being rendered.
     int64_t now = 0;
+
+private:
+    SXKernelHandOff handOff_;
 };

@@ -8,7 +8,7 @@ public:
     using SXParameterRampBase::SXParameterRampBase;
 
     void computeValue(int64_t time) override {
-        const float f = float(time - startSample) / float(durationInSamples);
-        value = startValue + (target - startValue) * f;
+        const float f = float(time - startSample) / float(getDurationInSamples());
+        value = startValue + (getTarget() - startValue) * f;
     }
 };

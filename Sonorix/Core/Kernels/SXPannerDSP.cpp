@@ -22,7 +22,7 @@ void SXPannerDSP::deinit() {
 
 void SXPannerDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     switch (address) {
-        case panAddress: panRamp_.setTarget(value, immediate); break;
+        case panAddress: setRampTarget(panRamp_, value, immediate); break;
         case rampDurationAddress:
             panRamp_.setDurationInSamples(int64_t(std::trunc(float(std::trunc(sampleRate)) * value)));
             break;
@@ -42,6 +42,7 @@ bool SXPannerDSP::canPan() const {
 void SXPannerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!outBufferListPtr) return;
     const bool stereo = canPan();
+    const bool started = isStarted();
     const uint32_t outputs = std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers);
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     for (uint32_t i = 0; i < frameCount; ++i) {

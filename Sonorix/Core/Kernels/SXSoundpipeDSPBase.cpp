@@ -17,6 +17,7 @@ void SXSoundpipeDSPBase::processSample(int32_t, float* in, float* out) { *out = 
 
 void SXSoundpipeDSPBase::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!outBufferListPtr) return;
+    const bool started = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t frame = bufferOffset + i;
         // The count is read again after every call; channels beyond the lists' buffers are never touched, and

@@ -50,19 +50,6 @@ private:
     }
 };
 
-class SXCoreSampler::RenderSideScope {
-public:
-    explicit RenderSideScope(SXCoreSampler& core) : core(core), entered(core.enterRenderSide()) {}
-    ~RenderSideScope() {
-        if (entered) core.leaveRenderSide();
-    }
-    explicit operator bool() const { return entered; }
-
-private:
-    SXCoreSampler& core;
-    bool entered;
-};
-
 class SXCoreSampler::SampleDataChangeScope {
 public:
     explicit SampleDataChangeScope(SXCoreSampler& core) : core(core) { core.beginSampleDataChange(); }
@@ -173,6 +160,8 @@ void SXCoreSampler::unloadAllSamples() {
 
 void SXCoreSampler::setNoteFrequency(int noteNumber, float noteFrequency) {
     if (noteNumber < 0 || noteNumber >= kMIDINoteNumbers) return;
+    // The table is read by note-offs on the render side and by the key maps built after it.
+    SampleDataChangeScope change(*this);
     data->noteFrequencies[noteNumber] = noteFrequency;
 }
 

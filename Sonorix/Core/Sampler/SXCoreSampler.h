@@ -50,6 +50,23 @@ public:
     // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
     void render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
 
+    // Holds the core for work on the render side (the kernel applying settings and notes at the start of a
+    // cycle): refused (false) while a sample-data change is under way, which in turn waits for it to end.
+    class RenderSideScope {
+    public:
+        explicit RenderSideScope(SXCoreSampler& core) : core(core), entered(core.enterRenderSide()) {}
+        ~RenderSideScope() {
+            if (entered) core.leaveRenderSide();
+        }
+        RenderSideScope(const RenderSideScope&) = delete;
+        RenderSideScope& operator=(const RenderSideScope&) = delete;
+        explicit operator bool() const { return entered; }
+
+    private:
+        SXCoreSampler& core;
+        bool entered;
+    };
+
     // Envelopes; durations in seconds, levels as fractions.
     void setADSRAttackDurationSeconds(float value);
     float getADSRAttackDurationSeconds() const;
@@ -156,7 +173,6 @@ private:
     void leaveRenderSide();
     void beginSampleDataChange();
     void endSampleDataChange();
-    class RenderSideScope;
     class SampleDataChangeScope;
 
     float currentSampleRate = 44100.0f;

@@ -10,6 +10,57 @@ bool isOn(float value) { return value > 0.5f; }
 unsigned truncatedUnsigned(float value) { return value > 0.0f ? unsigned(value) : 0u; }
 float linearFromDecibels(float dB) { return std::pow(10.0f, -0.05f * dB); }
 float decibelsFromLinear(float linear) { return -20.0f * std::log10(linear); }
+float flag(bool on) { return on ? 1.0f : 0.0f; }
+
+bool isRamped(AUParameterAddress address) {
+    return address <= glideRateAddress || address == pitchADSRSemitonesAddress;
+}
+
+// What the core reports for an unramped setting.
+float reportedSetting(const SXCoreSampler& sampler, AUParameterAddress address) {
+    switch (address) {
+        case attackDurationAddress: return sampler.getADSRAttackDurationSeconds();
+        case holdDurationAddress: return sampler.getADSRHoldDurationSeconds();
+        case decayDurationAddress: return sampler.getADSRDecayDurationSeconds();
+        case sustainLevelAddress: return sampler.getADSRSustainFraction();
+        case releaseHoldDurationAddress: return sampler.getADSRReleaseHoldDurationSeconds();
+        case releaseDurationAddress: return sampler.getADSRReleaseDurationSeconds();
+        case filterAttackDurationAddress: return sampler.getFilterAttackDurationSeconds();
+        case filterDecayDurationAddress: return sampler.getFilterDecayDurationSeconds();
+        case filterSustainLevelAddress: return sampler.getFilterSustainFraction();
+        case filterReleaseDurationAddress: return sampler.getFilterReleaseDurationSeconds();
+        case filterEnableAddress: return flag(sampler.isFilterEnabled());
+        case restartVoiceLFOAddress: return flag(sampler.restartVoiceLFO());
+        case pitchAttackDurationAddress: return sampler.getPitchAttackDurationSeconds();
+        case pitchDecayDurationAddress: return sampler.getPitchDecayDurationSeconds();
+        case pitchSustainLevelAddress: return sampler.getPitchSustainFraction();
+        case pitchReleaseDurationAddress: return sampler.getPitchReleaseDurationSeconds();
+        case loopThruReleaseAddress: return flag(sampler.loopThroughRelease());
+        case isMonophonicAddress: return flag(sampler.isMonophonic());
+        case isLegatoAddress: return flag(sampler.isLegato());
+        case isOSCAddress: return flag(sampler.isOSCMode());
+        case oscWidthAddress: return float(sampler.oscWidth());
+        case isVintageFilterADSRAddress: return flag(sampler.isVintageFilterEnvelope());
+        case isJunoFilterAddress: return flag(sampler.isFourPoleFilter());
+        case isGlideOnAddress: return flag(sampler.isGlideOn());
+        case userCutoffAddress: return float(sampler.userCutoff());
+        case keyATuningAddress: return float(sampler.keyATuning());
+        case keyTrackingFractionAddress: return sampler.keyTracking();
+        case filterEnvelopeVelocityScalingAddress: return sampler.cutoffEnvelopeVelocityScaling();
+        default: return 0.0f;
+    }
+}
+
+// The value a setting takes in the core, as the core would report it back.
+float asReported(AUParameterAddress address, float value) {
+    switch (address) {
+        case filterEnableAddress: case restartVoiceLFOAddress: case loopThruReleaseAddress: case isMonophonicAddress:
+        case isLegatoAddress: case isOSCAddress: case isVintageFilterADSRAddress: case isJunoFilterAddress:
+        case isGlideOnAddress: return flag(isOn(value));
+        case oscWidthAddress: case userCutoffAddress: case keyATuningAddress: return float(truncatedUnsigned(value));
+        default: return value;
+    }
+}
 }  // namespace
 
 SXSamplerDSP::SXSamplerDSP()
@@ -19,6 +70,10 @@ SXSamplerDSP::SXSamplerDSP()
             SXLinearParameterRamp{1.0f}, SXLinearParameterRamp{0.0f}} {
     // Until a ramp duration is set, every ramped change lands whole at the next chunk.
     for (auto& ramp : ramps) ramp.setDurationInSamples(0);
+    for (AUParameterAddress address = 0; address < kSettingCount; ++address) {
+        settings[address].store(isRamped(address) ? 0.0f : reportedSetting(sampler, address), std::memory_order_relaxed);
+        settingRequested[address].store(false, std::memory_order_relaxed);
+    }
 }
 
 SXSamplerDSP::~SXSamplerDSP() = default;
@@ -47,16 +102,29 @@ SXLinearParameterRamp& SXSamplerDSP::rampForAddress(AUParameterAddress address) 
     }
 }
 
-static bool isRamped(AUParameterAddress address) {
-    return address <= glideRateAddress || address == pitchADSRSemitonesAddress;
-}
-
 void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     if (isRamped(address)) {
         if (address == filterResonanceAddress) value = linearFromDecibels(value);
-        rampForAddress(address).setTarget(value, immediate);
+        setRampTarget(rampForAddress(address), value, immediate);
         return;
     }
+    if (address == rampDurationAddress) {
+        const auto samples = int64_t(float(truncatedSampleRate()) * value);
+        for (auto& ramp : ramps) ramp.setDurationInSamples(samples);
+        return;
+    }
+    if (address >= kSettingCount) return;
+    settings[address].store(asReported(address, value), std::memory_order_relaxed);
+    // One request per setting at a time: it applies whatever value is latest when the render thread takes it.
+    if (settingRequested[address].exchange(true, std::memory_order_acq_rel)) return;
+    if (!handOff().perform([this, address] { applySetting(address); }))
+        settingRequested[address].store(false, std::memory_order_release);
+}
+
+void SXSamplerDSP::applySetting(AUParameterAddress address) {
+    // Cleared before the value is read: a value set after this read asks again.
+    settingRequested[address].exchange(false, std::memory_order_acq_rel);
+    const float value = settings[address].load(std::memory_order_relaxed);
     switch (address) {
         case attackDurationAddress: sampler.setADSRAttackDurationSeconds(value); break;
         case holdDurationAddress: sampler.setADSRHoldDurationSeconds(value); break;
@@ -86,11 +154,6 @@ void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool im
         case keyATuningAddress: sampler.setKeyATuning(truncatedUnsigned(value)); break;
         case keyTrackingFractionAddress: sampler.setKeyTracking(value); break;
         case filterEnvelopeVelocityScalingAddress: sampler.setCutoffEnvelopeVelocityScaling(value); break;
-        case rampDurationAddress: {
-            const auto samples = int64_t(float(truncatedSampleRate()) * value);
-            for (auto& ramp : ramps) ramp.setDurationInSamples(samples);
-            break;
-        }
         default: break;
     }
 }
@@ -100,41 +163,11 @@ float SXSamplerDSP::getParameter(AUParameterAddress address) {
         const float target = rampForAddress(address).getTarget();
         return address == filterResonanceAddress ? decibelsFromLinear(target) : target;
     }
-    switch (address) {
-        case attackDurationAddress: return sampler.getADSRAttackDurationSeconds();
-        case holdDurationAddress: return sampler.getADSRHoldDurationSeconds();
-        case decayDurationAddress: return sampler.getADSRDecayDurationSeconds();
-        case sustainLevelAddress: return sampler.getADSRSustainFraction();
-        case releaseHoldDurationAddress: return sampler.getADSRReleaseHoldDurationSeconds();
-        case releaseDurationAddress: return sampler.getADSRReleaseDurationSeconds();
-        case filterAttackDurationAddress: return sampler.getFilterAttackDurationSeconds();
-        case filterDecayDurationAddress: return sampler.getFilterDecayDurationSeconds();
-        case filterSustainLevelAddress: return sampler.getFilterSustainFraction();
-        case filterReleaseDurationAddress: return sampler.getFilterReleaseDurationSeconds();
-        case filterEnableAddress: return sampler.isFilterEnabled() ? 1.0f : 0.0f;
-        case restartVoiceLFOAddress: return sampler.restartVoiceLFO() ? 1.0f : 0.0f;
-        case pitchAttackDurationAddress: return sampler.getPitchAttackDurationSeconds();
-        case pitchDecayDurationAddress: return sampler.getPitchDecayDurationSeconds();
-        case pitchSustainLevelAddress: return sampler.getPitchSustainFraction();
-        case pitchReleaseDurationAddress: return sampler.getPitchReleaseDurationSeconds();
-        case loopThruReleaseAddress: return sampler.loopThroughRelease() ? 1.0f : 0.0f;
-        case isMonophonicAddress: return sampler.isMonophonic() ? 1.0f : 0.0f;
-        case isLegatoAddress: return sampler.isLegato() ? 1.0f : 0.0f;
-        case isOSCAddress: return sampler.isOSCMode() ? 1.0f : 0.0f;
-        case oscWidthAddress: return float(sampler.oscWidth());
-        case isVintageFilterADSRAddress: return sampler.isVintageFilterEnvelope() ? 1.0f : 0.0f;
-        case isJunoFilterAddress: return sampler.isFourPoleFilter() ? 1.0f : 0.0f;
-        case isGlideOnAddress: return sampler.isGlideOn() ? 1.0f : 0.0f;
-        case userCutoffAddress: return float(sampler.userCutoff());
-        case keyATuningAddress: return float(sampler.keyATuning());
-        case keyTrackingFractionAddress: return sampler.keyTracking();
-        case filterEnvelopeVelocityScalingAddress: return sampler.cutoffEnvelopeVelocityScaling();
-        case rampDurationAddress: {
-            const int64_t rate = truncatedSampleRate();
-            return rate == 0 ? 0.0f : float(ramps[pitchBend].getDurationInSamples()) / float(rate);
-        }
-        default: return 0.0f;
+    if (address == rampDurationAddress) {
+        const int64_t rate = truncatedSampleRate();
+        return rate == 0 ? 0.0f : float(ramps[pitchBend].getDurationInSamples()) / float(rate);
     }
+    return address < kSettingCount ? settings[address].load(std::memory_order_relaxed) : 0.0f;
 }
 
 void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
@@ -155,6 +188,33 @@ void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
             break;
         default: break;
     }
+}
+
+void SXSamplerDSP::playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones) {
+    handOff().perform([this, noteNumber, velocity, pitchAdjustmentSemitones] {
+        sampler.playNote(noteNumber, velocity, pitchAdjustmentSemitones);
+    });
+}
+
+void SXSamplerDSP::stopNote(unsigned noteNumber, bool immediate) {
+    handOff().perform([this, noteNumber, immediate] { sampler.stopNote(noteNumber, immediate); });
+}
+
+void SXSamplerDSP::sustainPedal(bool down) {
+    handOff().perform([this, down] { sampler.sustainPedal(down); });
+}
+
+void SXSamplerDSP::stopAllVoices() {
+    handOff().perform([this] { sampler.stopAllVoices(); });
+}
+
+void SXSamplerDSP::restartVoices() {
+    handOff().perform([this] { sampler.restartVoices(); });
+}
+
+void SXSamplerDSP::applyRequests() {
+    const SXCoreSampler::RenderSideScope scope(sampler);
+    if (scope) SXDSPBase::applyRequests();
 }
 
 void SXSamplerDSP::stepRamps(int64_t time) {
@@ -181,7 +241,8 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
-        stepRamps(now + t);
+        // `now` is already the sample time of this segment's first frame.
+        stepRamps(now + offset);
         const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
         float* outputs[2] = {left + t, right ? right + t : scratch};
         if (!right) std::fill_n(scratch, chunk, 0.0f);
@@ -208,13 +269,13 @@ void doSXSamplerSetNoteFrequency(void* dsp, int noteNumber, float noteFrequency)
 }
 void doSXSamplerBuildSimpleKeyMap(void* dsp) { kernel(dsp).core().buildSimpleKeyMap(); }
 void doSXSamplerBuildKeyMap(void* dsp) { kernel(dsp).core().buildKeyMap(); }
-void doSXSamplerSetLoopThruRelease(void* dsp, bool value) { kernel(dsp).core().setLoopThroughRelease(value); }
+void doSXSamplerSetLoopThruRelease(void* dsp, bool value) {
+    kernel(dsp).setParameter(SonorixCore::loopThruReleaseAddress, value ? 1.0f : 0.0f, false);
+}
 void doSXSamplerPlayNote(void* dsp, unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones) {
-    kernel(dsp).core().playNote(noteNumber, velocity, pitchAdjustmentSemitones);
+    kernel(dsp).playNote(noteNumber, velocity, pitchAdjustmentSemitones);
 }
-void doSXSamplerStopNote(void* dsp, unsigned noteNumber, bool immediate) {
-    kernel(dsp).core().stopNote(noteNumber, immediate);
-}
-void doSXSamplerStopAllVoices(void* dsp) { kernel(dsp).core().stopAllVoices(); }
-void doSXSamplerRestartVoices(void* dsp) { kernel(dsp).core().restartVoices(); }
-void doSXSamplerSustainPedal(void* dsp, bool down) { kernel(dsp).core().sustainPedal(down); }
+void doSXSamplerStopNote(void* dsp, unsigned noteNumber, bool immediate) { kernel(dsp).stopNote(noteNumber, immediate); }
+void doSXSamplerStopAllVoices(void* dsp) { kernel(dsp).stopAllVoices(); }
+void doSXSamplerRestartVoices(void* dsp) { kernel(dsp).restartVoices(); }
+void doSXSamplerSustainPedal(void* dsp, bool down) { kernel(dsp).sustainPedal(down); }

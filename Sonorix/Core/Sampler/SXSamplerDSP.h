@@ -4,6 +4,8 @@
 #include "SXDSPBase.h"
 #include "SXLinearParameterRamp.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace SonorixCore {
@@ -54,6 +56,12 @@ enum SXSamplerParameterAddress : AUParameterAddress {
 
 // The sampler's kernel: one core, eleven ramped parameters stepped once per 16-frame chunk, MIDI notes from
 // the render events. Parameters change only through setParameter; render-event ramps are ignored.
+//
+// Threads: a ramped parameter is a single value the render thread reads. The other settings reach every voice
+// of the core, so each change is a request through the kernel's hand-off; a setting changed again before the
+// render thread got to it is applied once, with its latest value. Reading a parameter back gives what was last
+// asked for. Notes from other threads are requests too; sample data changes on the caller's thread with
+// rendering held off by the core.
 class SXSamplerDSP : public SXDSPBase {
 public:
     static constexpr uint32_t kChunkSize = 16;
@@ -68,18 +76,38 @@ public:
     void deinit() override;
     void handleMIDIEvent(const AUMIDIEvent& midiEvent) override;
 
+    // Any thread: applied on the render thread at the start of its next cycle, in the order asked.
+    void playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones);
+    void stopNote(unsigned noteNumber, bool immediate);
+    void sustainPedal(bool down);
+    void stopAllVoices();
+    void restartVoices();
+
+    // Sample data and inspection: off the render thread.
     SXCoreSampler& core() { return sampler; }
+
+protected:
+    // Requests reach the core's voices: none is applied while a sample-data change holds the core.
+    void applyRequests() override;
 
 private:
     enum Ramp { masterVolume, pitchBend, vibratoDepth, vibratoFrequency, voiceVibratoDepth, voiceVibratoFrequency,
                 filterCutoff, filterStrength, filterResonance, pitchADSRSemitones, glideRate, rampCount };
 
+    static constexpr std::size_t kSettingCount = rampDurationAddress;
+
     SXLinearParameterRamp& rampForAddress(AUParameterAddress address);
     void stepRamps(int64_t time);
     int64_t truncatedSampleRate() const { return int64_t(sampleRate); }
+    // Render thread (or while none renders): the setting's latest value into the core.
+    void applySetting(AUParameterAddress address);
 
     SXCoreSampler sampler;
     SXLinearParameterRamp ramps[rampCount];
+    // The unramped settings as last asked for, by address (ramped addresses unused), as the core reports them,
+    // and whether a request to apply each is waiting.
+    std::array<std::atomic<float>, kSettingCount> settings;
+    std::array<std::atomic<bool>, kSettingCount> settingRequested;
     // Stands in for a missing second output channel: the core always adds into two buffers.
     float scratch[kChunkSize] = {};
 };

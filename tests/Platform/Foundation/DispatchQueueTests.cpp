@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +60,27 @@ TEST_F(DispatchQueueTest, MainQueueRunsOnlyWhenDrainedAndDrainsWorkAddedWhileDue
     clock.advance(1);
     mainQueue.drain();
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A thread that may not enqueue (a render thread) leaves a flag; the main queue's drain picks it up.
+TEST_F(DispatchQueueTest, DrainHandlersRunAtEveryDrainInTheOrderAddedUntilRemoved) {
+    auto& mainQueue = DispatchQueue::main();
+    std::atomic<bool> raised{false};
+    std::vector<std::string> ran;
+    const auto first = mainQueue.addDrainHandler([&] {
+        if (raised.exchange(false)) ran.push_back("first");
+    });
+    const auto second = mainQueue.addDrainHandler([&] { ran.push_back("second"); });
+    std::thread([&] { raised = true; }).join();
+    mainQueue.async([&] { ran.push_back("work"); });
+    EXPECT_EQ(mainQueue.drain(), 1u);  // handlers are not counted as work
+    mainQueue.drain();
+    mainQueue.removeDrainHandler(second);
+    mainQueue.drain();
+    mainQueue.removeDrainHandler(first);
+    raised = true;
+    mainQueue.drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "work", "second"}));
 }
 
 TEST_F(DispatchQueueTest, CancelledWorkNeverRuns) {

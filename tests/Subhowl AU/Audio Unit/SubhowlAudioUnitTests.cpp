@@ -10,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -298,18 +303,44 @@ TEST_F(SubhowlAudioUnitTest, StateWithoutAUsablePresetOrSnapshotChangesNothing) 
     }
 }
 
-TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestoreAndSilencesItsRenderBlock) {
+TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
     nlohmann::json state = unit->fullState();
-    unit->allocateRenderResources();
-    auto block = unit->internalRenderBlock();
     unit->setFullState(state);
+    std::weak_ptr<SubhowlAudioUnit> ended = unit;
     unit.reset();
-    DispatchQueue::main().advanceClock(1);  // the restore finds no unit
-    FixedAudioBufferList<2> buffers;
-    buffers.list()->mBuffers[0] = {1, kBlock * sizeof(float), left.data()};
-    buffers.list()->mBuffers[1] = {1, kBlock * sizeof(float), right.data()};
-    AudioTimeStamp timestamp{};
-    EXPECT_EQ(block(nullptr, &timestamp, kBlock, 0, buffers.list(), nullptr, {}), 1);
+    EXPECT_TRUE(ended.expired()) << "the waiting restore holds the unit";
+    EXPECT_EQ(DispatchQueue::main().advanceClock(1), 0u);  // the restore does not run
+}
+
+// A host that ends an instance waits for a restore running on the main queue first: once the wait is over no
+// restore runs, and none holds the unit.
+TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningAndStopsOneWaiting) {
+    const auto cutoff = unit->conductor()->filterCutoffControl()->param();
+    cutoff->setValue(0.3f);
+    const auto state = unit->fullState();
+    cutoff->setValue(0.6f);
+    unit->setFullState(state);
+    unit->cancelStateRestore();
+    DispatchQueue::main().advanceClock(1);
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.6f);
+
+    std::atomic<bool> running{false}, ran{false}, ranBeforeTheCancelReturned{false};
+    unit->setMainQueueWorkContext([&](const std::function<void()>& work) {
+        running = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still running when the cancel comes
+        work();
+        ran = true;
+    });
+    unit->setFullState(state);
+    std::thread host([&] {
+        while (!running) std::this_thread::yield();
+        unit->cancelStateRestore();
+        ranBeforeTheCancelReturned = ran.load();
+    });
+    DispatchQueue::main().advanceClock(1);
+    host.join();
+    EXPECT_TRUE(ranBeforeTheCancelReturned) << "the cancel returned while the restore ran";
+    EXPECT_FLOAT_EQ(cutoff->value(), 0.3f);
 }
 
 TEST_F(SubhowlAudioUnitTest, AllocationPutsTheEngineIntoOfflineRenderingAndDeallocationStopsIt) {
@@ -376,4 +407,61 @@ TEST_F(SubhowlAudioUnitTest, ANewerStateReplacesOneStillWaitingToApplyItsValues)
     EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
     DispatchQueue::main().advanceClock(1);
     EXPECT_FLOAT_EQ(cutoff->value(), 0.2f);
+}
+
+// A host may take render resources away and give them back on its main thread while its audio thread still
+// calls the render block: each call sees the unit's resources whole and plays, or sees none and gives silence.
+// Run for a second under ThreadSanitizer (make test-tsan), which reports any half-made or freed resource used.
+TEST_F(SubhowlAudioUnitTest, RenderResourcesComeAndGoWhileTheHostRenders) {
+    unit->allocateRenderResources();
+    const AURenderBlock renderBlock = unit->renderBlock();
+    std::atomic<bool> changing{true};
+    std::atomic<long> played{0}, refused{0}, refusedWithSound{0}, unfiniteSamples{0};
+
+    std::thread host([&] {
+        std::vector<float> l(kBlock), r(kBlock);
+        AudioTimeStamp timestamp{};
+        for (long call = 0; changing.load(std::memory_order_acquire); ++call) {
+            if (call % 32 == 0) {  // a note starts every so often, so that the voices are busy
+                const uint8_t on[] = {0x90, uint8_t(36 + call / 32 % 12), 100};
+                unit->scheduleMIDIEvent(AUEventSampleTimeImmediate, 0, 3, on);
+            }
+            std::fill(l.begin(), l.end(), 1.0f);
+            std::fill(r.begin(), r.end(), 1.0f);
+            FixedAudioBufferList<2> buffers;
+            buffers.list()->mBuffers[0] = {1, kBlock * sizeof(float), l.data()};
+            buffers.list()->mBuffers[1] = {1, kBlock * sizeof(float), r.data()};
+            const OSStatus result = renderBlock(nullptr, &timestamp, kBlock, 0, buffers.list(), {});
+            if (result == noErr) {
+                played.fetch_add(1);
+            } else {
+                refused.fetch_add(1);
+                if (!isSilent(l) || !isSilent(r)) refusedWithSound.fetch_add(1);
+            }
+            for (std::size_t f = 0; f < kBlock; ++f)
+                if (!std::isfinite(l[f]) || !std::isfinite(r[f])) unfiniteSamples.fetch_add(1);
+            timestamp.mSampleTime += kBlock;
+        }
+    });
+
+    // A second at least, and until the host has both played and been refused (30 at most).
+    const auto start = std::chrono::steady_clock::now();
+    auto goOn = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed < std::chrono::seconds(1) ||
+               ((played.load() == 0 || refused.load() == 0) && elapsed < std::chrono::seconds(30));
+    };
+    while (goOn()) {
+        unit->deallocateRenderResources();
+        unit->allocateRenderResources();
+        // Lets the host play between changes.
+        for (const long before = played.load(); played.load() == before && goOn();) std::this_thread::yield();
+    }
+    changing.store(false, std::memory_order_release);
+    host.join();
+
+    EXPECT_GT(played.load(), 0);
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(refusedWithSound.load(), 0);
+    EXPECT_EQ(unfiniteSamples.load(), 0);
 }

@@ -6,6 +6,7 @@
 #include "SXManager.h"
 #include "SXSettings.h"
 #include "DispatchQueue.h"
+#include "LV2InstanceRig.h"
 #include "LV2MainQueuePump.h"
 #include "OSLog.h"
 #include "OSStatusError.h"
@@ -63,61 +64,15 @@ public:
     std::shared_ptr<AVAudioEngine> engine, engineSeenAtAllocation;
 };
 
-struct URIMap {
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
-                         auto& ids = static_cast<URIMap*>(h)->ids;
-                         return ids.emplace(uri, LV2_URID(ids.size() + 1)).first->second;
-                     }};
-    LV2_Feature feature{LV2_URID__map, &map};
-    const LV2_Feature* features[2]{&feature, nullptr};
-    LV2_URID operator()(const char* uri) { return map.map(this, uri); }
-};
-
 template <typename Unit>
 LV2PluginDefinition definitionOf() {
     return {"urn:test:recorder", "Recorder", [] { return std::make_shared<Unit>(); }};
 }
 
-// An instance with its ports on the test's buffers.
-struct Rig {
-    URIMap uris;
-    LV2PluginDefinition definition;
-    std::unique_ptr<LV2PluginInstance> instance;
-    std::vector<uint64_t> midi = std::vector<uint64_t>(4096);
-    std::vector<float> left = std::vector<float>(16384, 1.0f), right = std::vector<float>(16384, 1.0f);
-    float level = 0.25f;
-
-    explicit Rig(LV2PluginDefinition d, double rate = 48000) : definition(std::move(d)) {
-        instance = LV2PluginInstance::make(definition, rate, uris.features);
-        if (!instance) return;
-        clearMIDI();
-        instance->connectPort(0, midi.data());
-        instance->connectPort(1, left.data());
-        instance->connectPort(2, right.data());
-        instance->connectPort(3, &level);
-        instance->activate();
-    }
-    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(midi.data()); }
-    void clearMIDI() {
-        sequence()->atom.type = uris(LV2_ATOM__Sequence);
-        lv2_atom_sequence_clear(sequence());
-    }
-    void add(int64_t frame, std::vector<uint8_t> bytes, const char* type = LV2_MIDI__MidiEvent) {
-        struct {
-            LV2_Atom_Event event;
-            uint8_t bytes[8];
-        } event{};
-        event.event.time.frames = frame;
-        event.event.body.type = uris(type);
-        event.event.body.size = uint32_t(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), event.bytes);
-        lv2_atom_sequence_append_event(sequence(), uint32_t(midi.size() * 8 - sizeof(LV2_Atom)), &event.event);
-    }
-    void run(uint32_t frames) {
-        instance->run(frames);
-        clearMIDI();
-    }
+// An instance of a recording unit, with what reached the unit.
+struct Rig : LV2InstanceRig {
+    using LV2InstanceRig::LV2InstanceRig;
+    float& level = controls[0];
     std::vector<TestAudioUnits::RecorderUnit::Record> records() const {
         return std::static_pointer_cast<TestAudioUnits::RecorderUnit>(instance->unit())->records();
     }

@@ -2,10 +2,11 @@
 // inconsistent note streams, every parameter at its bounds, fuzzed and broken control values, broken state,
 // and what run() allocates.
 #include "LV2ValidatorRun.h"
+#include "LockCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <functional>
 
 using namespace LV2Validator;
 
@@ -19,28 +20,31 @@ protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
 
-    // Allocations of one run() of 256 frames after `prepare` changed the instance's input; warmed up first.
-    std::size_t allocationsOfOneRun(LV2TestInstance& synth, const std::function<void()>& prepare) {
+    // Allocations (and locks taken) of one run() of 256 frames after `prepare` changed the instance's input.
+    std::size_t allocationsOfOneRun(LV2TestInstance& synth, const std::function<void()>& prepare,
+                                    std::size_t* locks = nullptr) {
         prepare();
         AllocationCounter::reset();
+        LockCounter::reset();
         {
             AllocationCounter::Scope counting;
+            LockCounter::Scope countingLocks;
             synth.runInPlace(256);
         }
+        if (locks) *locks = LockCounter::count();
         return AllocationCounter::count();
     }
 };
 
 }  // namespace
 
-TEST_F(SubhowlPluginValidatorTest, BlockSizesAndRatesKeepTheOutputCleanWithoutAllocatingForNotes) {
+TEST_F(SubhowlPluginValidatorTest, BlockSizesAndRatesKeepTheOutputCleanWithoutAllocating) {
     for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
         for (uint32_t block : {1u, 2u, 3u, 64u, 1000u, 4096u, 0u}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
             std::size_t allocations = 0;
             OutputCheck check;
-            // Notes only: the pitch wheel is announced on the instrument's notification centre (below).
-            play(host, {rate, block, 0, false}, allocations, check);
+            play(host, {rate, block, 0}, allocations, check);
             EXPECT_EQ(allocations, 0u);
             EXPECT_EQ(check.nonFinite, 0u);
             EXPECT_EQ(check.subnormal, 0u);
@@ -59,10 +63,9 @@ TEST_F(SubhowlPluginValidatorTest, FuzzedAndBrokenControlValuesKeepTheOutputClea
             play(host, {48000, block, fuzz, true}, allocations, check);
             EXPECT_EQ(check.nonFinite, 0u);
             EXPECT_EQ(check.subnormal, 0u);
+            EXPECT_EQ(allocations, 0u);
             // Loud (resonance and distortion at random settings ring above full scale) but never running away.
             EXPECT_LE(check.peak, 32.0);
-            std::cout << "fuzz every " << fuzz << " frames, block " << block << ": " << allocations
-                      << " allocations in run(), peak " << check.peak << "\n";
         }
     }
 }
@@ -129,26 +132,38 @@ TEST_F(SubhowlPluginValidatorTest, EmptyAndRandomStateIsRefusedAndTheInstrumentP
     }
 }
 
-// Notes never allocate in run(). A parameter change, a controller and the pitch wheel post the instrument's
-// notifications from the render call, which allocates; the counts are shown, not hidden.
-TEST_F(SubhowlPluginValidatorTest, RunAllocatesNothingForNotesAndReportsWhatChangesCost) {
+// Notes, parameter changes, controllers and the pitch wheel: run() neither allocates nor locks once warmed up
+// (what they announce on the instrument's notification centre waits for the plug-in's main queue).
+TEST_F(SubhowlPluginValidatorTest, RunNeitherAllocatesNorLocksForAnyEvent) {
     LV2TestInstance synth(host, 48000);
     synth.noteOn(0, 36);
     for (int b = 0; b < 8; ++b) synth.runInPlace(256);
-    EXPECT_EQ(allocationsOfOneRun(synth, [&] { synth.noteOn(10, 40); synth.noteOff(200, 36); }), 0u);
-    EXPECT_EQ(allocationsOfOneRun(synth, [] {}), 0u);
     struct Change {
         const char* name;
         std::function<void()> prepare;
     };
     const std::vector<Change> changes{
+        {"notes", [&] { synth.noteOn(10, 40); synth.noteOff(200, 36); }},
+        {"nothing", [] {}},
         {"one parameter change", [&] { synth.setControl("subhowlcutoff", synth.control("subhowlcutoff") * 0.9f); }},
-        {"one controller (mod wheel)", [&] { synth.addMIDI(0, {0xB0, 1, 50}); }},
-        {"one pitch wheel", [&] { synth.addMIDI(0, {0xE0, 0, 80}); }},
+        {"every parameter", [&] {
+             for (std::size_t p = kFirstControl; p < synth.controls().size(); ++p) synth.controls()[p] *= 0.99f;
+         }},
+        {"the mod wheel", [&] { synth.addMIDI(0, {0xB0, 1, 50}); }},
+        {"a controller at every frame", [&] {
+             for (int64_t f = 0; f < 256; ++f) synth.addMIDI(f, {0xB0, uint8_t(f % 2 ? 74 : 1), uint8_t(f % 128)});
+         }},
+        {"the pitch wheel at every frame", [&] {
+             for (int64_t f = 0; f < 256; ++f) synth.addMIDI(f, {0xE0, uint8_t(f % 128), 64});
+         }},
     };
     for (const auto& change : changes) {
-        const std::size_t count = allocationsOfOneRun(synth, change.prepare);
-        std::cout << change.name << ": " << count << " allocations in run()\n";
-        RecordProperty(change.name, int(count));
+        SCOPED_TRACE(change.name);
+        change.prepare();
+        synth.runInPlace(256);  // the first call with this kind of event
+        std::size_t locks = 0;
+        const std::size_t allocations = allocationsOfOneRun(synth, change.prepare, &locks);
+        EXPECT_EQ(allocations, 0u);
+        if (LockCounter::countsLocks()) EXPECT_EQ(locks, 0u);
     }
 }

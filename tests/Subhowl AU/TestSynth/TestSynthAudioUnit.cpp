@@ -40,6 +40,7 @@ TestSynthAudioUnit::TestSynthAudioUnit(const AudioComponentDescription& descript
 }
 
 void TestSynthAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     SXAUv3ExtensionAudioUnit::allocateRenderResources();
     sampleRate_ = outputBus()->format().sampleRate();
     envelopeStep_ = float(1.0 / (0.005 * sampleRate_));

@@ -1,8 +1,10 @@
 #include "ConductorFixture.h"
 
 #include "MIDITestBackend.h"
+#include "RenderThreadScope.h"
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -125,6 +127,74 @@ TEST_F(ConductorMIDIEntriesTest, LearnedControllersSetTheirParametersInOrder) {
     conductor->setMidiChannelIn(1);
     controller(9, 127, 2);  // another channel: ignored
     EXPECT_NEAR(conductor->subhowl()->filter()->cutoffFrequency(), 30, 1e-6);
+}
+
+// The screens and the settings bind through the conductor; controllers read the bindings it applied.
+TEST_F(ConductorMIDIEntriesTest, LearnDefinitionsAppliedOnTheConductorBindItsControllers) {
+    conductor->applyMIDICCDefinitions({{"subhowlcutoff", {74, 200}}, {"subhowlvolumeControl", {7}},
+                                       {"subhowlnothing", {9}}});
+    const auto definitions = conductor->collectMIDICCDefinitions();
+    ASSERT_EQ(definitions.size(), BaseParameter::caseCount);
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const BaseParameter which = BaseParameter::parameterOrder()[i];
+        SCOPED_TRACE(which.identifier());
+        EXPECT_EQ(definitions[i].identifier, which.fullIdentifier());
+        const auto expected = which == P::cutoff   ? std::vector<uint8_t>{74, 200}
+                              : which == P::volume ? std::vector<uint8_t>{7}
+                                                   : std::vector<uint8_t>{};
+        EXPECT_EQ(definitions[i].ccs, expected);
+    }
+    set(P::cutoff, 0.2f);
+    controller(74, 127);
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+    controller(9, 0);  // bound to a name no parameter has
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+
+    conductor->applyMIDICCDefinitions({{"subhowlcutoff", {}}});  // unlearned
+    controller(74, 0);
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+    EXPECT_TRUE(conductor->filterCutoffControl()->midiControllers().empty());
+}
+
+// A host's render thread delivers controllers and the pitch wheel: the notices they post reach observers on
+// the main queue, in order, named and filled in as when the same messages come on another thread.
+TEST_F(ConductorMIDIEntriesTest, NoticesOfMessagesOnARenderThreadArriveOnTheMainQueueAsBefore) {
+    conductor->volumeMasterControl()->setMidiControllers({7});
+    conductor->filterCutoffControl()->setMidiControllers({9, 7});
+    const auto messages = [&] {
+        controller(7, 100);
+        controller(1, 64);
+        controller(20, 5);
+        conductor->receivedMIDIPitchWheel(4096, 0, std::nullopt, 0);
+        set(P::glide, 0.3f);
+    };
+    const auto seen = [&] {
+        std::vector<std::string> lines;
+        for (const auto& p : postedOf()) {
+            std::string line = p.name;
+            for (const auto& [key, value] : p.notification.userInfo) line += " " + key;
+            if (auto* x = p.notification.value<float>(LocalNotificationCenter::normalizedKey)) line += std::to_string(*x);
+            if (auto* x = p.notification.value<float>(LocalNotificationCenter::pitchBendKey)) line += std::to_string(*x);
+            if (auto* x = p.notification.value<uint8_t>(LocalNotificationCenter::modwheelKey)) line += std::to_string(*x);
+            lines.push_back(line);
+        }
+        clearPosted();
+        return lines;
+    };
+    DispatchQueue::main().drain();
+    clearPosted();
+    messages();
+    const auto direct = seen();
+    ASSERT_EQ(direct.size(), 5u);
+
+    std::thread([&] {
+        const RenderThreadScope rendering;
+        messages();
+    }).join();
+    EXPECT_TRUE(seen().empty()) << "observers ran on the render thread";
+    DispatchQueue::main().drain();
+    EXPECT_EQ(seen(), direct);
+    EXPECT_EQ(LocalNotificationCenter::shared()->droppedNotificationCount(), 0u);
 }
 
 TEST_F(ConductorMIDIEntriesTest, ModWheelStoresItsValueAndFollowsTheRouting) {

@@ -1,10 +1,13 @@
 // A host may set parameters on its render thread while the screens read them through the tree's value provider
-// on another. Built to be run under ThreadSanitizer too (-DSX_TSAN=ON), which reports any node property that
-// is written and read without synchronisation; in a plain build it checks the values stay sound.
+// on another, and the screens set them while the engine renders. Built to be run under ThreadSanitizer too
+// (-DSX_TSAN=ON), which reports any node property or kernel setting that is written and read without
+// synchronisation; in a plain build they check the values and the sound stay sound.
 
 #include "ConductorFixture.h"
+#include "SXSamplerDSP.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -71,6 +74,105 @@ TEST_F(ConductorThreadingTest, ParametersSetOnOneThreadReadSoundlyOnAnother) {
         param->setValue(valueAt(*param, kFractions.back()));
         EXPECT_EQ(param->value(), afterThreads);
     }
+}
+
+// The screens turn knobs on the main thread while the engine renders the instrument on its own, here for a
+// second of wall time with a note held. Under ThreadSanitizer (make test-tsan) any setting a kernel reads while
+// another thread writes it is reported. In every build the rendering goes on, finite, and once the knobs stop,
+// each sampler's core ends with the values set last (none lost between the threads).
+TEST_F(ConductorThreadingTest, KnobsTurnWhileTheInstrumentRenders) {
+    startRendering();
+    conductor->noteOn(36, 110, 0);
+    conductor->audioQueue()->sync([] {});
+    const auto parameters = conductor->parameters();
+    std::atomic<bool> rendering{true};
+    std::atomic<long> calls{0}, failedCalls{0}, unfiniteSamples{0};
+
+    std::thread renderer([&] {
+        auto buffer = AVAudioPCMBuffer::make(SXSettings::audioFormat(), kCallFrames);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            if (SXManager::engine()->renderOffline(kCallFrames, *buffer) != AVAudioEngineManualRenderingStatus::success)
+                failedCalls.fetch_add(1, std::memory_order_relaxed);
+            for (AVAudioChannelCount c = 0; c < buffer->format().channelCount(); ++c)
+                for (AVAudioFrameCount f = 0; f < kCallFrames; ++f)
+                    if (!std::isfinite(buffer->floatChannelData()[c][f])) unfiniteSamples.fetch_add(1);
+            calls.fetch_add(1, std::memory_order_relaxed);
+        }
+        rendering.store(false, std::memory_order_release);
+    });
+
+    // Goes on until the renderer is done, and at least through one call of it.
+    for (std::size_t round = 0; rendering.load(std::memory_order_acquire) || calls.load() == 0; ++round) {
+        const float fraction = kFractions[round % kFractions.size()];
+        for (const auto& parameter : parameters) parameter->param()->setValue(valueAt(*parameter->param(), fraction));
+        clearPosted();
+    }
+    renderer.join();
+    EXPECT_EQ(failedCalls.load(), 0);
+    EXPECT_EQ(unfiniteSamples.load(), 0);
+
+    using namespace SonorixCore;
+    struct Setting {
+        AUParameterAddress address;
+        float (*inCore)(const SXCoreSampler&);
+    };
+    const Setting settings[] = {
+        {masterVolumeAddress, [](const SXCoreSampler& c) { return c.masterVolume(); }},
+        {vibratoDepthAddress, [](const SXCoreSampler& c) { return c.vibratoDepth(); }},
+        {filterCutoffAddress, [](const SXCoreSampler& c) { return c.cutoffMultiple(); }},
+        {attackDurationAddress, [](const SXCoreSampler& c) { return c.getADSRAttackDurationSeconds(); }},
+        {decayDurationAddress, [](const SXCoreSampler& c) { return c.getADSRDecayDurationSeconds(); }},
+        {sustainLevelAddress, [](const SXCoreSampler& c) { return c.getADSRSustainFraction(); }},
+        {releaseDurationAddress, [](const SXCoreSampler& c) { return c.getADSRReleaseDurationSeconds(); }},
+        {filterEnableAddress, [](const SXCoreSampler& c) { return c.isFilterEnabled() ? 1.0f : 0.0f; }},
+        {isLegatoAddress, [](const SXCoreSampler& c) { return c.isLegato() ? 1.0f : 0.0f; }},
+    };
+    render(0.5);  // the last requests applied, the last glides landed
+    for (const auto& sampler : samplers()) {
+        auto& kernel = static_cast<SXSamplerDSP&>(*sampler->internalAU()->dsp());
+        for (const auto& setting : settings)
+            EXPECT_NEAR(setting.inCore(kernel.core()), kernel.getParameter(setting.address), 1e-4) << setting.address;
+    }
+}
+
+// Controllers arrive on the MIDI thread while the screens learn a binding and the settings apply theirs on
+// the main thread.
+TEST_F(ConductorThreadingTest, ControllersOnTheMIDIThreadWhileLearnAndTheSettingsReplaceBindings) {
+    const auto parameters = conductor->parameters();
+    constexpr int kRounds = 200;
+    constexpr long kOverlappingMessages = 2000;
+    std::atomic<bool> learning{true};
+    std::atomic<long> messagesWhileLearning{0};
+
+    std::thread midi([&] {
+        for (int i = 0; learning.load(std::memory_order_acquire); ++i) {
+            conductor->receivedMIDIController(uint8_t(20 + i % 4), uint8_t(i % 128), 0, std::nullopt, 0);
+            messagesWhileLearning.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int round = 0; round < kRounds || messagesWhileLearning.load() < kOverlappingMessages; ++round) {
+        parameters[std::size_t(round) % parameters.size()]->setMidiControllers({uint8_t(20 + round % 4)});
+        auto definitions = conductor->collectMIDICCDefinitions();
+        for (auto& definition : definitions) definition.ccs = {uint8_t(20 + (round + 1) % 4), 100};
+        conductor->applyMIDICCDefinitions(definitions);
+        clearPosted();
+    }
+    learning.store(false, std::memory_order_release);
+    midi.join();
+
+    // The bindings last applied hold: one controller moves every parameter, another none.
+    conductor->applyMIDICCDefinitions({{"subhowlcutoff", {21}}, {"subhowlresonance", {21}}});
+    for (const auto& parameter : parameters)
+        if (parameter->baseParameter() != P::cutoff && parameter->baseParameter() != P::resonance)
+            parameter->setMidiControllers({});
+    set(P::cutoff, 0.5f);
+    set(P::resonance, 0.5f);
+    const float volume = read(P::volume);
+    conductor->receivedMIDIController(21, 127, 0, std::nullopt, 0);
+    EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
+    EXPECT_NEAR(read(P::resonance), 1.0f, 1e-6);
+    EXPECT_EQ(read(P::volume), volume);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -8,13 +7,7 @@
 
 namespace {
 
-thread_local bool watching = false;
-std::atomic<std::size_t> allocations{0};
-
-inline void note() {
-    if (watching) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
+inline void note() { AllocationCounter::note(); }
 
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
@@ -32,20 +25,6 @@ inline void* rawAllocate(std::size_t size) {
 }
 
 }  // namespace
-
-namespace AllocationCounter {
-bool countsMalloc() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
-#else
-    return true;
-#endif
-}
-void watchThisThread(bool w) { watching = w; }
-bool isWatchingThisThread() { return watching; }
-std::size_t count() { return allocations.load(std::memory_order_relaxed); }
-void reset() { allocations.store(0, std::memory_order_relaxed); }
-}  // namespace AllocationCounter
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" {

@@ -32,6 +32,7 @@ void SXAmplitudeTrackerAudioUnit::createParameters() {
 }
 
 void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;
     SXAudioUnit::allocateRenderResources();
     auto output = outputBus();
@@ -41,9 +42,12 @@ void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
     }
     inputBus_.allocate(maximumFramesToRender());
     kernel_.init(int32_t(output->format().channelCount()), output->format().sampleRate());
+    kernel_.handOff().setRendering(true);
 }
 
 void SXAmplitudeTrackerAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     SXAudioUnit::deallocateRenderResources();
     kernel_.destroyRMS();
     inputBus_.deallocate();

@@ -19,7 +19,8 @@ public:
     void setHalfPowerPoint(float hertz) { kernel_.setHalfPowerPoint(hertz); }
     void setThreshold(float threshold) { kernel_.setThreshold(threshold); }
     void setMode(int32_t mode) { kernel_.setMode(mode); }
-    // Called on the render thread when the mean level crosses the threshold; set it before rendering.
+    // Called on the render thread, inside the render call, when the mean level crosses the threshold: it must
+    // not block, allocate, lock or do I/O. Any thread may set it at any time (see the kernel).
     void setThresholdCallback(std::function<void(bool)> callback) { kernel_.setThresholdCallback(std::move(callback)); }
 
     void start() override { kernel_.start(); }

@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+namespace {
+
+void destroyTable(void* table) {
+    auto* ftbl = static_cast<sp_ftbl*>(table);
+    sp_ftbl_destroy(&ftbl);
+}
+
+}  // namespace
 
 SXTremoloDSP::~SXTremoloDSP() {
     deinit();
     if (ftbl) sp_ftbl_destroy(&ftbl);
+    if (filling) sp_ftbl_destroy(&filling);
 }
 
 void SXTremoloDSP::init(int32_t channels, double rate) {
@@ -23,19 +34,37 @@ void SXTremoloDSP::deinit() {
 
 void SXTremoloDSP::setupWaveform(uint32_t size) {
     ftbl_size = size;
-    if (ftbl) sp_ftbl_destroy(&ftbl);
-    sp_ftbl_create(sp, &ftbl, size);
-    if (osc) osc->tbl = ftbl;  // never leave the oscillator on a freed table
+    if (filling) sp_ftbl_destroy(&filling);  // a fill left unfinished is replaced
+    sp_ftbl_create(sp, &filling, size);
+    if (filling && filling->size == 0) takeFilledTable();  // nothing to write
 }
 
 void SXTremoloDSP::setWaveformValue(uint32_t index, float value) {
-    if (ftbl && index < ftbl->size) ftbl->tbl[index] = value;
+    if (filling) {
+        if (index < filling->size) filling->tbl[index] = value;
+        if (index + 1 == filling->size) takeFilledTable();
+        return;
+    }
+    handOff().perform([this, index, value] {
+        if (ftbl && index < ftbl->size) ftbl->tbl[index] = value;
+    });
+}
+
+void SXTremoloDSP::takeFilledTable() {
+    sp_ftbl* fresh = std::exchange(filling, nullptr);
+    handOff().freeRetired();
+    const bool taken = handOff().perform([this, fresh] {
+        handOff().retire(std::exchange(ftbl, fresh), destroyTable);
+        if (osc) osc->tbl = fresh;  // never leave the oscillator on a freed table
+    });
+    if (!taken) destroyTable(fresh);
+    handOff().freeRetired();
 }
 
 void SXTremoloDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     switch (address) {
-        case frequencyAddress: frequency.setTarget(value, immediate); break;
-        case depthAddress: depth.setTarget(value, immediate); break;
+        case frequencyAddress: setRampTarget(frequency, value, immediate); break;
+        case depthAddress: setRampTarget(depth, value, immediate); break;
         case rampDurationAddress: {
             const auto samples = int64_t(std::trunc(float(std::trunc(sampleRate)) * value));
             frequency.setDurationInSamples(samples);
@@ -59,12 +88,13 @@ void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     // Channels beyond the lists' buffers are never touched; without an input list the input is silence.
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     const int32_t channels = int32_t(std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers));
-    const bool modulating = started && hasTable();
+    const bool modulating = isStarted() && hasTable();
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t n = bufferOffset + i;
         if (n % 8 == 0) {
-            frequency.valueAtSample(now + n);
-            depth.valueAtSample(now + n);
+            // `now` is already the sample time of this segment's first frame.
+            frequency.valueAtSample(now + i);
+            depth.valueAtSample(now + i);
         }
         osc->freq = 0.5f * frequency.getValue();
         osc->amp = depth.getValue();

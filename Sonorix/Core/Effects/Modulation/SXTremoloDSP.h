@@ -7,8 +7,11 @@
 // channel and frame, at half the frequency, so that on a stereo stream the gain cycles at the frequency
 // parameter; its amplitude is the depth. Addresses: 0 frequency (Hz), 1 depth, 2 ramp duration (seconds).
 //
-// The table is set up off the render thread before render resources are allocated; allocation binds the
-// oscillator to it. Without a table (or with an empty one) the kernel passes its input through.
+// A table is set up and filled off the render thread (setupWaveform, then every value): it is taken into use
+// once its last value is written, swapped in through the hand-off while the kernel renders, and the table it
+// replaces is freed off the render thread. A value written outside such a fill changes the table in use.
+// Allocation binds a fresh oscillator to the table of that time. Without a table (or with an empty one) the
+// kernel passes its input through.
 class SXTremoloDSP : public SXSoundpipeDSPBase {
 public:
     enum Address : AUParameterAddress { frequencyAddress = 0, depthAddress = 1, rampDurationAddress = 2 };
@@ -32,9 +35,12 @@ public:
 
 private:
     bool hasTable() const { return ftbl && ftbl->size > 0; }
+    // Hands the table being filled to the render thread.
+    void takeFilledTable();
 
     sp_osc* osc = nullptr;
-    sp_ftbl* ftbl = nullptr;
+    sp_ftbl* ftbl = nullptr;     // in use; the render thread's
+    sp_ftbl* filling = nullptr;  // set up, not all written yet; the caller's
     uint32_t ftbl_size = 4096;
     SXLinearParameterRamp frequency{10.0f};
     SXLinearParameterRamp depth{1.0f};

@@ -33,14 +33,16 @@ void SXRhinoGuitarProcessorDSPKernel::init(int32_t channelCount, double rate) {
 }
 
 void SXRhinoGuitarProcessorDSPKernel::reset() {
-    resetted = true;
+    resetted.store(true, std::memory_order_relaxed);
     for (auto& r : rampers) r.reset();
 }
 
 void SXRhinoGuitarProcessorDSPKernel::setNow(AUParameterAddress address, float value) {
     const float v = clampValue(address, value);
-    data->values[address] = v;
-    rampers[address].setImmediate(v);
+    handOff().perform([this, address, v] {
+        data->values[address] = v;
+        rampers[address].setImmediate(v);
+    });
 }
 
 void SXRhinoGuitarProcessorDSPKernel::setParameter(AUParameterAddress address, float value) {
@@ -91,6 +93,7 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
         out[c] = static_cast<float*>(outBufferListPtr->mBuffers[c].mData);
     }
     auto& v = data->values;
+    const bool running = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {
         const uint32_t n = bufferOffset + i;
         for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
@@ -99,7 +102,7 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
         const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
         for (UInt32 c = 0; c < processed; ++c) {
             float x = in[c][n];
-            if (!started) {
+            if (!running) {
                 out[c][n] = x;
                 continue;
             }

@@ -6,12 +6,16 @@
 #include "SXDSPKernel.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 // The guitar-amp processor's kernel: input gain, two-stage saturation per channel, a three-band equaliser and
 // an output gain that compensates for the saturation's drive. It renders the first two channels; a format
 // with more passes the others through. Every parameter glides by its own ramper, stepped once per frame, and
 // the equaliser follows its band gains frame by frame while they move.
+//
+// Threads: setParameter and the started flag are single values the render thread reads; the setters that jump
+// a value move its ramper and go through the hand-off.
 class SXRhinoGuitarProcessorDSPKernel : public SXDSPKernel {
 public:
     enum ParameterAddress : AUParameterAddress {
@@ -48,11 +52,11 @@ public:
 
     // Off the render thread: fresh filters and saturation stages for the rate; rampers restart at their ui values.
     void init(int32_t channelCount, double sampleRate) override;
-    void start() { started = true; }
-    void stop() { started = false; }
+    void start() { started.store(true, std::memory_order_relaxed); }
+    void stop() { started.store(false, std::memory_order_relaxed); }
     void reset();
-    bool isStarted() const { return started; }
-    bool isResetted() const { return resetted; }
+    bool isStarted() const { return started.load(std::memory_order_relaxed); }
+    bool isResetted() const { return resetted.load(std::memory_order_relaxed); }
 
     // Clamp, then jump.
     void setPreGain(float value) { setNow(preGainAddress, value); }
@@ -87,8 +91,8 @@ private:
     AudioBufferList* outBufferListPtr = nullptr;
     AudioBufferList* inBufferListPtr = nullptr;
     std::unique_ptr<InternalData> data;
-    bool started = true;
-    bool resetted = false;
+    std::atomic<bool> started{true};
+    std::atomic<bool> resetted{false};
     bool equalisersDesigned = false;
     std::array<float, 3> designedBandGains{};
     std::array<ParameterRamper, kParameterCount> rampers;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -328,6 +331,60 @@ TEST(SXAudioUnitBase, AllocationInitialisesTheKernelWithTheOutputFormat) {
     unit->deallocateRenderResources();
     unit->deallocateRenderResources();
     EXPECT_EQ(unit->dsp().deinits, 1);
+}
+
+// A host renders on its audio thread while another thread takes the render resources away and gives them back
+// and a third turns the gain, with and without a glide. Each render sees the resources whole and plays, or sees
+// none and gives silence; made for ThreadSanitizer (make test-tsan), which reports any resource or setting used
+// by two threads without synchronisation. Afterwards the kernel still takes the last change asked for.
+TEST(SXAudioUnitBase, RendersWhileResourcesComeAndGoAndTheGainTurns) {
+    auto unit = allocated<TestGainGeneratorUnit>();
+    std::atomic<bool> running{true};
+    std::atomic<long> played{0}, refused{0}, wrongSamples{0};
+
+    std::thread host([&] {
+        for (; running.load(std::memory_order_acquire);) {
+            HostOutput out(2, kMaxFrames, true);
+            if (render(*unit, kMaxFrames, out.list()) == noErr) {
+                played.fetch_add(1);
+                for (auto& channel : out.samples)
+                    for (float x : channel) wrongSamples.fetch_add(x < 0.0f || x > 2.0f);
+            } else {
+                refused.fetch_add(1);
+                for (auto& channel : out.samples)
+                    for (float x : channel) wrongSamples.fetch_add(x != 0.0f);
+            }
+        }
+    });
+    std::thread resources([&] {
+        while (running.load(std::memory_order_acquire)) {
+            unit->deallocateRenderResources();
+            unit->allocateRenderResources();
+            // Lets the host play between changes.
+            for (const long before = played.load(); played.load() == before && running.load();) std::this_thread::yield();
+        }
+    });
+    // A second at least, and until the host has both played and been refused (30 at most).
+    const auto start = std::chrono::steady_clock::now();
+    auto goOn = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed < std::chrono::seconds(1) ||
+               ((played.load() == 0 || refused.load() == 0) && elapsed < std::chrono::seconds(30));
+    };
+    for (int turn = 0; goOn(); ++turn) {
+        const float gain = float(turn % 9) * 0.25f;
+        if (turn % 2) unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, gain);
+        else unit->setParameterWithAddress(TestGainDSP::gainAddress, gain);
+    }
+    running.store(false, std::memory_order_release);
+    host.join();
+    resources.join();
+    EXPECT_EQ(wrongSamples.load(), 0);
+
+    unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
+    HostOutput out(2, kMaxFrames, true);
+    ASSERT_EQ(render(*unit, kMaxFrames, out.list()), noErr);
+    for (auto& channel : out.samples) EXPECT_EQ(channel, std::vector<float>(kMaxFrames, 0.5f));
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include "DSPKernel.h"
+#include "KernelBuffers.h"
 #include "SXDSPBase.h"
+#include "SXSamplerDSP.h"
+#include "SXTable.h"
+#include "SXTremoloDSP.h"
+#include "SamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int64_t kCycleStart = 1000;
+constexpr uint32_t kGlideCallFrames = 512;
 
 // One render event of a hand-made list.
 struct EventSpec {
@@ -172,6 +180,77 @@ TEST(KernelEventSplitting, EventsReachTheKernelWithTheirValues) {
     EXPECT_EQ(dsp.bytes[0], 0x90);
     EXPECT_EQ(dsp.bytes[1], 60);
     EXPECT_EQ(dsp.bytes[2], 100);
+}
+
+// A kernel with a glide under way, rendered one call at a time into buffers of its own (the output cleared
+// before each call, as a unit clears it for a sampler).
+struct GlideRig {
+    std::unique_ptr<SXDSPBase> dsp;
+    KernelBuffers buffers{2, kGlideCallFrames};
+    std::vector<float> recording;
+
+    void renderCall(const AudioTimeStamp& ts, const AURenderEvent* events) {
+        for (auto& channel : buffers.out) std::fill(channel.begin(), channel.end(), 0.0f);
+        dsp->setBuffers(buffers.inList(), buffers.outList());
+        dsp->processWithEvents(&ts, kGlideCallFrames, events);
+    }
+};
+
+// A sampler holding a saw note while its volume glides from 1 to 0.2 over 0.2 s.
+std::unique_ptr<GlideRig> samplerWithVolumeGlide() {
+    auto rig = std::make_unique<GlideRig>();
+    auto* sampler = new SonorixCore::SXSamplerDSP();
+    rig->dsp.reset(sampler);
+    sampler->init(2, 44100);
+    rig->recording = SamplerTestSignals::saw(110.0, 44100.0, 44100);
+    SXSampleDataDescriptor data{SamplerTestSignals::descriptor(45, 110.0f), 44100.0f, false, 1,
+                                int(rig->recording.size()), rig->recording.data()};
+    sampler->core().loadSampleData(data);
+    sampler->core().buildSimpleKeyMap();
+    sampler->playNote(45, 100, 0);
+    sampler->setParameter(SonorixCore::rampDurationAddress, 0.2f, false);
+    sampler->setParameter(SonorixCore::masterVolumeAddress, 0.2f, false);
+    return rig;
+}
+
+// A tremolo on a constant input whose depth glides from 0 to 1 over 0.2 s.
+std::unique_ptr<GlideRig> tremoloWithDepthGlide() {
+    auto rig = std::make_unique<GlideRig>();
+    auto* tremolo = static_cast<SXTremoloDSP*>(createTremoloDSP(2, 44100));
+    rig->dsp.reset(tremolo);
+    const SXTable table(SXTableType::positiveSine, 0, 4096);
+    tremolo->setupWaveform(uint32_t(table.count()));
+    for (int64_t i = 0; i < table.count(); ++i) tremolo->setWaveformValue(uint32_t(i), table[i]);
+    tremolo->init(2, 44100);
+    rig->buffers.fill(1.0f);
+    tremolo->setParameter(SXTremoloDSP::depthAddress, 0, true);
+    tremolo->setParameter(SXTremoloDSP::rampDurationAddress, 0.2f, false);
+    tremolo->setParameter(SXTremoloDSP::depthAddress, 1, false);
+    return rig;
+}
+
+// Each segment of a call split by events steps its ramps at its own sample times: a glide rendered in whole
+// calls and the same glide in calls split by events (ones the kernel ignores, at a chunk boundary) are equal.
+TEST(KernelEventSplitting, AGlideRunsOnThroughCallsSplitByEvents) {
+    struct Case {
+        const char* kernel;
+        std::unique_ptr<GlideRig> (*make)();
+    };
+    for (const auto& c : {Case{"sampler", samplerWithVolumeGlide}, Case{"tremolo", tremoloWithDepthGlide}}) {
+        SCOPED_TRACE(c.kernel);
+        auto whole = c.make(), split = c.make();
+        for (uint32_t call = 0; call < 24; ++call) {  // past the glide's end
+            const int64_t start = kCycleStart + int64_t(call) * kGlideCallFrames;
+            auto ignored = makeEvents({{P, start + 208, 99}});
+            const AudioTimeStamp ts = stampAt(start);
+            whole->renderCall(ts, nullptr);
+            split->renderCall(ts, &ignored[0]);
+            if (split->buffers.out != whole->buffers.out) {
+                ADD_FAILURE() << "the split glide departs from the whole one in call " << call;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace

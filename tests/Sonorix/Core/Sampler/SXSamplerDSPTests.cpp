@@ -103,10 +103,41 @@ TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
 
     k.dsp.setParameter(rampDurationAddress, 0.02f, false);
     k.dsp.setParameter(masterVolumeAddress, 0.0f, false);
-    k.dsp.process(16, 0);
+    AudioTimeStamp ts{};
+    k.dsp.processWithEvents(&ts, 16, nullptr);
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f, 1e-6);  // ramp starts here, 882 samples long
-    k.dsp.process(16, 16);
+    ts.mSampleTime = 16;
+    k.dsp.processWithEvents(&ts, 16, nullptr);
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f - 16.0f / 882.0f, 1e-4);
+}
+
+// While the kernel renders, settings and notes from other threads wait for the start of its next cycle and
+// then apply in the order asked; a setting changed again meanwhile applies once, with its latest value.
+TEST(SXSamplerDSP, WhileRenderingSettingsAndNotesWaitForTheNextCycleInOrder) {
+    LoadedKernel k;
+    std::vector<float> left(16), right(16);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0].mData = left.data();
+    list.list()->mBuffers[1].mData = right.data();
+    k.dsp.setOutputBuffer(list.list());
+    k.dsp.handOff().setRendering(true);
+
+    k.dsp.setParameter(attackDurationAddress, 0.1f, false);
+    k.dsp.setParameter(isMonophonicAddress, 1.0f, false);
+    doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+    doSXSamplerPlayNote(k.bridge(), 60, 100, 0.0);
+    k.dsp.setParameter(attackDurationAddress, 0.3f, false);
+    EXPECT_NEAR(k.dsp.getParameter(attackDurationAddress), 0.3f, 1e-6);  // read back at once
+    EXPECT_NEAR(k.dsp.core().getADSRAttackDurationSeconds(), 0.0f, 1e-6);
+    EXPECT_EQ(k.dsp.core().voice(0).noteNumber, -1);
+
+    AudioTimeStamp ts{};
+    k.dsp.processWithEvents(&ts, 16, nullptr);
+    EXPECT_NEAR(k.dsp.core().getADSRAttackDurationSeconds(), 0.3f, 1e-5);
+    EXPECT_TRUE(k.dsp.core().isMonophonic());
+    // Monophonic before the notes came: one voice, moved on to the second note.
+    EXPECT_EQ(k.dsp.core().voice(0).noteNumber, 60);
+    EXPECT_EQ(k.dsp.core().voice(1).noteNumber, -1);
 }
 
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {

@@ -67,6 +67,7 @@ void SXRhinoGuitarProcessorAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;  // the kernel keeps its filters and ramps
     SXAudioUnit::allocateRenderResources();
     const AVAudioFormat format = outputBus()->format();
@@ -78,9 +79,12 @@ void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
     inputBus_.allocate(maximumFramesToRender());
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     kernel_.reset();
+    kernel_.handOff().setRendering(true);
 }
 
 void SXRhinoGuitarProcessorAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     SXAudioUnit::deallocateRenderResources();
     inputBus_.deallocate();
 }

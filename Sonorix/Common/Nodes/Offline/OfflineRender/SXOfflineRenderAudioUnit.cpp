@@ -45,6 +45,7 @@ void SXOfflineRenderAudioUnit::createParameters() {
 }
 
 void SXOfflineRenderAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
     SXAudioUnit::allocateRenderResources();
     // A new allocation may come with a new graph: the next real-time render hands its pull block.
     hasPullInputBlock_.store(false, std::memory_order_release);
@@ -64,6 +65,7 @@ void SXOfflineRenderAudioUnit::allocateRenderResources() {
 }
 
 void SXOfflineRenderAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
     SXAudioUnit::deallocateRenderResources();
     inputBus_.deallocate();
 }

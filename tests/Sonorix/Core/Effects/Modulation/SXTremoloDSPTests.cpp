@@ -168,4 +168,23 @@ TEST(SXTremoloDSP, AllocationRestartsTheOscillatorOnTheTableOfThatTime) {
     EXPECT_EQ(k.dsp->oscillator()->lphs, 0);
 }
 
+// While the kernel renders, a new table is filled on the caller's thread and taken into use whole at the start
+// of the render thread's next cycle.
+TEST(SXTremoloDSP, ATableSetUpWhileRenderingIsSwappedInWholeAtTheNextCycle) {
+    TremoloKernel k(2, 64);
+    k.dsp->handOff().setRendering(true);
+    const sp_ftbl* before = k.dsp->table();
+    k.dsp->setupWaveform(8);
+    for (uint32_t i = 0; i < 8; ++i) {
+        k.dsp->setWaveformValue(i, 0.25f);
+        ASSERT_EQ(k.dsp->table(), before) << i;
+    }
+    AudioTimeStamp ts{};
+    k.dsp->processWithEvents(&ts, 64, nullptr);
+    ASSERT_NE(k.dsp->table(), before);
+    EXPECT_EQ(k.dsp->table()->size, 8u);
+    EXPECT_EQ(k.dsp->oscillator()->tbl, k.dsp->table());
+    EXPECT_FLOAT_EQ(k.out(0, 10), 0.75f);  // 1 - 0.25
+}
+
 }  // namespace

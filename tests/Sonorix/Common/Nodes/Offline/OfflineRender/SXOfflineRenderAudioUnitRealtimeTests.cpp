@@ -15,7 +15,8 @@
 namespace {
 
 // The real-time path of the offline render unit allocates nothing: its first call (which keeps the pull
-// block), passing audio through, silence while disabled, and silence while an offline render holds the lock.
+// block), passing audio through, silence while disabled, silence while an offline render holds the lock, and
+// the kept pull block used from outside a cycle for more frames than a cycle holds.
 TEST(SXOfflineRenderAudioUnitRealtime, EveryRealTimePathAllocatesNothing) {
     auto source = makeTestSineSource(0.5f, 441);
     auto node = SXOfflineRenderNode::make();
@@ -54,6 +55,20 @@ TEST(SXOfflineRenderAudioUnitRealtime, EveryRealTimePathAllocatesNothing) {
         },
         nullptr));
     EXPECT_TRUE(silent);
+    // A pull from outside the engine's cycles that is longer than a cycle renders in cycle-sized steps, into
+    // the caller's memory, and allocates nothing either.
+    constexpr AUAudioFrameCount kLongPull = 3 * RealtimeRenderLoop::kFrames;
+    std::vector<float> longLeft(kLongPull), longRight(kLongPull);
+    AudioBufferListStorage longList(2);
+    longList.list()->mBuffers[0] = {1, kLongPull * 4, longLeft.data()};
+    longList.list()->mBuffers[1] = {1, kLongPull * 4, longRight.data()};
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp timestamp{};
+    {
+        AllocationCounter::Scope watch;
+        ASSERT_EQ(pull(&flags, &timestamp, kLongPull, 0, longList.list()), noErr);
+    }
+    EXPECT_GT(std::fabs(longLeft[kLongPull - 100]) + std::fabs(longLeft[kLongPull - 300]), 0.0f);
     EXPECT_EQ(AllocationCounter::count(), 0u);
 }
 

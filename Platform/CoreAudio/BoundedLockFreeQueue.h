@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+// A bounded first-in first-out queue for many producers and consumers that neither locks nor allocates
+// after construction, so that a render thread may push or pop. Each slot carries a sequence number: the
+// slot is free for the push at position p when its sequence equals p, and full for the pop at position p
+// when it equals p + 1. A push into a full queue fails and is counted as dropped.
+template <typename T>
+class BoundedLockFreeQueue {
+public:
+    // `capacity` is rounded up to a power of two.
+    explicit BoundedLockFreeQueue(std::size_t capacity) : capacity_(roundedUp(capacity)), slots_(new Slot[capacity_]) {
+        for (std::size_t i = 0; i < capacity_; ++i) slots_[i].sequence.store(i, std::memory_order_relaxed);
+    }
+    BoundedLockFreeQueue(const BoundedLockFreeQueue&) = delete;
+    BoundedLockFreeQueue& operator=(const BoundedLockFreeQueue&) = delete;
+
+    std::size_t capacity() const noexcept { return capacity_; }
+
+    // False when the queue is full: the value is dropped and counted.
+    template <typename U>
+    bool push(U&& value) noexcept {
+        std::size_t pos = enqueuePos_.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot& slot = slots_[pos & (capacity_ - 1)];
+            const std::size_t seq = slot.sequence.load(std::memory_order_acquire);
+            const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
+            if (diff == 0) {
+                if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                    slot.value = std::forward<U>(value);
+                    slot.sequence.store(pos + 1, std::memory_order_release);
+                    return true;
+                }
+            } else if (diff < 0) {
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            } else {
+                pos = enqueuePos_.load(std::memory_order_relaxed);
+            }
+        }
+    }
+
+    // Moves the front value out (the slot is left moved-from); false when empty. `position`, when given,
+    // receives the value's place in the order of all values ever pushed (0 for the first).
+    bool pop(T& value, std::size_t* position = nullptr) noexcept {
+        std::size_t pos = dequeuePos_.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot& slot = slots_[pos & (capacity_ - 1)];
+            const std::size_t seq = slot.sequence.load(std::memory_order_acquire);
+            const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos + 1);
+            if (diff == 0) {
+                if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                    value = std::move(slot.value);
+                    slot.sequence.store(pos + capacity_, std::memory_order_release);
+                    if (position) *position = pos;
+                    return true;
+                }
+            } else if (diff < 0) {
+                return false;
+            } else {
+                pos = dequeuePos_.load(std::memory_order_relaxed);
+            }
+        }
+    }
+
+    // How many values have been given a place so far (pushed, or being pushed).
+    std::size_t pushedCount() const noexcept { return enqueuePos_.load(std::memory_order_acquire); }
+    std::size_t droppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    struct Slot {
+        std::atomic<std::size_t> sequence;
+        T value{};
+    };
+
+    static std::size_t roundedUp(std::size_t n) {
+        std::size_t p = 1;
+        while (p < n) p <<= 1;
+        return p;
+    }
+
+    std::size_t capacity_;
+    std::unique_ptr<Slot[]> slots_;
+    alignas(64) std::atomic<std::size_t> enqueuePos_{0};
+    alignas(64) std::atomic<std::size_t> dequeuePos_{0};
+    std::atomic<std::size_t> dropped_{0};
+};

@@ -1,0 +1,72 @@
+#include "SXKernelHandOff.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Requests that note their number in a log, so that what ran, and in which order, shows.
+struct Log {
+    std::vector<int> applied;
+    void ask(SXKernelHandOff& handOff, int number) {
+        handOff.perform([this, number] { applied.push_back(number); });
+    }
+};
+
+TEST(SXKernelHandOff, RequestsApplyAtOnceUntilRenderingThenInOrderAtTheStartOfACycle) {
+    SXKernelHandOff handOff;
+    Log log;
+    log.ask(handOff, 1);
+    EXPECT_EQ(log.applied, std::vector<int>{1}) << "no render runs: at once";
+
+    handOff.setRendering(true);
+    log.ask(handOff, 2);
+    log.ask(handOff, 3);
+    EXPECT_EQ(log.applied, std::vector<int>{1}) << "rendering: for the render thread";
+    std::thread([&] { handOff.applyPending(); }).join();
+    EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3}));
+
+    log.ask(handOff, 4);
+    handOff.setRendering(false);
+    EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3, 4})) << "what waits applies when rendering ends";
+    log.ask(handOff, 5);
+    EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(SXKernelHandOff, AFullQueueDropsTheRequestAndCountsIt) {
+    SXKernelHandOff handOff;
+    handOff.setRendering(true);
+    Log log;
+    int taken = 0;
+    for (int i = 0; i < int(SXKernelHandOff::kCapacity) + 3; ++i)
+        taken += handOff.perform([&log, i] { log.applied.push_back(i); });
+    EXPECT_EQ(taken, int(SXKernelHandOff::kCapacity));
+    EXPECT_EQ(handOff.droppedCount(), 3u);
+    handOff.applyPending();
+    ASSERT_EQ(log.applied.size(), SXKernelHandOff::kCapacity);
+    EXPECT_EQ(log.applied.back(), int(SXKernelHandOff::kCapacity) - 1);
+}
+
+// An object a request takes out of use outlives the render thread's cycle and is freed on a thread that
+// frees retired objects, never on the render thread.
+TEST(SXKernelHandOff, RetiredObjectsAreFreedOffTheRenderThread) {
+    struct Table {
+        std::thread::id* freedOn;
+        ~Table() { *freedOn = std::this_thread::get_id(); }
+    };
+    std::thread::id freedOn;
+    auto* inUse = new Table{&freedOn};
+    SXKernelHandOff handOff;
+    handOff.setRendering(true);
+    handOff.perform([&handOff, &inUse] { handOff.retire(std::exchange(inUse, nullptr)); });
+    std::thread([&] { handOff.applyPending(); }).join();
+    EXPECT_EQ(inUse, nullptr);
+    EXPECT_EQ(freedOn, std::thread::id()) << "not freed by the render thread";
+    handOff.freeRetired();
+    EXPECT_EQ(freedOn, std::this_thread::get_id());
+}
+
+}  // namespace
