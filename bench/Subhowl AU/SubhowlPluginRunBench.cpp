@@ -80,7 +80,6 @@ void PluginRun_EightNotesLegato(benchmark::State& state) {
 }
 
 void PluginRun_PresetHeldNote(benchmark::State& state) {
-    const auto names = presetNames();
     const auto index = std::size_t(state.range(1));
     auto presets = host().presets();
     LilvState* chosen = index < presets.size() ? presets[index] : nullptr;
@@ -90,10 +89,16 @@ void PluginRun_PresetHeldNote(benchmark::State& state) {
         return state.SkipWithError("preset or instance missing");
     }
     state.SetLabel(lilv_state_get_label(chosen));
-    synth.restore(chosen);
-    const bool arrived = synth.waitUntilSaving(chosen, std::chrono::seconds(10));
+    // The preset's port values, set as a host applying the preset sets them between two runs.
+    lilv_state_emit_port_values(
+        chosen,
+        [](const char* symbol, void* instance, const void* value, uint32_t size, uint32_t) {
+            if (size == sizeof(float))
+                static_cast<LV2TestInstance*>(instance)->setControl(symbol, *static_cast<const float*>(value));
+        },
+        &synth);
     for (auto* preset : presets) lilv_state_free(preset);
-    if (!arrived) return state.SkipWithError("the preset's values never arrived");
+    settle(synth, 0.05);
     synth.noteOn(0, kNote);
     settle(synth, 0.5);
     timeRuns(state, synth, uint32_t(state.range(0)));
