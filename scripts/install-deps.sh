@@ -8,6 +8,7 @@ packages=(
   libkissfft-dev libinih-dev lv2-dev liblilv-dev lilv-utils sordi jalv
   libcairo2-dev libpango1.0-dev libx11-dev xvfb xdotool x11-apps
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 locales-all
+  fluidsynth samplv1-lv2  # peers the render-time comparison (../shared/tools/perf) measures the plug-in against
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -363,6 +363,12 @@ void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
     }
 }
 
+bool SXCoreSampler::hasSoundingVoice() const {
+    for (const auto& voice : data->voices)
+        if (voice->noteNumber >= 0) return true;
+    return false;
+}
+
 // MARK: envelope parameters
 
 void SXCoreSampler::updateAmpEnvelopes() {

@@ -154,6 +154,8 @@ public:
 
     // Inspection.
     const SonorixCore::SamplerVoice& voice(int index) const;
+    // Whether any voice plays a note (sounding, or released and not yet finished). Render thread.
+    bool hasSoundingVoice() const;
     int loadedSampleCount() const;
     float noteFrequencyTableValue(int noteNumber) const;
 

@@ -33,6 +33,10 @@ public:
     const sp_ftbl* table() const { return ftbl; }
     const sp_osc* oscillator() const { return osc; }
 
+protected:
+    // Silence times any gain of the oscillator's is silence; the oscillator itself keeps running.
+    bool holdsNoSound() const override { return true; }
+
 private:
     bool hasTable() const { return ftbl && ftbl->size > 0; }
     // Hands the table being filled to the render thread.
