@@ -2,13 +2,15 @@
 // host it, at 48 kHz, its run() timed alone in blocks of 64 and 512 frames. Scenes: idle (no note sounding,
 // every tail over), one held note at the default settings, eight notes played legato and one held note for
 // each factory preset. Counter "ns/frame": wall time inside run() over the frames it rendered. The machine
-// is shared: run with --benchmark_repetitions and read the medians.
+// is shared: run with --benchmark_repetitions and read the medians. SUBHOWL_BUNDLE names another bundle folder
+// (an earlier build's copy, say), so that two builds can be measured one after the other.
 #include "LV2TestHost.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,7 +22,12 @@ constexpr double kRate = 48000;
 constexpr uint8_t kNote = 36;
 
 LV2TestHost& host() {
-    static LV2TestHost shared(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    static const std::string bundle = [] {
+        const char* chosen = std::getenv("SUBHOWL_BUNDLE");
+        std::string path = chosen && *chosen ? chosen : SX_SUBHOWL_BUNDLE;
+        return path.back() == '/' ? path : path + "/";
+    }();
+    static LV2TestHost shared(bundle.c_str(), kSubhowlURI);
     return shared;
 }
 

@@ -77,7 +77,7 @@ public:
 
 protected:
     // A gain at rest at 0 makes silence (the sine's phase still runs).
-    bool holdsNoSound() const override { return gain == 0 && gainRamp.isSettled() && gainRamp.getValue() == 0; }
+    bool holdsNoSound() override { return gain == 0 && gainRamp.isSettled() && gainRamp.getValue() == 0; }
 
 private:
     SXLinearParameterRamp gainRamp{defaultGain};

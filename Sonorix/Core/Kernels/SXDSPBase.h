@@ -91,7 +91,7 @@ protected:
     virtual bool isAtRest() const { return false; }
     // Whether nothing the kernel holds would sound without new input or notes, though it may still have work to
     // do (a generator's free-running oscillator). Base: at rest.
-    virtual bool holdsNoSound() const { return isAtRest(); }
+    virtual bool holdsNoSound() { return isAtRest(); }
     // The start of each render cycle: applies what other threads asked for since the last.
     virtual void applyRequests() { handOff_.applyPending(); }
     // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the

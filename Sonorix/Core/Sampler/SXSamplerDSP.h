@@ -90,7 +90,7 @@ protected:
     // Requests reach the core's voices: none is applied while a sample-data change holds the core.
     void applyRequests() override;
     // Silent while no voice plays. Never skipped: the vibrato and the ramps move on while it is silent.
-    bool holdsNoSound() const override { return !sampler.hasSoundingVoice(); }
+    bool holdsNoSound() override { return !sampler.hasSoundingVoice(); }
 
 private:
     enum Ramp { masterVolume, pitchBend, vibratoDepth, vibratoFrequency, voiceVibratoDepth, voiceVibratoFrequency,

@@ -35,7 +35,7 @@ public:
 
 protected:
     // Silence times any gain of the oscillator's is silence; the oscillator itself keeps running.
-    bool holdsNoSound() const override { return true; }
+    bool holdsNoSound() override { return true; }
 
 private:
     bool hasTable() const { return ftbl && ftbl->size > 0; }

@@ -17,20 +17,25 @@ namespace {
 
 using BufferedAudioUnitSilence = SonorixEngineFixture;
 
+// Plays the node through a pass-through test unit, which keeps the render flags its pulls came back with.
+TestAudioUnits::PassThroughUnit& playThroughProbe(OfflineChainRig& rig, const std::shared_ptr<SXNode>& node) {
+    TestAudioUnits::registerAll();
+    std::shared_ptr<AVAudioUnit> probeUnit;
+    AVAudioUnit::instantiate(TestAudioUnits::passThroughDescription(), 0,
+                             [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { probeUnit = u; });
+    auto probe = std::make_shared<SXNode>(probeUnit, true);
+    SXManager::engine()->connect(node->avAudioNode(), probeUnit, SXSettings::audioFormat());
+    rig.play(probe);
+    return dynamic_cast<TestAudioUnits::PassThroughUnit&>(*probeUnit->auAudioUnit());
+}
+
 TEST_F(BufferedAudioUnitSilence, ATailEndsInFlaggedSilenceAndTheNextSoundWakesTheChainAtOnce) {
     OfflineChainRig rig;
     auto source = rig.source(0.5f);
     auto generator = std::dynamic_pointer_cast<TestGainGeneratorUnit>(source->avAudioUnit()->auAudioUnit());
     auto dcBlock = SXDCBlock::make(source);
     auto booster = SXBooster::make(dcBlock, 0.5);
-    TestAudioUnits::registerAll();
-    std::shared_ptr<AVAudioUnit> probeUnit;
-    AVAudioUnit::instantiate(TestAudioUnits::passThroughDescription(), 0,
-                             [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { probeUnit = u; });
-    auto probe = std::make_shared<SXNode>(probeUnit, true);
-    auto& heard = dynamic_cast<TestAudioUnits::PassThroughUnit&>(*probeUnit->auAudioUnit());
-    SXManager::engine()->connect(booster->avAudioNode(), probeUnit, SXSettings::audioFormat());
-    rig.play(probe);
+    auto& heard = playThroughProbe(rig, booster);
 
     rig.renderChannels(2048);
     EXPECT_FALSE(heard.heardSilence());
@@ -62,14 +67,7 @@ TEST_F(BufferedAudioUnitSilence, AGainStillGlidingIsNotAtRest) {
     OfflineChainRig rig;
     auto source = rig.source(0);
     auto booster = SXBooster::make(source, 1);
-    TestAudioUnits::registerAll();
-    std::shared_ptr<AVAudioUnit> probeUnit;
-    AVAudioUnit::instantiate(TestAudioUnits::passThroughDescription(), 0,
-                             [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { probeUnit = u; });
-    auto probe = std::make_shared<SXNode>(probeUnit, true);
-    auto& heard = dynamic_cast<TestAudioUnits::PassThroughUnit&>(*probeUnit->auAudioUnit());
-    SXManager::engine()->connect(booster->avAudioNode(), probeUnit, SXSettings::audioFormat());
-    rig.play(probe);
+    auto& heard = playThroughProbe(rig, booster);
     rig.renderChannels(OfflineChainRig::kBlock);
     EXPECT_TRUE(heard.heardSilence());
 
