@@ -18,7 +18,7 @@ namespace {
 using namespace BuiltInEffectRegistry;
 
 // sine -> distortion -> low-pass -> dynamics processor -> delay -> output, every section of each unit active.
-TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParametersChange) {
+TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileAnotherThreadChangesParameters) {
     TestAudioUnits::registerAll();
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
     auto format = TestAudioUnits::stereo();
