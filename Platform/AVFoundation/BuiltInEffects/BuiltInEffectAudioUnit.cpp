@@ -126,6 +126,7 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     // Silence into an effect at rest comes out as silence and leaves it at rest: the work is skipped and the
     // silence (already in the output, which holds the input) is passed on.
     if (inputSilent && !events && (bypassed || effect_->isAtRest())) {
+        if (!bypassed) effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, stride)));
         if (flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
         return noErr;
     }

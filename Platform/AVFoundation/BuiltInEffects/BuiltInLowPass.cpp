@@ -47,6 +47,12 @@ void BuiltInLowPass::updateCoefficients() noexcept {
     coefficients_.a3 = g * coefficients_.a2;
 }
 
+bool BuiltInLowPass::isAtRest() const noexcept {
+    for (const State& s : states_)
+        if (s.ic1 != 0 || s.ic2 != 0) return false;
+    return !states_.empty();
+}
+
 void BuiltInLowPass::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
     if (states_.empty()) return;
     if (takeParameterChange()) updateCoefficients();

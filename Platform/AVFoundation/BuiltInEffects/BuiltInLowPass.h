@@ -18,6 +18,8 @@ public:
 
     void reset() noexcept override;
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
+    // At rest once every channel's state has been flushed to exact zero.
+    bool isAtRest() const noexcept override;
 
 protected:
     void allocate() override;

@@ -382,6 +382,14 @@ bool SXCoreSampler::hasSoundingVoice() {
     return false;
 }
 
+bool SXCoreSampler::hasAudibleVoice() {
+    RenderSideScope scope(*this);
+    if (!scope) return false;
+    for (const auto& voice : data->voices)
+        if (voice->noteNumber >= 0 && !voice->isInaudible(fourPoleFilter)) return true;
+    return false;
+}
+
 // MARK: envelope parameters
 
 void SXCoreSampler::updateAmpEnvelopes() {

@@ -160,6 +160,9 @@ public:
     // Whether any voice plays a note (sounding, or released and not yet finished). Render thread. While a
     // sample-data change holds the core, none does (render adds nothing then either).
     bool hasSoundingVoice();
+    // Whether any voice playing a note added sound in the last chunk (rather than zeros, as a voice without gain
+    // does). Render thread, like hasSoundingVoice.
+    bool hasAudibleVoice();
     int loadedSampleCount() const;
     float noteFrequencyTableValue(int noteNumber) const;
 

@@ -217,6 +217,12 @@ void SXSamplerDSP::applyRequests() {
     if (scope) SXDSPBase::applyRequests();
 }
 
+bool SXSamplerDSP::holdsNoSound() {
+    if (!sampler.hasSoundingVoice()) return true;
+    const SXLinearParameterRamp& volume = ramps[masterVolume];
+    return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice();
+}
+
 void SXSamplerDSP::stepRamps(int64_t time) {
     for (auto& ramp : ramps) ramp.valueAtSample(time);
     sampler.setMasterVolume(ramps[masterVolume].getValue());

@@ -38,6 +38,8 @@ protected:
     bool holdsNoSound() override { return true; }
 
 private:
+    // The input channel's samples; none (silence) past the input list's buffers.
+    const float* input(uint32_t channel, uint32_t inputs) const;
     bool hasTable() const { return ftbl && ftbl->size > 0; }
     // Hands the table being filled to the render thread.
     void takeFilledTable();

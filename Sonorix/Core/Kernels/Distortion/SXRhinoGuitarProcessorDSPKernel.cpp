@@ -80,6 +80,30 @@ void SXRhinoGuitarProcessorDSPKernel::updateEqualisers() {
     equalisersDesigned = true;
 }
 
+bool SXRhinoGuitarProcessorDSPKernel::rampersAreSettled() const {
+    for (const auto& r : rampers)
+        if (r.internalData().samplesRemaining != 0) return false;
+    return true;
+}
+
+namespace {
+
+bool holdsNothing(const DravikFilter& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
+bool holdsNothing(const Equalisator& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
+
+}  // namespace
+
+bool SXRhinoGuitarProcessorDSPKernel::isAtRest() const {
+    if (!rampersAreSettled()) return false;
+    for (std::size_t p = 0; p < kParameterCount; ++p)
+        if (data->values[p] != rampers[p].internalData().goal) return false;
+    for (const auto& rage : data->rageProcessors)
+        if (!holdsNothing(rage.filter)) return false;
+    for (const auto& band : data->equalisers)
+        if (!holdsNothing(band)) return false;
+    return true;
+}
+
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!inBufferListPtr || !outBufferListPtr) return;
     // Only buffers both lists hold are read or written: an output with fewer channels than the input (or the
@@ -94,10 +118,18 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
     }
     auto& v = data->values;
     const bool running = isStarted();
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t n = bufferOffset + i;
+    // Settled rampers give their goal every frame: the values and the equaliser designs then hold for the call.
+    const bool settled = rampersAreSettled();
+    if (settled) {
         for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
         updateEqualisers();
+    }
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const uint32_t n = bufferOffset + i;
+        if (!settled) {
+            for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
+            updateEqualisers();
+        }
         const float shape = 2.0f * v[distortionAddress];
         const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
         for (UInt32 c = 0; c < processed; ++c) {
