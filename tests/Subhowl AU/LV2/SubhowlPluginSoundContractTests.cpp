@@ -4,7 +4,8 @@
 // on the render path (skipping silence, neutral stages, inaudible samplers) must not change a single sample.
 //
 // The fixture holds, per phrase, a 64-bit FNV-1a hash of every output sample's bits (left, then right, block by
-// block) with the phrase's length and RMS. To record it afresh from a build whose sound is the reference, run
+// block) with the phrase's length and RMS. Samples below 1e-10 (-200 dB) hash as zero: the filters' memories
+// are flushed to exact zero far below that once their tails have died away, so that they can come to rest. To record it afresh from a build whose sound is the reference, run
 // this binary with SX_WRITE_RENDER_REFERENCES set to the fixture's path.
 #include "LV2TestHost.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 constexpr double kRate = 48000;
+constexpr float kInaudible = 1e-10f;
 constexpr const char* kReferencesPath = SX_SOURCE_DIR "/tests/fixtures/subhowl-render-references.json";
 
 // What a phrase rendered: the hash of its samples' bits, its length and loudness.
@@ -33,8 +35,9 @@ struct Render {
 
     void add(const float* samples, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
+            const float sample = std::fabs(samples[i]) < kInaudible ? 0.0f : samples[i];
             uint32_t bits;
-            std::memcpy(&bits, &samples[i], sizeof bits);
+            std::memcpy(&bits, &sample, sizeof bits);
             for (int byte = 0; byte < 4; ++byte) {
                 hash ^= (bits >> (8 * byte)) & 0xffu;
                 hash *= 1099511628211ull;

@@ -1,6 +1,7 @@
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -88,6 +89,19 @@ bool SXRhinoGuitarProcessorDSPKernel::rampersAreSettled() const {
 
 namespace {
 
+// Below this a filter's memory is far under anything audible (-400 dB); at zero input the rounding of the
+// float filters can hold it there for ever, just above the denormal range, so it is flushed to exact zero.
+constexpr float kSilence = 1e-20f;
+
+void flush(float& value) {
+    if (std::fabs(value) < kSilence) value = 0;
+}
+
+template <typename Filter>
+void flushHistory(Filter& f) {
+    flush(f.x1), flush(f.x2), flush(f.y1), flush(f.y2);
+}
+
 bool holdsNothing(const DravikFilter& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
 bool holdsNothing(const Equalisator& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
 
@@ -145,6 +159,8 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
             out[c][n] = v[postGainAddress] * float(compensation * double(x));
         }
     }
+    for (auto& rage : data->rageProcessors) flushHistory(rage.filter);
+    for (auto& band : data->equalisers) flushHistory(band);
     // Channels beyond the first two pass through.
     for (UInt32 c = processed; c < shared; ++c) {
         auto* src = static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset;
