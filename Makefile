@@ -38,10 +38,10 @@ bench: build
 	$(BUILD)/bench/subhowl_bench
 
 # Render-time comparison with peer instruments (tools outside the tree; see their README). Only this target
-# installs the peers.
+# installs the peers: no test needs them.
 PERF_TOOLS ?= ../shared/tools/perf
 perf-deps:
-	./scripts/install-perf-deps.sh
+	./scripts/install-deps.sh fluidsynth samplv1-lv2 python3
 
 perf: build perf-deps
 	$(PERF_TOOLS)/compare.sh
