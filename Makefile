@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test test-sanitize test-tsan bench play run clean
+.PHONY: deps perf-deps configure build test test-sanitize test-tsan bench perf play run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -36,6 +36,15 @@ test-tsan: deps
 
 bench: build
 	$(BUILD)/bench/subhowl_bench
+
+# Render-time comparison with peer instruments (tools outside the tree; see their README). Only this target
+# installs the peers: no test needs them.
+PERF_TOOLS ?= ../shared/tools/perf
+perf-deps:
+	./scripts/install-deps.sh fluidsynth samplv1-lv2 python3
+
+perf: build perf-deps
+	$(PERF_TOOLS)/compare.sh
 
 # The plug-in played in jalv on JACK (see scripts/play.sh): only the bundle is built.
 play: configure

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing. Given package names,
+# installs those instead (the peers of the render-time comparison: see `make perf`).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
@@ -9,6 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libx11-dev xvfb xdotool x11-apps
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 fonts-symbola locales-all
 )
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -88,6 +88,8 @@ int sp_osc_destroy(sp_osc **osc);
 int sp_osc_init(sp_data *sp, sp_osc *osc, sp_ftbl *ft, SPFLOAT iphs);
 /* The input is ignored and may be NULL. */
 int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out);
+/* Moves the phase on as `count` computes would, without reading the table. */
+int sp_osc_skip(sp_data *sp, sp_osc *osc, uint32_t count);
 
 /* ---------------------------------------------------------------- rms: running RMS */
 

@@ -77,3 +77,19 @@ int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out)
     osc->lphs = (int32_t)(((uint32_t)osc->lphs + (uint32_t)osc->inc) & SP_FT_PHMASK);
     return SP_OK;
 }
+
+int sp_osc_skip(sp_data *sp, sp_osc *osc, uint32_t count)
+{
+    if (osc == NULL) return SP_NOT_OK;
+    const sp_ftbl *ft = osc->tbl;
+    if (ft == NULL || ft->tbl == NULL || ft->size == 0 || count == 0) return SP_OK;
+    const int sr = sp != NULL ? sp->sr : 0;
+    if (osc->freq != osc->cachedFreq || sr != osc->cachedSr) {
+        osc->inc = sp_osc_increment(sp, osc->freq);
+        osc->cachedFreq = osc->freq;
+        osc->cachedSr = sr;
+    }
+    /* The phase wraps at 2^24, which divides 2^32: one product wraps as the steps would one by one. */
+    osc->lphs = (int32_t)(((uint32_t)osc->lphs + (uint32_t)osc->inc * count) & SP_FT_PHMASK);
+    return SP_OK;
+}

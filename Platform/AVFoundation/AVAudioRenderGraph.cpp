@@ -51,10 +51,10 @@ void AVAudioRenderGraph::finish() {
         if (n.kind == Kind::unit) n.outsideStep = AudioBufferListStorage(widest);
         int index = int(i);
         if (n.kind == Kind::unit)
-            n.pullBlock = [this, index](AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, AUAudioFrameCount frames,
-                                        int64_t bus, AudioBufferList* list) {
-                if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list);
-                return pullInto(index, bus, *ts, frames, list);
+            n.pullBlock = [this, index](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
+                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* list) {
+                if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list, flags);
+                return pullInto(index, bus, *ts, frames, list, flags);
             };
     }
 }
@@ -70,19 +70,22 @@ void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
 }
 
 OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames,
-                                      AudioBufferList* list) {
+                                      AudioBufferList* list, AudioUnitRenderActionFlags* flags) {
     Node& n = nodes_[std::size_t(index)];
     if (!list || frames > maxFrames_) return kAudio_ParamError;
     // Buffers handed in without memory get the engine's, one per channel.
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
         if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
     const AudioBufferList* from = nullptr;
+    bool silent = true;
     if (bus >= 0 && std::size_t(bus) < n.inputs.size() && n.inputs[std::size_t(bus)].source >= 0) {
         int source = n.inputs[std::size_t(bus)].source;
         renderNode(source, ts, frames);
         from = nodes_[std::size_t(source)].output.list();
+        silent = nodes_[std::size_t(source)].silent;
     }
     copyChannels(from, list, frames);
+    if (flags && silent) *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }
 
@@ -90,12 +93,14 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
 // cycle of its own, so that what lies upstream renders afresh, and a pull of up to the unit's maximum
 // (longer than the graph's cycle) is rendered in cycle-sized steps into the caller's memory.
 OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames,
-                                             AudioBufferList* list) {
+                                             AudioBufferList* list, AudioUnitRenderActionFlags* flags) {
     if (!list) return kAudio_ParamError;
     if (frames <= maxFrames_) {
         cycle_.fetch_add(1, std::memory_order_relaxed);
-        return pullInto(index, bus, ts, frames, list);
+        return pullInto(index, bus, ts, frames, list, flags);
     }
+    // Silent only when every step was.
+    AudioUnitRenderActionFlags allSteps = kAudioUnitRenderAction_OutputIsSilence;
     AudioBufferListStorage& step = nodes_[std::size_t(index)].outsideStep;
     if (list->mNumberBuffers > step.capacity()) return kAudio_ParamError;
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
@@ -110,9 +115,13 @@ OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const Audio
         AudioTimeStamp stepTime = ts;
         stepTime.mSampleTime = ts.mSampleTime + done;
         cycle_.fetch_add(1, std::memory_order_relaxed);
-        if (OSStatus status = pullInto(index, bus, stepTime, count, step.list()); status != noErr) return status;
+        AudioUnitRenderActionFlags stepFlags = 0;
+        if (OSStatus status = pullInto(index, bus, stepTime, count, step.list(), &stepFlags); status != noErr)
+            return status;
+        allSteps &= stepFlags;
         done += count;
     }
+    if (flags) *flags |= allSteps;
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c) list->mBuffers[c].mDataByteSize = frames * sizeof(float);
     return noErr;
 }
@@ -124,6 +133,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     if (n.inProgress) {  // a loop in the graph: the node that closes it hears silence
         resetOutputList(n, frames);
         copyChannels(nullptr, n.output.list(), frames);
+        n.silent = false;  // but its sound is still being made
         return;
     }
     n.inProgress = true;
@@ -133,10 +143,10 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     switch (n.kind) {
         case Kind::unit: {
             OSStatus status = kAudioUnitErr_Uninitialized;
-            if (n.renderable) {
-                AudioUnitRenderActionFlags flags = 0;
-                status = n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
-            }
+            AudioUnitRenderActionFlags flags = 0;
+            if (n.renderable) status = n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
+            // A failed unit is heard as silence, but may sound again next cycle: not at rest.
+            n.silent = status == noErr && (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
             if (status != noErr) {
                 resetOutputList(n, frames);
                 copyChannels(nullptr, out, frames);
@@ -145,9 +155,13 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
         }
         case Kind::mixer: {
             copyChannels(nullptr, out, frames);
+            n.silent = true;
             for (auto& input : n.inputs) {
                 if (input.source < 0) continue;
                 renderNode(input.source, ts, frames);
+                // Silence adds nothing: a silent input is left out of the sum.
+                if (nodes_[std::size_t(input.source)].silent) continue;
+                n.silent = false;
                 const AudioBufferList* in = nodes_[std::size_t(input.source)].output.list();
                 float volume = input.mixing ? input.mixing->volume() : 1.0f;
                 float pan = input.mixing ? std::clamp(input.mixing->pan(), -1.0f, 1.0f) : 0.0f;
@@ -164,16 +178,24 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                 }
             }
             float outputVolume = n.mixer ? n.mixer->outputVolume() : 1.0f;
-            if (outputVolume != 1.0f)
+            if (outputVolume != 1.0f && !n.silent)
                 for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
                     auto* dst = static_cast<float*>(out->mBuffers[c].mData);
                     for (uint32_t f = 0; f < frames; ++f) dst[f] *= outputVolume;
                 }
             break;
         }
-        case Kind::output: pullInto(index, 0, ts, frames, out); break;
+        case Kind::output: {
+            AudioUnitRenderActionFlags flags = 0;
+            pullInto(index, 0, ts, frames, out, &flags);
+            n.silent = (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
+            break;
+        }
         case Kind::input: break;  // filled at the start of the cycle
-        case Kind::silent: copyChannels(nullptr, out, frames); break;
+        case Kind::silent:
+            copyChannels(nullptr, out, frames);
+            n.silent = true;
+            break;
     }
     if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
     n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);

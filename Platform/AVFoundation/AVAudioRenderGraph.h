@@ -42,6 +42,9 @@ public:
         std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
         bool inProgress = false;
+        // This cycle's output is silence that stays silence until an input sounds: a unit said so with the
+        // silent-output render flag, a mixer's inputs were all silent, or nothing is connected. Pulls pass it on.
+        bool silent = false;
     };
 
     AVAudioRenderGraph(uint64_t generation, uint32_t maxFrames, double sampleRate)
@@ -66,8 +69,10 @@ public:
 
 private:
     void renderNode(int index, const AudioTimeStamp& ts, uint32_t frames);
-    OSStatus pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list);
-    OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list);
+    OSStatus pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
+                      AudioUnitRenderActionFlags* flags);
+    OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
+                             AudioUnitRenderActionFlags* flags);
     void resetOutputList(Node& node, uint32_t frames);
 
     uint64_t generation_;

@@ -35,7 +35,11 @@ AUInternalRenderBlock PassThroughUnit::internalRenderBlock() {
                   AudioBufferList* out, const AURenderEvent*, const AURenderPullInputBlock& pull) -> OSStatus {
         renderCount.fetch_add(1, std::memory_order_relaxed);
         if (!pull) return kAudioUnitErr_NoConnection;
-        return pull(flags, ts, frames, 0, out);
+        AudioUnitRenderActionFlags pulled = 0;
+        const OSStatus status = pull(&pulled, ts, frames, 0, out);
+        lastPullFlags.store(pulled);
+        if (flags) *flags |= pulled;  // its output is its input: silent when that is
+        return status;
     };
 }
 

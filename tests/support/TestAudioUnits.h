@@ -25,6 +25,9 @@ public:
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     AUInternalRenderBlock internalRenderBlock() override;
     std::atomic<uint64_t> renderCount{0};
+    // The render flags its last pull of its input came back with (silence is passed on with them).
+    std::atomic<AudioUnitRenderActionFlags> lastPullFlags{0};
+    bool heardSilence() const { return lastPullFlags.load() & kAudioUnitRenderAction_OutputIsSilence; }
 
 private:
     std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;

@@ -75,6 +75,10 @@ public:
 
     const SXLinearParameterRamp& ramp() const { return gainRamp; }
 
+protected:
+    // A gain at rest at 0 makes silence (the sine's phase still runs).
+    bool holdsNoSound() override { return gain == 0 && gainRamp.isSettled() && gainRamp.getValue() == 0; }
+
 private:
     SXLinearParameterRamp gainRamp{defaultGain};
     float gain = defaultGain;

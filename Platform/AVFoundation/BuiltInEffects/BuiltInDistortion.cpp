@@ -80,6 +80,7 @@ void BuiltInDistortion::reset() noexcept {
         channel.held = 0;
     }
     writeIndex_ = 0;
+    silentWrites_ = channels_.empty() ? 0 : channels_.front().line.size();
     holdPhase_ = 1;
     ring1Cos_ = 1;
     ring1Sin_ = 0;
@@ -113,6 +114,50 @@ void BuiltInDistortion::updateSettings() noexcept {
     settings_ = s;
 }
 
+inline bool BuiltInDistortion::stepClocks(double& holdPhase, double& c1, double& s1, double& c2,
+                                          double& s2) const noexcept {
+    const Settings& s = settings_;
+    // The tolerance keeps whole hold lengths exact although their reciprocals are not.
+    const bool takeSample = holdPhase >= 1.0 - 1e-9;
+    if (takeSample) holdPhase -= 1.0;
+    holdPhase += s.holdIncrement;
+    const double nextS1 = s1 * s.ringCos1 + c1 * s.ringSin1;
+    c1 = c1 * s.ringCos1 - s1 * s.ringSin1;
+    s1 = nextS1;
+    const double nextS2 = s2 * s.ringCos2 + c2 * s.ringSin2;
+    c2 = c2 * s.ringCos2 - s2 * s.ringSin2;
+    s2 = nextS2;
+    return takeSample;
+}
+
+void BuiltInDistortion::storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept {
+    holdPhase_ = holdPhase;
+    const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
+    const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
+    ring1Cos_ = c1 * norm1;
+    ring1Sin_ = s1 * norm1;
+    ring2Cos_ = c2 * norm2;
+    ring2Sin_ = s2 * norm2;
+}
+
+bool BuiltInDistortion::isAtRest() const noexcept {
+    if (channels_.empty() || silentWrites_ < channels_.front().line.size()) return false;
+    for (const auto& channel : channels_)
+        if (channel.held != 0) return false;
+    return true;
+}
+
+void BuiltInDistortion::passSilence(uint32_t frameCount) noexcept {
+    if (channels_.empty()) return;
+    if (takeParameterChange()) updateSettings();
+    double holdPhase = holdPhase_;
+    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
+    for (uint32_t i = 0; i < frameCount; ++i) stepClocks(holdPhase, c1, s1, c2, s2);
+    const std::size_t length = channels_.front().line.size();
+    writeIndex_ = (writeIndex_ + frameCount) % length;
+    storeClocks(holdPhase, c1, s1, c2, s2);
+}
+
 void BuiltInDistortion::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
     if (channels_.empty()) return;
     if (takeParameterChange()) updateSettings();
@@ -124,34 +169,32 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     const float fraction = static_cast<float>(delay - static_cast<double>(whole));
     const bool polynomialOn = s.polynomialMix > 0;
     const bool ringOn = s.ringMix > 0;
+    // With no final mix the output is the input (x + 0 × (v − x) is x for any finite x but a zero, whose sign
+    // the processed value decides): the shaping stages, which hold no state, are left out for such samples.
+    const bool dry = s.finalMix == 0;
     const float roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
 
     std::size_t write = writeIndex_;
+    std::size_t silentWrites = silentWrites_;
     double holdPhase = holdPhase_;
     double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
     for (uint32_t i = 0; i < frameCount; ++i) {
         const std::size_t newer = write >= whole ? write - whole : write + length - whole;
         const std::size_t older = newer > 0 ? newer - 1 : length - 1;
         // The decimation clock and the ring modulator are shared by the channels.
-        // The tolerance keeps whole hold lengths exact although their reciprocals are not.
-        const bool takeSample = holdPhase >= 1.0 - 1e-9;
-        if (takeSample) holdPhase -= 1.0;
-        holdPhase += s.holdIncrement;
         const float modulator = (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
-        const double nextS1 = s1 * s.ringCos1 + c1 * s.ringSin1;
-        c1 = c1 * s.ringCos1 - s1 * s.ringSin1;
-        s1 = nextS1;
-        const double nextS2 = s2 * s.ringCos2 + c2 * s.ringSin2;
-        c2 = c2 * s.ringCos2 - s2 * s.ringSin2;
-        s2 = nextS2;
+        const bool takeSample = stepClocks(holdPhase, c1, s1, c2, s2);
 
+        bool wroteSilence = true;
         for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
             Channel& channel = channels_[ch];
             const float x = input[ch][i];
 
             const float echo = channel.line[newer] + (channel.line[older] - channel.line[newer]) * fraction;
             const float fed = x + s.echoGain * echo;
-            channel.line[write] = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+            const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+            channel.line[write] = written;
+            wroteSilence = wroteSilence && written == 0.0f;
             float v = x + s.delayMix * (echo - x);
 
             if (takeSample) {
@@ -160,6 +203,10 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
                 channel.held = held;
             }
             v += s.decimationMix * (channel.held - v);
+            if (dry && x != 0.0f && std::isfinite(x)) {
+                output[ch][i] = x;
+                continue;
+            }
 
             if (polynomialOn) {
                 const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
@@ -170,16 +217,12 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
             v = shape(v * s.drive) * s.inverseDrive;
             output[ch][i] = x + s.finalMix * (v - x);
         }
+        silentWrites = wroteSilence ? silentWrites + 1 : 0;
         write = write + 1 == length ? 0 : write + 1;
     }
     writeIndex_ = write;
-    holdPhase_ = holdPhase;
-    const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
-    const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
-    ring1Cos_ = c1 * norm1;
-    ring1Sin_ = s1 * norm1;
-    ring2Cos_ = c2 * norm2;
-    ring2Sin_ = s2 * norm2;
+    silentWrites_ = std::min(silentWrites, length);
+    storeClocks(holdPhase, c1, s1, c2, s2);
 
     for (auto& channel : channels_) {
         if (!std::isfinite(channel.held)) channel.held = 0;

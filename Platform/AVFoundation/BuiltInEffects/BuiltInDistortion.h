@@ -43,6 +43,9 @@ public:
 
     void reset() noexcept override;
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
+    // At rest: nothing in the delay line and nothing held. The decimation clock and the ring modulator run on.
+    bool isAtRest() const noexcept override;
+    void passSilence(uint32_t frameCount) noexcept override;
 
     // Hold length in samples and bit depth of the rounding for a percentage, as the decimation stage uses them.
     static double holdLength(float decimationPercent) noexcept;
@@ -74,10 +77,14 @@ private:
     };
 
     void updateSettings() noexcept;
+    // The decimation clock and the ring modulator's sines, one frame on; whether the frame takes a new sample.
+    bool stepClocks(double& holdPhase, double& c1, double& s1, double& c2, double& s2) const noexcept;
+    void storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept;
 
     Settings settings_;
     std::vector<Channel> channels_;
     std::size_t writeIndex_ = 0;
+    std::size_t silentWrites_ = 0;  // frames in a row that wrote exact zeros into every channel's line
     double holdPhase_ = 1;  // a full phase takes a new sample at once
     // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
     double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;

@@ -27,6 +27,8 @@ public:
 
     void reset() noexcept override;
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
+    // At rest once the detector has fallen to exact zero: silence then leaves it and the meters where they are.
+    bool isAtRest() const noexcept override { return envelope_ == 0; }
 
 protected:
     void allocate() override;

@@ -25,6 +25,14 @@ public:
     void prepare(double sampleRate, uint32_t maxFrames, uint32_t channels);
     // Clears delay lines, filters and envelopes; parameters keep their values.
     virtual void reset() noexcept = 0;
+    // Render thread: whether the effect holds no sound (no tail in its delay lines, filters or envelopes, no
+    // setting still gliding), so that silence in gives exact silence out and leaves it as it is. Then the unit
+    // skips processing silence. Base: never (an effect that does not know says no).
+    virtual bool isAtRest() const noexcept { return false; }
+    // Render thread, in place of `process` for silence into an effect at rest: moves on only what runs free of the
+    // sound (clocks, oscillators), so that the effect takes up the sound where processing silence would have left
+    // it. Base: nothing runs free.
+    virtual void passSilence(uint32_t /*frameCount*/) noexcept {}
     // Processes `frameCount` frames of the prepared channels. Does nothing before `prepare`.
     virtual void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept = 0;
 

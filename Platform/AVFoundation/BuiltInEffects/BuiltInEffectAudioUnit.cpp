@@ -2,6 +2,7 @@
 
 #include "AVAudioNode.h"
 #include "OSStatusError.h"
+#include "SilentBuffers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -100,8 +101,10 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     if (!output) return kAudio_ParamError;
     // The input lands in the output buffers (the host gives memory to buffers that have none); the effect
     // then works in place.
-    const OSStatus status = pull(flags, timestamp, frames, 0, output);
+    AudioUnitRenderActionFlags inputFlags = 0;
+    const OSStatus status = pull(&inputFlags, timestamp, frames, 0, output);
     if (status != noErr) return status;
+    const bool inputSilent = (inputFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
     if (resetRequested_.exchange(false, std::memory_order_acq_rel)) effect_->reset();
 
     const uint32_t prepared = effect_->channelCount();
@@ -120,6 +123,13 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     }
 
     const bool bypassed = shouldBypassEffect();
+    // Silence into an effect at rest comes out as silence and leaves it at rest: the work is skipped and the
+    // silence (already in the output, which holds the input) is passed on.
+    if (inputSilent && !events && (bypassed || effect_->isAtRest())) {
+        if (!bypassed) effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, stride)));
+        if (flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
+        return noErr;
+    }
     const auto cycleStart = AUEventSampleTime(timestamp ? timestamp->mSampleTime : 0);
     AUAudioFrameCount done = 0;
     for (const AURenderEvent* event = events; event; event = event->head.next) {
@@ -133,6 +143,9 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
         effect_->setParameter(uint32_t(event->parameter.parameterAddress), event->parameter.value);
     }
     if (!bypassed) processFrames(channels, done, frames);
+    // A tail that has just ended: silence from here on.
+    if (flags && inputSilent && buffersAreSilent(output, frames) && (bypassed || effect_->isAtRest()))
+        *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }
 

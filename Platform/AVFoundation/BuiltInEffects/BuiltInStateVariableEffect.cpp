@@ -40,6 +40,12 @@ void BuiltInStateVariableEffect::updateCoefficients() noexcept {
     coefficients_.m2 = d.m2;
 }
 
+bool BuiltInStateVariableEffect::isAtRest() const noexcept {
+    for (const State& s : states_)
+        if (s.ic1 != 0 || s.ic2 != 0) return false;
+    return !states_.empty();
+}
+
 void BuiltInStateVariableEffect::process(const float* const* input, float* const* output,
                                          uint32_t frameCount) noexcept {
     if (states_.empty()) return;

@@ -12,6 +12,8 @@ class BuiltInStateVariableEffect : public BuiltInEffect {
 public:
     void reset() noexcept override;
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
+    // At rest once every channel's state has been flushed to exact zero: silence in then gives silence out.
+    bool isAtRest() const noexcept override;
 
 protected:
     // g = tan(pi cutoff / rate) (the unit may scale it), k = 1 / Q, and the output mix.

@@ -28,6 +28,11 @@ float SXBoosterDSP::getParameter(AUParameterAddress address) {
     }
 }
 
+bool SXBoosterDSP::isAtRest() const {
+    if (!isStarted()) return true;  // passes its input through
+    return left.isSettled() && right.isSettled() && std::isfinite(left.getValue()) && std::isfinite(right.getValue());
+}
+
 void SXBoosterDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const bool started = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {

@@ -18,6 +18,10 @@ public:
     const SXParameterRamp& leftRamp() const { return left; }
     const SXParameterRamp& rightRamp() const { return right; }
 
+protected:
+    // Silence times a steady gain is silence.
+    bool isAtRest() const override;
+
 private:
     SXParameterRamp left;
     SXParameterRamp right;

@@ -18,6 +18,12 @@ void SXDCBlockDSP::deinit() {
     others = nullptr;
 }
 
+bool SXDCBlockDSP::isAtRest() const {
+    if (!isStarted()) return true;  // passes its input through
+    auto quiet = [](const sp_dcblock* module) { return !module || (module->inputs == 0 && module->outputs == 0); };
+    return quiet(first) && quiet(others);
+}
+
 void SXDCBlockDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const bool started = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {

@@ -12,6 +12,10 @@ public:
     void deinit() override;
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
 
+protected:
+    // Both filters' memories hold exact zeros (a tail decays there once denormals are flushed).
+    bool isAtRest() const override;
+
 private:
     sp_dcblock* first = nullptr;
     sp_dcblock* others = nullptr;

@@ -4,6 +4,7 @@
 #include "SXLog.h"
 #include "SXSettings.h"
 #include "SXTypeName.h"
+#include "SilentBuffers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,16 +106,16 @@ BufferedAudioUnit::ProcessEventsBlock BufferedAudioUnit::processEventsBlock(cons
 }
 
 AUInternalRenderBlock BufferedAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
+    return [this](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                   int64_t, AudioBufferList* outputData, const AURenderEvent* events,
                   const AURenderPullInputBlock& pullInputBlock) {
-        return render(frameCount, outputData, timestamp, events, pullInputBlock);
+        return render(flags, frameCount, outputData, timestamp, events, pullInputBlock);
     };
 }
 
-OSStatus BufferedAudioUnit::render(AUAudioFrameCount frameCount, AudioBufferList* outputData,
-                                   const AudioTimeStamp* timestamp, const AURenderEvent* events,
-                                   const AURenderPullInputBlock& pullInputBlock) {
+OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFrameCount frameCount,
+                                   AudioBufferList* outputData, const AudioTimeStamp* timestamp,
+                                   const AURenderEvent* events, const AURenderPullInputBlock& pullInputBlock) {
     if (!processEventsBlock_) return kAudioUnitErr_Uninitialized;
     if (!outputData || outputData->mNumberBuffers > kMaxChannelCount) return kAudio_ParamError;
     if (frameCount > allocatedFrames_) return kAudioUnitErr_TooManyFramesToProcess;
@@ -127,6 +128,7 @@ OSStatus BufferedAudioUnit::render(AUAudioFrameCount frameCount, AudioBufferList
     // The input: one buffer per channel, pulled into the unit's own memory.
     FixedAudioBufferList<kMaxChannelCount> inputStorage;
     AudioBufferList* inputList = nullptr;
+    bool inputSilent = true;  // a generator hears silence
     if (inputBuffer_) {
         if (!pullInputBlock) return kAudioUnitErr_NoConnection;
         inputList = inputStorage.list();
@@ -136,6 +138,7 @@ OSStatus BufferedAudioUnit::render(AUAudioFrameCount frameCount, AudioBufferList
         AudioUnitRenderActionFlags pullFlags = 0;
         const OSStatus status = pullInputBlock(&pullFlags, timestamp, frameCount, 0, inputList);
         if (status != noErr) return status;
+        inputSilent = (pullFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
     }
 
     // The output: the host's buffers where it gave memory, the unit's own (the input's, processing in place)
@@ -154,9 +157,12 @@ OSStatus BufferedAudioUnit::render(AUAudioFrameCount frameCount, AudioBufferList
             outputList->mBuffers[i] = ownBuffer;
         }
     }
-    if (shouldClearOutputBuffer_)
+    const bool skipped = inputSilent && !events && skipsSilentInput();
+    if (shouldClearOutputBuffer_ || skipped)
         for (UInt32 i = 0; i < channels; ++i) std::memset(outputList->mBuffers[i].mData, 0, bytes);
 
-    processEventsBlock_(inputList, outputList, timestamp, frameCount, events);
+    if (!skipped) processEventsBlock_(inputList, outputList, timestamp, frameCount, events);
+    if (flags && inputSilent && (skipped || (buffersAreSilent(outputList, frameCount) && restsInSilence())))
+        *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }

@@ -34,6 +34,14 @@ public:
     virtual bool shouldAllocateInputBus() const { return true; }
     virtual bool shouldClearOutputBuffer() const { return false; }
 
+    // Render thread, asked only when the input is silent (or there is none) and the call brings no events.
+    // True when the unit holds no sound and processing silence would give exact silence and change nothing:
+    // then the call is skipped, the output zeroed and marked silent. Base: never.
+    virtual bool skipsSilentInput() { return false; }
+    // Render thread, after processing a silent input: whether the unit now holds no sound, so that with the
+    // output all zero the call's output is marked silent for what follows. Base: never.
+    virtual bool restsInSilence() { return false; }
+
     std::shared_ptr<AUAudioUnitBusArray> inputBusses() override;
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override;
 
@@ -59,8 +67,9 @@ protected:
     virtual void completeInitialisation();
 
 private:
-    OSStatus render(AUAudioFrameCount frameCount, AudioBufferList* outputData, const AudioTimeStamp* timestamp,
-                    const AURenderEvent* events, const AURenderPullInputBlock& pullInputBlock);
+    OSStatus render(AudioUnitRenderActionFlags* flags, AUAudioFrameCount frameCount, AudioBufferList* outputData,
+                    const AudioTimeStamp* timestamp, const AURenderEvent* events,
+                    const AURenderPullInputBlock& pullInputBlock);
     void failAllocation(const char* reason);
 
     std::unique_ptr<float[]> inputBuffer_;

@@ -140,6 +140,10 @@ void SXAudioUnitBase::deallocateRenderResources() {
     BufferedAudioUnit::deallocateRenderResources();
 }
 
+bool SXAudioUnitBase::skipsSilentInput() { return dsp_ && dsp_->skipsSilentInput(); }
+
+bool SXAudioUnitBase::restsInSilence() { return dsp_ && dsp_->restsInSilence(); }
+
 BufferedAudioUnit::ProcessEventsBlock SXAudioUnitBase::processEventsBlock(const AVAudioFormat& format) {
     SXDSPBase* dsp = dsp_.get();
     if (!dsp) return BufferedAudioUnit::processEventsBlock(format);

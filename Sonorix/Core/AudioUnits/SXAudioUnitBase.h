@@ -51,6 +51,9 @@ public:
     bool shouldBypassEffect() const override;
     void setShouldBypassEffect(bool bypass) override;
     bool canProcessInPlace() const override { return false; }
+    // The kernel's answers (see SXDSPBase).
+    bool skipsSilentInput() override;
+    bool restsInSilence() override;
 
     // Then the kernel's init with the output format's channel count and rate, and its reset.
     void allocateRenderResources() override;

@@ -25,6 +25,16 @@ public:
 
     SXKernelHandOff& handOff() { return handOff_; }
 
+    // Render thread, when a call brings silence and no events: applies what other threads asked for, then
+    // whether the kernel is at rest, in which case the call may be skipped.
+    bool skipsSilentInput() {
+        handOff_.applyPending();
+        return isAtRest();
+    }
+    // Whether the kernel holds no sound and nothing in progress (no filter history, no ramp on its way), so that
+    // processing silence would give silence and leave its state as it is. Base: never.
+    virtual bool isAtRest() const { return false; }
+
 private:
     SXKernelHandOff handOff_;
 };

@@ -73,6 +73,13 @@ void SXAmplitudeTrackerDSPKernel::process(uint32_t frameCount, uint32_t bufferOf
     reportThreshold();
 }
 
+bool SXAmplitudeTrackerDSPKernel::isAtRest() const {
+    if ((leftRMS && leftRMS->prvq != 0) || (rightRMS && rightRMS->prvq != 0)) return false;
+    if (leftAmplitude() != 0 || rightAmplitude() != 0) return false;
+    // A level of 0 must not cross the threshold either way.
+    return !isAboveThreshold && !(0.0 > double(threshold.load(std::memory_order_relaxed)) * 1.05);
+}
+
 void SXAmplitudeTrackerDSPKernel::reportThreshold() {
     const double mean = (double(leftAmplitude()) + double(rightAmplitude())) * 0.5;
     const double t = threshold.load(std::memory_order_relaxed);

@@ -45,6 +45,9 @@ public:
     float rightAmplitude() const { return rightAmplitude_.load(std::memory_order_relaxed); }
 
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
+    // At rest when both followers have fallen to exact zero and the levels reported are 0 below the threshold:
+    // silence then reports the same.
+    bool isAtRest() const override;
     // No parameters to ramp.
     void startRamp(AUParameterAddress, float, uint32_t) override {}
 

@@ -73,7 +73,25 @@ public:
 
     SXKernelHandOff& handOff() { return handOff_; }
 
+    // Render thread, when a call brings silence and no events: applies what other threads asked for, then
+    // whether the kernel is at rest (isAtRest), in which case the call is skipped. A skipped call leaves `now`
+    // where it was: a kernel at rest has nothing timed in progress.
+    bool skipsSilentInput() {
+        applyRequests();
+        return isAtRest();
+    }
+    // Render thread, after a call that processed silence into an all-zero output: whether the kernel holds no
+    // sound now, so that its silence lasts until an input or a note sounds.
+    bool restsInSilence() { return holdsNoSound(); }
+
 protected:
+    // Whether the kernel holds no sound and nothing in progress (no tail, no ramp on its way), so that processing
+    // silence would give exact silence and leave every bit of its state as it is. Each kernel knows what that
+    // means for it; the base says no, which always renders.
+    virtual bool isAtRest() const { return false; }
+    // Whether nothing the kernel holds would sound without new input or notes, though it may still have work to
+    // do (a generator's free-running oscillator). Base: at rest.
+    virtual bool holdsNoSound() { return isAtRest(); }
     // The start of each render cycle: applies what other threads asked for since the last.
     virtual void applyRequests() { handOff_.applyPending(); }
     // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the

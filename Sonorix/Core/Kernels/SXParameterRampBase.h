@@ -77,6 +77,12 @@ public:
     int32_t getRampType() const { return rampType.load(std::memory_order_relaxed); }
     void setRampType(int32_t type) { rampType.store(type, std::memory_order_relaxed); }
 
+    // Render thread: no ramp runs and none is asked for, so stepping changes nothing.
+    bool isSettled() const {
+        const float pending = pendingTarget.load(std::memory_order_relaxed);
+        return value == pending && getTarget() == pending;
+    }
+
     // The render thread's state; read it from elsewhere only while no render runs.
     float getValue() const { return value; }
     float getStartValue() const { return startValue; }

@@ -45,6 +45,10 @@ public:
                d1 == o.d1 && d2 == o.d2 && x1 == o.x1 && x2 == o.x2 && y1 == o.y1 && y2 == o.y2 && u1 == o.u1 &&
                u2 == o.u2 && w1 == o.w1 && w2 == o.w2;
     }
+    // No history in either stage: fed silence, it gives silence and stays as it is.
+    bool isAtRest() const {
+        return x1 == 0 && x2 == 0 && y1 == 0 && y2 == 0 && u1 == 0 && u2 == 0 && w1 == 0 && w2 == 0;
+    }
     // Same rate and smoothing state: setParameters with the same values would leave both alike.
     bool computesLike(const JunoFilter& o) const {
         return sampleRate == o.sampleRate && lastCutoffHz == o.lastCutoffHz && lastResonance == o.lastResonance &&

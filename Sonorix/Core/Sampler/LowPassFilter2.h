@@ -35,6 +35,8 @@ public:
         return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2 && x1 == o.x1 && x2 == o.x2 &&
                y1 == o.y1 && y2 == o.y2;
     }
+    // No history: fed silence, it gives silence and stays as it is.
+    bool isAtRest() const { return x1 == 0 && x2 == 0 && y1 == 0 && y2 == 0; }
     // Same rate: setParameters with the same values would give the same coefficients.
     bool computesLike(const LowPassFilter2& o) const { return sampleRate == o.sampleRate; }
 

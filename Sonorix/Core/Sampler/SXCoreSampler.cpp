@@ -361,6 +361,33 @@ void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
         }
         if (voice.getSamples(frames, left, right, fourPoleFilter) && !monoLegato) voice.stop();
     }
+    voicesRestartVoiceLFO = restartVoiceLFOEnabled;
+}
+
+void SXCoreSampler::renderWithoutVoices() {
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
+    (void)data->vibratoLFO.getSample();
+    if (voicesRestartVoiceLFO == restartVoiceLFOEnabled) return;
+    for (auto& voice : data->voices) voice->restartVoiceLFO = restartVoiceLFOEnabled;
+    voicesRestartVoiceLFO = restartVoiceLFOEnabled;
+}
+
+bool SXCoreSampler::hasSoundingVoice() {
+    RenderSideScope scope(*this);
+    if (!scope) return false;
+    for (const auto& voice : data->voices)
+        if (voice->noteNumber >= 0) return true;
+    return false;
+}
+
+bool SXCoreSampler::hasAudibleVoice() {
+    RenderSideScope scope(*this);
+    if (!scope) return false;
+    for (const auto& voice : data->voices)
+        if (voice->noteNumber >= 0 && !voice->isInaudible(fourPoleFilter)) return true;
+    return false;
 }
 
 // MARK: envelope parameters

@@ -49,6 +49,9 @@ public:
 
     // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
     void render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
+    // What render does for one chunk when no voice plays (see hasSoundingVoice): steps the sampler-wide vibrato
+    // and hands the voices a changed LFO-restart setting, adding nothing to the outputs.
+    void renderWithoutVoices();
 
     // Holds the core for work on the render side (the kernel applying settings and notes at the start of a
     // cycle): refused (false) while a sample-data change is under way, which in turn waits for it to end.
@@ -154,6 +157,12 @@ public:
 
     // Inspection.
     const SonorixCore::SamplerVoice& voice(int index) const;
+    // Whether any voice plays a note (sounding, or released and not yet finished). Render thread. While a
+    // sample-data change holds the core, none does (render adds nothing then either).
+    bool hasSoundingVoice();
+    // Whether any voice playing a note added sound in the last chunk (rather than zeros, as a voice without gain
+    // does). Render thread, like hasSoundingVoice.
+    bool hasAudibleVoice();
     int loadedSampleCount() const;
     float noteFrequencyTableValue(int noteNumber) const;
 
@@ -204,6 +213,7 @@ private:
     float pitchEnvelopeSemitonesValue = 0.0f;
     bool loopThroughReleaseEnabled = false;
     std::atomic<bool> stoppingAllVoices{false};
+    bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
 
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};

@@ -217,6 +217,12 @@ void SXSamplerDSP::applyRequests() {
     if (scope) SXDSPBase::applyRequests();
 }
 
+bool SXSamplerDSP::holdsNoSound() {
+    if (!sampler.hasSoundingVoice()) return true;
+    const SXLinearParameterRamp& volume = ramps[masterVolume];
+    return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice();
+}
+
 void SXSamplerDSP::stepRamps(int64_t time) {
     for (auto& ramp : ramps) ramp.valueAtSample(time);
     sampler.setMasterVolume(ramps[masterVolume].getValue());
@@ -239,10 +245,17 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     float* left = static_cast<float*>(outBufferListPtr->mBuffers[0].mData);
     // A one-channel list gets the scratch chunk as its second channel; nothing past the list is touched.
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
+    // Notes start between the segments this is called for: without a voice now, none sounds in this segment,
+    // and only what runs on without voices (ramps, the sampler-wide vibrato) is stepped.
+    const bool voiceless = !sampler.hasSoundingVoice();
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
         // `now` is already the sample time of this segment's first frame.
         stepRamps(now + offset);
+        if (voiceless) {
+            sampler.renderWithoutVoices();
+            continue;
+        }
         const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
         float* outputs[2] = {left + t, right ? right + t : scratch};
         if (!right) std::fill_n(scratch, chunk, 0.0f);

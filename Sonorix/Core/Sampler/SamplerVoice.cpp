@@ -400,12 +400,55 @@ bool SamplerVoice::renderFrames(int n, float* left, float* right, Filter* leftF,
     return ended;
 }
 
+// With a chunk gain of 0 every interpolated value is a zero, and a filter without history turns zeros into
+// zeros: adding them changes no output sample, so the voice of a sampler that cannot be heard (its master
+// volume at 0) only keeps its place, ready to sound exactly as it would the moment it is heard.
+bool SamplerVoice::isInaudible(bool fourPole) const {
+    if (gain != 0.0f) return false;
+    if (!isFilterActive) return true;
+    return fourPole ? leftJunoFilter.isAtRest() && rightJunoFilter.isAtRest()
+                    : leftFilter.isAtRest() && rightFilter.isAtRest();
+}
+
+// The serial part of renderFrames alone, step for step the same: the level's ramp, the position's steps, its
+// loop and its end.
+bool SamplerVoice::advanceFrames(int n) {
+    const SampleBuffer& buffer = *sampleBuffer;
+    const double endPoint = buffer.endPoint;
+    const double wrapAbove = buffer.isLooping && playhead.isLooping ? double(buffer.loopEndPoint)
+                                                                     : std::numeric_limits<double>::infinity();
+    const double loopEnd = buffer.loopEndPoint;
+    const double loopStart = buffer.loopStartPoint;
+    const double step = playhead.increment * playhead.pitchMultiplier;
+    double index = playhead.index;
+    float level = envelopeGain;
+    int rampLeft = rampFramesLeft;
+    bool ended = false;
+    for (int k = 0; k < n; ++k) {
+        if (rampLeft >= 1) {
+            level += envelopeIncrement;
+            --rampLeft;
+        }
+        if (!(index <= endPoint)) {
+            ended = true;
+            break;
+        }
+        index += step;
+        if (index > wrapAbove) index = index - loopEnd + loopStart;
+    }
+    playhead.index = index;
+    envelopeGain = level;
+    rampFramesLeft = rampLeft;
+    return ended;
+}
+
 bool SamplerVoice::getSamples(int n, float* left, float* right, bool fourPole) {
     if (n < 1) return false;
     if (!sampleBuffer) return true;
     // Chunks are 16 frames; a longer call is worked through 16 frames at a time.
     for (; n > kChunkFrames; n -= kChunkFrames, left += kChunkFrames, right += kChunkFrames)
         if (getSamples(kChunkFrames, left, right, fourPole)) return true;
+    if (isInaudible(fourPole)) return advanceFrames(n);
     const bool stereo = sampleBuffer->channelCount >= 2;
     if (!isFilterActive) {
         return stereo ? renderFrames<true, void>(n, left, right, nullptr, nullptr)

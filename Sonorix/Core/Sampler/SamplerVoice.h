@@ -38,6 +38,9 @@ public:
                           float keyTracking, float cutoffEnvelopeStrength, float cutoffEnvelopeVelocityScaling,
                           float resonance, float pitchEnvelopeSemitonesScale, float vibratoDepth,
                           float vibratoFrequency, float vintageOn, float fourPoleOn, float userCutoff);
+    // Whether the chunk prepared would add exact zeros (no gain, no filter history): getSamples then only moves
+    // the playhead and the level.
+    bool isInaudible(bool fourPole) const;
     // Adds the chunk into the outputs. True when the recording ran past its end point in this chunk.
     bool getSamples(int frameCount, float* left, float* right, bool fourPole);
 
@@ -73,6 +76,7 @@ private:
     void restartVibratoIfNeeded();
     void setFilterSampleRate(float rate, bool fourPole);
     void rampEnvelopeTo(float level, int frameCount);
+    bool advanceFrames(int frameCount);
     template <bool Stereo, typename Filter>
     bool renderFrames(int frameCount, float* left, float* right, Filter* leftF, Filter* rightF);
 

@@ -319,3 +319,32 @@ TEST_F(EngineRendering, TheNullDeviceRendersAtTheRealTimePace) {
 }
 
 }  // namespace
+
+TEST_F(EngineRendering, SilenceIsPassedOnByPullsAndMixersAndSoundIsNot) {
+    // Quiet: an input-less mixer into a pass-through. Sounding: a sine and another input-less mixer into a mixer,
+    // then a pass-through. Both reach the output through the main mixer.
+    auto [quietNode, quiet] = attach<PassThroughUnit>(passThroughDescription());
+    auto [soundingNode, sounding] = attach<PassThroughUnit>(passThroughDescription());
+    auto [sineNode, sine] = attach<SineUnit>(sineDescription());
+    sine->parameterTree()->parameterWithAddress(1)->setValue(0.5f);
+    auto empty = AVAudioMixerNode::make(), alsoEmpty = AVAudioMixerNode::make(), sum = AVAudioMixerNode::make(),
+         out = AVAudioMixerNode::make();
+    for (const auto& mixer : {empty, alsoEmpty, sum, out}) engine->attach(mixer);
+    engine->connect(empty, quietNode, format);
+    engine->connect(sineNode, sum, 0, 0, format);
+    engine->connect(alsoEmpty, sum, 0, 1, format);
+    engine->connect(sum, soundingNode, format);
+    engine->connect(quietNode, out, 0, 0, format);
+    engine->connect(soundingNode, out, 0, 1, format);
+    engine->connect(out, engine->outputNode(), 0, 0, format);
+    startOffline(512);
+
+    auto [left, right] = renderOffline(1024);
+    EXPECT_TRUE(quiet->heardSilence());
+    EXPECT_FALSE(sounding->heardSilence());
+    EXPECT_NEAR(SignalAnalysis::peak(left), 0.5, 0.01);  // the silent inputs took nothing away
+
+    engine->disconnectNodeInput(soundingNode);  // nothing connected is silence too
+    renderOffline(512);
+    EXPECT_TRUE(sounding->heardSilence());
+}

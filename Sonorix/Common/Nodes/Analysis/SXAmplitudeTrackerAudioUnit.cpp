@@ -3,6 +3,8 @@
 #include "OSStatusError.h"
 #include "SXSettings.h"
 
+#include <cstring>
+
 SXAmplitudeTrackerAudioUnit::SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
                                                          AudioComponentInstantiationOptions options)
     : SXAudioUnit(description, options) {
@@ -64,6 +66,15 @@ AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() {
         if (outputData->mNumberBuffers > 0 && outputData->mBuffers[0].mData == nullptr)
             for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
                 outputData->mBuffers[i].mData = inputData->mBuffers[i].mData;
+        // The signal passes unchanged, and with it the silent-output flag of the pull. Silence into a tracker at
+        // rest would measure what it reports already: the work is skipped.
+        const bool inputSilent = actionFlags && (*actionFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
+        if (inputSilent && !realtimeEventListHead && kernel_.skipsSilentInput()) {
+            for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
+                if (outputData->mBuffers[i].mData != inputData->mBuffers[i].mData)
+                    std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
+            return noErr;
+        }
         kernel_.setBuffers(inputData, outputData);
         kernel_.processWithEvents(timestamp, frameCount, realtimeEventListHead);
         return noErr;

@@ -83,32 +83,48 @@ float SXTremoloDSP::getParameter(AUParameterAddress address) {
     }
 }
 
+const float* SXTremoloDSP::input(uint32_t channel, uint32_t inputs) const {
+    return channel < inputs ? static_cast<const float*>(inBufferListPtr->mBuffers[channel].mData) : nullptr;
+}
+
 void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!outBufferListPtr || !osc) return;
     // Channels beyond the lists' buffers are never touched; without an input list the input is silence.
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     const int32_t channels = int32_t(std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers));
     const bool modulating = isStarted() && hasTable();
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t n = bufferOffset + i;
-        if (n % 8 == 0) {
+    // The ramps step every 8 frames, so frequency and depth hold through each run of frames up to the next step.
+    for (uint32_t i = 0; i < frameCount;) {
+        const uint32_t first = bufferOffset + i;
+        if (first % 8 == 0) {
             // `now` is already the sample time of this segment's first frame.
             frequency.valueAtSample(now + i);
             depth.valueAtSample(now + i);
         }
+        const uint32_t run = std::min(frameCount - i, 8 - first % 8);
         osc->freq = 0.5f * frequency.getValue();
         osc->amp = depth.getValue();
-        for (int32_t c = 0; c < channels; ++c) {
-            const float in = uint32_t(c) < inputs ? static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[n] : 0.0f;
-            float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + n;
-            if (modulating) {
-                float m = 0;
-                sp_osc_compute(sp, osc, nullptr, &m);
-                *out = float((1.0 - double(m)) * double(in));
-            } else {
-                *out = in;
+        // At depth 0 every gain is (1 - 0) and the input passes exactly: only the oscillator's phase moves on,
+        // one step per channel and frame, as if it had been read.
+        const bool still = modulating && osc->amp == 0.0f;
+        if (still) sp_osc_skip(sp, osc, run * uint32_t(channels));
+        if (!modulating || still) {
+            for (int32_t c = 0; c < channels; ++c) {
+                const float* in = input(uint32_t(c), inputs);
+                float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData);
+                for (uint32_t n = first; n < first + run; ++n) out[n] = in ? in[n] : 0.0f;
             }
+        } else {
+            for (uint32_t n = first; n < first + run; ++n)
+                for (int32_t c = 0; c < channels; ++c) {
+                    const float* in = input(uint32_t(c), inputs);
+                    float m = 0;
+                    sp_osc_compute(sp, osc, nullptr, &m);
+                    static_cast<float*>(outBufferListPtr->mBuffers[c].mData)[n] =
+                        float((1.0 - double(m)) * double(in ? in[n] : 0.0f));
+                }
         }
+        i += run;
     }
 }
 

@@ -33,7 +33,13 @@ public:
     const sp_ftbl* table() const { return ftbl; }
     const sp_osc* oscillator() const { return osc; }
 
+protected:
+    // Silence times any gain of the oscillator's is silence; the oscillator itself keeps running.
+    bool holdsNoSound() override { return true; }
+
 private:
+    // The input channel's samples; none (silence) past the input list's buffers.
+    const float* input(uint32_t channel, uint32_t inputs) const;
     bool hasTable() const { return ftbl && ftbl->size > 0; }
     // Hands the table being filled to the render thread.
     void takeFilledTable();

@@ -1,6 +1,7 @@
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,43 @@ void SXRhinoGuitarProcessorDSPKernel::updateEqualisers() {
     equalisersDesigned = true;
 }
 
+bool SXRhinoGuitarProcessorDSPKernel::rampersAreSettled() const {
+    for (const auto& r : rampers)
+        if (r.internalData().samplesRemaining != 0) return false;
+    return true;
+}
+
+namespace {
+
+// Below this a filter's memory is far under anything audible (-400 dB); at zero input the rounding of the
+// float filters can hold it there for ever, just above the denormal range, so it is flushed to exact zero.
+constexpr float kSilence = 1e-20f;
+
+void flush(float& value) {
+    if (std::fabs(value) < kSilence) value = 0;
+}
+
+template <typename Filter>
+void flushHistory(Filter& f) {
+    flush(f.x1), flush(f.x2), flush(f.y1), flush(f.y2);
+}
+
+bool holdsNothing(const DravikFilter& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
+bool holdsNothing(const Equalisator& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 == 0 && f.y2 == 0; }
+
+}  // namespace
+
+bool SXRhinoGuitarProcessorDSPKernel::isAtRest() const {
+    if (!rampersAreSettled()) return false;
+    for (std::size_t p = 0; p < kParameterCount; ++p)
+        if (data->values[p] != rampers[p].internalData().goal) return false;
+    for (const auto& rage : data->rageProcessors)
+        if (!holdsNothing(rage.filter)) return false;
+    for (const auto& band : data->equalisers)
+        if (!holdsNothing(band)) return false;
+    return true;
+}
+
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!inBufferListPtr || !outBufferListPtr) return;
     // Only buffers both lists hold are read or written: an output with fewer channels than the input (or the
@@ -94,10 +132,18 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
     }
     auto& v = data->values;
     const bool running = isStarted();
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t n = bufferOffset + i;
+    // Settled rampers give their goal every frame: the values and the equaliser designs then hold for the call.
+    const bool settled = rampersAreSettled();
+    if (settled) {
         for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
         updateEqualisers();
+    }
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const uint32_t n = bufferOffset + i;
+        if (!settled) {
+            for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
+            updateEqualisers();
+        }
         const float shape = 2.0f * v[distortionAddress];
         const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
         for (UInt32 c = 0; c < processed; ++c) {
@@ -113,6 +159,8 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
             out[c][n] = v[postGainAddress] * float(compensation * double(x));
         }
     }
+    for (auto& rage : data->rageProcessors) flushHistory(rage.filter);
+    for (auto& band : data->equalisers) flushHistory(band);
     // Channels beyond the first two pass through.
     for (UInt32 c = processed; c < shared; ++c) {
         auto* src = static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset;

@@ -79,6 +79,9 @@ public:
     }
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
 
+    // No ramp on its way and no history in the saturation and equaliser filters.
+    bool isAtRest() const override;
+
     const InternalData& internalData() const { return *data; }
     const ParameterRamper& ramper(AUParameterAddress address) const { return rampers[address]; }
 
@@ -87,6 +90,7 @@ public:
 private:
     void setNow(AUParameterAddress address, float value);
     void updateEqualisers();
+    bool rampersAreSettled() const;
 
     AudioBufferList* outBufferListPtr = nullptr;
     AudioBufferList* inBufferListPtr = nullptr;

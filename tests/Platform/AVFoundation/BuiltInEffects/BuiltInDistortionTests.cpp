@@ -1,5 +1,6 @@
 #include "BuiltInDistortion.h"
 #include "BuiltInEffectTestRig.h"
+#include "DenormalsFlushed.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,35 @@ TEST(BuiltInDistortion, DelayStageEchoesEveryDelayDecayingByTheDecay) {
         if (i % 480 != 0) between = std::max(between, std::abs(out[i]));
     }
     EXPECT_EQ(between, 0.0f);
+}
+
+TEST(BuiltInDistortion, SilencePassedAtRestResumesExactlyAsProcessedSilenceWould) {
+    // The decimation clock (an uneven hold) and the ring modulator run free through silence; the delay line
+    // rings after the tone. One unit processes the silence, the other passes it once it says it rests.
+    const DenormalsFlushed flushed;  // as on a render thread: the echoes' tail ends in exact zeros
+    Distortion processed(2), passed(2);
+    for (auto* d : {&processed, &passed}) {
+        d->set(BuiltInDistortion::Decimation, 37).set(BuiltInDistortion::DecimationMix, 100);
+        d->set(BuiltInDistortion::Rounding, 80).set(BuiltInDistortion::RingModMix, 100);
+        d->set(BuiltInDistortion::RingModFreq1, 333).set(BuiltInDistortion::DelayMix, 30);
+    }
+    const auto tone = SignalAnalysis::sine(110, kRate, 4800, 0.8);
+    const std::vector<float> silence(512, 0.0f);
+    for (auto* d : {&processed, &passed}) renderThrough(d->unit, {tone, tone});
+    EXPECT_FALSE(passed.unit.isAtRest());
+
+    int passedBlocks = 0;
+    for (int block = 0; block < 200; ++block) {
+        renderThrough(processed.unit, {silence, silence});
+        if (passed.unit.isAtRest()) {
+            passed.unit.passSilence(512);
+            ++passedBlocks;
+        } else {
+            renderThrough(passed.unit, {silence, silence});
+        }
+    }
+    EXPECT_GT(passedBlocks, 100) << "the echoes never died away";
+
+    const auto again = SignalAnalysis::sine(80, kRate, 4800, 0.8);
+    EXPECT_EQ(renderThrough(passed.unit, {again, again}), renderThrough(processed.unit, {again, again}));
 }

@@ -3,6 +3,9 @@
 #include "AUParameterHelpers.h"
 #include "OSStatusError.h"
 #include "SXSettings.h"
+#include "SilentBuffers.h"
+
+#include <cstring>
 
 namespace {
 
@@ -93,8 +96,10 @@ AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() {
     return [this](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                   AUAudioFrameCount frameCount, int64_t, AudioBufferList* outputData, const AURenderEvent* events,
                   const AURenderPullInputBlock& pullInputBlock) -> OSStatus {
-        const OSStatus status = inputBus_.pullInputBuffers(actionFlags, timestamp, frameCount, 0, pullInputBlock);
+        AudioUnitRenderActionFlags pullFlags = 0;
+        const OSStatus status = inputBus_.pullInputBuffers(&pullFlags, timestamp, frameCount, 0, pullInputBlock);
         if (status != noErr) return status;
+        const bool inputSilent = (pullFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
         AudioBufferList* inputData = inputBus_.mutableAudioBufferList;
         // Where the host gave no memory, the output is the input's buffer: processed in place.
         for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
@@ -102,8 +107,18 @@ AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() {
                 outputData->mBuffers[i].mData = inputData->mBuffers[i].mData;
                 outputData->mBuffers[i].mDataByteSize = inputData->mBuffers[i].mDataByteSize;
             }
-        kernel_.setBuffers(inputData, outputData);
-        kernel_.processWithEvents(timestamp, frameCount, events);
+        // Silence into a kernel at rest comes out as silence: the work is skipped. Otherwise silence is passed on
+        // only once the kernel has come to rest, its filters' tails rung out.
+        if (inputSilent && !events && kernel_.skipsSilentInput()) {
+            for (UInt32 i = 0; i < outputData->mNumberBuffers; ++i)
+                if (outputData->mBuffers[i].mData)
+                    std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
+        } else {
+            kernel_.setBuffers(inputData, outputData);
+            kernel_.processWithEvents(timestamp, frameCount, events);
+            if (!inputSilent || !kernel_.isAtRest() || !buffersAreSilent(outputData, frameCount)) return noErr;
+        }
+        if (actionFlags) *actionFlags |= kAudioUnitRenderAction_OutputIsSilence;
         return noErr;
     };
 }

@@ -1,0 +1,125 @@
+// What a host pays for the instrument: the built bundle subhowl.lv2 loaded through lilv as the plug-in tests
+// host it, at 48 kHz, its run() timed alone in blocks of 64 and 512 frames. Scenes: idle (no note sounding,
+// every tail over), one held note at the default settings, eight notes played legato and one held note for
+// each factory preset. Counter "ns/frame": wall time inside run() over the frames it rendered. The machine
+// is shared: run with --benchmark_repetitions and read the medians. SUBHOWL_BUNDLE names another bundle folder
+// (an earlier build's copy, say), so that two builds can be measured one after the other.
+#include "LV2TestHost.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+constexpr double kRate = 48000;
+constexpr uint8_t kNote = 36;
+
+LV2TestHost& host() {
+    static const std::string bundle = [] {
+        const char* chosen = std::getenv("SUBHOWL_BUNDLE");
+        std::string path = chosen && *chosen ? chosen : SX_SUBHOWL_BUNDLE;
+        return path.back() == '/' ? path : path + "/";
+    }();
+    static LV2TestHost shared(bundle.c_str(), kSubhowlURI);
+    return shared;
+}
+
+// The factory presets' names in the bundle's order, read from the list the bundle is made from.
+std::vector<std::string> presetNames() {
+    std::ifstream file(SX_SOURCE_DIR "/Assets/subSubhowl.json");
+    const auto list = nlohmann::json::parse(file, nullptr, false);
+    std::vector<std::string> names;
+    if (list.is_array())
+        for (const auto& preset : list) names.push_back(preset.value("name", ""));
+    return names;
+}
+
+// Times run() while the benchmark runs and sets the counter.
+void timeRuns(benchmark::State& state, LV2TestInstance& synth, uint32_t block) {
+    double nanoseconds = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        synth.runInPlace(block);
+        nanoseconds += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        frames += block;
+        benchmark::DoNotOptimize(synth.left()[0]);
+    }
+    state.counters["ns/frame"] = frames ? nanoseconds / double(frames) : 0;
+}
+
+void settle(LV2TestInstance& synth, double seconds) { synth.render(std::size_t(seconds * kRate), 512); }
+
+void PluginRun_Idle(benchmark::State& state) {
+    LV2TestInstance synth(host(), kRate);
+    if (!synth.valid()) return state.SkipWithError("subhowl.lv2 did not instantiate");
+    synth.noteOn(0, kNote);
+    settle(synth, 0.5);
+    synth.noteOff(0, kNote);
+    settle(synth, 3.0);  // every release and effect tail over
+    timeRuns(state, synth, uint32_t(state.range(0)));
+}
+
+void PluginRun_HeldNote(benchmark::State& state) {
+    LV2TestInstance synth(host(), kRate);
+    if (!synth.valid()) return state.SkipWithError("subhowl.lv2 did not instantiate");
+    synth.noteOn(0, kNote);
+    settle(synth, 0.5);
+    timeRuns(state, synth, uint32_t(state.range(0)));
+}
+
+void PluginRun_EightNotesLegato(benchmark::State& state) {
+    LV2TestInstance synth(host(), kRate);
+    if (!synth.valid()) return state.SkipWithError("subhowl.lv2 did not instantiate");
+    for (uint8_t i = 0; i < 8; ++i) {  // each key pressed while the ones before it are still held
+        synth.noteOn(0, uint8_t(kNote + i));
+        settle(synth, 0.05);
+    }
+    settle(synth, 0.5);
+    timeRuns(state, synth, uint32_t(state.range(0)));
+}
+
+void PluginRun_PresetHeldNote(benchmark::State& state) {
+    const auto index = std::size_t(state.range(1));
+    auto presets = host().presets();
+    LilvState* chosen = index < presets.size() ? presets[index] : nullptr;
+    LV2TestInstance synth(host(), kRate);
+    if (!chosen || !synth.valid()) {
+        for (auto* preset : presets) lilv_state_free(preset);
+        return state.SkipWithError("preset or instance missing");
+    }
+    state.SetLabel(lilv_state_get_label(chosen));
+    // The preset's port values, set as a host applying the preset sets them between two runs.
+    lilv_state_emit_port_values(
+        chosen,
+        [](const char* symbol, void* instance, const void* value, uint32_t size, uint32_t) {
+            if (size == sizeof(float))
+                static_cast<LV2TestInstance*>(instance)->setControl(symbol, *static_cast<const float*>(value));
+        },
+        &synth);
+    for (auto* preset : presets) lilv_state_free(preset);
+    settle(synth, 0.05);
+    synth.noteOn(0, kNote);
+    settle(synth, 0.5);
+    timeRuns(state, synth, uint32_t(state.range(0)));
+}
+
+void presetArguments(benchmark::internal::Benchmark* bench) {
+    const auto count = int64_t(presetNames().size());
+    for (int64_t block : {64, 512})
+        for (int64_t preset = 0; preset < count; ++preset) bench->Args({block, preset});
+}
+
+}  // namespace
+
+BENCHMARK(PluginRun_Idle)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PluginRun_HeldNote)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PluginRun_EightNotesLegato)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PluginRun_PresetHeldNote)->Apply(presetArguments)->Unit(benchmark::kMicrosecond);
