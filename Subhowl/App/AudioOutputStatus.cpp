@@ -41,12 +41,13 @@ AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Report
     state_->reporter = std::move(reporter);
     auto jack = std::dynamic_pointer_cast<JackAudioDevice>(device_);
     if (!jack) {
-        state_->silent = true;
-        state_->reporter.printLine(noServerLine());
-        state_->reporter.setTitle(silentTitle);
+        state_->becomeSilent(noServerLine());
         return;
     }
     // The device tells of a server gone on JACK's worker thread; the report waits for the main queue.
+    // The listener goes on first and the server is looked at after: a server that went away before (while
+    // the app was still starting) is reported here, one that goes away later by the listener, and the silent
+    // flag keeps a server lost in between from being reported twice.
     std::weak_ptr<State> weak = state_;
     std::weak_ptr<JackAudioDevice> weakDevice = jack;
     listener_ = jack->addEventListener([weak, weakDevice](AudioDeviceEvent event, int) {
@@ -55,12 +56,16 @@ AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Report
         if (!device || device->jackClient()->alive()) return;
         DispatchQueue::main().async([weak] {
             auto state = weak.lock();
-            if (!state || state->silent) return;
-            state->silent = true;
-            state->reporter.printLine(serverGoneLine());
-            state->reporter.setTitle(silentTitle);
+            if (state && !state->silent) state->becomeSilent(serverGoneLine());
         });
     });
+    if (!jack->jackClient()->alive()) state_->becomeSilent(serverGoneLine());
+}
+
+void AudioOutputStatus::State::becomeSilent(const std::string& line) {
+    silent = true;
+    reporter.printLine(line);
+    reporter.setTitle(silentTitle);
 }
 
 AudioOutputStatus::~AudioOutputStatus() {

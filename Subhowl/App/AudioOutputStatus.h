@@ -37,6 +37,7 @@ private:
     struct State {
         Reporter reporter;
         bool silent = false;
+        void becomeSilent(const std::string& line);
     };
     std::shared_ptr<AudioDevice> device_;
     std::shared_ptr<State> state_;
