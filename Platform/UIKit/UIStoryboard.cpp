@@ -55,6 +55,11 @@ std::vector<std::string> UIStoryboard::identifiers() const {
     return out;
 }
 
+bool UIStoryboard::hasSegue(const std::string& identifier) const {
+    const auto entry = registry().find(name_);
+    return entry != registry().end() && entry->second.segues.count(identifier) > 0;
+}
+
 std::shared_ptr<UIStoryboardSegue> UIStoryboard::makeSegue(const std::string& identifier,
                                                            const std::shared_ptr<UIViewController>& source,
                                                            const std::any& sender) {

@@ -39,6 +39,7 @@ public:
     // sender when it is a view, else the source's view); nullptr when the storyboard has no such segue.
     std::shared_ptr<UIStoryboardSegue> makeSegue(const std::string& identifier,
                                                  const std::shared_ptr<UIViewController>& source, const std::any& sender);
+    bool hasSegue(const std::string& identifier) const;
 
     explicit UIStoryboard(std::string name) : name_(std::move(name)) {}
 

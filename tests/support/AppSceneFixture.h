@@ -123,7 +123,7 @@ protected:
     // The waves this build generated in place of the three short ones: the bank the program plays.
     void useTheBuildsWaves() {
         bundle.reset();
-        Bundle::registerBundle(Bundle::atPath(SubhowlBundles::buildAssetsDirectory()));
+        BuildTreeBundles::registerAssets();
     }
 
     RecordingPresetsController& presetsPanel() {

@@ -91,6 +91,19 @@ TEST_F(ParentControllerControlsTests, TheNavigationButtonsShowTheirPanels) {
     }
 }
 
+// The presets scene's storyboard may not have a save screen: pressing Save then shows nothing and throws nothing.
+TEST_F(ParentControllerControlsTests, SaveWithoutASaveScreenShowsNothing) {
+    launchWithConductor();
+    ASSERT_NE(container->presetsController(), nullptr);
+    if (auto board = container->presetsController()->storyboard()) {
+        if (board->hasSegue("SegueToSave")) GTEST_SKIP() << "the presets storyboard has its save screen";
+    }
+    EXPECT_NO_THROW(container->saveButton()->callback()(1));
+    drain();
+    EXPECT_EQ(container->presentedViewController(), nullptr);
+    EXPECT_EQ(container->presetsController()->presentedViewController(), nullptr);
+}
+
 TEST_F(ParentControllerControlsTests, AHeldNoteSoundsThroughItsNoteOffWhileHoldIsOnAndFallsSilentWhenItGoesOff) {
     launchWithConductor();
     startRendering();
