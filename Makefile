@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test test-sanitize test-tsan bench play clean
+.PHONY: deps configure build test test-sanitize test-tsan bench play run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -24,19 +24,28 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
-# Unit and plug-in tests under ThreadSanitizer (benchmarks left out).
+# Unit and plug-in tests under ThreadSanitizer (benchmarks left out). TSAN_LABEL=threads runs only the tests
+# that work on more than one thread. The suppressions name third-party library frames only.
+TSAN_LABEL ?=
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD)
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
-	  ctest --test-dir $(TSAN_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp $${TSAN_OPTIONS:-}" \
+	  ctest --test-dir $(TSAN_BUILD) -LE integration $(if $(TSAN_LABEL),-L $(TSAN_LABEL)) \
+	    --output-on-failure -j $$(nproc) --timeout 900
 
 bench: build
 	$(BUILD)/bench/subhowl_bench
 
-# The plug-in played in jalv on JACK (see scripts/play.sh).
-play: build
+# The plug-in played in jalv on JACK (see scripts/play.sh): only the bundle is built.
+play: configure
+	cmake --build $(BUILD) --target Subhowl_AU
 	./scripts/play.sh $(BUILD)
+
+# The standalone app in its window on $(DISPLAY), on JACK (see scripts/run.sh): only the app is built.
+run: configure
+	cmake --build $(BUILD) --target subhowl
+	./scripts/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

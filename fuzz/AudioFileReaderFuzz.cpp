@@ -1,21 +1,12 @@
 // Opens arbitrary bytes as an audio file and reads every frame, in the standard format and as
 // interleaved 16-bit integers. Refusals (AVAudioFileError) are expected; anything else is a finding.
 #include "AVAudioFile.h"
+#include "FuzzScratchFile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 namespace {
-
-const std::filesystem::path& scratchPath() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("audio-file-reader-fuzz-" + std::to_string(getpid()) + ".wav");
-    return path;
-}
 
 void readAll(AVAudioFile& file) {
     auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 1024);
@@ -32,13 +23,9 @@ void readAll(AVAudioFile& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto& path = scratchPath();
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
-        return 0;
-    }
+    const FuzzScratchFile scratch("audio-file-reader-fuzz.wav", data, size);
+    if (!scratch.written()) return 0;
+    const auto& path = scratch.path();
     try {
         AVAudioFile file(path);
         readAll(file);
@@ -49,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readAll(file);
     } catch (const AVAudioFileError&) {
     }
-    std::filesystem::remove(path);
     return 0;
 }

@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# Plays the built plug-in in jalv on a JACK server: the running one, or one started here on the sound card
-# (on the dummy driver when the machine has none). Connect a MIDI source and the outputs with any patchbay.
+# Plays the built plug-in in jalv on a JACK server (see jack-server.sh), its outputs connected to the system's
+# playback ports. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C ends it; a server started here is
+# stopped then.
 set -euo pipefail
 BUILD=${1:-build}
 BUNDLE_PARENT=$(cd "$BUILD" && pwd)
 URI=$(sed -n 's/^<\([^>]*\)>.*/\1/p' "$BUNDLE_PARENT/subhowl.lv2/manifest.ttl" | head -n 1)
 [ -n "$URI" ] || { echo "no plug-in in $BUNDLE_PARENT/subhowl.lv2" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/jack-server.sh"
 
 # A folder holding only the bundle, so that the host looks at nothing else of the build tree.
 lv2_dir=$(mktemp -d)
 ln -s "$BUNDLE_PARENT/subhowl.lv2" "$lv2_dir/subhowl.lv2"
-started_jack=
 cleanup() {
-    [ -n "$started_jack" ] && kill "$started_jack" 2>/dev/null || true
+    stop_jack
     rm -rf "$lv2_dir"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
-if ! jack_lsp >/dev/null 2>&1; then
-    if [ -n "$(sed -n '/^ *[0-9]/p' /proc/asound/cards 2>/dev/null)" ]; then driver=alsa; else driver=dummy; fi
-    echo "starting jackd -d $driver"
-    jackd -d "$driver" >/dev/null 2>&1 &
-    started_jack=$!
-    for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-fi
-LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" jalv "$URI"
+trap 'exit 0' INT TERM   # jalv ends on the same Ctrl-C
+start_jack_if_needed
+
+client="subhowl-$$"
+# The plug-in's outputs to the first two playback ports, once jalv has made them.
+(
+    for _ in $(seq 100); do
+        jack_lsp "$client:out_right" 2>/dev/null | grep -q . && break
+        sleep 0.1
+    done
+    mapfile -t playback < <(jack_lsp -p 2>/dev/null | awk '/^system:playback_/ {print $1}' | head -n 2)
+    if [ ${#playback[@]} -ge 2 ]; then
+        jack_connect "$client:out_left" "${playback[0]}" && jack_connect "$client:out_right" "${playback[1]}" &&
+            echo "$client:out_left and $client:out_right play on ${playback[0]} and ${playback[1]}."
+    else
+        echo "Connect $client:out_left and $client:out_right to your outputs with any JACK patchbay."
+    fi
+    echo "Connect a MIDI source to $client:midi_in (jack_connect, or any patchbay)."
+) &
+LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" jalv -x -n "$client" "$URI"

@@ -26,7 +26,7 @@ export JACK_DEFAULT_SERVER="subhowl-test-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
 pids+=($!)
 display=":$(( 90 + RANDOM % 100 ))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$build/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
 # Ready once the dummy driver's playback ports are listed (the server answers a little before it has them).

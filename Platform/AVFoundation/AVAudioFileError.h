@@ -3,6 +3,7 @@
 #include "CoreAudioTypes.h"
 #include "OSStatusError.h"
 
+#include <filesystem>
 #include <string>
 
 // Status codes of audio file services.
@@ -20,4 +21,8 @@ constexpr OSStatus kAudioFileFileNotFoundError = -43;
 class AVAudioFileError : public OSStatusError {
 public:
     AVAudioFileError(OSStatus code, const std::string& description) : OSStatusError(code, description) {}
+    // About one file: "The audio file "<path>" <why>".
+    static AVAudioFileError about(const std::filesystem::path& file, OSStatus code, const std::string& why) {
+        return AVAudioFileError(code, "The audio file \"" + file.string() + "\" " + why);
+    }
 };

@@ -8,3 +8,7 @@ inline constexpr const char* AVLinearPCMBitDepthKey = "AVLinearPCMBitDepthKey"; 
 inline constexpr const char* AVLinearPCMIsFloatKey = "AVLinearPCMIsFloatKey";    // bool
 inline constexpr const char* AVLinearPCMIsBigEndianKey = "AVLinearPCMIsBigEndianKey";  // bool (files keep their own)
 inline constexpr const char* AVLinearPCMIsNonInterleaved = "AVLinearPCMIsNonInterleaved";  // bool (files interleave)
+inline constexpr const char* AVEncoderBitRateKey = "AVEncoderBitRateKey";  // number, bits per second (AAC)
+inline constexpr const char* AVEncoderBitRateStrategyKey = "AVEncoderBitRateStrategyKey";  // text (AAC)
+// The one bit-rate strategy AAC is written with.
+inline constexpr const char* AVAudioBitRateStrategy_Constant = "AVAudioBitRateStrategy_Constant";

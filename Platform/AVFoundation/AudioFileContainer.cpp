@@ -42,9 +42,24 @@ AudioFileContainerCheck AudioFileContainerCheck::inspect(const std::filesystem::
         container = AudioFileContainer::aiff, offset = 12, headerBytes = 8;
     } else if (magic(0, "caff")) {
         container = AudioFileContainer::caf, offset = 8, headerBytes = 12;
+    } else if (magic(0, ".snd")) {
+        // AU: a fixed header giving where the data starts and how long it is (all ones: to the end).
+        if (got < 12) {
+            result.problem = "the file is truncated inside its header";
+            return result;
+        }
+        const uint64_t start = be32(head + 4), bytes = be32(head + 8);
+        if (start < 24 || start > size) {
+            result.problem = "the file is truncated inside its header";
+        } else if (bytes != 0xFFFFFFFFu && start + bytes > size) {
+            result.problem = "the file is truncated: its audio data is shorter than its header says";
+        } else {
+            result.container = AudioFileContainer::au;
+        }
+        return result;
     } else {
         bool known = magic(0, "RIFF") || magic(0, "FORM");
-        result.problem = known && got < 12 ? "the file is truncated inside its header" : "not a WAV, AIFF or CAF file";
+        result.problem = known && got < 12 ? "the file is truncated inside its header" : "not a WAV, AIFF, CAF or AU file";
         result.foreign = !(known && got < 12);
         return result;
     }

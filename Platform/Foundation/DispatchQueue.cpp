@@ -43,10 +43,15 @@ struct DispatchQueue::State {
 
 namespace {
 
-std::mutex registryMutex;
+// Never destroyed: a worker thread of a queue released from inside its own work ends by itself, possibly
+// while the process exits, and still takes its queue out of the registry then.
+std::mutex& registryMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
 std::set<DispatchQueue::State*>& registry() {
-    static std::set<DispatchQueue::State*> states;
-    return states;
+    static auto* states = new std::set<DispatchQueue::State*>();
+    return *states;
 }
 
 thread_local const DispatchQueue::State* currentState = nullptr;
@@ -63,7 +68,7 @@ std::thread::id mainThreadId = std::this_thread::get_id();
 }  // namespace
 
 void dispatchClockDidChange() {
-    std::lock_guard lock(registryMutex);
+    std::lock_guard lock(registryMutex());
     for (auto* state : registry()) {
         std::lock_guard stateLock(state->mutex);
         state->changed.notify_all();
@@ -82,12 +87,12 @@ void Thread::setMainThread() {
 
 DispatchQueue::State::State(std::string label, Kind kind, int threads)
     : label(std::move(label)), kind(kind), threadCount(threads) {
-    std::lock_guard lock(registryMutex);
+    std::lock_guard lock(registryMutex());
     registry().insert(this);
 }
 
 DispatchQueue::State::~State() {
-    std::lock_guard lock(registryMutex);
+    std::lock_guard lock(registryMutex());
     registry().erase(this);
 }
 

@@ -1,6 +1,11 @@
 #include "FileManager.h"
 
+#include "NSError.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,12 +47,39 @@ URL FileManager::documentsDirectory() const {
 
 URL FileManager::cachesDirectory() const { return URL::fileURLWithPath(ensured(cacheHome() / productFolder)); }
 
-URL FileManager::temporaryDirectory() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (root_) return URL::fileURLWithPath(ensured(*root_ / "tmp"));
+namespace {
+
+// A folder only this user can enter: a real directory (not a link to one), owned by us, mode 0700.
+bool isPrivateFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path FileManager::privateTemporaryFolder(const std::filesystem::path& usual) const {
+    // mkdir never follows a link at the path and keeps an existing entry: the check decides whether it is ours.
+    if (::mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::error_code error;
+        std::filesystem::create_directories(usual.parent_path(), error);
+        ::mkdir(usual.c_str(), 0700);
     }
-    return URL::fileURLWithPath(std::filesystem::temp_directory_path());
+    if (isPrivateFolder(usual)) return usual;
+    if (fallbackTemporary_ && isPrivateFolder(*fallbackTemporary_)) return *fallbackTemporary_;
+    std::string pattern = usual.string() + "-XXXXXX";
+    if (::mkdtemp(pattern.data())) {
+        fallbackTemporary_ = pattern;
+        return pattern;
+    }
+    return usual;  // nothing better could be made; the caller's writes will fail there rather than leak
+}
+
+URL FileManager::temporaryDirectory() const {
+    std::lock_guard lock(mutex_);
+    const auto usual = root_ ? *root_ / "tmp"
+                             : std::filesystem::temp_directory_path() / ("subhowl-" + std::to_string(::geteuid()));
+    return URL::fileURLWithPath(privateTemporaryFolder(usual));
 }
 
 std::optional<URL> FileManager::containerURL(const std::string& groupIdentifier) const {
@@ -69,6 +101,7 @@ std::optional<URL> FileManager::containerURL(const std::string& groupIdentifier)
 void FileManager::setRootForTesting(std::optional<std::filesystem::path> root) {
     std::lock_guard lock(mutex_);
     root_ = std::move(root);
+    fallbackTemporary_.reset();
 }
 
 void FileManager::setSharedContainersAvailable(bool available) {
@@ -81,7 +114,23 @@ bool FileManager::fileExists(const URL& url) const {
     return std::filesystem::exists(url.fileSystemPath(), error);
 }
 
+bool FileManager::isSameFile(const URL& a, const URL& b) const {
+    std::error_code error;
+    if (std::filesystem::equivalent(a.fileSystemPath(), b.fileSystemPath(), error)) return true;
+    return std::filesystem::weakly_canonical(a.fileSystemPath(), error) ==
+           std::filesystem::weakly_canonical(b.fileSystemPath(), error);
+}
+
 bool FileManager::removeItem(const URL& url) const {
     std::error_code error;
     return std::filesystem::remove_all(url.fileSystemPath(), error) > 0 && !error;
+}
+
+std::vector<std::string> FileManager::contentsOfDirectory(const std::string& path) const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    if (error) throw NSError::withErrno(error.value(), "The folder \u201c" + path + "\u201d cannot be listed");
+    return names;
 }

@@ -1,13 +1,17 @@
 #include "UIApplication.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "DispatchQueue.h"
 #include "NSException.h"
+#include "UIScreen.h"
 #include "UIApplicationDelegate.h"
 #include "UIWindow.h"
 #include "UIWindowHost.h"
@@ -43,22 +47,61 @@ void UIApplication::open(const std::string& url, const std::map<std::string, std
     if (completion) DispatchQueue::main().async([completion, ok] { completion(ok); });
 }
 
-int UIApplicationMain(int, char**, std::shared_ptr<UIApplicationDelegate> delegate) {
+namespace {
+std::atomic<bool> quitRequested{false};
+extern "C" void requestQuit(int) { quitRequested.store(true); }
+
+// Ctrl-C in the terminal and a polite kill end the run loop the way closing the window does.
+class QuitSignals {
+public:
+    QuitSignals() {
+        quitRequested.store(false);
+        struct sigaction action {};
+        action.sa_handler = requestQuit;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no restart: a signal wakes the loop from its wait at once
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~QuitSignals() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+
+private:
+    struct sigaction previousInt_ {}, previousTerm_ {};
+};
+
+std::string programName(int argc, char** argv) {
+    if (argc < 1 || !argv || !argv[0] || !*argv[0]) return "the program";
+    const std::string path = argv[0];
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate) {
     auto& app = UIApplication::shared();
     app.setDelegate(delegate);
-    if (delegate && !delegate->didFinishLaunching(app)) return 1;
-    auto window = delegate ? delegate->window() : nullptr;
-    if (!window) window = app.keyWindow();
-    if (!window) {
-        std::fprintf(stderr, "UIApplicationMain: the delegate made no window\n");
-        return 1;
-    }
+    // The main interface comes first, as on the platform: a window of the screen's size on the display. Without
+    // a display the app ends here, before its delegate has touched audio, MIDI or files.
+    auto window = std::make_shared<UIWindow>(UIScreen::main().bounds());
+    std::unique_ptr<UIWindowHost> host;
     try {
-        auto host = UIWindowHost::open(window, {});
-        host->run();
+        host = UIWindowHost::open(window, {});
     } catch (const NSException& e) {
-        std::fprintf(stderr, "%s\n", e.reason().c_str());
+        std::fprintf(stderr, "%s\nTo run it without a screen, give it a virtual one: xvfb-run %s\n",
+                     e.reason().c_str(), programName(argc, argv).c_str());
         return 1;
     }
+    if (delegate) {
+        delegate->setWindow(window);
+        if (!delegate->didFinishLaunching(app)) return 1;
+    }
+    if (window->rootViewController()) window->makeKeyAndVisible();
+    QuitSignals signals;
+    while (!quitRequested.load() && host->processEvents(1.0 / 60.0)) {
+    }
+    host->close();
     return 0;
 }

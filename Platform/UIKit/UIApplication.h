@@ -51,6 +51,9 @@ private:
     Opener opener_;
 };
 
-// Runs the app: the delegate's didFinishLaunching, then its window in an X11 window until it is closed. Returns
-// the process exit status (1, with a message on stderr, when there is no display).
+// Runs the app as the platform's main interface does: opens a window of the screen's size on the X display, hands
+// it to the delegate, runs the delegate's didFinishLaunching, shows the window with the root controller the
+// delegate gave it and runs the loop until the window is closed or the process is asked to quit (SIGINT,
+// SIGTERM). Returns the process exit status: 0 once the loop ended; 1, with the reason and a hint on stderr, when
+// no display can be opened (the delegate is not launched then).
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);

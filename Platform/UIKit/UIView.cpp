@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "UIBezierPath.h"
 #include "UIGestureRecognizer.h"
@@ -27,7 +28,11 @@ CGRect UIView::frame() const {
 
 void UIView::setFrame(const CGRect& frame) {
     const CGRect f = frame.standardized();
-    setBounds({bounds_.origin, f.size});
+    // Under a scale the bounds are the frame's size before scaling, so the scaled view fills the frame.
+    const bool scaledOnly = transform_.b == 0 && transform_.c == 0 && transform_.a != 0 && transform_.d != 0;
+    const CGSize size = scaledOnly ? CGSize{f.width() / std::abs(transform_.a), f.height() / std::abs(transform_.d)}
+                                   : f.size;
+    setBounds({bounds_.origin, size});
     setCenter({f.midX(), f.midY()});
 }
 

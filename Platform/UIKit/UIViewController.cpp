@@ -64,8 +64,11 @@ void UIViewController::beginAppearance(bool appearing, bool animated) {
         appearance_ = Appearance::disappearing;
         viewWillDisappear(animated);
     }
+    // Only children whose views are in this controller's tree appear with it: a container keeps children whose
+    // views it has taken out.
     for (auto children = children_; auto& child : children)
-        if (child->isViewLoaded()) child->beginAppearance(appearing, animated);
+        if (child->isViewLoaded() && view_ && child->view_->isDescendant(*view_))
+            child->beginAppearance(appearing, animated);
     if (presented_) presented_->beginAppearance(appearing, animated);
 }
 

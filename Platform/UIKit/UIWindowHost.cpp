@@ -57,6 +57,8 @@ struct UIWindowHost::Impl {
     std::shared_ptr<UITouch> mouse;
     bool inhibitScreenSaver = false;
     double lastSaverReset = 0;
+    bool embedded = false;
+    std::string title;
 
     void resize(int w, int h) {
         if (w == width && h == height) return;
@@ -159,6 +161,8 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
     XSelectInput(display, impl->xwindow,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                      KeyPressMask);
+    impl->embedded = options.parent.has_value();
+    impl->title = options.title;
     if (!options.parent) {
         XStoreName(display, impl->xwindow, options.title.c_str());
         impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -209,6 +213,15 @@ void UIWindowHost::redraw() {
 }
 
 void UIWindowHost::setScreenSaverInhibited(bool inhibited) { impl_->inhibitScreenSaver = inhibited; }
+
+const std::string& UIWindowHost::title() const { return impl_->title; }
+
+void UIWindowHost::setTitle(const std::string& title) {
+    impl_->title = title;
+    if (!impl_->display || impl_->embedded) return;
+    XStoreName(impl_->display, impl_->xwindow, title.c_str());
+    XFlush(impl_->display);
+}
 
 bool UIWindowHost::processEvents(double timeout) {
     auto& d = *impl_;

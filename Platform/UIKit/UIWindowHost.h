@@ -48,6 +48,9 @@ public:
     void redraw();
     // Keeps the screen saver away (the idle timer disabled).
     void setScreenSaverInhibited(bool inhibited);
+    // The title the window manager shows (a window inside a plug-in host's has none).
+    const std::string& title() const;
+    void setTitle(const std::string& title);
 
 private:
     struct Impl;

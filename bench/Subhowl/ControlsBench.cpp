@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "ImageKnob.h"
 #include "SubhowlBundles.h"
 #include "SynthKeyboard.h"
+#include "ThreadTimeBench.h"
 #include "UIImage.h"
 #include "UITouch.h"
 #include "UIViewController.h"
@@ -42,20 +42,9 @@ private:
     CGContext context_;
 };
 
-double threadMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-// Runs `step` while the benchmark runs and returns CPU microseconds per step.
 template <typename Step>
 double measure(benchmark::State& state, Step step) {
-    const double start = threadMicroseconds();
-    for (auto _ : state) step();
-    const double perStep = (threadMicroseconds() - start) / double(state.iterations());
-    state.counters["us/draw"] = perStep;
-    return perStep;
+    return measureThreadTime(state, "us/draw", step);
 }
 
 void compare(benchmark::State& state, const std::string& area, double perStep) {

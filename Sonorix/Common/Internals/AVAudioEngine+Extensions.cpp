@@ -61,7 +61,13 @@ void AVAudioEngineExtensions::renderToFile(AVAudioEngine& engine, AVAudioFile& f
                 break;
             case AVAudioEngineManualRenderingStatus::error:
             case AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode:
-            default: fail("renderToFile render error");
+            default:
+                // The engine goes back to rendering for its device, as after a render that succeeded.
+                SXTry([&] {
+                    engine.stop();
+                    engine.disableManualRenderingMode();
+                });
+                fail("renderToFile render error");
         }
     }
 

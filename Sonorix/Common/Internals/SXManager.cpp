@@ -19,8 +19,10 @@ std::shared_ptr<AVAudioEngine> SXManager::engine() {
         if (!state.engine) state.engine = AVAudioEngine::make();
         (void)state.engine->inputNode();
     }
-    if (!state.deviceSampleRate) state.deviceSampleRate = SXSettings::session()->sampleRate();
     if (!state.engine) state.engine = AVAudioEngine::make();
+    // The session reports the engine's device from the engine's making on: read after it, the rate is the
+    // device's (a JACK server's own), not the session's default.
+    if (!state.deviceSampleRate) state.deviceSampleRate = SXSettings::session()->sampleRate();
     return state.engine;
 }
 
@@ -31,6 +33,7 @@ void SXManager::setEngine(std::shared_ptr<AVAudioEngine> engine) {
 }
 
 double SXManager::deviceSampleRate() {
+    (void)engine();  // the device is known, and its rate read, once the engine exists
     auto& state = SXManagerState::shared();
     std::lock_guard lock(state.engineMutex);
     if (!state.deviceSampleRate) state.deviceSampleRate = SXSettings::session()->sampleRate();

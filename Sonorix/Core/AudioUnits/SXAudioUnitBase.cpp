@@ -10,7 +10,11 @@ SXAudioUnitBase::SXAudioUnitBase(const AudioComponentDescription& componentDescr
     : BufferedAudioUnit(componentDescription, options) {}
 
 SXAudioUnitBase::~SXAudioUnitBase() {
-    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();
+    if (dsp_ && renderResourcesAllocated()) {
+        // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
+        dsp_->handOff().setRendering(false);
+        dsp_->deinit();
+    }
 }
 
 SXDSPBase* SXAudioUnitBase::initDSPWithSampleRate(double, AVAudioChannelCount) { return nullptr; }

@@ -32,7 +32,11 @@ void SXDSPBase::init(int32_t channels, double rate) {
 
 void SXDSPBase::setRampTarget(SXParameterRampBase& ramp, float value, bool immediate) {
     ramp.setTarget(value, false);
-    if (immediate) handOff_.perform([target = &ramp, value] { target->jumpTo(value); });
+    if (!immediate) return;
+    // The request makes the jump at the start of the next cycle (or at once while no render runs); should the
+    // queue be full, the ramp's next step makes it all the same.
+    ramp.requestJump(value);
+    handOff_.perform([target = &ramp] { target->takeRequestedJump(); });
 }
 
 void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,

@@ -24,6 +24,7 @@ public:
 
     // Advances the ramp to the time and returns the value. Render thread.
     float valueAtSample(int64_t time) {
+        takeRequestedJump();
         const float pending = pendingTarget.load(std::memory_order_relaxed);
         if (pending != getTarget()) {
             target.store(pending, std::memory_order_relaxed);
@@ -55,6 +56,17 @@ public:
         value = newValue;
         startValue = newValue;
     }
+    // Any thread, while a render may run: the render thread jumps to the value before its next step. Only
+    // the latest value asked for is kept, so that no jump is ever lost to a full queue.
+    void requestJump(float newValue) {
+        requestedJump.store(newValue, std::memory_order_relaxed);
+        jumpRequested.store(true, std::memory_order_release);
+    }
+    // The render thread (or any thread while none renders): makes the jump last asked for, if any.
+    void takeRequestedJump() {
+        if (jumpRequested.load(std::memory_order_relaxed) && jumpRequested.exchange(false, std::memory_order_acquire))
+            jumpTo(requestedJump.load(std::memory_order_relaxed));
+    }
     void setDurationInSamples(int64_t samples) { durationInSamples.store(samples, std::memory_order_relaxed); }
 
     // Any thread: what was last asked for, and the target the render thread has taken over (the one before
@@ -78,4 +90,6 @@ protected:
     std::atomic<int64_t> durationInSamples{10000};
     int64_t startSample = 0;
     std::atomic<int32_t> rampType{0};
+    std::atomic<float> requestedJump{0};
+    std::atomic<bool> jumpRequested{false};
 };

@@ -90,7 +90,7 @@ TEST(RenderPathAllocations, ManualRenderingWithEventsAllocatesNothingAfterTheFir
     EXPECT_EQ(AllocationCounter::count(), 0u);
 }
 
-TEST(RenderPathAllocations, DeviceCyclesAllocateNothingWhileTheGraphIsRewired) {
+TEST(RenderPathAllocations, DeviceThreadCyclesAllocateNothingWhileTheGraphIsRewired) {
     auto device = std::make_shared<NullAudioDevice>(44100, 256);
     device->setManualPumping(true);
     auto engine = AVAudioEngine::make(device);

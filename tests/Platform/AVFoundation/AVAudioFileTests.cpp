@@ -280,7 +280,7 @@ TEST_F(AudioFileTest, refusesEmptyTruncatedLyingAndForeignFiles) {
     const std::vector<Refusal> cases = {
         {"zero bytes", [](auto&, auto&) { return std::vector<char>{}; }, kAudioFileInvalidFileError, "empty"},
         {"text", [](auto&, auto&) { std::string t = "not audio at all, just words\n"; return std::vector<char>(t.begin(), t.end()); },
-         kAudioFileUnsupportedFileTypeError, "not a WAV, AIFF or CAF"},
+         kAudioFileUnsupportedFileTypeError, "not a WAV"},
         {"wav cut in its data", [&](auto& w, auto&) { return cut(w, w.size() - 100); }, kAudioFileInvalidFileError, "truncated"},
         {"wav cut in its header", [&](auto& w, auto&) { return cut(w, 20); }, kAudioFileInvalidFileError, "truncated"},
         {"wav cut after the magic", [&](auto& w, auto&) { return cut(w, 6); }, kAudioFileInvalidFileError, "truncated"},
@@ -323,7 +323,6 @@ TEST_F(AudioFileTest, refusesSettingsItCannotWrite) {
     auto aac = nlohmann::json{{AVFormatIDKey, kAudioFormatMPEG4AAC}, {AVSampleRateKey, 44100}, {AVNumberOfChannelsKey, 2}};
     const std::vector<Case> cases = {
         {"out.m4a", pcmSettings(44100, 2, 16, false), kAudioFileUnsupportedFileTypeError, "compressed"},
-        {"out.m4a", aac, kAudioFileUnsupportedDataFormatError, "AAC"},
         {"out.wav", aac, kAudioFileUnsupportedDataFormatError, "AAC"},
         {"out.flac", pcmSettings(44100, 2, 16, false), kAudioFileUnsupportedFileTypeError, "extension"},
         {"out.wav", pcmSettings(44100, 2, 12, false), kAudioFileUnsupportedDataFormatError, "8, 16, 24 or 32"},

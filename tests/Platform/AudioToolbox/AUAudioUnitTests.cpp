@@ -145,7 +145,7 @@ TEST_F(AUAudioUnitTest, EventsQueuedBeforeARenderCallLandInThatCallInCallOrder) 
     }
 }
 
-TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsIsTakenWhole) {
+TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsRenderingOnAnotherThreadIsTakenWhole) {
     std::vector<std::shared_ptr<RecorderUnit>> units;
     for (int i = 0; i < 12; ++i) units.push_back(recorder());
     std::atomic<bool> done{false};

@@ -38,7 +38,7 @@ TEST(BoundedLockFreeQueue, PopMovesOutSoTheSlotHoldsNoReference) {
 
 // Many producers (render threads of several instances), one consumer (the main queue): every value arrives
 // once, and each producer's values in the order it pushed them.
-TEST(BoundedLockFreeQueue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) {
+TEST(BoundedLockFreeQueue, ManyProducerThreadsAndOneConsumerLoseNothingAndKeepEachProducersOrder) {
     constexpr int kProducers = 4, kEach = 20000;
     BoundedLockFreeQueue<std::pair<int, int>> queue(1024);
     std::vector<std::thread> producers;

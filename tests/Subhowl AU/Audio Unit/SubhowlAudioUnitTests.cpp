@@ -314,7 +314,7 @@ TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
 
 // A host that ends an instance waits for a restore running on the main queue first: once the wait is over no
 // restore runs, and none holds the unit.
-TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningAndStopsOneWaiting) {
+TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningOnTheMainQueueThreadAndStopsOneWaiting) {
     const auto cutoff = unit->conductor()->filterCutoffControl()->param();
     cutoff->setValue(0.3f);
     const auto state = unit->fullState();
@@ -412,7 +412,7 @@ TEST_F(SubhowlAudioUnitTest, ANewerStateReplacesOneStillWaitingToApplyItsValues)
 // A host may take render resources away and give them back on its main thread while its audio thread still
 // calls the render block: each call sees the unit's resources whole and plays, or sees none and gives silence.
 // Run for a second under ThreadSanitizer (make test-tsan), which reports any half-made or freed resource used.
-TEST_F(SubhowlAudioUnitTest, RenderResourcesComeAndGoWhileTheHostRenders) {
+TEST_F(SubhowlAudioUnitTest, RenderResourcesComeAndGoWhileTheHostsAudioThreadRenders) {
     unit->allocateRenderResources();
     const AURenderBlock renderBlock = unit->renderBlock();
     std::atomic<bool> changing{true};

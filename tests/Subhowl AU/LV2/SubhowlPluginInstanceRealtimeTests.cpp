@@ -64,7 +64,7 @@ TEST_F(SubhowlPluginRealtimeTest, RunNeitherAllocatesNorLocksAfterItsFirstCallWh
         eventsAtEveryFrame(call);
         const auto [allocations, locks] = runCounting(kBlock);
         EXPECT_EQ(allocations, 0u);
-        if (LockCounter::countsLocks()) EXPECT_EQ(locks, 0u);
+        if (LockCounter::countsLocks()) { EXPECT_EQ(locks, 0u); }
     }
     // Calls of one frame, each with a control port moved: a parameter event at every frame.
     for (int call = 0; call < 64; ++call) {
@@ -73,6 +73,6 @@ TEST_F(SubhowlPluginRealtimeTest, RunNeitherAllocatesNorLocksAfterItsFirstCallWh
         rig->add(0, {0xB0, uint8_t(call % 2 ? 74 : 21), uint8_t(call)});
         const auto [allocations, locks] = runCounting(1);
         EXPECT_EQ(allocations, 0u);
-        if (LockCounter::countsLocks()) EXPECT_EQ(locks, 0u);
+        if (LockCounter::countsLocks()) { EXPECT_EQ(locks, 0u); }
     }
 }

@@ -164,6 +164,6 @@ TEST_F(SubhowlPluginValidatorTest, RunNeitherAllocatesNorLocksForAnyEvent) {
         std::size_t locks = 0;
         const std::size_t allocations = allocationsOfOneRun(synth, change.prepare, &locks);
         EXPECT_EQ(allocations, 0u);
-        if (LockCounter::countsLocks()) EXPECT_EQ(locks, 0u);
+        if (LockCounter::countsLocks()) { EXPECT_EQ(locks, 0u); }
     }
 }

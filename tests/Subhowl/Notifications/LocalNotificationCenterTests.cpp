@@ -138,7 +138,7 @@ TEST(LocalNotificationCenter, MIDIKnobTouchedHasNeitherObjectNorUserInfo) {
 
 // Posts arrive from the MIDI thread and the render thread while the screens add and remove observers;
 // an observer may post in turn (the centre calls it outside its lock).
-TEST(LocalNotificationCenter, ConcurrentPostsWithReentrantObservers) {
+TEST(LocalNotificationCenter, PostsFromManyThreadsWithReentrantObservers) {
     auto& local = *LocalNotificationCenter::shared();
     std::atomic<int> pitchBends{0}, keys{0};
     auto relay = local.center().addObserver("KeyPressedViaMIDI", nullptr, [&](const Notification&) {

@@ -61,6 +61,8 @@ std::string AVAudioFileExtension::fileName(const AVAudioFile& file) {
 
 std::string AVAudioFileExtension::fileExt(const AVAudioFile& file) { return urlOf(file).pathExtension(); }
 
+std::string AVAudioFileExtension::lowercasedFileExt(const AVAudioFile& file) { return lowercased(fileExt(file)); }
+
 std::string AVAudioFileExtension::description(const AVAudioFile& file) {
     char self[64];
     std::snprintf(self, sizeof self, "<AVAudioFile: %p>", static_cast<const void*>(&file));
@@ -85,12 +87,11 @@ std::optional<std::string> AVAudioFileExtension::mimeTypeForExtension(const std:
 void AVAudioFileExtension::cleanTempDirectory() {
     const std::string directory = temporaryDirectoryPath();
     std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    if (error) {
+    try {
+        names = FileManager::defaultManager().contentsOfDirectory(directory);
+    } catch (const NSError& error) {
         SXLogTo(SXSettings::fileHandling(), OSLogType::error,
-                "Couldn't access Temp Directory " + NSError::withErrno(error.value()).localizedDescription());
+                "Couldn't access Temp Directory " + error.localizedDescription());
         return;
     }
     int deleted = 0;
@@ -99,9 +100,12 @@ void AVAudioFileExtension::cleanTempDirectory() {
         const bool audio = endsWith(lower, ".wav") || endsWith(lower, ".caf") || endsWith(lower, ".aif") ||
                            endsWith(lower, ".mp4") || endsWith(lower, ".m4a");
         if (!audio) continue;
-        // deleteFileWithFileName: the directory path already ends with a separator; the extra one is harmless.
+        // Only plain files: a link is never followed (nor removed), a folder never emptied.
+        const std::filesystem::path path = directory + name;
+        std::error_code status;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, status))) continue;
         std::error_code removal;
-        std::filesystem::remove(directory + "/" + name, removal);
+        std::filesystem::remove(path, removal);
         if (removal) {
             SXLogTo(SXSettings::fileHandling(), OSLogType::error,
                     "Couldn't delete " + name + " from Temp Directory " +

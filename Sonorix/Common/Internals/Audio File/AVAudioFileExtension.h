@@ -29,14 +29,17 @@ struct AVAudioFileExtension {
     static std::string fileName(const AVAudioFile& file);
     // As stored ("wav" or "WAV"); empty when there is none.
     static std::string fileExt(const AVAudioFile& file);
+    // The same in lower case, as the framework compares extensions.
+    static std::string lowercasedFileExt(const AVAudioFile& file);
     // The object's own description, a line feed, then the file format's description.
     static std::string description(const AVAudioFile& file);
     // By the lower-cased extension; none for an extension without one.
     static std::optional<std::string> mimeType(const AVAudioFile& file);
     static std::optional<std::string> mimeTypeForExtension(const std::string& extension);
 
-    // Deletes the .wav, .caf, .aif, .mp4 and .m4a files directly in the temporary folder (any case),
-    // logging each deletion and failure and the count. Never throws.
+    // Deletes the .wav, .caf, .aif, .mp4 and .m4a files directly in the process's private temporary
+    // folder (any case): regular files only, never what a symbolic link points to. Logs each deletion and
+    // failure and the count. Never throws.
     static void cleanTempDirectory();
 };
 

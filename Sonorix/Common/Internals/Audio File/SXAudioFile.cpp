@@ -12,17 +12,21 @@
 
 namespace {
 
-NSError cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
-
 void logReadFailure(const std::string& description) {
     SXLogTo(SXSettings::fileHandling(), OSLogType::error, "Cannot readIntBuffer " + description);
 }
 
 }  // namespace
 
+NSError SXAudioFile::cannotCreateFile() { return NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile); }
+
 // --- Base directories ---
 
 std::string SXAudioFile::BaseDirectory::create(const std::string& file, bool write) const {
+    // A plain name only: nothing that could reach outside the folder.
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos ||
+        file.find('\0') != std::string::npos)
+        throw cannotCreateFile();
     switch (value_) {
         case temp: {
             std::string directory = FileManager::defaultManager().temporaryDirectory().path();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "AVAssetExportSession.h"
 #include "AVAudioFile.h"
 #include "AVAudioFileExtension.h"
+#include "AVURLAsset.h"
+#include "NSError.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -12,16 +15,20 @@
 #include <vector>
 
 // The framework's audio file: the platform file with lazily made views of the whole file (one PCM
-// buffer with every frame, per-channel float arrays, the peak level). Each view is computed on its first
-// read and kept, also when it is none; assigning one replaces it without touching the others. The views
-// reach one another through the overridable getters, so a subclass that overrides pcmBuffer() changes
-// floatChannelData() and maxLevel() too. Meant for one thread at a time: the first reader of a view
-// reads the whole file on its own thread.
+// buffer with every frame, per-channel float arrays, the peak level, an asset for export). Each view is
+// computed on its first read and kept, also when it is none; assigning one replaces it without touching
+// the others. The views reach one another through the overridable getters, so a subclass that overrides
+// pcmBuffer() changes floatChannelData() and maxLevel() too. Meant for one thread at a time: the first
+// reader of a view reads the whole file on its own thread.
 //
-// The asset view and the export-session slot belong with the asset export; they are added with it.
-class SXAudioFile : public AVAudioFile {
+// Beside that: files made by name in a base directory and filled from samples, new files processed
+// from this one (normalised, reversed, joined, cut), the same in the background one job at a time, and
+// exports of the file or a range of it. Files meant for those are held by std::shared_ptr.
+class SXAudioFile : public AVAudioFile, public std::enable_shared_from_this<SXAudioFile> {
 public:
     using ChannelData = std::vector<std::vector<float>>;
+    // Called once per background job or export: with the new file, or with the error.
+    using CompletionHandler = std::function<void(std::shared_ptr<SXAudioFile>, std::optional<NSError>)>;
 
     // The folders the framework creates files in and looks them up in.
     class BaseDirectory {
@@ -31,9 +38,27 @@ public:
         constexpr Value value() const { return value_; }
         constexpr bool operator==(const BaseDirectory&) const = default;
 
-        // The full path of `file` in this folder. Throws NSError (NSURLErrorDomain, -3000) for resources
-        // when writing or when the main bundle has no such resource, and for custom (which also logs).
+        // The full path of `file` in this folder; temp is the process's private temporary folder. Throws
+        // NSError (NSURLErrorDomain, -3000) for a name that is not a plain file name (empty, ".", "..", or
+        // holding a separator), for resources when writing or when the main bundle has no such resource,
+        // and for custom (which also logs).
         std::string create(const std::string& file, bool write = false) const;
+
+    private:
+        Value value_;
+    };
+
+    // The formats a file is exported as: the extension text (also what messages print), the file type,
+    // and whether the data is compressed (both MPEG-4 cases write the platform's M4A file type).
+    class ExportFormat {
+    public:
+        enum Value { wav, aif, mp4, m4a, caf };
+        constexpr ExportFormat(Value value) : value_(value) {}
+        constexpr Value value() const { return value_; }
+        constexpr bool operator==(const ExportFormat&) const = default;
+        std::string extension() const;
+        AVFileType fileType() const;
+        bool isCompressed() const { return value_ == mp4 || value_ == m4a; }
 
     private:
         Value value_;
@@ -52,6 +77,63 @@ public:
                 bool interleaved);
 
     static std::shared_ptr<SXAudioFile> makeForReading(const std::filesystem::path& fileURL);
+
+    // --- Files by name (CAF files, interleaved, in a base directory) ---
+    // A new, empty file "<name or a random UUID>.caf" open for writing, in the data format of the settings.
+    // Throws NSError (-3000) when the directory cannot take it or the platform refuses the file.
+    static std::shared_ptr<SXAudioFile> writeIn(BaseDirectory baseDir, const std::optional<std::string>& name,
+                                                const nlohmann::json& settings);
+    // A new file holding the channel arrays (each as long as the first, or longer: the rest is dropped) at
+    // the framework's sample rate, still open for writing. Input without channels, with more than 64, or
+    // with a channel shorter than the first is refused; a file that cannot be filled is removed.
+    static std::shared_ptr<SXAudioFile> createFileFromFloats(const ChannelData& floats, BaseDirectory baseDir,
+                                                             const std::string& name);
+    // A new file holding the buffer's frames at the buffer's own rate and channel count.
+    static std::shared_ptr<SXAudioFile> fromAVAudioPCMBuffer(const AVAudioPCMBuffer& buffer, BaseDirectory baseDir,
+                                                             const std::string& name);
+    // The named file (with its extension) in the base directory, open for reading.
+    static std::shared_ptr<SXAudioFile> readFileName(const std::string& name, BaseDirectory baseDir);
+
+    // --- New files from this one (CAF float files at this file's rate and channel count, opened for
+    // reading; this file is never changed) ---
+    // Scaled so that the peak reaches newMaxLevel dB full scale; a silent file is copied as it is.
+    std::shared_ptr<SXAudioFile> normalized(BaseDirectory baseDir, const std::string& name, float newMaxLevel);
+    std::shared_ptr<SXAudioFile> reversed(BaseDirectory baseDir, const std::string& name);
+    // This file, then `file`, converted to this file's rate and channel count where they differ.
+    std::shared_ptr<SXAudioFile> appendedBy(const std::shared_ptr<SXAudioFile>& file, BaseDirectory baseDir,
+                                            const std::string& name);
+    // Frames |fromSample| up to toSample (0: the end; cut to the end). Throws NSError (-3000) for an empty range.
+    std::shared_ptr<SXAudioFile> extracted(int64_t fromSample, int64_t toSample, BaseDirectory baseDir,
+                                           const std::string& name);
+
+    // --- The same in the background: one job at a time, in submission order, on one serial queue ---
+    void normalizeAsynchronously(BaseDirectory baseDir, const std::string& name, float newMaxLevel,
+                                 CompletionHandler completionHandler);
+    void reverseAsynchronously(BaseDirectory baseDir, const std::string& name, CompletionHandler completionHandler);
+    void appendAsynchronously(std::shared_ptr<SXAudioFile> file, BaseDirectory baseDir, const std::string& name,
+                              CompletionHandler completionHandler);
+    void extractAsynchronously(int64_t fromSample, int64_t toSample, BaseDirectory baseDir, const std::string& name,
+                               CompletionHandler completionHandler);
+    // Jobs ever submitted, submitted and not finished (the running one included), and finished.
+    static int64_t scheduledAsyncProcessesCount();
+    static int64_t queuedAsyncProcessCount();
+    static int64_t completedAsyncProcessesCount();
+
+    // --- Export ---
+    // Writes the file, or frames |fromSample| up to toSample (0: the end), to "<name>.<format>" in the base
+    // directory through an export session; sessions run one at a time in the order of their requests. The
+    // callback gets the new file opened for reading, or the error (a refused request: NSError -3000, before
+    // this returns). An existing output is replaced only when the export succeeds; the source itself is
+    // never an output.
+    void exportAsynchronously(const std::string& name, BaseDirectory baseDir, ExportFormat exportFormat,
+                              int64_t fromSample, int64_t toSample, CompletionHandler callback);
+    // The asset of this file (made on first use) and the export session of the last export request.
+    virtual std::shared_ptr<AVURLAsset> internalAVAsset();
+    std::shared_ptr<AVURLAsset> avAsset() { return internalAVAsset(); }
+    virtual std::shared_ptr<AVAssetExportSession> currentExportSession() const { return currentExportSession_; }
+    virtual void setCurrentExportSession(std::shared_ptr<AVAssetExportSession> session) {
+        currentExportSession_ = std::move(session);
+    }
 
     // The whole file from the current read position, in the processing format; never null once read.
     // A failed read is logged ("Cannot readIntBuffer ...") and leaves what was read; nothing is thrown.
@@ -86,6 +168,17 @@ public:
 
 private:
     std::shared_ptr<AVAudioPCMBuffer> readWholeFile();
+    // The file's samples as float arrays: floatChannelData(), or, when the processing format holds no
+    // floats, those of the same file opened again in the standard format.
+    ChannelData floatView();
+    static std::shared_ptr<SXAudioFile> writeFloats(const ChannelData& floats, double sampleRate, BaseDirectory baseDir,
+                                                    const std::string& name);
+    static std::shared_ptr<SXAudioFile> reopened(std::shared_ptr<SXAudioFile> written);
+    // The error of the framework's own path and range checks: the URL domain's -3000, no user information.
+    static NSError cannotCreateFile();
+
+    std::shared_ptr<AVURLAsset> internalAVAsset_;
+    std::shared_ptr<AVAssetExportSession> currentExportSession_;
 
     std::optional<std::shared_ptr<AVAudioPCMBuffer>> pcmBuffer_;
     bool floatChannelDataComputed_ = false;

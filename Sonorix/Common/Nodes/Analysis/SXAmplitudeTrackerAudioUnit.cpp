@@ -69,3 +69,8 @@ AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() {
         return noErr;
     };
 }
+
+SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() {
+    // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+}

@@ -10,6 +10,7 @@
 // measures it. Render resources need as many output channels as input channels.
 class SXAmplitudeTrackerAudioUnit : public SXAudioUnit {
 public:
+    ~SXAmplitudeTrackerAudioUnit() override;
     SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
                                 AudioComponentInstantiationOptions options);
 

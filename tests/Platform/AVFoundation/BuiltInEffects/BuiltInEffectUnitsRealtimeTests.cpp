@@ -19,7 +19,7 @@ using namespace BuiltInEffectRegistry;
 
 // sine -> distortion -> low-pass -> dynamics processor -> delay -> high-pass -> low shelf -> high shelf -> output,
 // every section of each unit active.
-TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileParametersChange) {
+TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileAnotherThreadChangesParameters) {
     TestAudioUnits::registerAll();
     auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
     auto format = TestAudioUnits::stereo();

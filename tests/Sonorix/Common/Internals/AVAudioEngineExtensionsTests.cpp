@@ -151,6 +151,47 @@ TEST_F(AVAudioEngineExtensionsTest, AnEngineThatCannotRenderOfflineThrowsThrough
     EXPECT_EQ(file->length(), 0);
 }
 
+// A render that fails midway (here the engine is stopped under it) is reported, and leaves the engine out
+// of manual rendering.
+TEST_F(AVAudioEngineExtensionsTest, ARenderErrorIsReportedAndTheEngineRestored) {
+    playSine();
+    auto file = makeFile();
+    auto engine = SXManager::engine();
+    try {
+        SXManager::renderToFile(*file, 512, secondsFor(4096), [&] { engine->stop(); });
+        ADD_FAILURE() << "rendered";
+    } catch (const NSError& e) {
+        EXPECT_EQ(e.domain(), "AVAudioEngine ext");
+        EXPECT_EQ(e.stringValue(NSLocalizedDescriptionKey), "renderToFile render error");
+    }
+    EXPECT_EQ(file->length(), 0);
+    EXPECT_FALSE(engine->isInManualRenderingMode());
+    std::optional<NSError> error;
+    EXPECT_FALSE(SXManager::renderToFile(*file, 512, secondsFor(4096), &error, [&] { engine->stop(); }, nullptr));
+    ASSERT_TRUE(error);
+}
+
+// An M4A file written through the engine holds AAC that decodes back to the rendered sine.
+TEST_F(AVAudioEngineExtensionsTest, RendersIntoAnAACFile) {
+    playSine(false);
+    const auto m4a = path.parent_path() / (path.stem().string() + ".M4A");
+    {
+        nlohmann::json settings{{AVFormatIDKey, kAudioFormatMPEG4AAC}, {AVSampleRateKey, 44100}, {AVNumberOfChannelsKey, 2}};
+        AVAudioFile file(m4a, settings);
+        SXManager::renderToFile(file, 4096, secondsFor(22050));
+        file.close();
+    }
+    AVAudioFile file(m4a);
+    EXPECT_EQ(file.fileDataFormat().mFormatID, kAudioFormatMPEG4AAC);
+    EXPECT_NEAR(double(file.length()), 22050, 2048);
+    auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), AVAudioFrameCount(file.length()));
+    file.read(*buffer);
+    const std::vector<float> middle(buffer->floatChannelData()[1] + 4096, buffer->floatChannelData()[1] + 16384);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(middle, 44100), 441, 2);
+    EXPECT_NEAR(SignalAnalysis::rms(middle), 0.5 / std::sqrt(2.0), 0.03);
+    std::filesystem::remove(m4a);
+}
+
 TEST_F(AVAudioEngineExtensionsTest, ConnectsInTheSharedFormat) {
     auto engine = SXManager::engine();
     auto mixer = std::make_shared<AVAudioMixerNode>();

@@ -36,9 +36,13 @@ TEST_F(SXManagerTest, WithAudioInputTheFirstReadMakesTheInputNode) {
     }
 }
 
-TEST_F(SXManagerTest, DeviceRateIsTheSessionsRateAtTheFirstRead) {
-    session()->updateHardware(48000, 256);
-    SXManager::engine();
+TEST_F(SXManagerTest, DeviceRateIsTheEnginesDeviceRateAtTheFirstRead) {
+    AudioDevice::setDefaultFactory([] {
+        auto device = std::make_shared<NullAudioDevice>(48000);
+        device->setManualPumping(true);
+        return device;
+    });
+    EXPECT_EQ(SXManager::deviceSampleRate(), 48000);  // read before anything made the engine
     session()->updateHardware(96000, 256);
     EXPECT_EQ(SXManager::deviceSampleRate(), 48000);
 }

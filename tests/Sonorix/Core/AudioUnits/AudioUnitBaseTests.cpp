@@ -303,6 +303,17 @@ TEST(SXAudioUnitBase, TheTreeReachesTheKernelWithoutTheImmediateFlag) {
     EXPECT_EQ(level->stringFromValue(), "3.25");
 }
 
+// Jumps asked for faster than the host renders overflow the kernel's request queue: the last one still lands.
+TEST(SXAudioUnitBase, TheLastJumpLandsWhenJumpsOutnumberTheRequestQueue) {
+    auto unit = allocated<TestGainGeneratorUnit>();
+    for (std::size_t i = 0; i < SXKernelHandOff::kCapacity + 8; ++i)
+        unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 1.5f);
+    unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
+    HostOutput out(2, kMaxFrames, true);
+    ASSERT_EQ(render(*unit, kMaxFrames, out.list()), noErr);
+    for (auto& channel : out.samples) EXPECT_EQ(channel, std::vector<float>(kMaxFrames, 0.5f));
+}
+
 TEST(SXAudioUnitBase, AllocationInitialisesTheKernelWithTheOutputFormat) {
     struct InitDSP : AddingDSP {
         int inits = 0, resets = 0, deinits = 0;
@@ -337,7 +348,7 @@ TEST(SXAudioUnitBase, AllocationInitialisesTheKernelWithTheOutputFormat) {
 // and a third turns the gain, with and without a glide. Each render sees the resources whole and plays, or sees
 // none and gives silence; made for ThreadSanitizer (make test-tsan), which reports any resource or setting used
 // by two threads without synchronisation. Afterwards the kernel still takes the last change asked for.
-TEST(SXAudioUnitBase, RendersWhileResourcesComeAndGoAndTheGainTurns) {
+TEST(SXAudioUnitBase, RendersOnAHostThreadWhileResourcesComeAndGoAndTheGainTurns) {
     auto unit = allocated<TestGainGeneratorUnit>();
     std::atomic<bool> running{true};
     std::atomic<long> played{0}, refused{0}, wrongSamples{0};

@@ -286,7 +286,7 @@ TEST(SXCoreSamplerSound, SixtyFourNotesWithoutAGlitch) {
     EXPECT_EQ(f.soundingVoices(), 0);
 }
 
-TEST(SXCoreSamplerSound, LoadingWhileRenderingNeverOverlaps) {
+TEST(SXCoreSamplerSound, LoadingWhileAnotherThreadRendersNeverOverlaps) {
     // A render thread keeps playing while another thread swaps the recordings over and over.
     CoreFixture f;
     std::atomic<bool> running{true};

@@ -188,7 +188,7 @@ TEST_F(SXSequencerEngineTest, PropertiesAndTheStartPointParameter) {
 
 // A control thread edits the pattern every few cycles while a render thread plays four passes: the four
 // events that stay in the pattern go out exactly once a pass, at their places.
-TEST_F(SXSequencerEngineTest, PatternEditsWhilePlayingLoseAndDoubleNothing) {
+TEST_F(SXSequencerEngineTest, PatternEditsOnAnotherThreadWhilePlayingLoseAndDoubleNothing) {
     for (int beat = 0; beat < 4; ++beat) unit().addMIDIEvent(0xB0, 100, uint8_t(beat), beat);
     rig->allocate();
     unit().start();

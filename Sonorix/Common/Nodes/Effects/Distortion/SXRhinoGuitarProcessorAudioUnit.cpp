@@ -107,3 +107,8 @@ AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() {
         return noErr;
     };
 }
+
+SXRhinoGuitarProcessorAudioUnit::~SXRhinoGuitarProcessorAudioUnit() {
+    // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+}

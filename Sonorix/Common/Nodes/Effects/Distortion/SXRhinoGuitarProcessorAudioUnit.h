@@ -10,6 +10,7 @@
 // its own input bus and turns every parameter change into a ramp once render resources are allocated.
 class SXRhinoGuitarProcessorAudioUnit : public SXAudioUnit {
 public:
+    ~SXRhinoGuitarProcessorAudioUnit() override;
     SXRhinoGuitarProcessorAudioUnit(const AudioComponentDescription& description,
                                     AudioComponentInstantiationOptions options);
 

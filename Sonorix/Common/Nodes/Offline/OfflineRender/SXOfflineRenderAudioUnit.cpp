@@ -24,6 +24,17 @@ std::string lowercased(std::string text) {
     return text;
 }
 
+// A compressed file is complete (and readable) only once closed; a failure there is the render's too.
+bool closeFile(AVAudioFile& file, std::optional<NSError>* error) {
+    try {
+        file.close();
+    } catch (const NSError& e) {
+        if (error) error->emplace(e);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SXOfflineRenderAudioUnit::SXOfflineRenderAudioUnit(const AudioComponentDescription& description,
@@ -245,7 +256,8 @@ bool SXOfflineRenderAudioUnit::renderToFile(const URL& url, double seconds,
                       }
                       return true;
                   },
-                  error);
+                  error) &&
+           closeFile(*file, error);
 }
 
 std::shared_ptr<AVAudioPCMBuffer> SXOfflineRenderAudioUnit::renderToBuffer(double seconds, ErrorOut error) {

@@ -107,10 +107,18 @@ TEST_F(AudioFileExtensionTest, cleanTempDirectoryDeletesOnlyAudioFilesAtTheTop) 
     for (const char* name : {"a.wav", "B.CAF", "c.aiff", "d.mp3", "e.txt", "f.m4a"}) std::ofstream(temp / name) << "x";
     fs::create_directories(temp / "sub");
     std::ofstream(temp / "sub" / "g.wav") << "x";
+    fs::create_directories(temp / "folder.wav");
+    // A link named like an audio file: neither it nor what it points to is touched.
+    const fs::path outside = root / "keep.wav";
+    std::ofstream(outside) << "x";
+    fs::create_symlink(outside, temp / "link.wav");
     capture.clear();
     SXAudioFile::cleanTempDirectory();
     for (const char* gone : {"a.wav", "B.CAF", "f.m4a"}) EXPECT_FALSE(fs::exists(temp / gone)) << gone;
-    for (const char* kept : {"c.aiff", "d.mp3", "e.txt", "sub/g.wav"}) EXPECT_TRUE(fs::exists(temp / kept)) << kept;
+    for (const char* kept : {"c.aiff", "d.mp3", "e.txt", "sub/g.wav", "folder.wav"})
+        EXPECT_TRUE(fs::exists(temp / kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(temp / "link.wav"));
+    EXPECT_TRUE(fs::exists(outside));
     auto lines = fileHandlingLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines.back().find(":3 files deleted"), std::string::npos) << lines.back();
@@ -123,6 +131,31 @@ TEST_F(AudioFileExtensionTest, cleanTempDirectoryDeletesOnlyAudioFilesAtTheTop) 
     lines = fileHandlingLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(":0 files deleted"), std::string::npos) << lines[0];
+}
+
+// The temporary folder is the process's own: made closed to others, and never one that someone else
+// prepared (a folder of another mode, or a link) even when it sits where ours should be.
+TEST_F(AudioFileExtensionTest, theTemporaryFolderIsPrivate) {
+    auto isPrivate = [](const fs::path& folder) {
+        return fs::is_directory(fs::symlink_status(folder)) &&
+               (fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
+    };
+    const fs::path temp = FileManager::defaultManager().temporaryDirectory().path();
+    EXPECT_EQ(temp, root / "tmp");
+    EXPECT_TRUE(isPrivate(temp));
+
+    fs::remove_all(root / "tmp");
+    fs::create_directories(root / "elsewhere");
+    fs::create_symlink(root / "elsewhere", root / "tmp");
+    const fs::path replaced = FileManager::defaultManager().temporaryDirectory().path();
+    EXPECT_NE(replaced, root / "tmp");
+    EXPECT_TRUE(isPrivate(replaced));
+    EXPECT_EQ(FileManager::defaultManager().temporaryDirectory().path(), replaced.string()) << "kept from then on";
+
+    fs::remove(root / "tmp");
+    fs::create_directories(root / "tmp");
+    fs::permissions(root / "tmp", fs::perms::all);
+    EXPECT_NE(FileManager::defaultManager().temporaryDirectory().path(), (root / "tmp").string());
 }
 
 TEST_F(AudioFileExtensionTest, baseDirectoriesMakePathsOrRefuse) {
@@ -144,7 +177,13 @@ TEST_F(AudioFileExtensionTest, baseDirectoriesMakePathsOrRefuse) {
         bool write;
         std::size_t logLines;
     };
-    const Refusal refusals[] = {{Base::resources, "x.caf", true, 0},
+    const Refusal refusals[] = {{Base::temp, "../x.caf", true, 0},
+                                {Base::temp, "a/b", false, 0},
+                                {Base::documents, "..", true, 0},
+                                {Base::documents, ".", false, 0},
+                                {Base::temp, "", true, 0},
+                                {Base::resources, "sub/tone.wav", false, 0},
+                                {Base::resources, "x.caf", true, 0},
                                 {Base::resources, "tone.wav", true, 0},
                                 {Base::resources, "missing.wav", false, 0},
                                 {Base::custom, "x.caf", true, 1}};

@@ -267,7 +267,7 @@ TEST_F(SXOfflineRenderTest, RendersThroughTheGraphAsItIsAfterAChange) {
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kRate), 2 * kFrequency, 2);
 }
 
-TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtensionAndRefusesCompressedFiles) {
+TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
     OfflineChainRig rig;
     auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
     rig.play(node);
@@ -290,21 +290,30 @@ TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtensionAndRefusesCompressedFi
     EXPECT_EQ(AVAudioFile(aiff).length(), 11025);
     EXPECT_EQ(AVAudioFile(aiff).fileFormat().commonFormat(), AVAudioCommonFormat::pcmFormatInt16);
 
-    for (const std::string name : {"take.m4a", "take.MP4"}) {
-        try {
-            node->renderToURL(URL::fileURLWithPath(tempFile(name)), 0.5);
-            FAIL() << name << " rendered";
-        } catch (const NSError& e) {
-            EXPECT_EQ(e.domain(), NSOSStatusErrorDomain);
-            EXPECT_NE(e.localizedDescription().find("AAC cannot be encoded here"), std::string::npos);
+    // M4A and MP4 names get AAC that decodes back to the rendered sine, at its rate and near its length.
+    for (const std::string name : {"take.M4A", "take.mp4"}) {
+        SCOPED_TRACE(name);
+        node->renderToURL(URL::fileURLWithPath(tempFile(name)), 0.5);
+        AVAudioFile file(tempFile(name));
+        EXPECT_EQ(file.fileDataFormat().mFormatID, kAudioFormatMPEG4AAC);
+        EXPECT_EQ(file.fileFormat().sampleRate(), kRate);
+        EXPECT_NEAR(double(file.length()), 22050, 2048);
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), AVAudioFrameCount(file.length()));
+        file.read(*buffer);
+        for (AVAudioChannelCount c = 0; c < 2; ++c) {
+            const auto samples = channel(*buffer, c);
+            const std::vector<float> middle(samples.begin() + 4096, samples.begin() + 16384);
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(middle, kRate), kFrequency, 2);
+            EXPECT_NEAR(SignalAnalysis::rms(middle), kLevel / std::sqrt(2.0), 0.03);
         }
+        std::filesystem::remove(tempFile(name));
     }
     std::filesystem::remove(wav);
     std::filesystem::remove(aiff);
 }
 
 // The engine on the null device: the device's cycles meet the offline render's lock.
-TEST_F(SXOfflineRenderTest, TheDeviceHearsSilenceWhileTheOfflineRenderHoldsTheLock) {
+TEST_F(SXOfflineRenderTest, TheDeviceThreadHearsSilenceWhileTheOfflineRenderHoldsTheLock) {
     auto node = SXOfflineRenderNode::make(makeTestSineSource(kLevel, kFrequency));
     SXManager::setOutput(node);
     SXManager::start();

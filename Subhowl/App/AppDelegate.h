@@ -1,0 +1,13 @@
+#pragma once
+
+#include "UIApplicationDelegate.h"
+#include "UIResponder.h"
+
+// The standalone app's delegate: when launching finishes it lets the screen sleep as usual and makes the main
+// container the root of the window the platform gave it, in the phone's or the pad's layout. Nothing of the
+// instrument starts here: the container's view does that as it loads.
+class AppDelegate : public UIResponder, public UIApplicationDelegate {
+public:
+    AppDelegate() = default;
+    bool didFinishLaunching(UIApplication& application) override;
+};

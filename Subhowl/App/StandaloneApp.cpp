@@ -1,0 +1,15 @@
+#include "StandaloneApp.h"
+
+#include "AppDelegate.h"
+#include "AppOptions.h"
+#include "StandaloneParentController.h"
+#include "SubhowlStoryboards.h"
+#include "UIApplication.h"
+
+int StandaloneApp::run(int argc, char** argv) {
+    AppOptions options;
+    if (auto status = AppOptions::handle(argc, argv, options)) return *status;
+    options.apply();
+    SubhowlStoryboards::registerAll([] { return std::make_shared<StandaloneParentController>(); });
+    return UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
+}

@@ -1,0 +1,3 @@
+#include "StandaloneApp.h"
+
+int main(int argc, char** argv) { return StandaloneApp::run(argc, argv); }

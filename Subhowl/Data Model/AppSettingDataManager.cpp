@@ -1,0 +1,210 @@
+#include "AppSettingDataManager.h"
+
+#include "AVAudioSession.h"
+#include "AppGroup.h"
+#include "Conductor.h"
+#include "DispatchQueue.h"
+#include "FilePersistence.h"
+#include "KeyboardVelocitySetting.h"
+#include "LocalizedError.h"
+#include "SXLog.h"
+#include "SXSettings.h"
+#include "SXTry.h"
+#include "SynthKeyboard.h"
+#include "Thread.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace {
+
+// A duration the way the platform prints a double: the shortest text that reads back the same.
+std::string shortestText(double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
+}
+
+std::string describe(const std::exception& error) {
+    if (auto localized = dynamic_cast<const LocalizedError*>(&error)) return localized->description();
+    return error.what();
+}
+
+KeyboardVelocitySetting velocitySettingOf(std::int64_t raw) {
+    if (raw == 1) return KeyboardVelocitySetting::normal;
+    if (raw == 2) return KeyboardVelocitySetting::inverted;
+    return KeyboardVelocitySetting::fixed;
+}
+
+SXSettings::BufferLength bufferLengthOf(std::int64_t raw) {
+    const bool named = raw >= std::numeric_limits<int>::min() && raw <= std::numeric_limits<int>::max();
+    if (auto length = named ? SXSettings::BufferLength::make(int(raw)) : std::nullopt) return *length;
+    return *SXSettings::BufferLength::make(AppSettingDataManager::defaultBufferLengthRawValue);
+}
+
+float pitchBendWithinLimits(float semitones) {
+    const bool usable = std::isfinite(semitones) && semitones >= 0 && semitones <= AppSettingDataManager::widestPitchBend;
+    return usable ? semitones : AppSettingDataManager::defaultPitchBend;
+}
+
+// Writes the record as "settings.json": the shared container first, the documents folder only after that
+// worked. Whether both saves worked.
+bool save(const AppSetting& setting) {
+    try {
+        FilePersistence::save(setting.encode(), AppGroup::sharedContainer(), AppSetting::fileName);
+        FilePersistence::save(setting.encode(), PersistenceDirectory::documents(), AppSetting::fileName);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+AppSettingDataManager::AppSettingDataManager(Targets targets) : targets_(std::move(targets)) {}
+
+void AppSettingDataManager::loadOrCreate() {
+    if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer())) {
+        loadSettingsFromDevice();
+        return;
+    }
+    setDefaultsFromAppSettings();
+    saveAppSettings();
+}
+
+void AppSettingDataManager::loadSettingsFromDevice() {
+    std::string bytes;
+    try {
+        bytes = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
+    } catch (const std::exception&) {
+        SXLog("*** error loading");
+        return;
+    }
+    const auto dictionary = nlohmann::json::parse(bytes, nullptr, false);
+    if (dictionary.is_object()) *settings_ = withinLimits(*AppSetting::fromDictionary(dictionary));
+    setDefaultsFromAppSettings();
+}
+
+void AppSettingDataManager::setDefaultsFromAppSettings() {
+    const AppSetting& setting = *settings_;
+    auto keyboard = targets_.keyboard ? targets_.keyboard() : nullptr;
+    auto conductor = targets_.conductor ? targets_.conductor() : nullptr;
+
+    if (keyboard) keyboard->setVelocitySetting(velocitySettingOf(setting.velocitySetting()));
+    if (conductor) {
+        const auto channel = std::uint8_t(setting.midiChannel());
+        conductor->setMidiChannelIn(channel);
+        conductor->subhowl()->core()->setChannel(channel);
+        conductor->setOmniMode(setting.omniMode());
+        conductor->setBackgroundAudioEnabled(setting.backgroundAudioOn());
+    }
+    SXSettings::setBufferLength(bufferLengthOf(setting.bufferLengthRawValue()));
+    setPreferredBufferDuration(true);
+    if (conductor) MIDICCDefinition::apply(setting.midiCCs(), conductor->parameters());
+    if (keyboard) {
+        keyboard->setLabelMode(int(setting.labelMode()));
+        keyboard->setOctaveCount(int(setting.octaveRange()));
+        keyboard->setDarkMode(setting.darkMode());
+        keyboard->setCurrentVelocity(std::uint8_t(setting.velocity()));
+    }
+    if (conductor) {
+        conductor->setPitchBendUpperSemitones(setting.pitchBendUpperSemitones());
+        conductor->setPitchBendLowerSemitones(setting.pitchBendLowerSemitones());
+    }
+    if (keyboard) keyboard->setNeedsDisplay();
+}
+
+void AppSettingDataManager::setPreferredBufferDuration(bool logFailure) const {
+    const auto length = SXSettings::bufferLength();
+    try {
+        SXTry([&] { AVAudioSession::sharedInstance()->setPreferredIOBufferDuration(length.duration()); });
+    } catch (const std::exception& error) {
+        if (!logFailure) return;
+        SXLog("SXSettings Error: Cannot set Preferred IOBufferDuration to " + shortestText(length.duration()) +
+              " ( = " + std::to_string(length.samplesCount()) + " samples)");
+        SXLog("SXSettings Error: " + describe(error) + ")");
+    }
+}
+
+void AppSettingDataManager::collectAndSaveAppSettings() {
+    AppSetting& setting = *settings_;
+    auto keyboard = targets_.keyboard ? targets_.keyboard() : nullptr;
+    auto conductor = targets_.conductor ? targets_.conductor() : nullptr;
+
+    setting.setMidiChannel(conductor ? conductor->midiChannelIn() : 0);
+    setting.setOmniMode(conductor ? conductor->omniMode() : true);
+    setting.setBufferLengthRawValue(SXSettings::bufferLength().rawValue());
+    setting.setBackgroundAudioOn(conductor ? conductor->backgroundAudioEnabled() : false);
+    setting.setMidiCCs(conductor ? MIDICCDefinition::collect(conductor->parameters()) : std::vector<MIDICCDefinition>{});
+    if (keyboard) {
+        setting.setLabelMode(keyboard->labelMode());
+        setting.setOctaveRange(keyboard->octaveCount());
+        setting.setDarkMode(keyboard->darkMode());
+        setting.setVelocity(keyboard->currentVelocity());
+    }
+    if (conductor) {
+        setting.setPitchBendUpperSemitones(conductor->pitchBendUpperSemitones());
+        setting.setPitchBendLowerSemitones(conductor->pitchBendLowerSemitones());
+    }
+    saveAppSettings();
+}
+
+void AppSettingDataManager::saveAppSettings() {
+    // Saves from other threads (a preset announced on the conductor's queue or a host's thread) wait for the
+    // main queue, so that two saves never write the file at once.
+    if (!Thread::isMainThread()) {
+        std::weak_ptr<AppSetting> weak = settings_;
+        DispatchQueue::main().async([weak] {
+            if (auto setting = weak.lock(); setting && !save(*setting)) SXLog("error saving");
+        });
+        return;
+    }
+    if (!save(*settings_)) SXLog("error saving");
+}
+
+void AppSettingDataManager::midiChannelDidChange(std::int64_t channel) {
+    if (auto conductor = targets_.conductor ? targets_.conductor() : nullptr) {
+        const bool omni = channel < 0;
+        const auto byte = std::uint8_t(omni ? 0 : channel);
+        conductor->setMidiChannelIn(byte);
+        conductor->subhowl()->core()->setChannel(byte);
+        conductor->setOmniMode(omni);
+    }
+    collectAndSaveAppSettings();
+}
+
+void AppSettingDataManager::keySettingsDidChange(std::int64_t octaveRange, std::int64_t labelMode, bool darkMode) {
+    if (auto keyboard = targets_.keyboard ? targets_.keyboard() : nullptr) {
+        keyboard->setOctaveCount(int(octaveRange));
+        keyboard->setLabelMode(int(labelMode));
+        keyboard->setDarkMode(darkMode);
+        keyboard->setNeedsDisplay();
+    }
+    collectAndSaveAppSettings();
+}
+
+void AppSettingDataManager::applyFirstRunDefaults(UIUserInterfaceIdiom idiom, const std::string& modelName) {
+    if (!settings_->firstRun()) return;
+    if (idiom == UIUserInterfaceIdiom::phone || modelName == "iPad 4") {
+        SXSettings::setBufferLength(SXSettings::BufferLength::samples1024);
+        setPreferredBufferDuration(false);
+    }
+    if (modelName == "iPhone 6s" || modelName == "iPhone 7" || modelName == "iPhone 8")
+        if (auto keyboard = targets_.keyboard ? targets_.keyboard() : nullptr) keyboard->setOctaveCount(1);
+}
+
+AppSetting AppSettingDataManager::withinLimits(AppSetting setting) {
+    if (setting.midiChannel() < 0 || setting.midiChannel() > highestMIDIChannel) setting.setMidiChannel(0);
+    setting.setVelocity(std::clamp(setting.velocity(), lowestVelocity, highestVelocity));
+    setting.setOctaveRange(std::clamp(setting.octaveRange(), fewestOctaves, mostOctaves));
+    setting.setPitchBendUpperSemitones(pitchBendWithinLimits(setting.pitchBendUpperSemitones()));
+    setting.setPitchBendLowerSemitones(pitchBendWithinLimits(setting.pitchBendLowerSemitones()));
+    return setting;
+}
+
+void AppSettingDataManager::countLaunch(AppSetting& setting) {
+    if (setting.launches() < std::numeric_limits<std::int64_t>::max()) setting.setLaunches(setting.launches() + 1);
+}

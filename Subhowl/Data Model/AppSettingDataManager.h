@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AppSetting.h"
+#include "UIDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Conductor;
+class SynthKeyboard;
+
+// The main screen's settings record and its file "settings.json": read from the app group's shared container,
+// applied to the keyboard, the conductor and the engine, collected back from them and saved to the shared
+// container and then, as a copy, to the documents folder. Both deliverables read and write the same file.
+//
+// The file is outside input (the other deliverable writes it, a person may edit it): what is read is brought
+// within the limits the keyboard and the instrument take before anything is applied. Main thread only; a save
+// asked for on another thread is done on the main queue.
+class AppSettingDataManager {
+public:
+    // What the settings act on, looked up at each use; either may be missing.
+    struct Targets {
+        std::function<std::shared_ptr<SynthKeyboard>()> keyboard;
+        std::function<std::shared_ptr<Conductor>()> conductor;
+    };
+
+    // The limits of the values read from the file.
+    static constexpr std::int64_t highestMIDIChannel = 15;
+    static constexpr std::int64_t lowestVelocity = 1, highestVelocity = 127;
+    static constexpr std::int64_t fewestOctaves = 1, mostOctaves = 4;
+    static constexpr float widestPitchBend = 12, defaultPitchBend = 2;
+    static constexpr int defaultBufferLengthRawValue = 7;
+
+    explicit AppSettingDataManager(Targets targets);
+
+    AppSetting& appSettings() { return *settings_; }
+    const AppSetting& appSettings() const { return *settings_; }
+
+    // The first appearance's step: load and apply the file when the shared container has one; otherwise apply
+    // the record as it is (all defaults) and save it.
+    void loadOrCreate();
+    // Reads the file into the record and applies it; an unreadable file is logged and nothing changes, a file
+    // that is not a JSON object leaves the record as it was (and applies it).
+    void loadSettingsFromDevice();
+    // Applies the record to the keyboard, the conductor, the framework's buffer length and the audio session.
+    void setDefaultsFromAppSettings();
+    // Fills the record from the running system, then saves it.
+    void collectAndSaveAppSettings();
+    // Writes the record to the shared container and, only when that worked, to the documents folder; a failure
+    // is logged once ("error saving") and the record stays as it is.
+    void saveAppSettings();
+
+    // The MIDI settings' channel: 0 ... 15, or negative for omni. Then collects and saves.
+    void midiChannelDidChange(std::int64_t channel);
+    // The key settings. Then collects and saves.
+    void keySettingsDidChange(std::int64_t octaveRange, std::int64_t labelMode, bool darkMode);
+    // While the record's firstRun holds: a phone (or the "iPad 4") gets 1024-sample buffers, the three small
+    // phones one octave.
+    void applyFirstRunDefaults(UIUserInterfaceIdiom idiom, const std::string& modelName);
+
+    // The record with every applied value brought within limits: a channel outside 0 ... 15 gives 0; velocity
+    // 1 ... 127 and octaves 1 ... 4 are held to their ends; a pitch-bend range outside 0 ... 12 or not a
+    // number gives 2.
+    static AppSetting withinLimits(AppSetting setting);
+    // One more launch, never past the largest count.
+    static void countLaunch(AppSetting& setting);
+
+private:
+    void setPreferredBufferDuration(bool logFailure) const;
+
+    Targets targets_;
+    std::shared_ptr<AppSetting> settings_ = AppSetting::make();
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "UIViewController.h"
+
+// The about panel (storyboard "About").
+class AboutController : public UIViewController {};

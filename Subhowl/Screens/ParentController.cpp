@@ -1,0 +1,321 @@
+#include "ParentController.h"
+
+#include "AboutController.h"
+#include "Conductor.h"
+#include "DispatchQueue.h"
+#include "KeyboardContainer.h"
+#include "Knob.h"
+#include "LocalNotificationCenter.h"
+#include "MIDIKnob.h"
+#include "MainController.h"
+#include "MoreController.h"
+#include "NSException.h"
+#include "PresetUIButton.h"
+#include "PresetsController.h"
+#include "PresetsList.h"
+#include "SXBluetoothMIDIButton.h"
+#include "SXVerticalPad.h"
+#include "SamplesController.h"
+#include "Stepper.h"
+#include "SynthKeyboard.h"
+#include "SynthUIButton.h"
+#include "Thread.h"
+#include "TopNavButton.h"
+#include "UIDevice.h"
+#include "UIDeviceModelName.h"
+#include "UILabel.h"
+#include "UIStoryboard.h"
+#include "UITapGestureRecognizer.h"
+
+namespace {
+
+// The scene of a panel: the phone's identifier carries the "iPhone" prefix.
+template <typename Panel>
+std::shared_ptr<Panel> makePanel(const std::string& storyboard, const std::string& identifier, bool samePhoneScene = false) {
+    const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
+    auto made = UIStoryboard::make(storyboard)->instantiateViewController(
+        phone && !samePhoneScene ? "iPhone" + identifier : identifier);
+    auto panel = std::dynamic_pointer_cast<Panel>(made);
+    if (!panel)
+        throw NSException(NSException::internalInconsistencyException,
+                          "The scene " + identifier + " of " + storyboard + " is not the panel the container shows");
+    return panel;
+}
+
+template <typename Panel, typename Make>
+std::shared_ptr<Panel> cached(std::weak_ptr<Panel>& cache, Make make) {
+    if (auto alive = cache.lock()) return alive;
+    auto panel = make();
+    cache = panel;
+    return panel;
+}
+
+void deselect(const std::shared_ptr<TopNavButton>& button) {
+    if (!button) return;
+    button->setValue(0);
+    button->setSelected(false);
+}
+
+void deselectAlternates(const std::shared_ptr<TopNavButton>& button) {
+    if (!button || !button->alternateButtons()) return;
+    for (const auto& weak : *button->alternateButtons())
+        if (auto other = std::dynamic_pointer_cast<TopNavButton>(weak.lock())) deselect(other);
+}
+
+}  // namespace
+
+ParentController::ParentController()
+    : settings_({[this] { return keyboardView(); }, [this] { return conductor_; }}) {}
+
+ParentController::~ParentController() { LocalNotificationCenter::shared()->center().removeObserver(this); }
+
+std::shared_ptr<PresetsList> ParentController::presetsList() const {
+    return presetsList_ ? presetsList_ : PresetsList::shared();
+}
+
+// MARK: Conductor
+
+void ParentController::setConductor(std::shared_ptr<Conductor> conductor) {
+    conductor_ = std::move(conductor);
+    ownSynthObject_.store(conductor_ ? conductor_->notificationObject() : nullptr, std::memory_order_release);
+    mainController()->setConductor(conductor_);
+    moreController()->setConductor(conductor_);
+    presetsController()->setConductor(conductor_);
+}
+
+// MARK: Panels
+
+// A panel made afresh gets the container's conductor at once: the one handed over before may have gone with
+// the panel that was made then and never shown.
+template <typename Panel>
+std::shared_ptr<Panel> ParentController::panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
+                                                            const std::string& identifier) {
+    return cached(cache, [&] {
+        auto panel = makePanel<Panel>(storyboard, identifier);
+        panel->setConductor(conductor_);
+        return panel;
+    });
+}
+
+std::shared_ptr<MainController> ParentController::mainController() {
+    return panelWithConductor(mainControllerCache_, "MainPanel", "MainController");
+}
+
+std::shared_ptr<MoreController> ParentController::moreController() {
+    return panelWithConductor(moreControllerCache_, "MorePanel", "MoreController");
+}
+
+std::shared_ptr<PresetsController> ParentController::presetsController() {
+    return panelWithConductor(presetsControllerCache_, "PresetsPanel", "PresetsController");
+}
+
+std::shared_ptr<SamplesController> ParentController::samplesController() {
+    return cached(samplesControllerCache_, [] { return makePanel<SamplesController>("Samples", "SamplesController", true); });
+}
+
+std::shared_ptr<AboutController> ParentController::aboutController() {
+    return cached(aboutControllerCache_, [] { return makePanel<AboutController>("About", "AboutController"); });
+}
+
+void ParentController::showChildView(ChildView which) {
+    showCurrentPresetName();
+    auto container = topContainerView();
+    const bool shown = isVisible();
+    // The panel whose view leaves the top area disappears; its controller stays a child.
+    for (const auto& child : std::vector(children())) {
+        if (!child->isViewLoaded() || child->view()->superview() != container) continue;
+        if (shown) child->beginAppearance(false, false);
+        child->view()->removeFromSuperview();
+        if (shown) child->endAppearance(false);
+    }
+    for (const auto& leftover : std::vector(container->subviews())) leftover->removeFromSuperview();
+
+    std::shared_ptr<UIViewController> panel;
+    switch (which) {
+        case ChildView::mainView: panel = mainController(); break;
+        case ChildView::moreView: panel = moreController(); break;
+        case ChildView::presetsView: panel = presetsController(); break;
+        case ChildView::samplesView: panel = samplesController(); break;
+        case ChildView::aboutView: panel = aboutController(); break;
+    }
+    addChild(panel);
+    auto panelView = panel->view();
+    if (shown) panel->beginAppearance(true, false);
+    container->addSubview(panelView);
+    panelView->setFrame(container->bounds());
+    panelView->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+    if (shown) panel->endAppearance(false);
+    panel->didMove(shared_from_this());
+
+    if (which == ChildView::presetsView) {
+        isPresetsPanelVisible_ = true;
+    } else {
+        topChildView_ = which;
+        isPresetsPanelVisible_ = false;
+    }
+}
+
+// MARK: Lifecycle
+
+void ParentController::requireOutlets() const {
+    const std::pair<const char*, bool> outlets[] = {
+        {"topContainerView", !outlets_.topContainerView.expired()},
+        {"mainButton", !outlets_.mainButton.expired()},
+        {"moreButton", !outlets_.moreButton.expired()},
+        {"aboutButton", !outlets_.aboutButton.expired()},
+        {"sampleButton", !outlets_.sampleButton.expired()},
+        {"pitchPad", !outlets_.pitchPad.expired()},
+        {"modWheelPad", !outlets_.modWheelPad.expired()},
+        {"settingsButton", !outlets_.settingsButton.expired()},
+        {"configureKeyboardButton", !outlets_.configureKeyboardButton.expired()},
+        {"velocityButton", !outlets_.velocityButton.expired()},
+        {"wheelsButton", !outlets_.wheelsButton.expired()},
+        {"midiPanicButton", !outlets_.midiPanicButton.expired()},
+        {"midiLearnButton", !outlets_.midiLearnButton.expired()},
+        {"holdToggle", !outlets_.holdToggle.expired()},
+        {"octaveStepper", !outlets_.octaveStepper.expired()},
+        {"keyboardView", !outlets_.keyboardView.expired()},
+        {"displayLabel", !outlets_.displayLabel.expired()},
+        {"headsUpView", !outlets_.headsUpView.expired()},
+        {"bluetoothButton", !outlets_.bluetoothButton.expired()},
+        {"saveButton", !outlets_.saveButton.expired()},
+        {"keyboardContainerView", !outlets_.keyboardContainerView.expired()},
+    };
+    for (const auto& [name, connected] : outlets)
+        if (!connected)
+            throw NSException(NSException::internalInconsistencyException,
+                              std::string("The main container's outlet ") + name + " is not connected");
+}
+
+void ParentController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    requireOutlets();
+    keyboardContainerView()->setHidden(true);
+    keyboardContainerView()->setUserInteractionEnabled(false);
+    setUpSharedViews();
+}
+
+void ParentController::setUpSharedViews() {
+    auto keyboard = keyboardView();
+    keyboard->setDelegate(conductor_);
+    keyboard->setPolyphonicMode(true);
+    keyboard->setFirstOctave(1);
+
+    auto stepper = octaveStepper();
+    stepper->setMinValue(-4);
+    stepper->setMaxValue(3);
+    stepper->setValue(-1);
+
+    topNavButtons_.clear();
+    collectSubviews(view(), topNavButtons_);
+    std::vector<std::weak_ptr<NavButton>> group(topNavButtons_.begin(), topNavButtons_.end());
+    for (const auto& button : topNavButtons_) button->setAlternateButtons(group);
+    deselectAlternates(mainButton());
+    mainButton()->setValue(1);
+    mainButton()->setSelected(true);
+
+    headsUpView()->layer().setCornerRadius(4);
+    headsUpView()->layer().setBorderColor(CGColor{0, 0, 0, 1});
+
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto tap = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<ParentController>(weak.lock())) self->displayLabelTapped();
+    });
+    tap->setNumberOfTapsRequired(1);
+    displayLabel()->addGestureRecognizer(tap);
+
+    bluetoothButton()->layer().setCornerRadius(2);
+    bluetoothButton()->layer().setBorderWidth(1);
+
+    setUpControlCallbacks();
+    modWheelPad()->resetToPosition(0.5, 0);
+
+    showChildView(ChildView::presetsView);
+    showChildView(ChildView::moreView);
+    showChildView(ChildView::mainView);
+}
+
+void ParentController::collectMIDIKnobs() {
+    collectSubviews(mainController()->view(), midiKnobs_);
+    collectSubviews(moreController()->view(), midiKnobs_);
+}
+
+void ParentController::viewWillAppear(bool) {
+    UIViewController::viewWillAppear(true);
+    if (isLoaded_) return;
+    settings_.loadOrCreate();
+    collectMIDIKnobs();
+    addNotificationObservers();
+    settings_.applyFirstRunDefaults(UIDevice::current().userInterfaceIdiom(),
+                                    UIDeviceModelName::modelName(UIDevice::current()));
+}
+
+void ParentController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (isLoaded_) return;
+    showCurrentPresetName();
+    if (appSettings().firstRun()) {
+        mainController()->performSegue("SegueToIntro", std::any(shared_from_this()));
+        appSettings().setFirstRun(false);
+    }
+    isLoaded_ = true;
+    // Lists saved before the factory list's version 1.1 get the newer factory presets merged in (the stored
+    // version is left as it is).
+    const double current = AppSetting().presetsVersion();
+    const double stored = appSettings().presetsVersion();
+    if (stored < current && (stored == 1.0 || stored < 1.1)) presetsController()->mergeResourcePresets({"subSubhowl"});
+    AppSettingDataManager::countLaunch(appSettings());
+    settings_.collectAndSaveAppSettings();
+}
+
+// MARK: Display and navigation
+
+void ParentController::showMessage(const std::string& text) {
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    DispatchQueue::main().async([weak, text] {
+        auto self = std::static_pointer_cast<ParentController>(weak.lock());
+        if (!self) return;
+        if (auto label = self->displayLabel()) {
+            label->setText(text);
+            label->setNeedsDisplay();
+        }
+    });
+}
+
+void ParentController::showCurrentPresetName() {
+    auto panelConductor = presetsController()->conductor();
+    auto preset = panelConductor ? panelConductor->currentPreset() : nullptr;
+    if (!preset) return;
+    const bool edited = !preset->matchesValues(conductor_.get());
+    showMessage((edited ? "* " : "") + preset->name());
+}
+
+void ParentController::displayLabelTapped() {
+    for (const auto& button : topNavButtons_) deselect(button);
+    if (isPresetsPanelVisible_) {
+        if (prevTopChildView_) showChildView(*prevTopChildView_);
+        return;
+    }
+    prevTopChildView_ = topChildView_;
+    showChildView(ChildView::presetsView);
+    deselectAlternates(mainButton());
+}
+
+void ParentController::rightPresetPressed() { presetsController()->nextPreset(); }
+
+void ParentController::leftPresetPressed() { presetsController()->previousPreset(); }
+
+void ParentController::AppNameTapped() {
+    deselectAlternates(mainButton());
+    mainButton()->setValue(1);
+    mainButton()->setSelected(true);
+    showChildView(ChildView::mainView);
+}
+
+// MARK: Pop-over delegates
+
+void ParentController::keySettingsDidChange(std::int64_t octaveRange, std::int64_t labelMode, bool darkMode) {
+    settings_.keySettingsDidChange(octaveRange, labelMode, darkMode);
+}
+
+void ParentController::midiChannelDidChange(std::int64_t channel) { settings_.midiChannelDidChange(channel); }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class ParentController;
+
+// The instrument's storyboards: "Parent" (the main container, its initial scene "ParentController" and the
+// phone's "iPhoneParentController"), the panels' "MainPanel", "MorePanel", "PresetsPanel", "Samples" and "About"
+// with their pad and phone identifiers, and the intro that "SegueToIntro" of the main panel shows.
+class SubhowlStoryboards {
+public:
+    using ContainerFactory = std::function<std::shared_ptr<ParentController>()>;
+
+    // Registers every scene; the container's scenes make their controller with `makeContainer` (none: a plain
+    // ParentController, the plug-in's).
+    static void registerAll(ContainerFactory makeContainer = nullptr);
+    static void registerParent(ContainerFactory makeContainer = nullptr);
+    static void registerPanels();
+};

@@ -1,0 +1,401 @@
+// The built program `subhowl` run as a player runs it: on the test's JACK server (jackd -d dummy) and virtual
+// display (Xvfb) that scripts/run-tests.sh starts, clicked and played from this test's own X and JACK clients.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioOutputStatus.h"
+#include "JackClient.h"
+#include "JackTestServer.h"
+#include "WaitFor.h"
+#include "RenderProbe.h"
+#include "SignalAnalysis.h"
+#include "UIImage.h"
+#include "XTestClient.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program in a process of its own, with its own home (settings and presets), its output in files.
+class AppProcess {
+public:
+    // `environment`: variables to set ("" as value: unset).
+    explicit AppProcess(const std::filesystem::path& home, const std::map<std::string, std::string>& environment = {})
+        : home_(home) {
+        std::map<std::string, std::string> variables;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        variables["XDG_DATA_HOME"] = (home / "data").string();
+        variables["XDG_CACHE_HOME"] = (home / "cache").string();
+        for (const auto& [name, value] : environment) {
+            if (value.empty()) variables.erase(name);
+            else variables[name] = value;
+        }
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = SX_SUBHOWL_EXECUTABLE;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (home / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~AppProcess() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The exit status once the process ended within the limit (-1: ended by a signal).
+    std::optional<int> waitForExit(std::chrono::milliseconds limit = 10s) {
+        if (status_) return status_;
+        waitFor([&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }, limit);
+        return status_;
+    }
+    std::string stderrText() const {
+        std::ifstream in(home_ / "stderr.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path home_;
+    pid_t pid_ = 0;
+    std::optional<int> status_;
+};
+
+// A JACK client of the test: it records what reaches its audio input and sends MIDI from its output.
+class Listener : public JackClient::ProcessHandler {
+public:
+    static constexpr std::size_t capacity = 48000 * 4;
+
+    explicit Listener(std::shared_ptr<JackClient> client) : client_(std::move(client)), samples_(capacity) {
+        audioIn_ = jack_port_register(client_->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        midiOut_ = jack_port_register(client_->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        client_->addProcessHandler(this);
+    }
+    ~Listener() override {
+        client_->removeProcessHandler(this);
+        if (auto* handle = client_->handle()) {
+            jack_port_unregister(handle, audioIn_);
+            jack_port_unregister(handle, midiOut_);
+        }
+    }
+
+    std::string audioInName() const { return jack_port_name(audioIn_); }
+    std::string midiOutName() const { return jack_port_name(midiOut_); }
+    bool midiOutConnected() const { return jack_port_connected(midiOut_) > 0; }
+
+    // Records from now on, from the start of the buffer.
+    void record() {
+        written_.store(0);
+        recording_.store(true);
+    }
+    // What was recorded, once `seconds` of it are there.
+    std::vector<float> recorded(double seconds) {
+        const auto wanted = std::min(capacity, std::size_t(seconds * client_->sampleRate()));
+        waitFor([&] { return written_.load() >= wanted; }, 5s);
+        recording_.store(false);
+        return std::vector<float>(samples_.begin(), samples_.begin() + std::ptrdiff_t(std::min(wanted, written_.load())));
+    }
+    // A three-byte message at the next cycle.
+    void send(uint8_t status, uint8_t data1, uint8_t data2) {
+        pending_.store(uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16 | 1u << 24);
+    }
+
+    void process(jack_nframes_t frames) noexcept override {
+        void* midi = jack_port_get_buffer(midiOut_, frames);
+        jack_midi_clear_buffer(midi);
+        if (const uint32_t message = pending_.exchange(0); message) {
+            const jack_midi_data_t bytes[3] = {jack_midi_data_t(message), jack_midi_data_t(message >> 8),
+                                               jack_midi_data_t(message >> 16)};
+            jack_midi_event_write(midi, 0, bytes, 3);
+        }
+        if (!recording_.load()) return;
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(audioIn_, frames));
+        std::size_t at = written_.load();
+        for (jack_nframes_t i = 0; i < frames && at < capacity; ++i) samples_[at++] = in[i];
+        written_.store(at);
+    }
+
+private:
+    std::shared_ptr<JackClient> client_;
+    jack_port_t* audioIn_ = nullptr;
+    jack_port_t* midiOut_ = nullptr;
+    std::vector<float> samples_;
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> recording_{false};
+    std::atomic<uint32_t> pending_{0};
+};
+
+class SubhowlAppIntegrationTests : public XDisplayTest {
+protected:
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        static int serial = 0;
+        home = std::filesystem::temp_directory_path() /
+               ("subhowl-app-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        std::filesystem::create_directories(sharedContainer());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+    }
+
+    std::filesystem::path sharedContainer() const {
+        return home / "data" / "subhowl" / "Shared" / "group.org.subhowl.shared";
+    }
+    // Settings past the first run, so that no intro covers the keyboard.
+    void settingsPastTheFirstRun() const { std::ofstream(sharedContainer() / "settings.json") << R"({"firstRun": false})"; }
+
+    std::shared_ptr<JackClient> jackClient(const std::string& name) {
+        auto client = JackClient::open({}, name);
+        if (!client) ADD_FAILURE() << "no JACK server: run under scripts/run-tests.sh";
+        return client;
+    }
+
+    // The app's top-level window once it is shown, found by the title's start.
+    std::optional<Window> appWindow(const std::string& title = "Subhowl", std::chrono::milliseconds limit = 15s) {
+        std::optional<Window> found;
+        waitFor([&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(client.display, DefaultRootWindow(client.display), &root, &parent, &children, &count)) return false;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                if (XFetchName(client.display, children[i], &name) && name) {
+                    XWindowAttributes attributes;
+                    if (std::string(name).rfind(title, 0) == 0 && XGetWindowAttributes(client.display, children[i], &attributes) &&
+                        attributes.map_state == IsViewable)
+                        found = children[i];
+                    XFree(name);
+                }
+            }
+            if (children) XFree(children);
+            return found.has_value();
+        }, limit);
+        return found;
+    }
+    std::string titleOf(Window window) {
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(client.display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+        return title;
+    }
+    void close(Window window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(client.display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(client.display, "WM_DELETE_WINDOW", False));
+        XSendEvent(client.display, window, False, NoEventMask, &e);
+        XFlush(client.display);
+    }
+    // A white key's lower part in the pad layout's window points: white key `index` of the two octaves from C2.
+    static std::pair<int, int> whiteKey(int index) {
+        const int left = 138, top = 562, width = 878, height = 198;
+        const double octave = width / 2 - width / 28;  // two octaves and the closing C
+        return {left + int((index + 0.5) * octave / 7), top + height - 24};
+    }
+    static bool portExists(JackClient& jack, const std::string& name) {
+        return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
+    }
+    static double hertz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+    std::filesystem::path home;
+};
+
+TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingTheWindowEndsTheApp) {
+    auto jack = jackClient("listener");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    ASSERT_TRUE(app.started());
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return app.stderrText().find("subhowl: playing on JACK at") != std::string::npos; }))
+        << app.stderrText();
+    // The first appearance saves the settings: the shared container's file, then the documents' copy.
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home / "data" / "subhowl" / "Documents" / "settings.json"); }));
+    EXPECT_TRUE(std::filesystem::exists(sharedContainer() / "settings.json"));
+
+    // E2, the third white key: note 40.
+    const auto [x, y] = whiteKey(2);
+    std::this_thread::sleep_for(300ms);  // the window's first frame
+    client.press(*window, x, y);
+    std::this_thread::sleep_for(100ms);
+    listener.record();
+    const auto heard = listener.recorded(0.8);
+    client.release(*window, x, y);
+    ASSERT_GT(heard.size(), 30000u);
+    EXPECT_GT(SignalAnalysis::rms(heard), 0.01);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(heard, jack->sampleRate(), 30, 400), hertz(40), 2.0);
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    EXPECT_TRUE(waitFor([&] { return !portExists(*jack, "subhowl:output_1"); })) << "the app's client left the server";
+}
+
+TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingTheWindowSleeps) {
+    auto jack = jackClient("keyboard");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }));
+    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
+    // The app opens the new source as it appears.
+    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
+
+    const auto [x, y] = whiteKey(7);  // C3, note 48
+    std::this_thread::sleep_for(300ms);
+    const auto before = client.screenshot(*window);
+    ASSERT_NE(before, nullptr);
+    listener.send(0x90, 48, 100);
+    listener.record();
+    const auto heard = listener.recorded(0.8);
+    EXPECT_GT(SignalAnalysis::rms(heard), 0.01);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(heard, jack->sampleRate(), 30, 400), hertz(48), 2.0);
+
+    std::shared_ptr<CGImage> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = client.screenshot(*window);
+        return after && !RenderProbe::near(after->pixel(x, y), before->pixel(x, y));
+    }, 3s)) << "the key lit";
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(RenderProbe::near(after->pixel(x, y), {94 / 255.0, 94 / 255.0, 99 / 255.0, 1}, 0.03));
+    const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
+    std::filesystem::create_directories(pictures);
+    RenderProbe::writePNG(UIImage(after), (pictures / "x11_window_midi_key.png").string());
+    listener.send(0x80, 48, 0);
+
+    // Hidden, the app sleeps (background audio is off): its ports fall silent. Shown again, it plays.
+    XUnmapWindow(client.display, *window);
+    XFlush(client.display);
+    listener.send(0x90, 48, 100);
+    EXPECT_TRUE(waitFor([&] {
+        listener.record();
+        return SignalAnalysis::rms(listener.recorded(0.1)) < 1e-6;
+    }, 5s)) << "silent while hidden";
+    XMapWindow(client.display, *window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow());
+    EXPECT_TRUE(waitFor([&] {
+        listener.send(0x90, 48, 100);
+        listener.record();
+        return SignalAnalysis::rms(listener.recorded(0.2)) > 0.01;
+    }, 5s)) << "heard again once shown";
+    listener.send(0x80, 48, 0);
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", "no-such-server-" + std::to_string(getpid())}});
+    const auto window = appWindow(AudioOutputStatus::silentTitle);
+    ASSERT_TRUE(window) << app.stderrText();
+    EXPECT_EQ(titleOf(*window), AudioOutputStatus::silentTitle);
+    EXPECT_TRUE(waitFor([&] { return app.stderrText().find(AudioOutputStatus::noServerLine()) != std::string::npos; }))
+        << app.stderrText();
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysSo) {
+    JackTestServer server("subhowl-app-gone");
+    auto watcher = server.connect("watcher");
+    ASSERT_NE(watcher, nullptr);
+    settingsPastTheFirstRun();
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", "subhowl-app-gone-" + std::to_string(getpid())}});
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); })) << app.stderrText();
+    EXPECT_EQ(titleOf(*window), "Subhowl");
+    server.stop();
+    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::silentTitle; })) << app.stderrText();
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverGoneLine()), std::string::npos) << app.stderrText();
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, WithoutADisplayItEndsBeforeTouchingTheServer) {
+    // A client of the test hears every client that joins the server.
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    jack_status_t status{};
+    jack_client_t* watcher =
+        server ? jack_client_open("watcher", jack_options_t(JackNoStartServer | JackServerName), &status, server)
+               : jack_client_open("watcher", JackNoStartServer, &status);
+    ASSERT_NE(watcher, nullptr) << "no JACK server: run under scripts/run-tests.sh";
+    static std::atomic<int> joined{0};
+    joined = 0;
+    jack_set_client_registration_callback(watcher, [](const char*, int registered, void*) {
+        if (registered) ++joined;
+    }, nullptr);
+    ASSERT_EQ(jack_activate(watcher), 0);
+
+    AppProcess app(home, {{"DISPLAY", ""}});
+    EXPECT_EQ(app.waitForExit(), 1);
+    const std::string printed = app.stderrText();
+    EXPECT_NE(printed.find("No X display"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("xvfb-run subhowl"), std::string::npos) << printed;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(joined.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(sharedContainer() / "settings.json"));
+    jack_client_close(watcher);
+}
+
+}  // namespace

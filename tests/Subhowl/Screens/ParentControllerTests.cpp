@@ -1,0 +1,256 @@
+// The main container as the plug-in's interface runs it (the keyboard hidden), off-screen on the instrument's
+// storyboards with a recording presets panel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "AppSceneFixture.h"
+#include "Conductor.h"
+#include "IntroController.h"
+#include "KeyboardContainer.h"
+#include "MainController.h"
+#include "MoreController.h"
+#include "SXVerticalPad.h"
+#include "Stepper.h"
+#include "SynthKeyboard.h"
+#include "TopNavButton.h"
+#include "TouchPoint.h"
+#include "UILabel.h"
+#include "../Controls/Keyboard/RecordingKeyboardDelegate.h"
+
+namespace {
+
+class ParentControllerTests : public AppSceneFixture {
+protected:
+    void TearDown() override {
+        if (conductor) conductor->audioQueue()->sync([] {});
+        AppSceneFixture::TearDown();
+        conductor.reset();
+    }
+    // A container of the plug-in's kind with a conductor and settings past the first run.
+    void launchWithConductor() {
+        writeSettings({{"firstRun", false}});
+        launch();
+        conductor = Conductor::make();
+        container->setConductor(conductor);
+        drain();
+    }
+    std::vector<bool> navigationSelected() const {
+        return {container->mainButton()->isSelected(), container->moreButton()->isSelected(),
+                container->sampleButton()->isSelected(), container->aboutButton()->isSelected()};
+    }
+    std::string display() const { return container->displayLabel()->text(); }
+    void tapDisplay() {
+        auto label = container->displayLabel();
+        window->tap(label->convert(CGPoint{20, 10}, nullptr));
+    }
+
+    std::shared_ptr<Conductor> conductor;
+};
+
+TEST_F(ParentControllerTests, LoadingShowsTheMainPanelOverTheOthersWithTheKeyboardReady) {
+    launch();
+    ASSERT_EQ(container->children().size(), 3u);
+    EXPECT_NE(std::dynamic_pointer_cast<PresetsController>(container->children()[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<MoreController>(container->children()[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<MainController>(container->children()[2]), nullptr);
+    EXPECT_EQ(container->topChildView(), ChildView::mainView);
+    EXPECT_EQ(container->prevTopChildView(), std::nullopt);
+    EXPECT_FALSE(container->isPresetsPanelVisible());
+    ASSERT_EQ(container->topContainerView()->subviews().size(), 1u);
+    EXPECT_EQ(container->topContainerView()->subviews()[0], container->mainController()->view());
+    EXPECT_TRUE(container->mainController()->isVisible());
+    EXPECT_FALSE(container->moreController()->isVisible());
+
+    EXPECT_EQ(container->topNavButtons().size(), 4u);
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(container->mainButton()->value(), 1);
+    EXPECT_EQ(container->octaveStepper()->value(), -1);
+    EXPECT_EQ(container->octaveStepper()->minValue(), -4);
+    EXPECT_EQ(container->octaveStepper()->maxValue(), 3);
+    EXPECT_EQ(container->keyboardView()->firstOctave(), 1);
+    EXPECT_TRUE(container->keyboardView()->polyphonicMode());
+    EXPECT_TRUE(container->keyboardContainerView()->isHidden());
+    EXPECT_FALSE(container->keyboardContainerView()->isUserInteractionEnabled());
+    EXPECT_EQ(container->headsUpView()->layer().cornerRadius(), 4);
+    EXPECT_TRUE(container->prefersStatusBarHidden());
+    EXPECT_TRUE(container->isLoaded());
+}
+
+TEST_F(ParentControllerTests, FirstAppearanceShowsTheIntroOnceAndCountsTheLaunch) {
+    launch();
+    auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
+    ASSERT_NE(intro, nullptr);
+    auto saved = savedSettings();
+    EXPECT_EQ(saved["firstRun"], false);
+    EXPECT_EQ(saved["launches"], 1);
+    EXPECT_TRUE(settingsSaved(PersistenceDirectory::documents()));
+    intro->closeButton()->sendActions(UIControlEvents::touchUpInside);
+    EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
+
+    // A later appearance does none of it again.
+    window->setVisible(false);
+    window->setVisible(true);
+    EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
+    EXPECT_EQ(savedSettings()["launches"], 1);
+}
+
+TEST_F(ParentControllerTests, TheDisplayTogglesThePresetsPanelAndComesBack) {
+    launchWithConductor();
+    container->showChildView(ChildView::moreView);
+    tapDisplay();
+    EXPECT_TRUE(container->isPresetsPanelVisible());
+    EXPECT_EQ(container->topChildView(), ChildView::moreView);
+    EXPECT_EQ(container->prevTopChildView(), ChildView::moreView);
+    EXPECT_EQ(container->topContainerView()->subviews()[0], container->presetsController()->view());
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
+
+    tapDisplay();
+    EXPECT_FALSE(container->isPresetsPanelVisible());
+    EXPECT_EQ(container->topContainerView()->subviews()[0], container->moreController()->view());
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
+
+    container->AppNameTapped();
+    EXPECT_EQ(container->topChildView(), ChildView::mainView);
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(ParentControllerTests, TheArrowsStepThroughThePresetsPanel) {
+    launchWithConductor();
+    container->rightPresetPressed();
+    container->leftPresetPressed();
+    container->rightPresetPressed();
+    EXPECT_EQ(presetsPanel().calls, (std::vector<std::string>{"next", "previous", "next"}));
+}
+
+TEST_F(ParentControllerTests, TheConductorReachesTheMainMoreAndPresetsPanels) {
+    launch();
+    auto handed = Conductor::make();
+    container->setConductor(handed);
+    EXPECT_EQ(container->mainController()->conductor(), handed);
+    EXPECT_EQ(container->moreController()->conductor(), handed);
+    EXPECT_EQ(container->presetsController()->conductor(), handed);
+    container->setConductor(nullptr);
+    EXPECT_EQ(container->mainController()->conductor(), nullptr);
+    // The plug-in's keyboard keeps the conductor it had when the view loaded (none here).
+    EXPECT_EQ(container->keyboardView()->delegate(), nullptr);
+    handed->audioQueue()->sync([] {});
+}
+
+// Each notification of the instrument, from another instrument first (nothing changes), then from the
+// container's own (the change shows once the main queue has run).
+TEST_F(ParentControllerTests, NotificationsOfTheOwnInstrumentShowAndOthersAreIgnored) {
+    launchWithConductor();
+    auto keyboard = container->keyboardView();
+    auto delegate = std::make_shared<RecordingKeyboardDelegate>();
+    keyboard->setDelegate(delegate);
+    auto center = LocalNotificationCenter::shared();
+    auto pad = container->modWheelPad();
+    auto bend = container->pitchPad();
+    const CGFloat adjust = pad->yVisualAdjust();
+    auto markerY = [](const std::shared_ptr<SXVerticalPad>& p) { return p->touchPointView()->center().y; };
+    int another = 0;
+
+    const struct {
+        const char* what;
+        std::function<void(const void*)> post;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"key 60 pressed", [&](const void* o) { center->postKeyPressedViaMIDI(o, 60); },
+         [&] { return keyboard->onKeys().count(60) == 1 && delegate->log.empty(); }},
+        {"key 60 released", [&](const void* o) { center->postKeyReleasedViaMIDI(o, 60); },
+         [&] { return keyboard->onKeys().empty() && delegate->log.empty(); }},
+        {"mod wheel 127", [&](const void* o) { center->postModWheelViaMIDI(o, 127); },
+         [&] { return pad->verticalValue() == 1 && markerY(pad) == adjust; }},
+        {"mod wheel 0", [&](const void* o) { center->postModWheelViaMIDI(o, 0); },
+         [&] { return pad->verticalValue() == 0 && markerY(pad) == pad->bounds().height() + adjust; }},
+        {"pitch bend up", [&](const void* o) { center->postPitchBendViaMIDI(o, 1.0f); },
+         [&] { return markerY(bend) == adjust; }},
+        {"pitch bend at rest", [&](const void* o) { center->postPitchBendViaMIDI(o, 0.5f); },
+         [&] { return markerY(bend) == bend->bounds().height() / 2 + adjust; }},
+        {"cutoff", [&](const void* o) { center->postParameterChange(o, BaseParameter::cutoff, 1.0f); },
+         [&] { return container->displayLabel()->text() == "Cutoff: 20000.00 Hz"; }},
+        {"volume", [&](const void* o) { center->postParameterChange(o, BaseParameter::volume, 0.5f); },
+         [&] { return container->displayLabel()->text().rfind("Volume: ", 0) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        container->displayLabel()->setText("-");
+        c.post(&another);
+        drain();
+        EXPECT_FALSE(c.shown()) << "another instrument's";
+        c.post(conductor->notificationObject());
+        EXPECT_FALSE(c.shown()) << "before the main queue ran";
+        drain();
+        EXPECT_TRUE(c.shown());
+    }
+    // A bend moves the marker only; the pad's own value stays.
+    EXPECT_EQ(bend->verticalValue(), 0);
+    // Entries of another type are ignored.
+    center->center().post(LocalNotificationCenter::keyPressedViaMIDI(), conductor->notificationObject(),
+                          {{LocalNotificationCenter::keyKey, 61}});
+    drain();
+    EXPECT_EQ(keyboard->onKeys().count(61), 0u);
+}
+
+TEST_F(ParentControllerTests, APresetLoadShowsItsNameAndAChangedValueMarksIt) {
+    launchWithConductor();
+    auto preset = SubhowlPreset::make("Deep One");
+    preset->setPosition(3);
+    conductor->loadPreset(preset, false);
+    drain();
+    EXPECT_EQ(display(), "Deep One");
+    EXPECT_EQ(savedSettings()["currentPresetIndex"], 3);
+
+    conductor->filterCutoffControl()->param()->setValue(0.25f);
+    container->showCurrentPresetName();
+    drain();
+    EXPECT_EQ(display(), "* Deep One");
+
+    // Another instrument's preset changes nothing.
+    int another = 0;
+    auto other = SubhowlPreset::make("Other");
+    other->setPosition(7);
+    LocalNotificationCenter::shared()->postPresetLoaded(&another, other);
+    drain();
+    EXPECT_EQ(savedSettings()["currentPresetIndex"], 3);
+}
+
+TEST_F(ParentControllerTests, APresetAnnouncedOnAnotherThreadIsTakenToTheMainQueue) {
+    launchWithConductor();
+    auto preset = SubhowlPreset::make("Far Away");
+    preset->setPosition(5);
+    preset->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.4f)});
+    std::thread([&] { conductor->loadPreset(preset, false); }).join();
+    EXPECT_NE(savedSettings()["currentPresetIndex"], 5) << "nothing written off the main thread";
+    drain();
+    EXPECT_EQ(savedSettings()["currentPresetIndex"], 5);
+    EXPECT_EQ(display(), "Far Away");
+}
+
+TEST_F(ParentControllerTests, OlderStoredListsGetTheFactoryPresetsMergedAndTheVersionStays) {
+    const struct {
+        double stored;
+        bool merged;
+    } cases[] = {{1.0, true}, {1.05, true}, {1.1, false}, {1.2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSettings({{"firstRun", false}, {"presetsVersion", c.stored}});
+        launch();
+        EXPECT_EQ(presetsPanel().calls, c.merged ? std::vector<std::string>{"merge subSubhowl"}
+                                                 : std::vector<std::string>{});
+        EXPECT_EQ(savedSettings()["presetsVersion"], c.stored);
+        window.reset();
+        container.reset();
+    }
+}
+
+TEST_F(ParentControllerTests, AMissingOutletStopsTheScene) {
+    UIStoryboard::registerScene("Parent", "Bare", [] { return std::make_shared<ParentController>(); });
+    auto bare = UIStoryboard::make("Parent")->instantiateViewController("Bare");
+    EXPECT_THROW(bare->view(), NSException);
+}
+
+}  // namespace
