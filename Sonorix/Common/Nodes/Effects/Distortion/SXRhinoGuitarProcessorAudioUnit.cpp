@@ -1,7 +1,6 @@
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 
 #include "AUParameterHelpers.h"
-#include "OSStatusError.h"
 #include "SXSettings.h"
 
 namespace {
@@ -27,7 +26,7 @@ constexpr ParameterInfo kParameterInfo[Kernel::kParameterCount] = {
 
 SXRhinoGuitarProcessorAudioUnit::SXRhinoGuitarProcessorAudioUnit(const AudioComponentDescription& description,
                                                                  AudioComponentInstantiationOptions options)
-    : SXAudioUnit(description, options) {}
+    : SXEffectAudioUnit(description, options) {}
 
 void SXRhinoGuitarProcessorAudioUnit::createParameters() {
     setRampDuration(SXSettings::rampDuration());
@@ -35,11 +34,7 @@ void SXRhinoGuitarProcessorAudioUnit::createParameters() {
         AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount()).value_or(AVAudioFormat());
     setDefaultFormat(format);
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    inputBus_.setUp(format, 8);
-    setInputBusArray(AUAudioUnitBusArray::make(
-        this, AUAudioUnitBusType::input,
-        inputBus_.bus ? std::vector<std::shared_ptr<AUAudioUnitBus>>{inputBus_.bus}
-                      : std::vector<std::shared_ptr<AUAudioUnitBus>>{}));
+    setUpInputBus(format);
 
     std::vector<std::shared_ptr<AUParameter>> parameters;
     for (int a = 0; a < Kernel::kParameterCount; ++a) {
@@ -70,13 +65,8 @@ void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;  // the kernel keeps its filters and ramps
     SXAudioUnit::allocateRenderResources();
+    allocateInputBus();
     const AVAudioFormat format = outputBus()->format();
-    const bool matches = inputBus_.bus && inputBus_.bus->format().channelCount() == format.channelCount();
-    if (!matches) {
-        AUAudioUnit::deallocateRenderResources();
-        throw OSStatusError(kAudioUnitErr_FailedInitialization, "output and input channel counts differ");
-    }
-    inputBus_.allocate(maximumFramesToRender());
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     kernel_.reset();
     kernel_.handOff().setRendering(true);
@@ -86,27 +76,10 @@ void SXRhinoGuitarProcessorAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     SXAudioUnit::deallocateRenderResources();
-    inputBus_.deallocate();
+    deallocateInputBus();
 }
 
-AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                  AUAudioFrameCount frameCount, int64_t, AudioBufferList* outputData, const AURenderEvent* events,
-                  const AURenderPullInputBlock& pullInputBlock) -> OSStatus {
-        const OSStatus status = inputBus_.pullInputBuffers(actionFlags, timestamp, frameCount, 0, pullInputBlock);
-        if (status != noErr) return status;
-        AudioBufferList* inputData = inputBus_.mutableAudioBufferList;
-        // Where the host gave no memory, the output is the input's buffer: processed in place.
-        for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
-            if (!outputData->mBuffers[i].mData) {
-                outputData->mBuffers[i].mData = inputData->mBuffers[i].mData;
-                outputData->mBuffers[i].mDataByteSize = inputData->mBuffers[i].mDataByteSize;
-            }
-        kernel_.setBuffers(inputData, outputData);
-        kernel_.processWithEvents(timestamp, frameCount, events);
-        return noErr;
-    };
-}
+AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
 
 SXRhinoGuitarProcessorAudioUnit::~SXRhinoGuitarProcessorAudioUnit() {
     // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
