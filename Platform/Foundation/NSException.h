@@ -23,6 +23,7 @@ public:
     static constexpr const char* internalInconsistencyException = "NSInternalInconsistencyException";
     static constexpr const char* invalidArgumentException = "NSInvalidArgumentException";
     static constexpr const char* genericException = "NSGenericException";
+    static constexpr const char* unknownKeyException = "NSUnknownKeyException";
 
 private:
     std::string name_;

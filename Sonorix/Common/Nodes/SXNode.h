@@ -2,6 +2,7 @@
 
 #include "AVAudioNode.h"
 #include "AVAudioUnit.h"
+#include "KeyValueCoding.h"
 #include "SXOutput.h"
 
 #include <concepts>
@@ -19,8 +20,10 @@
 //    a node on its own in-process unit starts with the plain constructor and, once the unit exists,
 //    sets avAudioUnit and avAudioNode to it;
 //  - adopt SXInput (public) when it takes input and SXToggleable when it starts and stops;
-//  - override detach() to do more when leaving the engine.
-class SXNode : public virtual SXOutput {
+//  - override detach() to do more when leaving the engine;
+//  - publish each parameter property in the constructor (KeyValueCoding::publish) and call didChangeValue
+//    with its key in its setter once the value is stored, so that it can be read, written and observed by key.
+class SXNode : public virtual SXOutput, public KeyValueCoding {
 public:
     // A placeholder platform node, attached nowhere.
     SXNode();

@@ -6,7 +6,6 @@
 
 SXAmplitudeTrackerDSPKernel::~SXAmplitudeTrackerDSPKernel() {
     destroyRMS();
-    if (sp) sp_destroy(&sp);
     delete thresholdCallback;
 }
 
@@ -19,12 +18,7 @@ void SXAmplitudeTrackerDSPKernel::setThresholdCallback(std::function<void(bool)>
 }
 
 void SXAmplitudeTrackerDSPKernel::init(int32_t channelCount, double rate) {
-    SXDSPKernel::init(channelCount, rate);
-    if (!sp) sp_create(&sp);
-    if (sp) {
-        sp->sr = int(rate);
-        sp->nchan = channelCount;
-    }
+    SXSoundpipeKernel::init(channelCount, rate);
     // A second init (render resources allocated after set-up) replaces the followers instead of leaking them.
     destroyRMS();
     for (sp_rms** rms : {&leftRMS, &rightRMS}) {

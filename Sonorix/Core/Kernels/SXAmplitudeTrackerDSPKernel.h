@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SXDSPKernel.h"
-#include "soundpipe.h"
+#include "SXBuffered.h"
+#include "SXSoundpipeKernel.h"
 
 #include <atomic>
 #include <functional>
@@ -12,22 +12,17 @@
 // threshold, mode and started flag it reads are written from any thread, so all of them are atomics. A new
 // threshold callback reaches the render thread through the hand-off; the one it replaces is destroyed off the
 // render thread.
-class SXAmplitudeTrackerDSPKernel : public SXDSPKernel {
+class SXAmplitudeTrackerDSPKernel : public SXSoundpipeKernel, public SXBuffered {
 public:
     SXAmplitudeTrackerDSPKernel() = default;
     ~SXAmplitudeTrackerDSPKernel() override;
     SXAmplitudeTrackerDSPKernel(const SXAmplitudeTrackerDSPKernel&) = delete;
     SXAmplitudeTrackerDSPKernel& operator=(const SXAmplitudeTrackerDSPKernel&) = delete;
 
-    // Makes the Soundpipe context once and two fresh RMS followers at the current half-power point.
+    // Two fresh RMS followers at the current half-power point.
     void init(int32_t channelCount, double sampleRate) override;
     // Frees the RMS followers (render resources are gone); the context stays.
     void destroyRMS();
-
-    void setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList) {
-        inBufferListPtr = inBufferList;
-        outBufferListPtr = outBufferList;
-    }
 
     void start() { started.store(true, std::memory_order_relaxed); }
     void stop() { started.store(false, std::memory_order_relaxed); }
@@ -54,9 +49,6 @@ public:
 private:
     void reportThreshold();
 
-    sp_data* sp = nullptr;
-    AudioBufferList* outBufferListPtr = nullptr;
-    AudioBufferList* inBufferListPtr = nullptr;
     sp_rms* leftRMS = nullptr;
     sp_rms* rightRMS = nullptr;
     std::atomic<float> threshold{1.0f};

@@ -1,13 +1,12 @@
 #include "SXAmplitudeTrackerAudioUnit.h"
 
-#include "OSStatusError.h"
 #include "SXSettings.h"
 
 #include <cstring>
 
 SXAmplitudeTrackerAudioUnit::SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
                                                          AudioComponentInstantiationOptions options)
-    : SXAudioUnit(description, options) {
+    : SXEffectAudioUnit(description, options) {
     ensureInitialised();
 }
 
@@ -25,11 +24,7 @@ void SXAmplitudeTrackerAudioUnit::createParameters() {
                       .value_or(AVAudioFormat());
     setDefaultFormat(format);
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    inputBus_.setUp(format, 8);
-    setInputBusArray(AUAudioUnitBusArray::make(
-        this, AUAudioUnitBusType::input,
-        inputBus_.bus ? std::vector<std::shared_ptr<AUAudioUnitBus>>{inputBus_.bus}
-                      : std::vector<std::shared_ptr<AUAudioUnitBus>>{}));
+    setUpInputBus(format);
     setParameterTree(AUParameterTree::createTree({}));
 }
 
@@ -37,13 +32,9 @@ void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;
     SXAudioUnit::allocateRenderResources();
-    auto output = outputBus();
-    if (!output || !inputBus_.bus || output->format().channelCount() != inputBus_.bus->format().channelCount()) {
-        setRenderResourcesAllocated(false);
-        throw OSStatusError(kAudioUnitErr_FailedInitialization);
-    }
-    inputBus_.allocate(maximumFramesToRender());
-    kernel_.init(int32_t(output->format().channelCount()), output->format().sampleRate());
+    allocateInputBus();
+    const AVAudioFormat format = outputBus()->format();
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     kernel_.handOff().setRendering(true);
 }
 
@@ -52,34 +43,10 @@ void SXAmplitudeTrackerAudioUnit::deallocateRenderResources() {
     if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     SXAudioUnit::deallocateRenderResources();
     kernel_.destroyRMS();
-    inputBus_.deallocate();
+    deallocateInputBus();
 }
 
-AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                  AUAudioFrameCount frameCount, int64_t, AudioBufferList* outputData,
-                  const AURenderEvent* realtimeEventListHead, const AURenderPullInputBlock& pullInputBlock) -> OSStatus {
-        OSStatus status = inputBus_.pullInputBuffers(actionFlags, timestamp, frameCount, 0, pullInputBlock);
-        if (status != noErr) return status;
-        AudioBufferList* inputData = inputBus_.mutableAudioBufferList;
-        // Output buffers without memory render in place, in the input's buffers.
-        if (outputData->mNumberBuffers > 0 && outputData->mBuffers[0].mData == nullptr)
-            for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
-                outputData->mBuffers[i].mData = inputData->mBuffers[i].mData;
-        // The signal passes unchanged, and with it the silent-output flag of the pull. Silence into a tracker at
-        // rest would measure what it reports already: the work is skipped.
-        const bool inputSilent = actionFlags && (*actionFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-        if (inputSilent && !realtimeEventListHead && kernel_.skipsSilentInput()) {
-            for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
-                if (outputData->mBuffers[i].mData != inputData->mBuffers[i].mData)
-                    std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
-            return noErr;
-        }
-        kernel_.setBuffers(inputData, outputData);
-        kernel_.processWithEvents(timestamp, frameCount, realtimeEventListHead);
-        return noErr;
-    };
-}
+AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
 
 SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() {
     // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "BufferedInputBus.h"
 #include "SXAmplitudeTrackerDSPKernel.h"
-#include "SXAudioUnit.h"
+#include "SXEffectAudioUnit.h"
 
 #include <functional>
 
 // The amplitude tracker's unit: no parameters; one input bus, passed through to the output while the kernel
 // measures it. Render resources need as many output channels as input channels.
-class SXAmplitudeTrackerAudioUnit : public SXAudioUnit {
+class SXAmplitudeTrackerAudioUnit : public SXEffectAudioUnit {
 public:
     ~SXAmplitudeTrackerAudioUnit() override;
     SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
@@ -37,5 +36,4 @@ public:
 
 private:
     SXAmplitudeTrackerDSPKernel kernel_;
-    BufferedInputBus inputBus_;
 };

@@ -9,6 +9,8 @@
 
 SXMixer::SXMixer() : SXNode(std::shared_ptr<AVAudioNode>(AVAudioMixerNode::make()), true) {
     mixerAU_ = std::static_pointer_cast<AVAudioMixerNode>(avAudioNode());
+    publish("volume", this, &SXMixer::volume, &SXMixer::setVolume);
+    publish("pan", this, &SXMixer::pan, &SXMixer::setPan);
 }
 
 std::shared_ptr<SXMixer> SXMixer::make(const std::vector<std::shared_ptr<SXNode>>& inputs) {
@@ -23,12 +25,14 @@ void SXMixer::setVolume(double volume) {
     const double stored = volume > 0 ? volume : 0.0;                 // also keeps a NaN out of the render
     volume_.store(stored, std::memory_order_relaxed);
     mixerAU_->setOutputVolume(float(stored));
+    didChangeValue("volume");
 }
 
 void SXMixer::setPan(double pan) {
     const double stored = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
     pan_.store(stored, std::memory_order_relaxed);
     mixerAU_->setPan(float(stored));
+    didChangeValue("pan");
 }
 
 void SXMixer::start() {

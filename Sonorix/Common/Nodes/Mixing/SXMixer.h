@@ -12,6 +12,7 @@
 
 // The summing node over a platform mixer: any number of inputs, each on its own input bus, with an
 // output volume, a pan, and a start/stop that mutes by volume. Attached to the engine from the start.
+// "volume" and "pan" are published by key.
 class SXMixer : public SXNode, public SXInput, public SXToggleable {
 public:
     SXMixer();

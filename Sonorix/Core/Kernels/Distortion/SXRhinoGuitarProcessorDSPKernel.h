@@ -3,6 +3,7 @@
 #include "Equalisator.h"
 #include "ParameterRamper.h"
 #include "RageProcessor.h"
+#include "SXBuffered.h"
 #include "SXDSPKernel.h"
 
 #include <array>
@@ -16,7 +17,7 @@
 //
 // Threads: setParameter and the started flag are single values the render thread reads; the setters that jump
 // a value move its ramper and go through the hand-off.
-class SXRhinoGuitarProcessorDSPKernel : public SXDSPKernel {
+class SXRhinoGuitarProcessorDSPKernel : public SXDSPKernel, public SXBuffered {
 public:
     enum ParameterAddress : AUParameterAddress {
         preGainAddress = 0,
@@ -73,10 +74,6 @@ public:
     // Render thread: clamp, then ramp linearly over `duration` frames (0 frames jumps).
     void startRamp(AUParameterAddress address, float value, uint32_t duration) override;
 
-    void setBuffers(AudioBufferList* inBufferList, AudioBufferList* outBufferList) {
-        inBufferListPtr = inBufferList;
-        outBufferListPtr = outBufferList;
-    }
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
 
     // No ramp on its way and no history in the saturation and equaliser filters.
@@ -92,8 +89,6 @@ private:
     void updateEqualisers();
     bool rampersAreSettled() const;
 
-    AudioBufferList* outBufferListPtr = nullptr;
-    AudioBufferList* inBufferListPtr = nullptr;
     std::unique_ptr<InternalData> data;
     std::atomic<bool> started{true};
     std::atomic<bool> resetted{false};

@@ -1,7 +1,6 @@
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 
 #include "AUParameterHelpers.h"
-#include "OSStatusError.h"
 #include "SXSettings.h"
 #include "SilentBuffers.h"
 
@@ -30,7 +29,7 @@ constexpr ParameterInfo kParameterInfo[Kernel::kParameterCount] = {
 
 SXRhinoGuitarProcessorAudioUnit::SXRhinoGuitarProcessorAudioUnit(const AudioComponentDescription& description,
                                                                  AudioComponentInstantiationOptions options)
-    : SXAudioUnit(description, options) {}
+    : SXEffectAudioUnit(description, options) {}
 
 void SXRhinoGuitarProcessorAudioUnit::createParameters() {
     setRampDuration(SXSettings::rampDuration());
@@ -38,11 +37,7 @@ void SXRhinoGuitarProcessorAudioUnit::createParameters() {
         AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount()).value_or(AVAudioFormat());
     setDefaultFormat(format);
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    inputBus_.setUp(format, 8);
-    setInputBusArray(AUAudioUnitBusArray::make(
-        this, AUAudioUnitBusType::input,
-        inputBus_.bus ? std::vector<std::shared_ptr<AUAudioUnitBus>>{inputBus_.bus}
-                      : std::vector<std::shared_ptr<AUAudioUnitBus>>{}));
+    setUpInputBus(format);
 
     std::vector<std::shared_ptr<AUParameter>> parameters;
     for (int a = 0; a < Kernel::kParameterCount; ++a) {
@@ -73,13 +68,8 @@ void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;  // the kernel keeps its filters and ramps
     SXAudioUnit::allocateRenderResources();
+    allocateInputBus();
     const AVAudioFormat format = outputBus()->format();
-    const bool matches = inputBus_.bus && inputBus_.bus->format().channelCount() == format.channelCount();
-    if (!matches) {
-        AUAudioUnit::deallocateRenderResources();
-        throw OSStatusError(kAudioUnitErr_FailedInitialization, "output and input channel counts differ");
-    }
-    inputBus_.allocate(maximumFramesToRender());
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     kernel_.reset();
     kernel_.handOff().setRendering(true);
@@ -89,39 +79,10 @@ void SXRhinoGuitarProcessorAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     SXAudioUnit::deallocateRenderResources();
-    inputBus_.deallocate();
+    deallocateInputBus();
 }
 
-AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
-                  AUAudioFrameCount frameCount, int64_t, AudioBufferList* outputData, const AURenderEvent* events,
-                  const AURenderPullInputBlock& pullInputBlock) -> OSStatus {
-        AudioUnitRenderActionFlags pullFlags = 0;
-        const OSStatus status = inputBus_.pullInputBuffers(&pullFlags, timestamp, frameCount, 0, pullInputBlock);
-        if (status != noErr) return status;
-        const bool inputSilent = (pullFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-        AudioBufferList* inputData = inputBus_.mutableAudioBufferList;
-        // Where the host gave no memory, the output is the input's buffer: processed in place.
-        for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
-            if (!outputData->mBuffers[i].mData) {
-                outputData->mBuffers[i].mData = inputData->mBuffers[i].mData;
-                outputData->mBuffers[i].mDataByteSize = inputData->mBuffers[i].mDataByteSize;
-            }
-        // Silence into a kernel at rest comes out as silence: the work is skipped. Otherwise silence is passed on
-        // only once the kernel has come to rest, its filters' tails rung out.
-        if (inputSilent && !events && kernel_.skipsSilentInput()) {
-            for (UInt32 i = 0; i < outputData->mNumberBuffers; ++i)
-                if (outputData->mBuffers[i].mData)
-                    std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
-        } else {
-            kernel_.setBuffers(inputData, outputData);
-            kernel_.processWithEvents(timestamp, frameCount, events);
-            if (!inputSilent || !kernel_.isAtRest() || !buffersAreSilent(outputData, frameCount)) return noErr;
-        }
-        if (actionFlags) *actionFlags |= kAudioUnitRenderAction_OutputIsSilence;
-        return noErr;
-    };
-}
+AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
 
 SXRhinoGuitarProcessorAudioUnit::~SXRhinoGuitarProcessorAudioUnit() {
     // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.

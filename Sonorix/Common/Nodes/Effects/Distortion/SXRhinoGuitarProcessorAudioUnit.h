@@ -1,14 +1,13 @@
 #pragma once
 
-#include "BufferedInputBus.h"
-#include "SXAudioUnit.h"
+#include "SXEffectAudioUnit.h"
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 
 #include <memory>
 
 // The guitar-amp processor's unit, of the older kind: it holds its kernel as a member, pulls its input through
 // its own input bus and turns every parameter change into a ramp once render resources are allocated.
-class SXRhinoGuitarProcessorAudioUnit : public SXAudioUnit {
+class SXRhinoGuitarProcessorAudioUnit : public SXEffectAudioUnit {
 public:
     ~SXRhinoGuitarProcessorAudioUnit() override;
     SXRhinoGuitarProcessorAudioUnit(const AudioComponentDescription& description,
@@ -48,5 +47,4 @@ private:
     float value(AUParameterAddress address) const { return kernel_.getParameter(address); }
 
     SXRhinoGuitarProcessorDSPKernel kernel_;
-    BufferedInputBus inputBus_;
 };

@@ -58,6 +58,15 @@ SXCompressor::SXCompressor(const std::shared_ptr<SXNode>& input, double threshol
     write(kAttackTime, attackDuration);
     write(kReleaseTime, releaseDuration);
     write(kMasterGain, masterGain);
+
+    publish("threshold", this, &SXCompressor::threshold, &SXCompressor::setThreshold);
+    publish("headRoom", this, &SXCompressor::headRoom, &SXCompressor::setHeadRoom);
+    publish("attackDuration", this, &SXCompressor::attackDuration, &SXCompressor::setAttackDuration);
+    publish("releaseDuration", this, &SXCompressor::releaseDuration, &SXCompressor::setReleaseDuration);
+    publish("masterGain", this, &SXCompressor::masterGain, &SXCompressor::setMasterGain);
+    publish("dryWetMix", this, &SXCompressor::dryWetMix, &SXCompressor::setDryWetMix);
+    // Written by key, the state goes through start and stop, so that the mix always matches it.
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
 }
 
 void SXCompressor::write(AudioUnitParameterID id, double value) const {
@@ -74,30 +83,35 @@ void SXCompressor::setThreshold(double dB) {
     const double stored = clamped(dB, -40, 20);
     threshold_.store(stored, std::memory_order_relaxed);
     write(kThreshold, stored);
+    didChangeValue("threshold");
 }
 
 void SXCompressor::setHeadRoom(double dB) {
     const double stored = clamped(dB, 0.1, 40);
     headRoom_.store(stored, std::memory_order_relaxed);
     write(kHeadRoom, stored);
+    didChangeValue("headRoom");
 }
 
 void SXCompressor::setAttackDuration(double seconds) {
     const double stored = clamped(seconds, 0.0001, 0.2);
     attackDuration_.store(stored, std::memory_order_relaxed);
     write(kAttackTime, stored);
+    didChangeValue("attackDuration");
 }
 
 void SXCompressor::setReleaseDuration(double seconds) {
     const double stored = clamped(seconds, 0.01, 3);
     releaseDuration_.store(stored, std::memory_order_relaxed);
     write(kReleaseTime, stored);
+    didChangeValue("releaseDuration");
 }
 
 void SXCompressor::setMasterGain(double dB) {
     const double stored = clamped(dB, -40, 40);
     masterGain_.store(stored, std::memory_order_relaxed);
     write(kMasterGain, stored);
+    didChangeValue("masterGain");
 }
 
 void SXCompressor::setDryWetMix(double mix) {
@@ -105,6 +119,7 @@ void SXCompressor::setDryWetMix(double mix) {
     dryWetMix_.store(stored, std::memory_order_relaxed);
     inputGain_->setVolume(1 - stored);
     effectGain_->setVolume(stored);
+    didChangeValue("dryWetMix");
 }
 
 double SXCompressor::compressionAmount() const { return read(kCompressionAmount); }
@@ -115,6 +130,7 @@ void SXCompressor::start() {
     if (isStarted()) return;
     setDryWetMix(lastKnownMix());
     isStarted_.store(true, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXCompressor::stop() {
@@ -122,6 +138,7 @@ void SXCompressor::stop() {
     lastKnownMix_.store(dryWetMix(), std::memory_order_relaxed);
     setDryWetMix(0);
     isStarted_.store(false, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXCompressor::detach() {

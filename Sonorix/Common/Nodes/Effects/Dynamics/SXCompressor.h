@@ -14,7 +14,8 @@
 //   input mixer → effect gain (mix) → dynamics processor → output mixer   (wet)
 // Each gain mixer is fed by the input mixer on two of its buses, so both paths carry twice the input level;
 // the instrument's output level is tuned to that, so it stays.
-// Values are clamped to the processor's ranges and written to it at once, without ramps.
+// Values are clamped to the processor's ranges and written to it at once, without ramps. The five values,
+// "dryWetMix" and "isStarted" are published by key.
 class SXCompressor : public SXNode, public SXInput, public SXToggleable {
 public:
     static AudioComponentDescription ComponentDescription();  // aufx/dcmp/appl, the platform's own unit

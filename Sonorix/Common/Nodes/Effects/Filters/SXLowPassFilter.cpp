@@ -36,6 +36,12 @@ SXLowPassFilter::SXLowPassFilter(const std::shared_ptr<SXNode>& input, double cu
 
     au_.setParameter(BuiltInLowPass::Resonance, resonance);
     au_.setParameter(BuiltInLowPass::CutoffFrequency, cutoffFrequency);
+
+    publish("cutoffFrequency", this, &SXLowPassFilter::cutoffFrequency, &SXLowPassFilter::setCutoffFrequency);
+    publish("resonance", this, &SXLowPassFilter::resonance, &SXLowPassFilter::setResonance);
+    publish("dryWetMix", this, &SXLowPassFilter::dryWetMix, &SXLowPassFilter::setDryWetMix);
+    // Written by key, the state goes through start and stop, so that the mix always matches it.
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
 }
 
 std::shared_ptr<SXLowPassFilter> SXLowPassFilter::make(const std::shared_ptr<SXNode>& input, double cutoffFrequency,
@@ -47,12 +53,14 @@ void SXLowPassFilter::setCutoffFrequency(double hertz) {
     const double stored = ClosedRange<double>{10, 22050}.clamp(hertz);
     cutoffFrequency_.store(stored, std::memory_order_relaxed);
     au_.setParameter(BuiltInLowPass::CutoffFrequency, stored);
+    didChangeValue("cutoffFrequency");
 }
 
 void SXLowPassFilter::setResonance(double dB) {
     const double stored = ClosedRange<double>{-20, 40}.clamp(dB);
     resonance_.store(stored, std::memory_order_relaxed);
     au_.setParameter(BuiltInLowPass::Resonance, stored);
+    didChangeValue("resonance");
 }
 
 void SXLowPassFilter::setDryWetMix(double mix) {
@@ -61,12 +69,14 @@ void SXLowPassFilter::setDryWetMix(double mix) {
     dryWetMix_.store(stored, std::memory_order_relaxed);
     if (inputGain_) inputGain_->setVolume(1 - stored);
     if (effectGain_) effectGain_->setVolume(stored);
+    didChangeValue("dryWetMix");
 }
 
 void SXLowPassFilter::start() {
     if (isStarted()) return;
     setDryWetMix(lastKnownMix());
     isStarted_.store(true, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXLowPassFilter::stop() {
@@ -74,6 +84,7 @@ void SXLowPassFilter::stop() {
     lastKnownMix_.store(dryWetMix(), std::memory_order_relaxed);
     setDryWetMix(0);
     isStarted_.store(false, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXLowPassFilter::detach() {

@@ -14,6 +14,7 @@
 //   input(s) → inputMixer → inputGain (1 - mix) → mixer            (dry)
 //   inputMixer → effectGain (mix) → low-pass unit → mixer          (wet)
 // Every value goes straight to the platform unit, without a ramp. Stopping bypasses (mix 0), it does not mute.
+// "cutoffFrequency", "resonance", "dryWetMix" and "isStarted" are published by key.
 class SXLowPassFilter : public SXNode, public SXInput, public SXToggleable {
 public:
     static AudioComponentDescription ComponentDescription();

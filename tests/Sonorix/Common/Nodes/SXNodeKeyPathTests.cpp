@@ -1,0 +1,120 @@
+#include "SXCompressor.h"
+#include "SXLowPassFilter.h"
+#include "SXMixer.h"
+
+#include "NSException.h"
+#include "SonorixEngineFixture.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SXNodeKeyPathTest = SonorixEngineFixture;
+
+struct NodeKind {
+    const char* name;
+    std::function<std::shared_ptr<SXNode>()> make;
+    std::vector<std::string> keys;
+};
+
+std::vector<NodeKind> nodeKinds() {
+    return {
+        {"mixer", [] { return SXMixer::make(); }, {"volume", "pan"}},
+        {"low-pass filter", [] { return SXLowPassFilter::make(); },
+         {"cutoffFrequency", "resonance", "dryWetMix", "isStarted"}},
+        {"compressor", [] { return SXCompressor::make(); },
+         {"threshold", "headRoom", "attackDuration", "releaseDuration", "masterGain", "dryWetMix", "isStarted"}},
+    };
+}
+
+// What a write through the setter does to the node, written out for each published key.
+void setThroughSetter(SXNode& node, const std::string& key, double v) {
+    if (auto* m = dynamic_cast<SXMixer*>(&node)) {
+        if (key == "volume") m->setVolume(v);
+        if (key == "pan") m->setPan(v);
+    } else if (auto* f = dynamic_cast<SXLowPassFilter*>(&node)) {
+        if (key == "cutoffFrequency") f->setCutoffFrequency(v);
+        if (key == "resonance") f->setResonance(v);
+        if (key == "dryWetMix") f->setDryWetMix(v);
+        if (key == "isStarted") v != 0 ? f->start() : f->stop();
+    } else if (auto* c = dynamic_cast<SXCompressor*>(&node)) {
+        if (key == "threshold") c->setThreshold(v);
+        if (key == "headRoom") c->setHeadRoom(v);
+        if (key == "attackDuration") c->setAttackDuration(v);
+        if (key == "releaseDuration") c->setReleaseDuration(v);
+        if (key == "masterGain") c->setMasterGain(v);
+        if (key == "dryWetMix") c->setDryWetMix(v);
+        if (key == "isStarted") v != 0 ? c->start() : c->stop();
+    }
+}
+
+std::vector<double> publishedValues(const SXNode& node) {
+    std::vector<double> values;
+    for (const auto& key : node.publishedKeys()) values.push_back(node.value(key).doubleValue());
+    return values;
+}
+
+// Each key written by key and through the setter on a twin, with values in range, past both ends and not a
+// number: both nodes then read the same on every key (so side effects, such as stop's mix, match too).
+TEST_F(SXNodeKeyPathTest, SettingByKeyActsAsTheSetter) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double written[] = {0.3, 0, -1e6, 1e6, nan, 1};
+    for (const auto& kind : nodeKinds()) {
+        auto byKey = kind.make();
+        auto bySetter = kind.make();
+        EXPECT_EQ(byKey->publishedKeys(), kind.keys) << kind.name;
+        for (const auto& key : kind.keys)
+            for (double v : written) {
+                byKey->setValue(v, key);
+                setThroughSetter(*bySetter, key, v);
+                const auto a = publishedValues(*byKey), b = publishedValues(*bySetter);
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))
+                        << kind.name << ": " << key << " := " << v << ", then " << kind.keys[i] << " reads " << a[i]
+                        << " against " << b[i];
+            }
+    }
+}
+
+// One observer call per write, by key or through the setter, carrying what the getter then reads; stopping a
+// filter changes its mix and its state, one call each.
+TEST_F(SXNodeKeyPathTest, ObserversHearEachWriteOnce) {
+    for (const auto& kind : nodeKinds()) {
+        auto node = kind.make();
+        for (const auto& key : kind.keys) {
+            std::vector<double> heard;
+            auto observation = node->observe(key, [&](const NSNumber& v) { heard.push_back(v.doubleValue()); });
+            node->setValue(0.0, key);
+            setThroughSetter(*node, key, 1.0);
+            ASSERT_EQ(heard.size(), 2u) << kind.name << ": " << key;
+            EXPECT_EQ(heard.back(), node->value(key).doubleValue()) << kind.name << ": " << key;
+        }
+    }
+    auto filter = SXLowPassFilter::make();
+    filter->setDryWetMix(0.4);
+    int mixCalls = 0, stateCalls = 0;
+    auto mix = filter->observe("dryWetMix", [&](const NSNumber& v) { mixCalls += v.doubleValue() == 0; });
+    auto state = filter->observe("isStarted", [&](const NSNumber& v) { stateCalls += !v.boolValue(); });
+    filter->stop();
+    filter->stop();  // already stopped: nothing is written
+    EXPECT_EQ(mixCalls, 1);
+    EXPECT_EQ(stateCalls, 1);
+    filter->start();
+    EXPECT_EQ(filter->value("dryWetMix").doubleValue(), 0.4);
+}
+
+TEST_F(SXNodeKeyPathTest, AnUnknownKeyRaisesThePlatformException) {
+    for (const auto& kind : nodeKinds()) {
+        auto node = kind.make();
+        const auto before = publishedValues(*node);
+        EXPECT_THROW(node->setValue(0.5, "cutoff"), NSException) << kind.name;
+        EXPECT_THROW(node->value("lastKnownMix"), NSException) << kind.name;  // a plain member is not published
+        EXPECT_EQ(publishedValues(*node), before) << kind.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "SXAmplitudeTracker.h"
+#include "SXAmplitudeTrackerAudioUnit.h"
+#include "SXRhinoGuitarProcessor.h"
+#include "SXRhinoGuitarProcessorAudioUnit.h"
+
+#include "OSStatusError.h"
+#include "SonorixEngineFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using SXEffectAudioUnitTest = SonorixEngineFixture;
+
+// The older effect-style units, which share one render block.
+struct UnitKind {
+    const char* name;
+    std::function<std::shared_ptr<SXAudioUnit>()> make;
+};
+
+const UnitKind kUnitKinds[] = {
+    {"amplitude tracker",
+     [] { return std::make_shared<SXAmplitudeTrackerAudioUnit>(SXAmplitudeTracker::ComponentDescription(), 0); }},
+    {"guitar processor",
+     [] {
+         return std::make_shared<SXRhinoGuitarProcessorAudioUnit>(SXRhinoGuitarProcessor::ComponentDescription(), 0);
+     }},
+};
+
+constexpr AUAudioFrameCount kFrames = 64;
+
+// Two output channels, with memory holding 7s or with none.
+struct Output {
+    explicit Output(bool withMemory) : list(2) {
+        for (UInt32 c = 0; c < 2; ++c)
+            list.list()->mBuffers[c] = {1, kFrames * 4, withMemory ? memory[c].data() : nullptr};
+    }
+    float sample(UInt32 channel, std::size_t frame) const {
+        return static_cast<const float*>(list.list()->mBuffers[channel].mData)[frame];
+    }
+    std::vector<float> memory[2] = {std::vector<float>(kFrames, 7.0f), std::vector<float>(kFrames, 7.0f)};
+    AudioBufferListStorage list;
+};
+
+OSStatus render(SXAudioUnit& unit, Output& out, const AURenderPullInputBlock& pull) {
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp ts{};
+    return unit.render(&flags, &ts, kFrames, 0, out.list.list(), pull);
+}
+
+OSStatus rampIn(AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount n, int64_t,
+                AudioBufferList* in) {
+    for (UInt32 c = 0; c < in->mNumberBuffers; ++c)
+        for (AUAudioFrameCount f = 0; f < n; ++f) static_cast<float*>(in->mBuffers[c].mData)[f] = 0.01f * float(f + c);
+    return noErr;
+}
+
+TEST_F(SXEffectAudioUnitTest, AFailedPullIsReturnedAndTheOutputLeftAsGiven) {
+    struct Case {
+        const char* name;
+        AURenderPullInputBlock pull;
+        OSStatus expected;
+    };
+    const Case cases[] = {
+        {"no pull block", nullptr, kAudioUnitErr_NoConnection},
+        {"failing pull",
+         [](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, int64_t, AudioBufferList*)
+             -> OSStatus { return -50; },
+         -50},
+    };
+    for (const auto& kind : kUnitKinds)
+        for (const auto& c : cases) {
+            auto unit = kind.make();
+            unit->allocateRenderResources();
+            Output out(true);
+            EXPECT_EQ(render(*unit, out, c.pull), c.expected) << kind.name << ", " << c.name;
+            EXPECT_EQ(out.memory[0], std::vector<float>(kFrames, 7.0f)) << kind.name << ", " << c.name;
+            EXPECT_EQ(out.memory[1], std::vector<float>(kFrames, 7.0f)) << kind.name << ", " << c.name;
+        }
+}
+
+// Without output memory the result is left in the unit's input buffers and handed back as the output: the
+// same samples as a twin unit renders into memory of its own.
+TEST_F(SXEffectAudioUnitTest, OutputWithoutMemoryIsRenderedInPlace) {
+    for (const auto& kind : kUnitKinds) {
+        auto inPlace = kind.make(), twin = kind.make();
+        inPlace->allocateRenderResources();
+        twin->allocateRenderResources();
+        Output none(false), given(true);
+        ASSERT_EQ(render(*inPlace, none, rampIn), noErr) << kind.name;
+        ASSERT_EQ(render(*twin, given, rampIn), noErr) << kind.name;
+        for (UInt32 c = 0; c < 2; ++c) {
+            ASSERT_NE(none.list.list()->mBuffers[c].mData, nullptr) << kind.name;
+            for (std::size_t f = 0; f < kFrames; ++f) ASSERT_EQ(none.sample(c, f), given.sample(c, f)) << kind.name;
+        }
+        EXPECT_NE(none.list.list()->mBuffers[0].mData, none.list.list()->mBuffers[1].mData) << kind.name;
+    }
+}
+
+TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
+    struct Case {
+        AVAudioChannelCount output, input;
+    };
+    for (const auto& kind : kUnitKinds)
+        for (const auto& c : {Case{1, 2}, Case{2, 1}, Case{2, 8}}) {
+            auto unit = kind.make();
+            unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(44100, c.output));
+            (*unit->inputBusses())[0]->setFormat(*AVAudioFormat::standardFormat(44100, c.input));
+            try {
+                unit->allocateRenderResources();
+                ADD_FAILURE() << kind.name << ": " << c.output << " out, " << c.input << " in allocated";
+            } catch (const OSStatusError& e) {
+                EXPECT_EQ(e.status(), -10875) << kind.name;
+                EXPECT_EQ(e.domain(), NSOSStatusErrorDomain) << kind.name;
+                EXPECT_TRUE(e.userInfo().empty()) << kind.name;
+            }
+            EXPECT_FALSE(unit->renderResourcesAllocated()) << kind.name;
+            Output out(true);
+            EXPECT_EQ(render(*unit, out, rampIn), kAudioUnitErr_Uninitialized) << kind.name;
+
+            // Matching counts allocate, and the unit renders.
+            unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(44100, c.input));
+            EXPECT_NO_THROW(unit->allocateRenderResources()) << kind.name;
+            EXPECT_TRUE(unit->renderResourcesAllocated()) << kind.name;
+        }
+}
+
+}  // namespace
