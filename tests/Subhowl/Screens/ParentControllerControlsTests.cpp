@@ -77,6 +77,16 @@ TEST_F(ParentControllerControlsTests, HoldOffAndPanicSendEveryNoteOffToEverySamp
     EXPECT_EQ(alert->alertTitle(), "Midi Panic");
     EXPECT_EQ(alert->actionTitles(), std::vector<std::string>{"Ok"});
     EXPECT_EQ(alert->message(), "All notes have been turned off.");
+
+    // Each press sends its note-offs and shows its own alert once.
+    dismissPresented();
+    sent.clear();
+    container->midiPanicButton()->callback()(1);
+    EXPECT_EQ(sent.size(), 128 * samplers.size());
+    auto second = std::dynamic_pointer_cast<UIAlertController>(container->presentedViewController());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, alert);
+    EXPECT_EQ(second->presentedViewController(), nullptr);
 }
 
 TEST_F(ParentControllerControlsTests, TheNavigationButtonsShowTheirPanels) {
