@@ -57,46 +57,47 @@ static void record(int folderFile, const char* path) {
     (void)!write(logFile, line, length);
 }
 
-static mode_t modeArgument(int flags, va_list arguments) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
-}
-
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
-int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    record(AT_FDCWD, path);
-    return NEXT(open)(path, flags, mode);
-}
+// The mode argument an open call carries only when it may create a file.
+#define MODE_ARGUMENT(flags)                                           \
+    mode_t mode = 0;                                                   \
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {       \
+        va_list arguments;                                             \
+        va_start(arguments, flags);                                    \
+        mode = (mode_t)va_arg(arguments, int);                         \
+        va_end(arguments);                                             \
+    }
 
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    record(AT_FDCWD, path);
-    return NEXT(open64)(path, flags, mode);
-}
-
-int openat(int folder, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
+// open(path) is openat(AT_FDCWD, path): every form goes to the C library's openat of its file-size kind.
+static int openLogged(int folder, const char* path, int flags, mode_t mode) {
     record(folder, path);
     return NEXT(openat)(folder, path, flags, mode);
 }
 
-int openat64(int folder, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
+static int open64Logged(int folder, const char* path, int flags, mode_t mode) {
     record(folder, path);
     return NEXT(openat64)(folder, path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+    MODE_ARGUMENT(flags);
+    return openLogged(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    MODE_ARGUMENT(flags);
+    return open64Logged(AT_FDCWD, path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    MODE_ARGUMENT(flags);
+    return openLogged(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    MODE_ARGUMENT(flags);
+    return open64Logged(folder, path, flags, mode);
 }
 
 // The checked forms a fortified build calls in place of open and openat.
