@@ -55,7 +55,10 @@ FilterWithKeys kernelMember(std::string name, std::vector<Property> parameters) 
 template <typename Node>
 FilterWithKeys platformWrapper(std::string name, Property second) {
     Property isStarted{"isStarted", [](const SXNode& n) { return double(dynamic_cast<const Node&>(n).isStarted()); },
-                       [](SXNode& n, double v) { v != 0 ? dynamic_cast<Node&>(n).start() : dynamic_cast<Node&>(n).stop(); }};
+                       [](SXNode& n, double v) {
+                           auto& node = dynamic_cast<Node&>(n);
+                           v != 0 ? node.start() : node.stop();
+                       }};
     return {std::move(name),
             [] { return Node::make(); },
             {property("cutoffFrequency", &Node::cutoffFrequency, &Node::setCutoffFrequency), std::move(second),
@@ -67,101 +70,76 @@ FilterWithKeys platformWrapper(std::string name, Property second) {
             }};
 }
 
+// The property `name` of Node, with its getter `name` and its setter `setName`, under the key "name".
+#define KEYED(Node, name, Name) property(#name, &Node::name, &Node::set##Name)
+
+// The three parametric equalizers: their frequency, then gain and q.
+template <typename Node>
+FilterWithKeys parametricEqualizer(std::string name, Property frequency) {
+    return kernelMember<Node>(std::move(name), {std::move(frequency), KEYED(Node, gain, Gain), KEYED(Node, q, Q)});
+}
+
 const std::vector<FilterWithKeys>& filters() {
     static const std::vector<FilterWithKeys> all = {
-        kernelMember<SXMoogLadder>("MoogLadder",
-                                   {property("cutoffFrequency", &SXMoogLadder::cutoffFrequency, &SXMoogLadder::setCutoffFrequency),
-                                    property("resonance", &SXMoogLadder::resonance, &SXMoogLadder::setResonance)}),
-        kernelMember<SXKorgLowPassFilter>(
-            "KorgLowPassFilter",
-            {property("cutoffFrequency", &SXKorgLowPassFilter::cutoffFrequency, &SXKorgLowPassFilter::setCutoffFrequency),
-             property("resonance", &SXKorgLowPassFilter::resonance, &SXKorgLowPassFilter::setResonance),
-             property("saturation", &SXKorgLowPassFilter::saturation, &SXKorgLowPassFilter::setSaturation)}),
-        kernelMember<SXRolandTB303Filter>(
-            "RolandTB303Filter",
-            {property("cutoffFrequency", &SXRolandTB303Filter::cutoffFrequency, &SXRolandTB303Filter::setCutoffFrequency),
-             property("resonance", &SXRolandTB303Filter::resonance, &SXRolandTB303Filter::setResonance),
-             property("distortion", &SXRolandTB303Filter::distortion, &SXRolandTB303Filter::setDistortion),
-             property("resonanceAsymmetry", &SXRolandTB303Filter::resonanceAsymmetry,
-                      &SXRolandTB303Filter::setResonanceAsymmetry)}),
-        kernelMember<SXThreePoleLowpassFilter>(
-            "ThreePoleLowpassFilter",
-            {property("distortion", &SXThreePoleLowpassFilter::distortion, &SXThreePoleLowpassFilter::setDistortion),
-             property("cutoffFrequency", &SXThreePoleLowpassFilter::cutoffFrequency,
-                      &SXThreePoleLowpassFilter::setCutoffFrequency),
-             property("resonance", &SXThreePoleLowpassFilter::resonance, &SXThreePoleLowpassFilter::setResonance)}),
-        kernelMember<SXResonantFilter>(
-            "ResonantFilter", {property("frequency", &SXResonantFilter::frequency, &SXResonantFilter::setFrequency),
-                               property("bandwidth", &SXResonantFilter::bandwidth, &SXResonantFilter::setBandwidth)}),
-        kernelMember<SXToneFilter>(
-            "ToneFilter", {property("halfPowerPoint", &SXToneFilter::halfPowerPoint, &SXToneFilter::setHalfPowerPoint)}),
-        kernelMember<SXToneComplementFilter>(
-            "ToneComplementFilter", {property("halfPowerPoint", &SXToneComplementFilter::halfPowerPoint,
-                                              &SXToneComplementFilter::setHalfPowerPoint)}),
-        kernelMember<SXLowShelfParametricEqualizerFilter>(
+        kernelMember<SXMoogLadder>("MoogLadder", {KEYED(SXMoogLadder, cutoffFrequency, CutoffFrequency),
+                                                  KEYED(SXMoogLadder, resonance, Resonance)}),
+        kernelMember<SXKorgLowPassFilter>("KorgLowPassFilter",
+                                          {KEYED(SXKorgLowPassFilter, cutoffFrequency, CutoffFrequency),
+                                           KEYED(SXKorgLowPassFilter, resonance, Resonance),
+                                           KEYED(SXKorgLowPassFilter, saturation, Saturation)}),
+        kernelMember<SXRolandTB303Filter>("RolandTB303Filter",
+                                          {KEYED(SXRolandTB303Filter, cutoffFrequency, CutoffFrequency),
+                                           KEYED(SXRolandTB303Filter, resonance, Resonance),
+                                           KEYED(SXRolandTB303Filter, distortion, Distortion),
+                                           KEYED(SXRolandTB303Filter, resonanceAsymmetry, ResonanceAsymmetry)}),
+        kernelMember<SXThreePoleLowpassFilter>("ThreePoleLowpassFilter",
+                                               {KEYED(SXThreePoleLowpassFilter, distortion, Distortion),
+                                                KEYED(SXThreePoleLowpassFilter, cutoffFrequency, CutoffFrequency),
+                                                KEYED(SXThreePoleLowpassFilter, resonance, Resonance)}),
+        kernelMember<SXResonantFilter>("ResonantFilter", {KEYED(SXResonantFilter, frequency, Frequency),
+                                                          KEYED(SXResonantFilter, bandwidth, Bandwidth)}),
+        kernelMember<SXToneFilter>("ToneFilter", {KEYED(SXToneFilter, halfPowerPoint, HalfPowerPoint)}),
+        kernelMember<SXToneComplementFilter>("ToneComplementFilter",
+                                             {KEYED(SXToneComplementFilter, halfPowerPoint, HalfPowerPoint)}),
+        parametricEqualizer<SXLowShelfParametricEqualizerFilter>(
             "LowShelfParametricEqualizerFilter",
-            {property("cornerFrequency", &SXLowShelfParametricEqualizerFilter::cornerFrequency,
-                      &SXLowShelfParametricEqualizerFilter::setCornerFrequency),
-             property("gain", &SXLowShelfParametricEqualizerFilter::gain, &SXLowShelfParametricEqualizerFilter::setGain),
-             property("q", &SXLowShelfParametricEqualizerFilter::q, &SXLowShelfParametricEqualizerFilter::setQ)}),
-        kernelMember<SXHighShelfParametricEqualizerFilter>(
+            KEYED(SXLowShelfParametricEqualizerFilter, cornerFrequency, CornerFrequency)),
+        parametricEqualizer<SXHighShelfParametricEqualizerFilter>(
             "HighShelfParametricEqualizerFilter",
-            {property("centerFrequency", &SXHighShelfParametricEqualizerFilter::centerFrequency,
-                      &SXHighShelfParametricEqualizerFilter::setCenterFrequency),
-             property("gain", &SXHighShelfParametricEqualizerFilter::gain, &SXHighShelfParametricEqualizerFilter::setGain),
-             property("q", &SXHighShelfParametricEqualizerFilter::q, &SXHighShelfParametricEqualizerFilter::setQ)}),
-        kernelMember<SXPeakingParametricEqualizerFilter>(
+            KEYED(SXHighShelfParametricEqualizerFilter, centerFrequency, CenterFrequency)),
+        parametricEqualizer<SXPeakingParametricEqualizerFilter>(
             "PeakingParametricEqualizerFilter",
-            {property("centerFrequency", &SXPeakingParametricEqualizerFilter::centerFrequency,
-                      &SXPeakingParametricEqualizerFilter::setCenterFrequency),
-             property("gain", &SXPeakingParametricEqualizerFilter::gain, &SXPeakingParametricEqualizerFilter::setGain),
-             property("q", &SXPeakingParametricEqualizerFilter::q, &SXPeakingParametricEqualizerFilter::setQ)}),
-        kernelMember<SXEqualizerFilter>(
-            "EqualizerFilter",
-            {property("centerFrequency", &SXEqualizerFilter::centerFrequency, &SXEqualizerFilter::setCenterFrequency),
-             property("bandwidth", &SXEqualizerFilter::bandwidth, &SXEqualizerFilter::setBandwidth),
-             property("gain", &SXEqualizerFilter::gain, &SXEqualizerFilter::setGain)}),
-        kernelMember<SXLowPassButterworthFilter>(
-            "LowPassButterworthFilter", {property("cutoffFrequency", &SXLowPassButterworthFilter::cutoffFrequency,
-                                                  &SXLowPassButterworthFilter::setCutoffFrequency)}),
+            KEYED(SXPeakingParametricEqualizerFilter, centerFrequency, CenterFrequency)),
+        kernelMember<SXEqualizerFilter>("EqualizerFilter", {KEYED(SXEqualizerFilter, centerFrequency, CenterFrequency),
+                                                            KEYED(SXEqualizerFilter, bandwidth, Bandwidth),
+                                                            KEYED(SXEqualizerFilter, gain, Gain)}),
+        kernelMember<SXLowPassButterworthFilter>("LowPassButterworthFilter",
+                                                 {KEYED(SXLowPassButterworthFilter, cutoffFrequency, CutoffFrequency)}),
         kernelMember<SXHighPassButterworthFilter>(
-            "HighPassButterworthFilter", {property("cutoffFrequency", &SXHighPassButterworthFilter::cutoffFrequency,
-                                                   &SXHighPassButterworthFilter::setCutoffFrequency)}),
-        kernelMember<SXBandPassButterworthFilter>(
-            "BandPassButterworthFilter",
-            {property("centerFrequency", &SXBandPassButterworthFilter::centerFrequency,
-                      &SXBandPassButterworthFilter::setCenterFrequency),
-             property("bandwidth", &SXBandPassButterworthFilter::bandwidth, &SXBandPassButterworthFilter::setBandwidth)}),
+            "HighPassButterworthFilter", {KEYED(SXHighPassButterworthFilter, cutoffFrequency, CutoffFrequency)}),
+        kernelMember<SXBandPassButterworthFilter>("BandPassButterworthFilter",
+                                                  {KEYED(SXBandPassButterworthFilter, centerFrequency, CenterFrequency),
+                                                   KEYED(SXBandPassButterworthFilter, bandwidth, Bandwidth)}),
         kernelMember<SXBandRejectButterworthFilter>(
-            "BandRejectButterworthFilter",
-            {property("centerFrequency", &SXBandRejectButterworthFilter::centerFrequency,
-                      &SXBandRejectButterworthFilter::setCenterFrequency),
-             property("bandwidth", &SXBandRejectButterworthFilter::bandwidth,
-                      &SXBandRejectButterworthFilter::setBandwidth)}),
-        kernelMember<SXFormantFilter>(
-            "FormantFilter",
-            {property("centerFrequency", &SXFormantFilter::centerFrequency, &SXFormantFilter::setCenterFrequency),
-             property("attackDuration", &SXFormantFilter::attackDuration, &SXFormantFilter::setAttackDuration),
-             property("decayDuration", &SXFormantFilter::decayDuration, &SXFormantFilter::setDecayDuration)}),
-        kernelMember<SXModalResonanceFilter>(
-            "ModalResonanceFilter",
-            {property("frequency", &SXModalResonanceFilter::frequency, &SXModalResonanceFilter::setFrequency),
-             property("qualityFactor", &SXModalResonanceFilter::qualityFactor,
-                      &SXModalResonanceFilter::setQualityFactor)}),
-        kernelMember<SXStringResonator>(
-            "StringResonator",
-            {property("fundamentalFrequency", &SXStringResonator::fundamentalFrequency,
-                      &SXStringResonator::setFundamentalFrequency),
-             property("feedback", &SXStringResonator::feedback, &SXStringResonator::setFeedback)}),
-        platformWrapper<SXHighPassFilter>(
-            "HighPassFilter", property("resonance", &SXHighPassFilter::resonance, &SXHighPassFilter::setResonance)),
-        platformWrapper<SXLowShelfFilter>("LowShelfFilter",
-                                          property("gain", &SXLowShelfFilter::gain, &SXLowShelfFilter::setGain)),
-        platformWrapper<SXHighShelfFilter>("HighShelfFilter",
-                                           property("gain", &SXHighShelfFilter::gain, &SXHighShelfFilter::setGain)),
+            "BandRejectButterworthFilter", {KEYED(SXBandRejectButterworthFilter, centerFrequency, CenterFrequency),
+                                            KEYED(SXBandRejectButterworthFilter, bandwidth, Bandwidth)}),
+        kernelMember<SXFormantFilter>("FormantFilter", {KEYED(SXFormantFilter, centerFrequency, CenterFrequency),
+                                                        KEYED(SXFormantFilter, attackDuration, AttackDuration),
+                                                        KEYED(SXFormantFilter, decayDuration, DecayDuration)}),
+        kernelMember<SXModalResonanceFilter>("ModalResonanceFilter",
+                                             {KEYED(SXModalResonanceFilter, frequency, Frequency),
+                                              KEYED(SXModalResonanceFilter, qualityFactor, QualityFactor)}),
+        kernelMember<SXStringResonator>("StringResonator",
+                                        {KEYED(SXStringResonator, fundamentalFrequency, FundamentalFrequency),
+                                         KEYED(SXStringResonator, feedback, Feedback)}),
+        platformWrapper<SXHighPassFilter>("HighPassFilter", KEYED(SXHighPassFilter, resonance, Resonance)),
+        platformWrapper<SXLowShelfFilter>("LowShelfFilter", KEYED(SXLowShelfFilter, gain, Gain)),
+        platformWrapper<SXHighShelfFilter>("HighShelfFilter", KEYED(SXHighShelfFilter, gain, Gain)),
     };
     return all;
 }
+
+#undef KEYED
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
