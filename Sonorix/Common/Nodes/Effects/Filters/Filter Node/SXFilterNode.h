@@ -26,6 +26,9 @@
 // 10000 samples until rampDuration is first set. After that a changed value goes through its AUParameter and
 // ramps. The node keeps every value as given; the kernel clamps.
 //
+// "rampDuration" and each parameter under its table identifier are published by key: a write by key goes
+// through the setter, and every setter write tells the key's observers once.
+//
 // Threads: the values are atomics, so a setter may run on any one thread while others read.
 template <typename Node, typename Unit, typename Kernel>
 class SXFilterNode : public SXNode, public SXInput, public SXToggleable {
@@ -43,6 +46,10 @@ public:
 
     explicit SXFilterNode(const Values& values) {
         for (std::size_t p = 0; p < parameterCount; ++p) values_[p].store(values[p], std::memory_order_relaxed);
+        publish("rampDuration", this, &SXFilterNode::rampDuration, &SXFilterNode::setRampDuration);
+        for (std::size_t p = 0; p < parameterCount; ++p)
+            publish<double>(Kernel::parameters[p].identifier, [this, p] { return parameterValue(p); },
+                            [this, p](double newValue) { setParameterValue(p, newValue); });
     }
 
     std::shared_ptr<AVAudioNode> outputNode() const override { return SXNode::outputNode(); }
@@ -56,6 +63,7 @@ public:
             internalAU_->setParameterWithAddress(rampDurationAddress, float(seconds));
         }
         rampDuration_.store(seconds, std::memory_order_relaxed);
+        didChangeValue("rampDuration");
     }
 
     bool isStarted() const override { return internalAU_ && internalAU_->isPlaying(); }
@@ -71,15 +79,16 @@ public:
     }
 
     // The value of the parameter at an address, as last set (not clamped); 0 past the last parameter.
-    double value(AUParameterAddress address) const {
+    // (Not named value/setValue: those would hide reading and writing by key.)
+    double parameterValue(AUParameterAddress address) const {
         return address < parameterCount ? values_[address].load(std::memory_order_relaxed) : 0.0;
     }
     // A changed value ramps to its clamped target once the unit exists; an equal one sends nothing.
     // An address past the last parameter changes nothing.
-    void setValue(AUParameterAddress address, double newValue) {
+    void setParameterValue(AUParameterAddress address, double newValue) {
         if (address >= parameterCount) return;
         // One load and one store: a writer racing this one may send the same value twice, which is harmless.
-        if (newValue != value(address) && internalAU_) {
+        if (newValue != parameterValue(address) && internalAU_) {
             if (internalAU_->isSetUp()) {
                 if (parameters_[address]) parameters_[address]->setValue(AUValue(newValue));
             } else {
@@ -87,6 +96,7 @@ public:
             }
         }
         values_[address].store(newValue, std::memory_order_relaxed);
+        didChangeValue(Kernel::parameters[address].identifier);
     }
     // The tree's parameter at an address; null without a unit or past the last parameter.
     const std::shared_ptr<AUParameter>& parameter(AUParameterAddress address) const {
@@ -128,6 +138,6 @@ private:
 #define SX_FILTER_NODE_PARAMETER(address, name, Name)                                                  \
     static constexpr ClosedRange<double> name##Range = rangeAt(address);                                \
     static constexpr double default##Name = defaultAt(address);                                         \
-    double name() const { return value(address); }                                                      \
-    void set##Name(double newValue) { setValue(address, newValue); }                                    \
+    double name() const { return parameterValue(address); }                                             \
+    void set##Name(double newValue) { setParameterValue(address, newValue); }                           \
     const std::shared_ptr<AUParameter>& name##Parameter() const { return parameter(address); }

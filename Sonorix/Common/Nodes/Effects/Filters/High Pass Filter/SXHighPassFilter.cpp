@@ -8,7 +8,8 @@ AudioComponentDescription SXHighPassFilter::ComponentDescription() {
 }
 
 SXHighPassFilter::SXHighPassFilter(const std::shared_ptr<SXNode>& input, double cutoffFrequency, double resonance)
-    : SXPlatformFilter(ComponentDescription(), input, {cutoffFrequencyRange, resonanceRange},
+    : SXPlatformFilter(ComponentDescription(), input,
+                       {Parameter{"cutoffFrequency", cutoffFrequencyRange}, Parameter{"resonance", resonanceRange}},
                        {cutoffFrequency, resonance}) {}
 
 std::shared_ptr<SXHighPassFilter> SXHighPassFilter::make(const std::shared_ptr<SXNode>& input, double cutoffFrequency,

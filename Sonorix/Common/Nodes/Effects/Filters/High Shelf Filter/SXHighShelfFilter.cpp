@@ -8,7 +8,9 @@ AudioComponentDescription SXHighShelfFilter::ComponentDescription() {
 }
 
 SXHighShelfFilter::SXHighShelfFilter(const std::shared_ptr<SXNode>& input, double cutOffFrequency, double gain)
-    : SXPlatformFilter(ComponentDescription(), input, {cutoffFrequencyRange, gainRange}, {cutOffFrequency, gain}) {}
+    : SXPlatformFilter(ComponentDescription(), input,
+                       {Parameter{"cutoffFrequency", cutoffFrequencyRange}, Parameter{"gain", gainRange}},
+                       {cutOffFrequency, gain}) {}
 
 std::shared_ptr<SXHighShelfFilter> SXHighShelfFilter::make(const std::shared_ptr<SXNode>& input, double cutOffFrequency,
                                                            double gain) {

@@ -8,7 +8,9 @@ AudioComponentDescription SXLowShelfFilter::ComponentDescription() {
 }
 
 SXLowShelfFilter::SXLowShelfFilter(const std::shared_ptr<SXNode>& input, double cutoffFrequency, double gain)
-    : SXPlatformFilter(ComponentDescription(), input, {cutoffFrequencyRange, gainRange}, {cutoffFrequency, gain}) {}
+    : SXPlatformFilter(ComponentDescription(), input,
+                       {Parameter{"cutoffFrequency", cutoffFrequencyRange}, Parameter{"gain", gainRange}},
+                       {cutoffFrequency, gain}) {}
 
 std::shared_ptr<SXLowShelfFilter> SXLowShelfFilter::make(const std::shared_ptr<SXNode>& input, double cutoffFrequency,
                                                          double gain) {

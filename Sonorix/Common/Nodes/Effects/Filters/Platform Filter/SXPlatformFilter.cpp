@@ -5,9 +5,9 @@
 #include "SXSettings.h"
 
 SXPlatformFilter::SXPlatformFilter(const AudioComponentDescription& unitDescription,
-                                   const std::shared_ptr<SXNode>& input, std::array<ClosedRange<double>, 2> ranges,
-                                   std::array<double, 2> values)
-    : ranges_(ranges), inputMixer_(SXMixer::make()) {
+                                   const std::shared_ptr<SXNode>& input, std::array<Parameter, 2> parameters,
+                                   std::array<double, 2> values, std::array<AudioUnitParameterID, 2> sendOrder)
+    : parameters_(parameters), inputMixer_(SXMixer::make()) {
     values_[0].store(values[0], std::memory_order_relaxed);
     values_[1].store(values[1], std::memory_order_relaxed);
     inputGain_ = SXMixer::make();
@@ -28,14 +28,20 @@ SXPlatformFilter::SXPlatformFilter(const AudioComponentDescription& unitDescript
     engine->connect(effectGain_->avAudioNode(), internalEffect_, SXSettings::audioFormat());
     engine->connect(internalEffect_, mixer_->avAudioNode(), SXSettings::audioFormat());
 
-    au_.setParameter(0, values[0]);
-    au_.setParameter(1, values[1]);
+    for (AudioUnitParameterID parameter : sendOrder) au_.setParameter(parameter, values[parameter]);
+
+    for (AudioUnitParameterID parameter : {0u, 1u})
+        publish<double>(parameters_[parameter].key, [this, parameter] { return parameterValue(parameter); },
+                        [this, parameter](double value) { setParameterValue(parameter, value); });
+    publish("dryWetMix", this, &SXPlatformFilter::dryWetMix, &SXPlatformFilter::setDryWetMix);
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
 }
 
 void SXPlatformFilter::setParameterValue(AudioUnitParameterID parameter, double value) {
-    const double stored = ranges_[parameter].clamp(value);
+    const double stored = parameters_[parameter].range.clamp(value);
     values_[parameter].store(stored, std::memory_order_relaxed);
     au_.setParameter(parameter, stored);
+    didChangeValue(parameters_[parameter].key);
 }
 
 void SXPlatformFilter::setDryWetMix(double mix) {
@@ -43,12 +49,19 @@ void SXPlatformFilter::setDryWetMix(double mix) {
     dryWetMix_.store(stored, std::memory_order_relaxed);
     if (inputGain_) inputGain_->setVolume(1 - stored);
     if (effectGain_) effectGain_->setVolume(stored);
+    didChangeValue("dryWetMix");
+}
+
+void SXPlatformFilter::setIsStarted(bool started) {
+    isStarted_.store(started, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXPlatformFilter::start() {
     if (isStarted()) return;
     setDryWetMix(lastKnownMix());
     isStarted_.store(true, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXPlatformFilter::stop() {
@@ -56,6 +69,7 @@ void SXPlatformFilter::stop() {
     lastKnownMix_.store(dryWetMix(), std::memory_order_relaxed);
     setDryWetMix(0);
     isStarted_.store(false, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXPlatformFilter::detach() {

@@ -19,6 +19,10 @@
 // the member's ranges; the initialiser's values are stored and sent as given. Stopping bypasses (mix 0), it
 // does not mute.
 //
+// The two parameters (under the member's keys), "dryWetMix" and "isStarted" are published by key; every write
+// tells the key's observers once. "isStarted" written by key goes through start and stop, so that the mix
+// always matches it.
+//
 // Threads: every value is an atomic, so a setter may run on any one thread while others read.
 class SXPlatformFilter : public SXNode, public SXInput, public SXToggleable {
 public:
@@ -40,7 +44,7 @@ public:
 
     bool isStarted() const override { return isStarted_.load(std::memory_order_relaxed); }
     // The flag alone: the mix stays as it is.
-    void setIsStarted(bool started) { isStarted_.store(started, std::memory_order_relaxed); }
+    void setIsStarted(bool started);
     void start() override;
     void stop() override;
 
@@ -49,9 +53,16 @@ public:
     void detach() override;
 
 protected:
-    // The unit's parameters 0 and 1: their clamp ranges and their first values.
+    // One of the unit's two parameters: the key it is published under and the range its setter clamps to.
+    struct Parameter {
+        const char* key;
+        ClosedRange<double> range;
+    };
+
+    // The unit's parameters 0 and 1 and their first values, sent to the unit in `sendOrder`.
     SXPlatformFilter(const AudioComponentDescription& unitDescription, const std::shared_ptr<SXNode>& input,
-                     std::array<ClosedRange<double>, 2> ranges, std::array<double, 2> values);
+                     std::array<Parameter, 2> parameters, std::array<double, 2> values,
+                     std::array<AudioUnitParameterID, 2> sendOrder = {0, 1});
 
     double parameterValue(AudioUnitParameterID parameter) const {
         return values_[parameter].load(std::memory_order_relaxed);
@@ -60,7 +71,7 @@ protected:
     void setParameterValue(AudioUnitParameterID parameter, double value);
 
 private:
-    std::array<ClosedRange<double>, 2> ranges_;
+    std::array<Parameter, 2> parameters_;
     std::array<std::atomic<double>, 2> values_;
     AUWrapper au_;
     std::shared_ptr<SXMixer> mixer_;
