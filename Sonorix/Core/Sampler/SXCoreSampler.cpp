@@ -113,7 +113,8 @@ void SXCoreSampler::loadSampleDataUnguarded(SXSampleDataDescriptor& sdd) {
     buffer->maximumNoteNumber = sd.maximumNoteNumber;
     buffer->minimumVelocity = sd.minimumVelocity;
     buffer->maximumVelocity = sd.maximumVelocity;
-    if (!buffer->init(sdd.sampleRate, channels, frames)) {
+    const bool shares = sdd.sharedData && !sdd.isInterleaved && sdd.sharedData.get() == sdd.data;
+    if (!buffer->init(sdd.sampleRate, channels, frames, shares ? sdd.sharedData : nullptr)) {
         std::fprintf(stderr, "SXCoreSampler: no memory for sample data of %d channels and %d frames\n", channels,
                      frames);
         return;
@@ -121,7 +122,9 @@ void SXCoreSampler::loadSampleDataUnguarded(SXSampleDataDescriptor& sdd) {
 
     float* samples = buffer->samples.get();
     const std::size_t valueCount = std::size_t(channels) * std::size_t(frames);
-    if (!sdd.isInterleaved) {
+    if (shares) {
+        // Already in place.
+    } else if (!sdd.isInterleaved) {
         if (valueCount > 0) std::memcpy(samples, sdd.data, valueCount * sizeof(float));
     } else if (channels > 0) {
         // Frames of interleaved data hold one value per channel; store them one channel after the other.
