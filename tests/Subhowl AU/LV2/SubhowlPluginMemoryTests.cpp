@@ -28,8 +28,8 @@ double residentBytes() {
 
 }  // namespace
 
-// Disabled until the per-instance render buffers stop being resident at their largest size (13.5 MB a further
-// instance is measured now, against 3 MB).
+// Disabled until a further instance costs at most 3 MB: with the waves shared it still costs 13.5 MB, most
+// likely its own render buffers, held resident at the largest block size.
 TEST(SubhowlPluginMemory, DISABLED_FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
