@@ -28,8 +28,8 @@ double residentBytes() {
 
 }  // namespace
 
-// Disabled until a further instance costs at most 3 MB: with the waves shared it still costs 13.5 MB, most
-// likely its own render buffers, held resident at the largest block size.
+// Disabled until a further instance costs at most 3 MB: with the waves shared it still costs 13.5 MB, held by
+// what each instance makes for itself (not yet measured part by part).
 TEST(SubhowlPluginMemory, DISABLED_FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
