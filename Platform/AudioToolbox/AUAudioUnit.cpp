@@ -221,7 +221,9 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
         return kAudioUnitErr_Uninitialized;
     }
     if (frames > allocatedMaximumFrames_) return kAudioUnitErr_TooManyFramesToProcess;
-    if (resetRequested_.exchange(false, std::memory_order_acq_rel)) pendingCount_ = 0;
+    // Read first: an exchange on every render of every unit costs a locked instruction for a rare request.
+    if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false, std::memory_order_acq_rel))
+        pendingCount_ = 0;
 
     auto cycleStart = AUEventSampleTime(ts ? ts->mSampleTime : 0);
     takeScheduledEvents(cycleStart);

@@ -3,16 +3,34 @@
 #include "CoreAudioTypes.h"
 
 #include <cstdint>
+#include <cstring>
+
+// Whether `count` samples are all zero (either sign). Sixteen at a time without a branch per sample, so that
+// the common case, a silent buffer, is read at the speed of memory; NaN and anything else is not zero.
+inline bool samplesAreZero(const float* samples, uint32_t count) {
+    constexpr uint32_t kBlock = 16;
+    constexpr uint32_t kMagnitudeBits = 0x7fffffffu;
+    uint32_t at = 0;
+    for (; at + kBlock <= count; at += kBlock) {
+        uint32_t bits[kBlock];
+        std::memcpy(bits, samples + at, sizeof bits);
+        uint32_t any = 0;
+        for (uint32_t i = 0; i < kBlock; ++i) any |= bits[i] & kMagnitudeBits;
+        if (any != 0) return false;
+    }
+    for (; at < count; ++at)
+        if (samples[at] != 0.0f) return false;
+    return true;
+}
 
 // Whether the first `frames` frames of every buffer of a list are zero (either sign). A list with no memory
 // in a buffer counts as not silent: nothing can be said of it.
 inline bool buffersAreSilent(const AudioBufferList* list, uint32_t frames) {
     if (!list) return false;
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c) {
-        const auto* samples = static_cast<const float*>(list->mBuffers[c].mData);
+        const void* samples = list->mBuffers[c].mData;
         if (!samples) return false;
-        for (uint32_t f = 0; f < frames; ++f)
-            if (samples[f] != 0.0f) return false;
+        if (!samplesAreZero(static_cast<const float*>(samples), frames)) return false;
     }
     return true;
 }

@@ -1,39 +1,12 @@
 #include "TunedSampleLoader.h"
 
-#include "SXAudioFile.h"
-#include "SXLog.h"
+#include "SharedWaves.h"
 #include "SXValueConversions.h"
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-
-namespace {
-
-// A waveform is a recording near full scale; anything far beyond it (or not a number) is a damaged file,
-// and one such sample would reach every sound of the bank through the mixer.
-constexpr float kLargestSampleMagnitude = 16.0f;
-
-// Why the samples cannot be played, or nothing when they can.
-std::optional<std::string> unusableSamples(SXAudioFile& file) {
-    const auto& channels = file.floatChannelData();
-    if (!channels) return std::nullopt;  // the sampler refuses a file without data itself
-    for (std::size_t c = 0; c < channels->size(); ++c) {
-        const auto& samples = (*channels)[c];
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const float sample = samples[i];
-            if (!std::isfinite(sample))
-                return "frame " + std::to_string(i) + " of channel " + std::to_string(c) + " is not a finite number";
-            if (std::fabs(sample) > kLargestSampleMagnitude)
-                return "frame " + std::to_string(i) + " of channel " + std::to_string(c) + " is " +
-                       std::to_string(sample) + ", beyond ±" + std::to_string(int(kLargestSampleMagnitude));
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<int> TunedSampleLoader::noteNumber(const std::string& fileName) {
     const auto at = fileName.find("NOTE ");
@@ -89,22 +62,11 @@ void TunedSampleLoader::loadSample(const std::shared_ptr<SXSampler>& sampler, co
     const auto note = noteNumber(std::filesystem::path(path).stem().string());
     if (!note) return;
     sampler->unloadAllSamples();
-    std::shared_ptr<SXAudioFile> file;
-    try {
-        file = SXAudioFile::makeForReading(path);
-    } catch (...) {
-        file = nullptr;
-    }
-    if (file) {
-        if (auto reason = unusableSamples(*file)) {
-            SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The sound", path, "is refused:", *reason);
-            file = nullptr;
-        }
-    }
-    if (file) {
-        sampler->loadSXAudioFile(descriptor(*note, file->samplesCount(), file->sampleRate(), loopMode,
-                                            loopStartFraction),
-                                 *file);
+    if (const auto wave = SharedWaves::wave(path)) {
+        SXSampleDataDescriptor data{descriptor(*note, wave->frameCount, wave->sampleRate, loopMode, loopStartFraction),
+                                    float(wave->sampleRate), false, wave->channelCount, wave->frameCount,
+                                    wave->samples.get(), wave->samples};
+        sampler->loadRawSampleData(data);
     } else {
         std::cerr << "deboog: Unable to load sound " << path << std::endl;
     }

@@ -88,6 +88,8 @@ int SXCoreSampler::init(double sampleRate) {
     data->vibratoLFO.table().sinusoid(1.0f);
     data->vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
     for (auto& voice : data->voices) voice->init(sampleRate);
+    activeVoices = 0;
+    voicesRestartVoiceLFO = false;
     return 0;
 }
 
@@ -111,7 +113,8 @@ void SXCoreSampler::loadSampleDataUnguarded(SXSampleDataDescriptor& sdd) {
     buffer->maximumNoteNumber = sd.maximumNoteNumber;
     buffer->minimumVelocity = sd.minimumVelocity;
     buffer->maximumVelocity = sd.maximumVelocity;
-    if (!buffer->init(sdd.sampleRate, channels, frames)) {
+    const bool shares = sdd.sharedData && !sdd.isInterleaved && sdd.sharedData.get() == sdd.data;
+    if (!buffer->init(sdd.sampleRate, channels, frames, shares ? sdd.sharedData : nullptr)) {
         std::fprintf(stderr, "SXCoreSampler: no memory for sample data of %d channels and %d frames\n", channels,
                      frames);
         return;
@@ -119,7 +122,9 @@ void SXCoreSampler::loadSampleDataUnguarded(SXSampleDataDescriptor& sdd) {
 
     float* samples = buffer->samples.get();
     const std::size_t valueCount = std::size_t(channels) * std::size_t(frames);
-    if (!sdd.isInterleaved) {
+    if (shares) {
+        // Already in place.
+    } else if (!sdd.isInterleaved) {
         if (valueCount > 0) std::memcpy(samples, sdd.data, valueCount * sizeof(float));
     } else if (channels > 0) {
         // Frames of interleaved data hold one value per channel; store them one channel after the other.
@@ -154,6 +159,7 @@ void SXCoreSampler::unloadAllSamples() {
         voice->stop();
         voice->sampleBuffer = voice->nextSampleBuffer = nullptr;
     }
+    activeVoices = 0;
     data->sampleBufferList.clear();
     for (auto& list : data->keyMap) list.clear();
 }
@@ -256,6 +262,7 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
 
     if (monophonic) {
         SamplerVoice& voice = *data->voices[0];
+        markActive(0);  // a voice that did not start is dropped at the next render
         const bool isFree = voice.noteNumber < 0;
         if (legato && anotherKeyIsDown) {
             if (isFree) {
@@ -287,10 +294,14 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
             return;
         }
     }
-    for (auto& voice : data->voices) {
-        if (voice->noteNumber < 0) {
+    for (int index = 0; index < kMaxPolyphony; ++index) {
+        SamplerVoice& voice = *data->voices[std::size_t(index)];
+        if (voice.noteNumber < 0) {
             RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
-            if (buffer) voice->start(noteNumber, currentSampleRate, frequency, volume, buffer, legato, fourPoleFilter);
+            if (buffer) {
+                voice.start(noteNumber, currentSampleRate, frequency, volume, buffer, legato, fourPoleFilter);
+                markActive(index);
+            }
             return;
         }
     }
@@ -328,9 +339,13 @@ void SXCoreSampler::stop(unsigned noteNumber, bool immediate) {
 
 // MARK: rendering
 
-void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, float* outBuffers[]) {
+void SXCoreSampler::render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]) {
     RenderSideScope scope(*this);
-    if (!scope) return;
+    if (scope) render(scope, channelCount, sampleCount, outBuffers);
+}
+
+void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, unsigned sampleCount,
+                           float* outBuffers[]) {
     float* left = outBuffers[0];
     float* right = outBuffers[1];
     const int frames = int(sampleCount);
@@ -343,11 +358,16 @@ void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
     const float vintage = vintageFilterEnvelope ? 1.0f : 0.0f;
     const float fourPole = fourPoleFilter ? 1.0f : 0.0f;
     const float userCutoff = float(userCutoffValue);
+    handVoicesLFORestartSetting();
 
-    for (auto& voicePointer : data->voices) {
-        SamplerVoice& voice = *voicePointer;
-        if (voice.restartVoiceLFO != restartVoiceLFOEnabled) voice.restartVoiceLFO = restartVoiceLFOEnabled;
-        if (voice.noteNumber < 0) continue;
+    // In voice order, as every voice was once walked: the sum adds up in the same order.
+    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+        const int index = __builtin_ctzll(pending);
+        SamplerVoice& voice = *data->voices[std::size_t(index)];
+        if (voice.noteNumber < 0) {
+            activeVoices &= ~(uint64_t(1) << index);
+            continue;
+        }
         if (stopping) {
             voice.stop();
             continue;
@@ -361,32 +381,49 @@ void SXCoreSampler::render(unsigned /*channelCount*/, unsigned sampleCount, floa
         }
         if (voice.getSamples(frames, left, right, fourPoleFilter) && !monoLegato) voice.stop();
     }
-    voicesRestartVoiceLFO = restartVoiceLFOEnabled;
 }
 
-void SXCoreSampler::renderWithoutVoices() {
-    RenderSideScope scope(*this);
-    if (!scope) return;
-    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
-    (void)data->vibratoLFO.getSample();
+void SXCoreSampler::handVoicesLFORestartSetting() {
     if (voicesRestartVoiceLFO == restartVoiceLFOEnabled) return;
     for (auto& voice : data->voices) voice->restartVoiceLFO = restartVoiceLFOEnabled;
     voicesRestartVoiceLFO = restartVoiceLFOEnabled;
 }
 
+void SXCoreSampler::renderWithoutVoices() {
+    RenderSideScope scope(*this);
+    if (scope) renderWithoutVoices(scope);
+}
+
+void SXCoreSampler::renderWithoutVoices(const RenderSideScope&) {
+    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
+    (void)data->vibratoLFO.getSample();
+    handVoicesLFORestartSetting();
+}
+
 bool SXCoreSampler::hasSoundingVoice() {
     RenderSideScope scope(*this);
-    if (!scope) return false;
-    for (const auto& voice : data->voices)
-        if (voice->noteNumber >= 0) return true;
+    return scope && hasSoundingVoice(scope);
+}
+
+bool SXCoreSampler::hasSoundingVoice(const RenderSideScope&) {
+    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+        const int index = __builtin_ctzll(pending);
+        if (data->voices[std::size_t(index)]->noteNumber >= 0) return true;
+        activeVoices &= ~(uint64_t(1) << index);
+    }
     return false;
 }
 
 bool SXCoreSampler::hasAudibleVoice() {
     RenderSideScope scope(*this);
-    if (!scope) return false;
-    for (const auto& voice : data->voices)
-        if (voice->noteNumber >= 0 && !voice->isInaudible(fourPoleFilter)) return true;
+    return scope && hasAudibleVoice(scope);
+}
+
+bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
+    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+        const SamplerVoice& voice = *data->voices[std::size_t(__builtin_ctzll(pending))];
+        if (voice.noteNumber >= 0 && !voice.isInaudible(fourPoleFilter)) return true;
+    }
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "SamplerVoice.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // The sampler's native core: recordings and key map, 64 voices with their shared envelope parameters, the
@@ -47,12 +48,6 @@ public:
     void stopAllVoices() { stoppingAllVoices = true; }
     void restartVoices() { stoppingAllVoices = false; }
 
-    // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
-    void render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
-    // What render does for one chunk when no voice plays (see hasSoundingVoice): steps the sampler-wide vibrato
-    // and hands the voices a changed LFO-restart setting, adding nothing to the outputs.
-    void renderWithoutVoices();
-
     // Holds the core for work on the render side (the kernel applying settings and notes at the start of a
     // cycle): refused (false) while a sample-data change is under way, which in turn waits for it to end.
     class RenderSideScope {
@@ -69,6 +64,18 @@ public:
         SXCoreSampler& core;
         bool entered;
     };
+
+    // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
+    void render(unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
+    // What render does for one chunk when no voice plays (see hasSoundingVoice): steps the sampler-wide vibrato
+    // and hands the voices a changed LFO-restart setting, adding nothing to the outputs.
+    void renderWithoutVoices();
+    // The same, for a caller that already holds the core (an entered scope) for a whole render cycle, so that
+    // each chunk does not enter again.
+    void render(const RenderSideScope& held, unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
+    void renderWithoutVoices(const RenderSideScope& held);
+    bool hasSoundingVoice(const RenderSideScope& held);
+    bool hasAudibleVoice(const RenderSideScope& held);
 
     // Envelopes; durations in seconds, levels as fractions.
     void setADSRAttackDurationSeconds(float value);
@@ -172,6 +179,8 @@ private:
     void play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double pitchAdjustmentSemitones);
     void stop(unsigned noteNumber, bool immediate);
     void loadSampleDataUnguarded(SXSampleDataDescriptor& sampleDataDescriptor);
+    // Gives every voice the LFO-restart setting when it has changed since the voices last took it.
+    void handVoicesLFORestartSetting();
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();
     void updatePitchEnvelopes();
@@ -214,6 +223,10 @@ private:
     bool loopThroughReleaseEnabled = false;
     std::atomic<bool> stoppingAllVoices{false};
     bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
+    // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
+    // dropped. Touched on the render side only (or while a sample-data change holds the core).
+    uint64_t activeVoices = 0;
+    void markActive(int voiceIndex) { activeVoices |= uint64_t(1) << voiceIndex; }
 
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};

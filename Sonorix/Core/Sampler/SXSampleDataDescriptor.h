@@ -3,6 +3,7 @@
 #include "SXSampleDescriptor.h"
 
 #include <cstdint>
+#include <memory>
 
 // A recording held in memory, borrowed for the duration of the load call.
 struct SXSampleDataDescriptor {
@@ -12,4 +13,7 @@ struct SXSampleDataDescriptor {
     int32_t channelCount;
     int32_t sampleCount;     // frames per channel
     float* data;             // channelCount × sampleCount values
+    // When set (not interleaved, the same values as data): the loaded recording keeps these, shared with
+    // whoever else holds them, instead of a copy of its own.
+    std::shared_ptr<float[]> sharedData = nullptr;
 };

@@ -218,9 +218,10 @@ void SXSamplerDSP::applyRequests() {
 }
 
 bool SXSamplerDSP::holdsNoSound() {
-    if (!sampler.hasSoundingVoice()) return true;
+    const SXCoreSampler::RenderSideScope scope(sampler);
+    if (!scope || !sampler.hasSoundingVoice(scope)) return true;
     const SXLinearParameterRamp& volume = ramps[masterVolume];
-    return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice();
+    return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice(scope);
 }
 
 void SXSamplerDSP::stepRamps(int64_t time) {
@@ -245,21 +246,25 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     float* left = static_cast<float*>(outBufferListPtr->mBuffers[0].mData);
     // A one-channel list gets the scratch chunk as its second channel; nothing past the list is touched.
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
+    // Held once for the whole segment rather than entered again for every chunk. While a sample-data change
+    // holds the core instead, only the ramps move.
+    const SXCoreSampler::RenderSideScope scope(sampler);
     // Notes start between the segments this is called for: without a voice now, none sounds in this segment,
     // and only what runs on without voices (ramps, the sampler-wide vibrato) is stepped.
-    const bool voiceless = !sampler.hasSoundingVoice();
+    const bool voiceless = !scope || !sampler.hasSoundingVoice(scope);
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
         // `now` is already the sample time of this segment's first frame.
         stepRamps(now + offset);
+        if (!scope) continue;
         if (voiceless) {
-            sampler.renderWithoutVoices();
+            sampler.renderWithoutVoices(scope);
             continue;
         }
         const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
         float* outputs[2] = {left + t, right ? right + t : scratch};
         if (!right) std::fill_n(scratch, chunk, 0.0f);
-        sampler.render(bufferCount, chunk, outputs);
+        sampler.render(scope, bufferCount, chunk, outputs);
     }
 }
 

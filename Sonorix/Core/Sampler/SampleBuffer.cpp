@@ -5,7 +5,9 @@
 
 namespace SonorixCore {
 
-bool SampleBuffer::init(float rate, int channels, int frames) {
+bool SampleBuffer::init(float rate, int channels, int frames) { return init(rate, channels, frames, nullptr); }
+
+bool SampleBuffer::init(float rate, int channels, int frames, std::shared_ptr<float[]> sharedSamples) {
     samples.reset();
     sampleRate = rate;
     channelCount = 0;
@@ -15,7 +17,9 @@ bool SampleBuffer::init(float rate, int channels, int frames) {
     endPoint = loopEndPoint = -1.0f;
     if (channels < 0 || frames < 0) return false;
     const std::size_t count = std::size_t(channels) * std::size_t(frames);
-    if (count > 0) {
+    if (count > 0 && sharedSamples) {
+        samples = std::move(sharedSamples);
+    } else if (count > 0) {
         samples.reset(new (std::nothrow) float[count]);
         if (!samples) return false;
     }

@@ -14,10 +14,14 @@ struct SampleBuffer {
     // Allocates channelCount × sampleCount values (contents undefined until written) and resets the positions
     // to the whole recording. Returns false, leaving the buffer empty, when the memory is not available.
     bool init(float sampleRate, int channelCount, int sampleCount);
+    // The same, holding values that others share (channel after channel, channelCount × sampleCount of them)
+    // instead of its own; they must not change while any buffer holds them.
+    bool init(float sampleRate, int channelCount, int sampleCount, std::shared_ptr<float[]> sharedSamples);
     // Writes one value; an index past the buffer is ignored.
     void setData(unsigned index, float value);
 
-    std::unique_ptr<float[]> samples;
+    // Shared: read-only recordings loaded once are held by every buffer (of every sampler) that plays them.
+    std::shared_ptr<float[]> samples;
     float sampleRate = 0.0f;
     int channelCount = 0;
     int sampleCount = 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 AudioComponentDescription SXSampler::ComponentDescription() {
@@ -200,35 +201,42 @@ SX_UNIT_SETTER(double, keyTrackingFraction, setKeyTrackingFraction)
 SX_UNIT_SETTER(double, filterEnvelopeVelocityScaling, setFilterEnvelopeVelocityScaling)
 #undef SX_UNIT_SETTER
 
-void SXSampler::loadSXAudioFile(const SXSampleDescriptor& sampleDescriptor, SXAudioFile& file) {
-    const double sampleRate = file.sampleRate();
+std::shared_ptr<float[]> SXSampler::joinedChannels(SXAudioFile& file) {
     const int64_t frames = file.samplesCount();
     const uint32_t channels = file.channelCount();
     const auto& channelData = file.floatChannelData();
     // The file is outside input: its counts must describe the data it gave, and fit the core's record.
     if (!channelData) {
         SXLog("Sample file gave no float channel data; nothing loaded");
-        return;
+        return nullptr;
     }
     if (frames <= 0 || frames > std::numeric_limits<int32_t>::max() || channels == 0 ||
         channels > uint32_t(std::numeric_limits<int32_t>::max()) || channelData->size() < channels ||
         uint64_t(frames) * channels > uint64_t(std::numeric_limits<int32_t>::max())) {
         SXLog("Sample file has unusable frame or channel counts; nothing loaded");
-        return;
+        return nullptr;
     }
     for (uint32_t c = 0; c < channels; ++c) {
         if ((*channelData)[c].size() < size_t(frames)) {
             SXLog("Sample file has fewer frames than it reports; nothing loaded");
-            return;
+            return nullptr;
         }
     }
-    std::vector<float> joined;
-    joined.reserve(size_t(frames) * channels);
+    std::shared_ptr<float[]> joined(new (std::nothrow) float[size_t(frames) * channels]);
+    if (!joined) {
+        SXLog("No memory for the sample file's data; nothing loaded");
+        return nullptr;
+    }
     for (uint32_t c = 0; c < channels; ++c)
-        joined.insert(joined.end(), (*channelData)[c].begin(), (*channelData)[c].begin() + frames);
-    if (!internalAU_) return;
-    SXSampleDataDescriptor data{sampleDescriptor, float(sampleRate), false, int32_t(channels), int32_t(frames),
-                                joined.data()};
+        std::copy_n((*channelData)[c].begin(), frames, joined.get() + size_t(c) * size_t(frames));
+    return joined;
+}
+
+void SXSampler::loadSXAudioFile(const SXSampleDescriptor& sampleDescriptor, SXAudioFile& file) {
+    auto joined = joinedChannels(file);
+    if (!joined || !internalAU_) return;
+    SXSampleDataDescriptor data{sampleDescriptor, float(file.sampleRate()), false, int32_t(file.channelCount()),
+                                int32_t(file.samplesCount()), joined.get(), joined};
     doSXSamplerLoadData(kernel(), &data);
 }
 

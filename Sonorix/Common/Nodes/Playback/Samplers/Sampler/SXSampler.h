@@ -99,6 +99,10 @@ public:
     // Loads every channel of the file, channel after channel; a file whose data or counts do not fit is
     // logged and skipped. Build the key map once every recording is loaded.
     virtual void loadSXAudioFile(const SXSampleDescriptor& sampleDescriptor, SXAudioFile& file);
+    // A file's samples as the core holds them (channel after channel), for loading through loadRawSampleData
+    // with sharedData set, by as many samplers as play the file; none (logged) where loadSXAudioFile would
+    // skip the file.
+    static std::shared_ptr<float[]> joinedChannels(SXAudioFile& file);
     virtual void stopAllVoices();
     virtual void restartVoices();
     virtual void loadRawSampleData(const SXSampleDataDescriptor& sampleDataDescriptor);

@@ -1,0 +1,53 @@
+// What a further instance of the plug-in costs in memory: the waves are read-only, so instances in one process
+// share them, and each instance after the first adds only its own voices, buffers and state.
+#include "LV2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+constexpr double kRate = 48000;
+constexpr int kInstances = 16;
+constexpr double kMegabyte = 1024.0 * 1024.0;
+constexpr double kMostPerFurtherInstance = 3 * kMegabyte;
+
+// The process's resident size in bytes, from the kernel's page counts.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long sizePages = 0, residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return double(residentPages) * double(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// Disabled until a further instance costs at most 3 MB: with the waves shared it still costs 13.5 MB, held by
+// what each instance makes for itself (not yet measured part by part).
+TEST(SubhowlPluginMemory, DISABLED_FurtherInstancesShareTheWaves) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
+#endif
+    LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
+    std::vector<std::unique_ptr<LV2TestInstance>> synths;
+    // Each instance plays a note, so that its voices and buffers are touched, not just reserved.
+    auto addInstance = [&] {
+        synths.push_back(std::make_unique<LV2TestInstance>(host, kRate));
+        ASSERT_TRUE(synths.back()->valid());
+        synths.back()->noteOn(0, 36);
+        synths.back()->render(4800);
+    };
+    addInstance();
+    const double afterFirst = residentBytes();
+    for (int i = 1; i < kInstances; ++i) addInstance();
+    const double perFurtherInstance = (residentBytes() - afterFirst) / (kInstances - 1);
+    RecordProperty("bytesPerFurtherInstance", std::to_string(perFurtherInstance));
+    EXPECT_LE(perFurtherInstance, kMostPerFurtherInstance)
+        << "each further instance costs " << perFurtherInstance / kMegabyte << " MB";
+}
