@@ -128,6 +128,9 @@ bool SporthProgram::run(plumber_data* pd, int mode) {
         return true;
     }
     if (mode != PLUMBER_INIT || destroyed_) return false;
+    // One init pass per program: a second would make every word's state again over the first.
+    if (initialised_) return true;
+    initialised_ = true;
     pd->mode = PLUMBER_INIT;
     for (SporthInstruction& instruction : instructions_) {
         int status = SPORTH_OK;
@@ -142,14 +145,12 @@ bool SporthProgram::run(plumber_data* pd, int mode) {
             break;
         }
         }
-        initialised_ = true;
         if (status != SPORTH_OK || stack_.error > 0) {
             error_ = "Error at '" + std::string(instruction.textPointer ? instruction.textPointer : "") +
                      "' in the init pass";
             return false;
         }
     }
-    initialised_ = true;
     return true;
 }
 

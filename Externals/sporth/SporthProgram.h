@@ -69,7 +69,6 @@ public:
     plumber_data& context() { return context_; }
     const std::string& error() const { return error_; }
     void setError(std::string error) { error_ = std::move(error); }
-    bool isInitialised() const { return initialised_; }
 
     // Tables by name; makeTable keeps an existing table of that name when it is at least as large, and grows
     // it in place otherwise, so that words holding it keep a valid table.

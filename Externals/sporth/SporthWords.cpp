@@ -165,8 +165,10 @@ int fe(SporthCall& c) {
         in.userData = function->userData;
     } else if (initialising(c)) {
         if (!sporth_stack_pop_string(c.stack)) return SPORTH_NOTOK;
-    } else if (destroying(c) && !c.program.isInitialised()) {
-        return SPORTH_OK;  // the slot still holds the registered user data, which the word does not own
+        // From its init on, the function owns what it keeps in the slot and must see the destroy pass.
+        in.state = &in.userData;
+    } else if (destroying(c) && !in.state) {
+        return SPORTH_OK;  // never initialised: the slot still holds the registered user data, not the word's own
     }
     if (!in.function) return SPORTH_OK;
     return in.function(c.pd, c.stack, &in.userData);
