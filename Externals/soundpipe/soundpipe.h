@@ -358,6 +358,20 @@ int sp_streson_destroy(sp_streson **p);
 int sp_streson_init(sp_data *sp, sp_streson *p);
 int sp_streson_compute(sp_data *sp, sp_streson *p, SPFLOAT *in, SPFLOAT *out);
 
+/* ---------------------------------------------------------------- dmetro: trigger every `time` seconds */
+
+typedef struct sp_dmetro {
+    SPFLOAT time;           /* period in seconds, default 1 */
+    uint32_t counter;       /* frames until the next trigger; 0 fires on the next compute */
+} sp_dmetro;
+
+int sp_dmetro_create(sp_dmetro **p);
+int sp_dmetro_destroy(sp_dmetro **p);
+int sp_dmetro_init(sp_data *sp, sp_dmetro *p);
+/* Outputs 1 on the first call after init and then every floor(sr * time) + 1 calls, else 0. The input is
+ * ignored and may be NULL. */
+int sp_dmetro_compute(sp_data *sp, sp_dmetro *p, SPFLOAT *in, SPFLOAT *out);
+
 #ifdef __cplusplus
 }
 #endif

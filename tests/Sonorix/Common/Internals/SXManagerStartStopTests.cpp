@@ -235,13 +235,13 @@ TEST_F(SXManagerStartStopTest, ChangesNoticedOffTheMainThreadAreHandledOnTheMain
 }
 
 TEST_F(SXManagerStartStopTest, StartWithPeriodicFunctionsFeedsThemToTheFinalMixer) {
-    auto first = std::make_shared<SXPeriodicFunction>();
-    auto second = std::make_shared<SXPeriodicFunction>();
+    auto first = SXPeriodicFunction::make(1.0, [] {});
+    auto second = SXPeriodicFunction::make(1.0, [] {});
 
     SXManager::start({first});
     EXPECT_TRUE(logged("No output has been assigned yet."));
     EXPECT_FALSE(SXManager::engine()->isRunning());
-    EXPECT_FALSE(first->avAudioNode()->engine());
+    EXPECT_TRUE(SXManager::engine()->outputConnectionPoints(first->avAudioNode(), 0).empty());
 
     auto source = std::make_shared<SXNode>(AVAudioNode::make(), false);
     SXManager::setOutput(source);

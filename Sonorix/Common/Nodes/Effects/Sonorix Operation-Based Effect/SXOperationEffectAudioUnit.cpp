@@ -1,0 +1,60 @@
+#include "SXOperationEffectAudioUnit.h"
+
+#include "SXSettings.h"
+
+SXOperationEffectAudioUnit::SXOperationEffectAudioUnit(const AudioComponentDescription& description,
+                                                       AudioComponentInstantiationOptions options)
+    : SXEffectAudioUnit(description, options) {
+    ensureInitialised();
+}
+
+SXOperationEffectAudioUnit::~SXOperationEffectAudioUnit() {
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+}
+
+void SXOperationEffectAudioUnit::setSporth(const std::string& text) {
+    kernel_.setSporthCode(text);
+    if (renderResourcesAllocated()) kernel_.recompile();
+}
+
+std::vector<double> SXOperationEffectAudioUnit::parameters() const {
+    const auto values = kernel_.parameters();
+    return {values.begin(), values.end()};
+}
+
+void SXOperationEffectAudioUnit::addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen) {
+    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen.get()});
+}
+
+void SXOperationEffectAudioUnit::createParameters() {
+    setRampDuration(SXSettings::rampDuration());
+    auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
+                      .value_or(AVAudioFormat());
+    setDefaultFormat(format);
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    setUpInputBus(format);
+    auto tree = AUParameterTree::createTree({});
+    tree->setImplementorValueObserver([](AUParameter*, AUValue) {});
+    tree->setImplementorValueProvider([](AUParameter*) { return AUValue(0); });
+    setParameterTree(tree);
+}
+
+void SXOperationEffectAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) return;
+    SXAudioUnit::allocateRenderResources();
+    allocateInputBus();
+    const AVAudioFormat format = outputBus()->format();
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    kernel_.handOff().setRendering(true);
+}
+
+void SXOperationEffectAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+    SXAudioUnit::deallocateRenderResources();
+    kernel_.clean();
+    deallocateInputBus();
+}
+
+AUInternalRenderBlock SXOperationEffectAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }

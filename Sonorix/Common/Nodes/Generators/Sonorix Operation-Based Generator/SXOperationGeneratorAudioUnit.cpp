@@ -1,0 +1,78 @@
+#include "SXOperationGeneratorAudioUnit.h"
+
+#include "SXLog.h"
+#include "SXSettings.h"
+
+SXOperationGeneratorAudioUnit::SXOperationGeneratorAudioUnit(const AudioComponentDescription& description,
+                                                             AudioComponentInstantiationOptions options)
+    : SXAudioUnit(description, options) {
+    ensureInitialised();
+}
+
+SXOperationGeneratorAudioUnit::~SXOperationGeneratorAudioUnit() {
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+}
+
+bool SXOperationGeneratorAudioUnit::setSporth(const std::string& text) {
+    kernel_.setSporthCode(text);
+    return kernel_.recompile();
+}
+
+std::vector<double> SXOperationGeneratorAudioUnit::parameters() const {
+    const auto values = kernel_.parameters();
+    return {values.begin(), values.end()};
+}
+
+void SXOperationGeneratorAudioUnit::addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen) {
+    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen.get()});
+}
+
+void SXOperationGeneratorAudioUnit::setCustomUgens(const std::vector<std::shared_ptr<SXCustomUgen>>& ugens) {
+    kernel_.setCustomUgens({});
+    for (const auto& ugen : ugens) addCustomUgen(ugen);
+}
+
+void SXOperationGeneratorAudioUnit::trigger(int index) {
+    if (!kernel_.trigger(index)) SXLog("No register to trigger at index", index);
+}
+
+void SXOperationGeneratorAudioUnit::createParameters() {
+    setRampDuration(SXSettings::rampDuration());
+    auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
+                      .value_or(AVAudioFormat());
+    setDefaultFormat(format);
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    outputBusBuffer_.setUp(format, 2);
+    auto tree = AUParameterTree::createTree({});
+    tree->setImplementorValueObserver([](AUParameter*, AUValue) {});
+    tree->setImplementorValueProvider([](AUParameter*) { return AUValue(0); });
+    setParameterTree(tree);
+}
+
+void SXOperationGeneratorAudioUnit::allocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) return;
+    SXAudioUnit::allocateRenderResources();
+    outputBusBuffer_.allocate(maximumFramesToRender());
+    const AVAudioFormat format = outputBus()->format();
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    kernel_.handOff().setRendering(true);
+}
+
+void SXOperationGeneratorAudioUnit::deallocateRenderResources() {
+    const RenderResourcesChange change(*this);
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+    outputBusBuffer_.deallocate();
+    SXAudioUnit::deallocateRenderResources();
+}
+
+AUInternalRenderBlock SXOperationGeneratorAudioUnit::internalRenderBlock() {
+    return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t,
+                  AudioBufferList* outputData, const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
+        const OSStatus status = outputBusBuffer_.prepareOutputList(outputData, frameCount, true);
+        if (status != noErr) return status;
+        kernel_.outBufferListPtr = outputData;
+        kernel_.processWithEvents(timestamp, frameCount, events);
+        return noErr;
+    };
+}

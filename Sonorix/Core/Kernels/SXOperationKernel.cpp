@@ -1,0 +1,73 @@
+#include "SXOperationKernel.h"
+
+#include "SXLog.h"
+
+SXOperationKernel::SXOperationKernel() = default;
+
+SXOperationKernel::~SXOperationKernel() {
+    handOff().freeRetired();
+    plumber_clean(&pd_);
+}
+
+void SXOperationKernel::registerCustomUgens() {
+    for (const SXCustomUgenInfo& entry : customUgens_)
+        plumber_ftmap_add_function(&pd_, entry.name.c_str(), entry.function, entry.userData);
+}
+
+void SXOperationKernel::init(int32_t channelCount, double rate) {
+    SXSoundpipeKernel::init(channelCount, rate);
+    plumber_register(&pd_);
+    plumber_init(&pd_);
+    registerCustomUgens();
+    pd_.sp = sp;
+    hasProgram_ = sporthCode_ && compile();
+}
+
+bool SXOperationKernel::compile() {
+    if (plumber_parse_string(&pd_, sporthCode_->c_str()) == PLUMBER_OK &&
+        plumber_compute(&pd_, PLUMBER_INIT) == PLUMBER_OK)
+        return true;
+    SXLog("The operation program does not compile:", std::string(plumber_error_message(&pd_)));
+    return false;
+}
+
+bool SXOperationKernel::recompile() {
+    handOff().freeRetired();
+    if (!pd_.internal) {
+        plumber_register(&pd_);
+        plumber_init(&pd_);
+        pd_.sp = sp;
+    }
+    const auto registerAll = [](plumber_data*, void* kernel) {
+        static_cast<SXOperationKernel*>(kernel)->registerCustomUgens();
+        return PLUMBER_OK;
+    };
+    const std::string text = sporthCode_.value_or("");
+    if (plumber_recompile_string_v2(&pd_, text.c_str(), this, registerAll) != PLUMBER_OK) {
+        SXLog("The operation program does not compile:", std::string(plumber_error_message(&pd_)));
+        handOff().perform([this] { hasProgram_ = false; });
+        return false;
+    }
+    handOff().perform([this] {
+        handOff().retire(plumber_swap_program(&pd_), plumber_free_program);
+        hasProgram_ = true;
+    });
+    return true;
+}
+
+void SXOperationKernel::clean() {
+    handOff().freeRetired();
+    plumber_clean(&pd_);
+    hasProgram_ = false;
+}
+
+std::array<float, SXOperationKernel::kParameterCount> SXOperationKernel::parameters() const {
+    std::array<float, kParameterCount> values{};
+    for (int k = 0; k < kParameterCount; ++k) values[k] = parameters_[k].load(std::memory_order_relaxed);
+    return values;
+}
+
+void SXOperationKernel::setParameters(const std::vector<double>& values) {
+    for (int k = 0; k < kParameterCount; ++k)
+        parameters_[k].store(k < int(values.size()) ? float(values[k]) : 0.0f, std::memory_order_relaxed);
+}
