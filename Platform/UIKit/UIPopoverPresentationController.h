@@ -45,7 +45,8 @@ public:
     };
     // Where content of `size` goes for a source rectangle in a window: below it when the arrow may point up and
     // there is room, else above, right, left, in that order; without room anywhere, the side with the most, the
-    // content shrunk to fit. Always inside the window's margins.
+    // content shrunk to fit. Always inside the window's margins. With no direction permitted (an empty set) the
+    // content sits centred on the source rectangle, without an arrow (arrow unknown).
     static Placement place(CGSize size, const CGRect& source, const CGRect& window, UIPopoverArrowDirection permitted);
 
     // The overlay for the window, holding the presented controller's view.
