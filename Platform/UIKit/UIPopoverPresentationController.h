@@ -20,6 +20,10 @@ class UIPopoverPresentationController : public std::enable_shared_from_this<UIPo
 public:
     explicit UIPopoverPresentationController(std::weak_ptr<UIViewController> presented) : presented_(std::move(presented)) {}
 
+    // Presentation binds the presented controller again: one that chose the pop-over style in its constructor
+    // was not yet owned, so it could not be referred to then.
+    void bindPresented(std::weak_ptr<UIViewController> presented) { presented_ = std::move(presented); }
+
     std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<UIColor> c) { backgroundColor_ = c; }
     std::shared_ptr<UIView> sourceView() const { return sourceView_.lock(); }

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr const char* shareSuffix = ".subhowl.json";
-constexpr std::size_t maximumFileNameBytes = 255;
+// The file system's limit, less what the atomic write adds for its temporary file beside it ("." and ".XXXXXX").
+constexpr std::size_t maximumFileNameBytes = 255 - 8;
 constexpr CGSize savePopOverSize{360, 190};
 
 // The length of the longest prefix of `text` that ends on a UTF-8 character boundary and fits `bytes`.
