@@ -31,9 +31,19 @@ std::size_t boundaryAtMost(const std::string& text, std::size_t bytes) {
     return end;
 }
 
-void framePopOver(PresetSavePopOver& popOver) {
+// Centred on `anchor` without an arrow, over the list it names a preset of.
+void centreOn(UIPopoverPresentationController& popover, const std::shared_ptr<UIView>& anchor) {
+    popover.setSourceView(anchor);
+    popover.setSourceRect({anchor->bounds().midX(), anchor->bounds().midY(), 0, 0});
+    popover.setPermittedArrowDirections(UIPopoverArrowDirection(0));
+}
+
+void framePopOver(PresetSavePopOver& popOver, const std::shared_ptr<UIView>& anchor) {
     popOver.setPreferredContentSize(savePopOverSize);
-    if (auto popover = popOver.popoverPresentationController()) popover->setBackgroundColor(UIColor::white(0.133, 0));
+    if (auto popover = popOver.popoverPresentationController()) {
+        popover->setBackgroundColor(UIColor::white(0.133, 0));
+        centreOn(*popover, anchor);
+    }
 }
 
 }  // namespace
@@ -62,11 +72,11 @@ void PresetsController::prepare(UIStoryboardSegue& segue, const std::any&) {
         popOver->setDelegate(std::static_pointer_cast<PresetPopOverDelegate>(self()));
         popOver->setIsEditingPreset(true);
         popOver->setPresetName(current->name());
-        framePopOver(*popOver);
+        framePopOver(*popOver, view());
     } else if (segue.identifier() == "SegueToSave") {
         popOver->setDelegate(std::static_pointer_cast<PresetPopOverDelegate>(self()));
         popOver->setPresetName(current ? current->name() : "New Preset");
-        framePopOver(*popOver);
+        framePopOver(*popOver, view());
     }
 }
 
@@ -116,12 +126,7 @@ void PresetsController::sharePreset() {
     }
     auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::string>{file});
     sheet->setExcludedActivityTypes({UIActivityViewController::copyToPasteboardActivity});
-    if (auto popover = sheet->popoverPresentationController()) {
-        const auto anchor = view();
-        popover->setSourceView(anchor);
-        popover->setSourceRect({anchor->bounds().midX(), anchor->bounds().midY(), 0, 0});
-        popover->setPermittedArrowDirections(UIPopoverArrowDirection(0));
-    }
+    if (auto popover = sheet->popoverPresentationController()) centreOn(*popover, view());
     present(sheet, true);
 }
 

@@ -98,6 +98,24 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
     host->close();
 }
 
+TEST_F(UIWindowHostIntegrationTests, KeysOfAnyScriptTypeTheirLetters) {
+    Scene scene;
+    auto field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+    scene.root->view()->addSubview(field);
+    auto host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    client.click(host->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    field->setText("");
+    // A Cyrillic layout's own symbols, then letters that only have Unicode symbols.
+    for (KeySym sym : {XK_Cyrillic_BE, XK_Cyrillic_a, XK_Cyrillic_es}) client.typeSymbol(host->nativeWindow(), sym);
+    client.type(host->nativeWindow(), U" \u4f4e\u97f3");
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "\u0411\u0430\u0441 \u4f4e\u97f3"; }))
+        << field->text().value_or("");
+    field->resignFirstResponder();
+    host->close();
+}
+
 TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
     const int screen = DefaultScreen(client.display);
     const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 400, 300, 0,
