@@ -1,29 +1,9 @@
 #include "CategoryCell.h"
 
+#include "CellButton.h"
 #include "ScreenStyle.h"
 #include "UIButton.h"
 #include "UILabel.h"
-
-namespace {
-
-std::shared_ptr<UIButton> rowButton(CategoryCell& cell, const CGRect& frame, const std::string& title,
-                                    void (CategoryCell::*action)()) {
-    auto button = std::make_shared<UIButton>(frame);
-    button->setTitle(title);
-    button->setTitleColor(ScreenStyle::caption());
-    button->titleLabel()->setFont(ScreenStyle::captionFont(13));
-    button->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
-    std::weak_ptr<UIView> weak = cell.weak_from_this();
-    button->addTarget(
-        [weak, action](UIControl&, UIEvent*) {
-            if (auto me = std::static_pointer_cast<CategoryCell>(weak.lock())) ((*me).*action)();
-        },
-        UIControlEvents::touchUpInside);
-    cell.contentView()->addSubview(button);
-    return button;
-}
-
-}  // namespace
 
 CategoryCell::CategoryCell() : UITableViewCell("CategoryCell") {}
 
@@ -36,8 +16,8 @@ std::shared_ptr<CategoryCell> CategoryCell::make(CGFloat width) {
     cell->contentView()->addSubview(label);
     Outlets o;
     o.categoryLabel = label;
-    o.editButton = rowButton(*cell, {width - 124, 8, 56, 28}, "Edit", &CategoryCell::editPressed);
-    o.shareButton = rowButton(*cell, {width - 62, 8, 56, 28}, "Share", &CategoryCell::sharePressed);
+    o.editButton = makeCellButton(*cell, {width - 124, 8, 56, 28}, "Edit", &CategoryCell::editPressed);
+    o.shareButton = makeCellButton(*cell, {width - 62, 8, 56, 28}, "Share", &CategoryCell::sharePressed);
     cell->connectOutlets(o);
     return cell;
 }

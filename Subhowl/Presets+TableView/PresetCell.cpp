@@ -1,5 +1,6 @@
 #include "PresetCell.h"
 
+#include "CellButton.h"
 #include "ScreenStyle.h"
 #include "SubhowlPreset.h"
 #include "UIBezierPath.h"
@@ -13,22 +14,12 @@ namespace {
 
 constexpr UIColor selectedGround{0.243, 0.243, 0.263, 1};
 
-// A small titled button that calls `action` on the cell while the cell lives.
+// A row button on a dark rounded ground.
 std::shared_ptr<UIButton> rowButton(PresetCell& cell, const CGRect& frame, const std::string& title,
                                     void (PresetCell::*action)()) {
-    auto button = std::make_shared<UIButton>(frame);
-    button->setTitle(title);
-    button->setTitleColor(ScreenStyle::caption());
-    button->titleLabel()->setFont(ScreenStyle::captionFont(13));
+    auto button = makeCellButton(cell, frame, title, action);
     button->setBackgroundColor(UIColor::white(0.176, 1));
     button->layer().setCornerRadius(4);
-    std::weak_ptr<UIView> weak = cell.weak_from_this();
-    button->addTarget(
-        [weak, action](UIControl&, UIEvent*) {
-            if (auto me = std::static_pointer_cast<PresetCell>(weak.lock())) ((*me).*action)();
-        },
-        UIControlEvents::touchUpInside);
-    cell.contentView()->addSubview(button);
     return button;
 }
 
@@ -53,8 +44,6 @@ std::shared_ptr<PresetCell> PresetCell::make(CGFloat width) {
     auto favorite = rowButton(*cell, {width - 62.0 * 3 - 36, 8, 28, 28}, "", &PresetCell::favoritePressed);
     favorite->setBackgroundColor(std::nullopt);
     o.favoriteButton = favorite;
-    for (const auto& b : {o.duplicateButton, o.renameButton, o.shareButton, o.favoriteButton})
-        b.lock()->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
     cell->connectOutlets(o);
     return cell;
 }

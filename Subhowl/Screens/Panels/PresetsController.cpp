@@ -8,15 +8,11 @@
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "LocalNotificationCenter.h"
-#include "NotificationCenter.h"
 #include "PositiveModulo.h"
 #include "PresetUIButton.h"
 #include "PresetsList.h"
-#include "SXValueConversions.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
-#include "Timer.h"
-#include "UIApplicationState.h"
 #include "VUMeter.h"
 
 #include <fstream>
@@ -42,10 +38,13 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
+PresetsController::PresetsController()
+    : meterClock_([this] { return currentAmplitude(); },
+                  [this] { return std::vector<std::shared_ptr<VUMeter>>{outlets_.vuMeterLeft.lock(), outlets_.vuMeterRight.lock()}; }) {}
+
 PresetsController::~PresetsController() {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    LevelMeterClock::stopFollowingApplication(this);
     LocalNotificationCenter::shared()->center().removeObserver(this);
-    if (animationTimer_) animationTimer_->invalidate();
 }
 
 std::shared_ptr<PresetsList> PresetsController::presetsList() const {
@@ -95,19 +94,14 @@ void PresetsController::viewWillAppear(bool animated) {
 void PresetsController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     startVUMeterTimer();
-    auto& center = NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    // Posted on the main thread; the destructor removes the observers.
-    center.addObserver(this, UIApplicationWillEnterForegroundNotification, nullptr,
-                       [this](const Notification&) { startVUMeterTimer(); });
-    center.addObserver(this, UIApplicationDidEnterBackgroundNotification, nullptr,
-                       [this](const Notification&) { stopVUMeterTimer(); });
+    // The destructor stops following.
+    LevelMeterClock::followApplication(this, [this] { startVUMeterTimer(); }, [this] { stopVUMeterTimer(); });
 }
 
 void PresetsController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
     stopVUMeterTimer();
-    NotificationCenter::defaultCenter().removeObserver(this);
+    LevelMeterClock::stopFollowingApplication(this);
 }
 
 void PresetsController::viewDidDisappear(bool animated) {
@@ -121,32 +115,13 @@ void PresetsController::viewDidDisappear(bool animated) {
 
 void PresetsController::startVUMeterTimer() {
     if (!isViewLoaded() || !view()->window()) return;
-    stopVUMeterTimer();
-    std::weak_ptr<UIViewController> weak = weak_from_this();
-    animationTimer_ = Timer::scheduledTimer(meterInterval, true, [weak](Timer&) {
-        if (auto me = std::static_pointer_cast<PresetsController>(weak.lock())) me->showLevel();
-    });
-    animationTimer_->fire();
+    meterClock_.start();
 }
 
-void PresetsController::stopVUMeterTimer() {
-    if (animationTimer_) animationTimer_->invalidate();
-    animationTimer_.reset();
-}
+void PresetsController::stopVUMeterTimer() { meterClock_.stop(); }
 
 double PresetsController::currentAmplitude() const {
     return conductor_ ? conductor_->subhowl()->ampTracker()->amplitude() : 0;
-}
-
-void PresetsController::showLevel() {
-    // The cube root lifts quiet levels into view.
-    const float level = float(normalized(currentAmplitude(), 0, 1, 3));
-    for (const auto& outlet : {outlets_.vuMeterLeft, outlets_.vuMeterRight}) {
-        auto meter = outlet.lock();
-        if (!meter) continue;
-        meter->setValue(level);
-        meter->setNeedsDisplay();
-    }
 }
 
 // MARK: The list

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelMeterClock.h"
 #include "Notification.h"
 #include "PresetCellDelegate.h"
 #include "PresetPopOverDelegate.h"
@@ -38,7 +39,7 @@ class PresetsController : public UIViewController,
                           public PresetCellDelegate,
                           public PresetPopOverDelegate {
 public:
-    static constexpr double meterInterval = 1.0 / 12.0;
+    static constexpr double meterInterval = LevelMeterClock::interval;
     static constexpr double rowHeight = 44;
     static constexpr const char* cellIdentifier = "PresetCell";
     static constexpr const char* newPresetName = "SubBass Init";
@@ -55,6 +56,7 @@ public:
     void connectOutlets(const Outlets& outlets) { outlets_ = outlets; }
     const Outlets& outlets() const { return outlets_; }
 
+    PresetsController();
     ~PresetsController() override;
 
     const std::shared_ptr<Conductor>& conductor() const { return conductor_; }
@@ -62,7 +64,7 @@ public:
     // The shared preset list unless another was set.
     std::shared_ptr<PresetsList> presetsList() const;
     void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
-    const std::shared_ptr<Timer>& animationTimer() const { return animationTimer_; }
+    const std::shared_ptr<Timer>& animationTimer() const { return meterClock_.timer(); }
 
     // MARK: The list
     virtual void displayPreset(const std::shared_ptr<SubhowlPreset>& preset);
@@ -131,11 +133,10 @@ private:
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
-    void showLevel();
     void importFile(const std::string& path);
 
     Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
-    std::shared_ptr<Timer> animationTimer_;
+    LevelMeterClock meterClock_;
 };
