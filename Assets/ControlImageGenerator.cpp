@@ -3,6 +3,7 @@
 //   knob02_1.png ... knob02_64.png        the knobs' film strip: the flat knob at (n − 1) / 63
 //   mockup_whitekeys.png, mockup_blackkeys.png   the on-screen keyboard in the light and the dark scheme
 //   toggleswitch_off.png, toggleswitch_on.png    the panels' on/off switch
+//   sx_fav.png, sx_favfilled.png, hamburger.png  the preset row's favourite star and the table's drag handle
 //
 //   control_image_generator <output folder>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "FlatKnobStyleKit.h"
 #include "GeneratorOutputFolder.h"
 #include "ImageKnob.h"
+#include "PresetCell.h"
 #include "SynthKeyboard.h"
 #include "ToggleSwitchStyleKit.h"
 #include "ToggleSwitchSubhowl.h"
@@ -27,6 +29,8 @@ constexpr CGFloat pixelsPerPoint = 2;
 constexpr CGSize knobSize{65, 66};
 constexpr CGSize keyboardMockupSize{300, 90};
 constexpr CGSize toggleSwitchSize{60, 31};
+constexpr CGSize favoriteSize{28, 28};
+constexpr CGSize handleSize{28, 28};
 
 struct Image {
     std::string name;
@@ -58,6 +62,12 @@ std::vector<Image> controlImages() {
                                                                      ResizingBehavior::uniformFit, on);
                           }});
     }
+    for (bool filled : {false, true}) {
+        images.push_back({filled ? PresetCell::favoriteFilledImageName : PresetCell::favoriteImageName, favoriteSize,
+                          [filled](CGContext& c) { PresetCell::drawFavorite(c, CGRect(CGPoint{}, favoriteSize), filled); }});
+    }
+    images.push_back({PresetCell::handleImageName, handleSize,
+                      [](CGContext& c) { PresetCell::drawHandle(c, CGRect(CGPoint{}, handleSize)); }});
     return images;
 }
 

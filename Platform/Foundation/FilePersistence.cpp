@@ -63,6 +63,17 @@ URL FilePersistence::url(const std::string& path, const PersistenceDirectory& di
     return URL::fileURLWithPath(directory.url().fileSystemPath() / relative);
 }
 
+namespace {
+std::function<void(const std::filesystem::path&)>& beforeRenameHook() {
+    static std::function<void(const std::filesystem::path&)> hook;
+    return hook;
+}
+}  // namespace
+
+void FilePersistence::setBeforeRenameForTesting(std::function<void(const std::filesystem::path&)> hook) {
+    beforeRenameHook() = std::move(hook);
+}
+
 void FilePersistence::writeAtomically(const URL& file, const std::string& bytes) {
     const auto target = file.fileSystemPath();
     const auto folder = target.parent_path();
@@ -86,6 +97,14 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
         ::close(fd);
         ::unlink(temporary.c_str());
         throw NSError::withErrno(writeError, "Cannot write " + target.string());
+    }
+    if (const auto& hook = beforeRenameHook()) {
+        try {
+            hook(temporary);
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw NSError::withErrno(EINTR, "Interrupted writing " + target.string());
+        }
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int renameError = errno;

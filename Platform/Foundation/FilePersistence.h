@@ -3,6 +3,8 @@
 #include "URL.h"
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 // Where FilePersistence keeps a file.
@@ -51,4 +53,8 @@ public:
 
     // The atomic write underneath saveData, for any file.
     static void writeAtomically(const URL& file, const std::string& bytes);
+
+    // Tests: called with the temporary file once it is complete and flushed, just before the rename. A hook that
+    // throws interrupts the write there: the temporary file is removed and the write fails (none: no hook).
+    static void setBeforeRenameForTesting(std::function<void(const std::filesystem::path& temporary)> hook);
 };

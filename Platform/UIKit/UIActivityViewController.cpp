@@ -5,6 +5,7 @@
 
 #include "UIButton.h"
 #include "UIDarkStyle.h"
+#include "UIDevice.h"
 #include "UILabel.h"
 
 namespace {
@@ -20,7 +21,9 @@ std::string pathOf(const std::string& item) {
 }  // namespace
 
 UIActivityViewController::UIActivityViewController(std::vector<std::string> activityItems) : items_(std::move(activityItems)) {
-    setModalPresentationStyle(UIModalPresentationStyle::formSheet);
+    // As on the platform: a pop-over on the pad (anchored by the presenter), a sheet on the phone.
+    const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
+    setModalPresentationStyle(pad ? UIModalPresentationStyle::popover : UIModalPresentationStyle::formSheet);
     setPreferredContentSize({420, 220});
 }
 

@@ -11,13 +11,15 @@
 // user picks, or, with no folder picker, the sheet shows where the files are. Tests set the folder picker.
 class UIActivityViewController : public UIViewController {
 public:
+    // The copy-to-pasteboard activity, which apps may exclude.
+    static constexpr const char* copyToPasteboardActivity = "CopyToPasteboard";
     // The activity type reported when the files were copied into a folder.
     static constexpr const char* saveToFolderActivity = "SaveToFolder";
     using CompletionHandler = std::function<void(std::optional<std::string> activityType, bool completed)>;
     // Asks for a destination folder; nullopt when the user cancels.
     using FolderPicker = std::function<std::optional<std::string>()>;
 
-    // Items are file paths (or file URLs).
+    // Items are file paths (or file URLs). Presented as a pop-over on the pad, as a sheet on the phone.
     explicit UIActivityViewController(std::vector<std::string> activityItems);
 
     const std::vector<std::string>& activityItems() const { return items_; }

@@ -83,7 +83,13 @@ UIPopoverPresentationController::Placement UIPopoverPresentationController::plac
     const CGFloat w = std::min(size.width, area.width()), h = std::min(size.height, area.height());
     const CGFloat below = area.maxY() - source.maxY() - arrowLength, above = source.minY() - area.minY() - arrowLength;
     const CGFloat right = area.maxX() - source.maxX() - arrowLength, left = source.minX() - area.minX() - arrowLength;
-    if (!allows(permitted, UIPopoverArrowDirection::any)) permitted = UIPopoverArrowDirection::any;
+    auto clampX = [&](CGFloat x, CGFloat width) { return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - width)); };
+    auto clampY = [&](CGFloat y, CGFloat height) { return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - height)); };
+    if (!allows(permitted, UIPopoverArrowDirection::any)) {
+        // No direction permitted: centred on the source, without an arrow.
+        const CGRect content{clampX(source.midX() - w / 2, w), clampY(source.midY() - h / 2, h), w, h};
+        return {content, UIPopoverArrowDirection::unknown, CGPoint{content.midX(), content.midY()}};
+    }
 
     struct Option { UIPopoverArrowDirection arrow; CGFloat room; CGFloat need; };
     const Option options[] = {{UIPopoverArrowDirection::up, below, h},
@@ -97,8 +103,6 @@ UIPopoverPresentationController::Placement UIPopoverPresentationController::plac
         for (const auto& o : options)
             if (allows(permitted, o.arrow) && (!chosen || o.room > chosen->room)) chosen = &o;
 
-    auto clampX = [&](CGFloat x, CGFloat width) { return std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - width)); };
-    auto clampY = [&](CGFloat y, CGFloat height) { return std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - height)); };
     Placement p{{}, chosen->arrow, {}};
     switch (chosen->arrow) {
         case UIPopoverArrowDirection::up: {

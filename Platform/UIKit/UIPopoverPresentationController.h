@@ -20,6 +20,10 @@ class UIPopoverPresentationController : public std::enable_shared_from_this<UIPo
 public:
     explicit UIPopoverPresentationController(std::weak_ptr<UIViewController> presented) : presented_(std::move(presented)) {}
 
+    // Presentation binds the presented controller again: one that chose the pop-over style in its constructor
+    // was not yet owned, so it could not be referred to then.
+    void bindPresented(std::weak_ptr<UIViewController> presented) { presented_ = std::move(presented); }
+
     std::optional<UIColor> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<UIColor> c) { backgroundColor_ = c; }
     std::shared_ptr<UIView> sourceView() const { return sourceView_.lock(); }
@@ -45,7 +49,8 @@ public:
     };
     // Where content of `size` goes for a source rectangle in a window: below it when the arrow may point up and
     // there is room, else above, right, left, in that order; without room anywhere, the side with the most, the
-    // content shrunk to fit. Always inside the window's margins.
+    // content shrunk to fit. Always inside the window's margins. With no direction permitted (an empty set) the
+    // content sits centred on the source rectangle, without an arrow (arrow unknown).
     static Placement place(CGSize size, const CGRect& source, const CGRect& window, UIPopoverArrowDirection permitted);
 
     // The overlay for the window, holding the presented controller's view.

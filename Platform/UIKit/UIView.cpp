@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <sstream>
+#include <typeinfo>
 
 #include "UIBezierPath.h"
 #include "UIGestureRecognizer.h"
@@ -321,4 +325,17 @@ void UIView::animate(double duration, double delay, AnimationOptions options, co
 
 void UIView::animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
     animate(duration, 0, AnimationOptions::none, animations, std::move(completion));
+}
+
+std::string UIView::description() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    const CGRect f = frame();
+    std::ostringstream text;
+    text << "<" << name << ": " << static_cast<const void*>(this) << "; frame = (" << f.minX() << " " << f.minY()
+         << "; " << f.width() << " " << f.height() << ")>";
+    return text.str();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <set>
 #include <vector>
@@ -152,6 +153,9 @@ public:
     // Makes the first responder resign when it is this view or inside it. With `force` false a responder that
     // refuses stays; returns whether none inside is first responder afterwards.
     bool endEditing(bool force);
+    // The view as the platform prints it: "<ClassName: address; frame = (x y; width height)>", the class being the
+    // view's own (a subclass's name, not UIView).
+    std::string description() const;
 
     // MARK: Animation
     enum class AnimationOptions : unsigned {

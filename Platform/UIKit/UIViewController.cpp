@@ -157,6 +157,7 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     if (fullScreen) beginAppearance(false, animated);
     if (window->isVisible()) controller->beginAppearance(true, animated);
     if (controller->popover_) {
+        controller->popover_->bindPresented(controller);
         if (!controller->popover_->sourceView() && view_) controller->popover_->setSourceView(view_);
         controller->presentationContainer_ = controller->popover_->makeOverlay(content);
         window->addPresentedView(controller->presentationContainer_);

@@ -59,6 +59,9 @@ struct UIWindowHost::Impl {
     double lastSaverReset = 0;
     bool embedded = false;
     std::string title;
+    // The input method: text as the keyboard layout and the user's input method give it, in any script.
+    XIM im = nullptr;
+    XIC ic = nullptr;
 
     void resize(int w, int h) {
         if (w == width && h == height) return;
@@ -88,6 +91,27 @@ struct UIWindowHost::Impl {
         cairo_surface_flush(surface);
         XFlush(display);
         dirty = false;
+    }
+
+    // The text a key press gives, as UTF-8, and its key symbol. Through the input method when there is one (every
+    // script), else the plain lookup, which knows Latin-1 only.
+    std::string typedText(XKeyEvent& key, KeySym& sym) {
+        if (ic) {
+            std::string text(64, '\0');
+            Status status = 0;
+            int n = Xutf8LookupString(ic, &key, text.data(), int(text.size()), &sym, &status);
+            if (status == XBufferOverflow) {
+                text.resize(std::size_t(n));
+                n = Xutf8LookupString(ic, &key, text.data(), int(text.size()), &sym, &status);
+            }
+            if (status != XLookupChars && status != XLookupBoth) n = 0;
+            if (status == XLookupChars) sym = NoSymbol;
+            text.resize(std::size_t(std::max(n, 0)));
+            return text;
+        }
+        char text[32];
+        const int n = XLookupString(&key, text, sizeof text, &sym, nullptr);
+        return n > 0 ? utf8FromLatin1(text, n) : std::string();
     }
 
     void handle(XEvent& e) {
@@ -120,15 +144,18 @@ struct UIWindowHost::Impl {
                 }
                 break;
             case KeyPress: {
-                char text[32];
                 KeySym sym = 0;
-                const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+                const std::string text = typedText(e.xkey, sym);
                 if (sym == XK_BackSpace) window->deleteBackward();
                 else if (sym == XK_Return || sym == XK_KP_Enter) window->insertText("\n");
-                else if (n > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
-                    window->insertText(utf8FromLatin1(text, n));
+                else if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
+                    window->insertText(text);
                 break;
             }
+            case MappingNotify:
+                // The keyboard layout changed: look keys up in the new one.
+                XRefreshKeyboardMapping(&e.xmapping);
+                break;
             case ClientMessage:
                 if (Atom(e.xclient.data.l[0]) == deleteAtom) open = false;
                 break;
@@ -161,6 +188,19 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
     XSelectInput(display, impl->xwindow,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                      KeyPressMask);
+    XSetLocaleModifiers("");
+    impl->im = XOpenIM(display, nullptr, nullptr, nullptr);
+    if (impl->im)
+        impl->ic = XCreateIC(impl->im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                             impl->xwindow, XNFocusWindow, impl->xwindow, nullptr);
+    if (impl->ic) {
+        long filterEvents = 0;
+        XGetICValues(impl->ic, XNFilterEvents, &filterEvents, nullptr);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, impl->xwindow, &attributes);
+        XSelectInput(display, impl->xwindow, attributes.your_event_mask | filterEvents);
+        XSetICFocus(impl->ic);
+    }
     impl->embedded = options.parent.has_value();
     impl->title = options.title;
     if (!options.parent) {
@@ -200,6 +240,10 @@ void UIWindowHost::close() {
     hosts().erase(impl_->window.get());
     if (impl_->surface) cairo_surface_destroy(impl_->surface);
     impl_->surface = nullptr;
+    if (impl_->ic) XDestroyIC(impl_->ic);
+    if (impl_->im) XCloseIM(impl_->im);
+    impl_->ic = nullptr;
+    impl_->im = nullptr;
     XDestroyWindow(impl_->display, impl_->xwindow);
     XCloseDisplay(impl_->display);
     impl_->display = nullptr;
@@ -238,6 +282,8 @@ bool UIWindowHost::processEvents(double timeout) {
     while (d.open && XPending(d.display)) {
         XEvent e;
         XNextEvent(d.display, &e);
+        // The input method takes the events it composes from.
+        if (XFilterEvent(&e, None)) continue;
         d.handle(e);
     }
     if (!d.open) {

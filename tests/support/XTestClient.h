@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CGImage.h"
 #include "DispatchTime.h"
@@ -61,6 +62,35 @@ public:
         e.xkey.same_screen = True;
         XSendEvent(display, window, True, KeyPressMask, &e);
         XFlush(display);
+    }
+
+    // A key of any symbol pressed in `window`: a symbol that no key of the layout carries is first given to a
+    // spare key (as a layout of that script would have it).
+    void typeSymbol(Window window, KeySym sym) {
+        if (XKeysymToKeycode(display, sym) == 0) {
+            int low = 0, high = 0, perCode = 0;
+            XDisplayKeycodes(display, &low, &high);
+            KeySym* map = XGetKeyboardMapping(display, KeyCode(low), high - low + 1, &perCode);
+            int spare = 0;
+            for (int code = high; code >= low && !spare; --code) {
+                bool empty = true;
+                for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+                if (empty) spare = code;
+            }
+            XFree(map);
+            if (!spare) return;
+            KeySym symbols[] = {sym, sym};
+            XChangeKeyboardMapping(display, spare, 2, symbols, 1);
+            XSync(display, False);
+        }
+        key(window, sym);
+    }
+    // Text of letters that have key symbols (ASCII, or Unicode as U+ symbols) typed into `window`.
+    void type(Window window, const std::u32string& text) {
+        for (const char32_t c : text) {
+            const KeySym sym = (c >= 0x20 && c < 0x7F) ? KeySym(c) : KeySym(0x01000000 + c);
+            typeSymbol(window, sym);
+        }
     }
 
     // The window's pixels as they are on the server.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ControlPanel.h"
+#include "LevelMeterClock.h"
 
 class Timer;
 class VUMeter;
@@ -13,11 +14,12 @@ class VUMeter;
 // in the foreground.
 class MeteredControlPanel : public ControlPanel {
 public:
-    static constexpr double meterInterval = 1.0 / 12.0;
+    static constexpr double meterInterval = LevelMeterClock::interval;
 
+    MeteredControlPanel();
     ~MeteredControlPanel() override;
 
-    const std::shared_ptr<Timer>& animationTimer() const { return animationTimer_; }
+    const std::shared_ptr<Timer>& animationTimer() const { return meterClock_.timer(); }
     // Only for a loaded view in a window; a running timer is stopped first, so there is never more than one.
     void startVUMeterTimer();
     void stopVUMeterTimer();
@@ -33,7 +35,5 @@ protected:
     virtual double currentAmplitude() const;
 
 private:
-    void showLevel();
-
-    std::shared_ptr<Timer> animationTimer_;
+    LevelMeterClock meterClock_;
 };

@@ -1,25 +1,142 @@
 #pragma once
 
+#include <any>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LevelMeterClock.h"
+#include "Notification.h"
+#include "PresetCellDelegate.h"
+#include "PresetPopOverDelegate.h"
+#include "UIDocumentPickerViewController.h"
+#include "UITableView.h"
+#include "UITextView.h"
 #include "UIViewController.h"
 
 class Conductor;
+class PresetUIButton;
+class PresetsList;
+class SubhowlPreset;
+class Timer;
+class UIActivityViewController;
+class UIButton;
+class VUMeter;
 
-// The presets panel (storyboard "PresetsPanel"): the main container's arrows step through its list, and the
-// first appearance merges newer factory presets into it.
-class PresetsController : public UIViewController {
+// The presets panel (storyboard "PresetsPanel"): the shared preset list in one table, loading a preset on a tap,
+// the main container's arrows stepping through it, the current preset's description, and the preset list file,
+// written after every change into the shared container and then into documents. Renaming, duplicating, deleting,
+// moving, favourites, the save pop-over, sharing and import act on the same working list. Main thread only.
+//
+// Whatever fails, the working list keeps the user's edit: the stored list is read back only after the write to the
+// shared container succeeded, and the next save that succeeds writes what the table shows.
+class PresetsController : public UIViewController,
+                          public UITableViewDataSource,
+                          public UITableViewDelegate,
+                          public UIDocumentPickerDelegate,
+                          public UITextViewDelegate,
+                          public PresetCellDelegate,
+                          public PresetPopOverDelegate {
 public:
+    static constexpr double meterInterval = LevelMeterClock::interval;
+    static constexpr double rowHeight = 44;
+    static constexpr const char* cellIdentifier = "PresetCell";
+    static constexpr const char* newPresetName = "SubBass Init";
+    static constexpr const char* tempFolder = "temp";
+
+    // The views its scene connects: held weakly, as the view tree owns them.
+    struct Outlets {
+        std::weak_ptr<UITableView> tableView;
+        std::weak_ptr<PresetUIButton> importButton, reorderButton, newPresetButton;
+        std::weak_ptr<UIButton> doneEditingButton, cancelEditingButton;
+        std::weak_ptr<UITextView> presetDescriptionField;
+        std::weak_ptr<VUMeter> vuMeterLeft, vuMeterRight;
+    };
+    void connectOutlets(const Outlets& outlets) { outlets_ = outlets; }
+    const Outlets& outlets() const { return outlets_; }
+
+    PresetsController();
+    ~PresetsController() override;
+
     const std::shared_ptr<Conductor>& conductor() const { return conductor_; }
     void setConductor(std::shared_ptr<Conductor> conductor) { conductor_ = std::move(conductor); }
+    // The shared preset list unless another was set.
+    std::shared_ptr<PresetsList> presetsList() const;
+    void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
+    const std::shared_ptr<Timer>& animationTimer() const { return meterClock_.timer(); }
 
-    virtual void nextPreset() {}
-    virtual void previousPreset() {}
+    // MARK: The list
+    virtual void displayPreset(const std::shared_ptr<SubhowlPreset>& preset);
+    // Only for a loaded view in a window; a running timer is stopped first, so there is never more than one.
+    virtual void startVUMeterTimer();
+    void stopVUMeterTimer();
+    virtual void presetChanged(const Notification& notification);
+    virtual void nextPreset();
+    virtual void previousPreset();
+    virtual void publishPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // Merges the presets of the named preset list resources of the main bundle.
-    virtual void mergeResourcePresets(const std::vector<std::string>&) {}
+    virtual void mergeResourcePresets(const std::vector<std::string>& names);
+    virtual void savePresetsList();
+    virtual void selectCurrentPresetRow();
+    virtual void appendPreset(const std::shared_ptr<SubhowlPreset>& preset);
+    // The row of the conductor's current preset in the working list; none without one.
+    std::optional<std::size_t> currentRow() const;
+    void newPresetPressed();
+
+    // MARK: Table
+    int numberOfRows(UITableView&, int section) override;
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, const IndexPath& indexPath) override;
+    bool canMoveRow(UITableView&, const IndexPath&) override { return true; }
+    void moveRow(UITableView&, const IndexPath& from, const IndexPath& to) override;
+    void commit(UITableView& table, UITableViewCell::EditingStyle style, const IndexPath& indexPath) override;
+    CGFloat heightForRow(UITableView&, const IndexPath&) override { return rowHeight; }
+    void willDisplay(UITableView&, UITableViewCell& cell, const IndexPath&) override;
+    void didSelectRow(UITableView& table, const IndexPath& indexPath) override;
+    bool canFocusRow(UITableView&, const IndexPath&) override { return true; }
+
+    // MARK: Editing
+    void duplicatePreset() override;
+    void sharePreset() override;
+    void toggleFavorite() override;
+    void performRenameSegue(const std::any& sender) override;
+    void reorderPressed();
+    void textViewDidBeginEditing(UITextView&) override;
+    void textViewDidEndEditing(UITextView&) override;
+    void doneEditingPressed();
+    void cancelEditingPressed();
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+
+    // MARK: Saving, sharing, import
+    void savePreset(const std::string& name, bool isEditing) override;
+    void prepare(UIStoryboardSegue& segue, const std::any& sender) override;
+    void importPressed();
+    void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
+    // The largest preset file an import reads.
+    static constexpr std::uintmax_t maximumImportBytes = 1 << 20;
+    // The share file's path below the caches folder: "temp/<name>.subhowl.json", the name made one file name.
+    static std::string shareFilePath(const std::string& presetName);
+
+    // MARK: Lifecycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+protected:
+    // The synth's tracked amplitude; 0 without a conductor.
+    virtual double currentAmplitude() const;
 
 private:
+    std::shared_ptr<PresetsController> self();
+    void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
+    // The preset of the stored list with that uid, or none.
+    std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
+    void importFile(const std::string& path);
+
+    Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;
+    mutable std::shared_ptr<PresetsList> presetsList_;
+    LevelMeterClock meterClock_;
 };

@@ -13,7 +13,9 @@
 #include "PopUpVelocityController.h"
 #include "ParentController.h"
 #include "ParentScene.h"
+#include "PresetSavePopOver.h"
 #include "PresetsController.h"
+#include "PresetsPanelScene.h"
 #include "SamplesController.h"
 #include "UIStoryboard.h"
 
@@ -81,7 +83,10 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
 void SubhowlStoryboards::registerPanels() {
     registerParameterPanel<MainController, MainPanelScene>("MainPanel", "MainController");
     registerParameterPanel<MoreController, MorePanelScene>("MorePanel", "MoreController");
-    registerPanel<PresetsController>("PresetsPanel", "PresetsController", "Presets");
+    registerParameterPanel<PresetsController, PresetsPanelScene>("PresetsPanel", "PresetsController");
+    UIStoryboard::registerScene("PresetsPanel", "PresetSavePopOver", [] { return std::make_shared<PresetSavePopOver>(); });
+    UIStoryboard::registerSegue("PresetsPanel", "SegueToSave", "PresetSavePopOver", UIStoryboardSegue::Kind::popover);
+    UIStoryboard::registerSegue("PresetsPanel", "SegueToEdit", "PresetSavePopOver", UIStoryboardSegue::Kind::popover);
     registerPanel<SamplesController>("Samples", "SamplesController", "Samples", false);
     registerPanel<AboutController>("About", "AboutController", "About");
     UIStoryboard::registerScene("MainPanel", "IntroController", [] { return std::make_shared<IntroController>(); });

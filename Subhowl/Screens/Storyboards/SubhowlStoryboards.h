@@ -7,7 +7,8 @@ class ParentController;
 
 // The instrument's storyboards: "Parent" (the main container, its initial scene "ParentController" and the
 // phone's "iPhoneParentController"), the panels' "MainPanel", "MorePanel", "PresetsPanel", "Samples" and "About"
-// with their pad and phone identifiers, and the intro that "SegueToIntro" of the main panel shows.
+// with their pad and phone identifiers, the presets panel's save pop-over ("SegueToSave", "SegueToEdit"), and the
+// intro that "SegueToIntro" of the main panel shows.
 class SubhowlStoryboards {
 public:
     using ContainerFactory = std::function<std::shared_ptr<ParentController>()>;

@@ -123,3 +123,20 @@ TEST_F(FilePersistenceTest, InterruptedSaveLeavesThePreviousFileWhole) {
     FilePersistence::saveData("{}", documents, "settings.json");  // and the next save goes through
     EXPECT_EQ(FilePersistence::retrieve("settings.json", documents), nlohmann::json::object());
 }
+
+// The test hook stops a save with its temporary file complete, just before the rename.
+TEST_F(FilePersistenceTest, ASaveStoppedBeforeItsRenameLeavesThePreviousFileAndNoTemporaryFile) {
+    const auto documents = PersistenceDirectory::documents();
+    FilePersistence::saveData("old", documents, "list.json");
+    std::string seen;
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        std::ifstream in(temporary);
+        std::getline(in, seen);
+        throw std::runtime_error("stopped");
+    });
+    EXPECT_THROW(FilePersistence::saveData("new", documents, "list.json"), NSError);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(seen, "new");
+    EXPECT_EQ(FilePersistence::retrieveData("list.json", documents), "old");
+    EXPECT_TRUE(othersBeside(FilePersistence::url("list.json", documents)).empty());
+}

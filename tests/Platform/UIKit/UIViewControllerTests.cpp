@@ -132,6 +132,27 @@ TEST_F(UIViewControllerTests, PopOverPlacementFallsBackToTheSideWithRoom) {
     EXPECT_LE(big.content.maxY(), 590);
 }
 
+TEST_F(UIViewControllerTests, APopOverWithNoPermittedDirectionSitsCentredOnItsSourceWithoutAnArrow) {
+    const CGRect window{0, 0, 800, 600};
+    for (const CGRect source : {CGRect{400, 300, 0, 0}, CGRect{20, 20, 0, 0}}) {
+        const auto p = UIPopoverPresentationController::place({300, 200}, source, window, UIPopoverArrowDirection(0));
+        EXPECT_EQ(p.arrow, UIPopoverArrowDirection::unknown);
+        EXPECT_TRUE(window.insetBy(UIPopoverPresentationController::margin, UIPopoverPresentationController::margin)
+                        .contains(p.content));
+        if (source.minX() == 400) EXPECT_EQ(p.content, CGRect(250, 200, 300, 200));
+    }
+    // A controller that takes the pop-over style in its own constructor is placed too once presented.
+    struct SelfStyled : UIViewController {
+        SelfStyled() { setModalPresentationStyle(UIModalPresentationStyle::popover); }
+    };
+    auto styled = std::make_shared<SelfStyled>();
+    styled->setPreferredContentSize({200, 100});
+    styled->popoverPresentationController()->setPermittedArrowDirections(UIPopoverArrowDirection(0));
+    styled->popoverPresentationController()->setSourceRect({400, 300, 0, 0});
+    root->present(styled, false);
+    EXPECT_EQ(styled->popoverPresentationController()->frameOfPresentedView(), CGRect(300, 250, 200, 100));
+}
+
 TEST_F(UIViewControllerTests, StoryboardScenesAndSeguesPrepareTheirDestination) {
     std::vector<std::string> log;
     std::shared_ptr<LoggingController> made;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "UITableViewCellReorderControl.h"
+
 #include <numbers>
 
 #include "RenderProbe.h"
@@ -181,4 +183,15 @@ TEST(UIView, CornerRadiusRoundsBackgroundAndClip) {
     EXPECT_TRUE(near(pixel(*image, 11, 11), white));  // the corner is cut
     EXPECT_TRUE(near(pixel(*image, 30, 30), red));
     EXPECT_TRUE(near(pixel(*image, 30, 11), red));
+}
+
+TEST(UIView, ADescriptionNamesTheViewsOwnClassAndFrame) {
+    struct Handle : UIView {
+        using UIView::UIView;
+    };
+    const auto plain = std::make_shared<UIView>(CGRect(1, 2, 30, 40));
+    EXPECT_EQ(plain->description().rfind("<UIView: 0x", 0), 0u);
+    EXPECT_NE(plain->description().find("frame = (1 2; 30 40)>"), std::string::npos);
+    EXPECT_NE(Handle().description().find("Handle"), std::string::npos);
+    EXPECT_NE(UITableViewCellReorderControl().description().find("<UITableViewCellReorderControl: "), std::string::npos);
 }

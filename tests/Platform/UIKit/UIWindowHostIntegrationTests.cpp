@@ -40,7 +40,18 @@ struct Scene {
     }
 };
 
-class UIWindowHostIntegrationTests : public XDisplayTest {};
+class UIWindowHostIntegrationTests : public XDisplayTest {
+protected:
+    // The scene in a window with a text field, clicked so that keys go to it.
+    void openWithFocusedField(Scene& scene, std::shared_ptr<UITextField>& field, std::unique_ptr<UIWindowHost>& host) {
+        field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+        scene.root->view()->addSubview(field);
+        host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
+        ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+        client.click(host->nativeWindow(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    }
+};
 
 TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     Scene scene;
@@ -85,14 +96,27 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
 
 TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
     Scene scene;
-    auto field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
-    scene.root->view()->addSubview(field);
-    auto host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
-    client.click(host->nativeWindow(), 200, 35);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    std::shared_ptr<UITextField> field;
+    std::unique_ptr<UIWindowHost> host;
+    openWithFocusedField(scene, field, host);
+    if (HasFatalFailure()) return;
     for (KeySym sym : {XK_b, XK_a, XK_s, XK_s, XK_BackSpace}) client.key(host->nativeWindow(), sym);
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "bas"; }))
+        << field->text().value_or("");
+    field->resignFirstResponder();
+    host->close();
+}
+
+TEST_F(UIWindowHostIntegrationTests, KeysOfAnyScriptTypeTheirLetters) {
+    Scene scene;
+    std::shared_ptr<UITextField> field;
+    std::unique_ptr<UIWindowHost> host;
+    openWithFocusedField(scene, field, host);
+    if (HasFatalFailure()) return;
+    // A Cyrillic layout's own symbols, then letters that only have Unicode symbols.
+    for (KeySym sym : {XK_Cyrillic_BE, XK_Cyrillic_a, XK_Cyrillic_es}) client.typeSymbol(host->nativeWindow(), sym);
+    client.type(host->nativeWindow(), U" \u4f4e\u97f3");
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "\u0411\u0430\u0441 \u4f4e\u97f3"; }))
         << field->text().value_or("");
     field->resignFirstResponder();
     host->close();

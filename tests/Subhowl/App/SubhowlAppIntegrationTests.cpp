@@ -1,6 +1,8 @@
 // The built program `subhowl` run as a player runs it: on the test's JACK server (jackd -d dummy) and virtual
 // display (Xvfb) that scripts/run-tests.sh starts, clicked and played from this test's own X and JACK clients.
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
+#include <nlohmann/json.hpp>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -407,6 +409,47 @@ TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobA
     RenderProbe::writePNG(UIImage(openPicture), (pictures / "x11_learned_cutoff_open.png").string());
     RenderProbe::writePNG(UIImage(closedPicture), (pictures / "x11_learned_cutoff_closed.png").string());
 
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTheSharedList) {
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    std::this_thread::sleep_for(300ms);
+    // The pad layout's points: the display label and "Save" above the panels; the save pop-over centred on the
+    // presets panel, its name field and its save button.
+    const int displayX = 735, displayY = 32, saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
+    client.click(*window, displayX, displayY);
+    std::this_thread::sleep_for(300ms);
+    const auto presetsShown = client.screenshot(*window);
+    client.click(*window, saveX, saveY);
+    std::this_thread::sleep_for(300ms);
+    client.click(*window, fieldX, fieldY);
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 40; ++i) client.key(*window, XK_BackSpace);  // the proposed name away
+    for (KeySym sym : {XK_Cyrillic_BE, XK_Cyrillic_a, XK_Cyrillic_es}) client.typeSymbol(*window, sym);
+    client.type(*window, U" growl \u4f4e\u97f3");
+    std::this_thread::sleep_for(300ms);
+    const auto typed = client.screenshot(*window);
+    client.click(*window, saveInX, saveInY);
+    const std::string expected = "\u0411\u0430\u0441 growl \u4f4e\u97f3";
+    EXPECT_TRUE(waitFor([&] {
+        std::ifstream in(sharedContainer() / "subSubhowl.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto list = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!list.is_array()) return false;
+        for (const auto& preset : list)
+            if (preset.value("name", "") == expected) return true;
+        return false;
+    })) << "the preset reached the shared list\n" << app.stderrText();
+    const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "presets";
+    std::filesystem::create_directories(pictures);
+    if (presetsShown) RenderProbe::writePNG(UIImage(presetsShown), (pictures / "x11_presets_screen.png").string());
+    if (typed) RenderProbe::writePNG(UIImage(typed), (pictures / "x11_save_popover_typed.png").string());
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }

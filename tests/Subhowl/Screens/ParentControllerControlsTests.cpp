@@ -1,6 +1,8 @@
 // The controls around the keyboard and what the pop-overs are handed, on the real container and conductor.
 #include <gtest/gtest.h>
 
+#include "PresetSavePopOver.h"
+
 #include <utility>
 
 #include "Panels/ParameterPanelFixture.h"
@@ -8,6 +10,7 @@
 #include "PopUpMIDIController.h"
 #include "PopUpMODController.h"
 #include "PopUpVelocityController.h"
+#include "PresetSavePopOver.h"
 #include "PresetUIButton.h"
 #include "SXVerticalPad.h"
 #include "SignalAnalysis.h"
@@ -102,16 +105,14 @@ TEST_F(ParentControllerControlsTests, TheNavigationButtonsShowTheirPanels) {
 }
 
 // The presets scene's storyboard may not have a save screen: pressing Save then shows nothing and throws nothing.
-TEST_F(ParentControllerControlsTests, SaveWithoutASaveScreenShowsNothing) {
+TEST_F(ParentControllerControlsTests, TheSaveButtonOpensTheSavePopOverForANewPreset) {
     launchWithConductor();
-    ASSERT_NE(container->presetsController(), nullptr);
-    if (auto board = container->presetsController()->storyboard()) {
-        if (board->hasSegue("SegueToSave")) GTEST_SKIP() << "the presets storyboard has its save screen";
-    }
-    EXPECT_NO_THROW(container->saveButton()->callback()(1));
+    container->saveButton()->callback()(1);
     drain();
-    EXPECT_EQ(container->presentedViewController(), nullptr);
-    EXPECT_EQ(container->presetsController()->presentedViewController(), nullptr);
+    auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(container->presetsController()->presentedViewController());
+    ASSERT_NE(popOver, nullptr);
+    EXPECT_FALSE(popOver->isEditingPreset());
+    EXPECT_NE(popOver->delegate(), nullptr);
 }
 
 TEST_F(ParentControllerControlsTests, AHeldNoteSoundsThroughItsNoteOffWhileHoldIsOnAndFallsSilentWhenItGoesOff) {

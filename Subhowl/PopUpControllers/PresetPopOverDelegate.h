@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// What the save pop-over hands the presets screen: the name typed, and whether it renames the current preset.
+class PresetPopOverDelegate {
+public:
+    virtual ~PresetPopOverDelegate() = default;
+    virtual void savePreset(const std::string& name, bool isEditing) = 0;
+};

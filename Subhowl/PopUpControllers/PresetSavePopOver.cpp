@@ -1,0 +1,90 @@
+#include "PresetSavePopOver.h"
+
+#include "NSCoder.h"
+#include "PresetUIButton.h"
+#include "ScreenStyle.h"
+#include "UILabel.h"
+
+namespace {
+
+std::shared_ptr<PresetUIButton> button(UIView& panel, const CGRect& frame, const std::string& title) {
+    auto made = std::make_shared<PresetUIButton>(NSCoder(frame));
+    made->setTitle(title);
+    made->setTitleColor(ScreenStyle::caption());
+    made->setBackgroundColor(UIColor::white(0.176, 1));
+    made->titleLabel()->setFont(ScreenStyle::captionFont(18));
+    panel.addSubview(made);
+    return made;
+}
+
+}  // namespace
+
+PresetSavePopOver::PresetSavePopOver() {
+    setViewBuilder([](UIViewController& controller) {
+        auto& popOver = static_cast<PresetSavePopOver&>(controller);
+        auto root = std::make_shared<UIView>(CGRect(0, 0, sceneWidth, sceneHeight));
+        auto panel = std::make_shared<UIView>(CGRect(0, 0, sceneWidth, sceneHeight));
+        panel->setBackgroundColor(UIColor::white(0.09, 1));
+        panel->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+        root->addSubview(panel);
+        auto title = std::make_shared<UILabel>(CGRect(20, 14, sceneWidth - 40, 30));
+        title->setText("PRESET NAME");
+        title->setFont(ScreenStyle::titleFont(18));
+        title->setTextColor(ScreenStyle::caption());
+        title->setTextAlignment(NSTextAlignment::center);
+        panel->addSubview(title);
+        auto field = std::make_shared<UITextField>(CGRect(20, 56, sceneWidth - 40, 40));
+        field->setBackgroundColor(UIColor::white(0.2, 1));
+        field->setTextColor(UIColor::white(1, 1));
+        field->setFont(ScreenStyle::captionFont(20));
+        panel->addSubview(field);
+        Outlets o;
+        o.popupView = panel;
+        o.nameTextField = field;
+        o.cancelButton = button(*panel, {20, 122, 150, 44}, "Cancel");
+        o.saveButton = button(*panel, {sceneWidth - 170, 122, 150, 44}, "Save");
+        popOver.connectOutlets(o);
+        return root;
+    });
+}
+
+void PresetSavePopOver::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    if (auto panel = outlets_.popupView.lock()) {
+        panel->layer().setBorderColor(CGColor{0.133, 0.133, 0.133, 1});
+        panel->layer().setBorderWidth(4);
+        panel->layer().setCornerRadius(6);
+    }
+    if (auto field = outlets_.nameTextField.lock()) {
+        field->setText(presetName_.value_or(""));
+        field->setDelegate(std::dynamic_pointer_cast<UITextFieldDelegate>(shared_from_this()));
+    }
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto with = [weak](void (PresetSavePopOver::*action)()) {
+        return [weak, action](double) {
+            if (auto me = std::static_pointer_cast<PresetSavePopOver>(weak.lock())) ((*me).*action)();
+        };
+    };
+    if (auto save = outlets_.saveButton.lock()) save->setCallback(with(&PresetSavePopOver::savePressed));
+    if (auto cancel = outlets_.cancelButton.lock()) cancel->setCallback(with(&PresetSavePopOver::cancelPressed));
+}
+
+void PresetSavePopOver::savePressed() {
+    if (auto target = delegate()) {
+        auto field = outlets_.nameTextField.lock();
+        const auto text = field ? field->text() : std::nullopt;
+        target->savePreset(text.value_or("Unnamed"), isEditingPreset_);
+    }
+    dismiss(true);
+}
+
+void PresetSavePopOver::cancelPressed() { dismiss(true); }
+
+bool PresetSavePopOver::textFieldShouldReturn(UITextField& field) {
+    field.resignFirstResponder();
+    return true;
+}
+
+void PresetSavePopOver::touchesBegan(const UITouchSet&, UIEvent*) {
+    if (isViewLoaded()) view()->endEditing(true);
+}

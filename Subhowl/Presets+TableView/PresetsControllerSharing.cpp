@@ -1,0 +1,177 @@
+// The presets panel's ways in and out of the list: the save pop-over's result, sharing the current preset as a
+// file, and importing a picked preset file.
+#include "PresetsController.h"
+
+#include "Conductor.h"
+#include "FilePersistence.h"
+#include "PresetSavePopOver.h"
+#include "PresetsList.h"
+#include "SubhowlPreset.h"
+#include "UIActivityViewController.h"
+#include "UIPopoverPresentationController.h"
+#include "UIStoryboardSegue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* shareSuffix = ".subhowl.json";
+// The file system's limit, less what the atomic write adds for its temporary file beside it ("." and ".XXXXXX").
+constexpr std::size_t maximumFileNameBytes = 255 - 8;
+constexpr CGSize savePopOverSize{360, 190};
+
+// The length of the longest prefix of `text` that ends on a UTF-8 character boundary and fits `bytes`.
+std::size_t boundaryAtMost(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text.size();
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
+// Centred on `anchor` without an arrow, over the list it names a preset of.
+void centreOn(UIPopoverPresentationController& popover, const std::shared_ptr<UIView>& anchor) {
+    popover.setSourceView(anchor);
+    popover.setSourceRect({anchor->bounds().midX(), anchor->bounds().midY(), 0, 0});
+    popover.setPermittedArrowDirections(UIPopoverArrowDirection(0));
+}
+
+void framePopOver(PresetSavePopOver& popOver, const std::shared_ptr<UIView>& anchor) {
+    popOver.setPreferredContentSize(savePopOverSize);
+    if (auto popover = popOver.popoverPresentationController()) {
+        popover->setBackgroundColor(UIColor::white(0.133, 0));
+        centreOn(*popover, anchor);
+    }
+}
+
+}  // namespace
+
+std::string PresetsController::shareFilePath(const std::string& presetName) {
+    // One file name in "temp", whatever the user typed: no separators or control characters, never empty, and
+    // short enough for the file system with the suffix.
+    std::string name;
+    for (const char c : presetName) {
+        const auto byte = static_cast<unsigned char>(c);
+        name += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
+    if (name.empty()) name = "Unnamed";
+    name.resize(boundaryAtMost(name, maximumFileNameBytes - std::string(shareSuffix).size()));
+    return std::string(tempFolder) + "/" + name + shareSuffix;
+}
+
+// MARK: The save pop-over
+
+void PresetsController::prepare(UIStoryboardSegue& segue, const std::any&) {
+    auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(segue.destination());
+    if (!popOver) return;
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (segue.identifier() == "SegueToEdit") {
+        if (!current) return;
+        popOver->setDelegate(std::static_pointer_cast<PresetPopOverDelegate>(self()));
+        popOver->setIsEditingPreset(true);
+        popOver->setPresetName(current->name());
+        framePopOver(*popOver, view());
+    } else if (segue.identifier() == "SegueToSave") {
+        popOver->setDelegate(std::static_pointer_cast<PresetPopOverDelegate>(self()));
+        popOver->setPresetName(current ? current->name() : "New Preset");
+        framePopOver(*popOver, view());
+    }
+}
+
+void PresetsController::savePreset(const std::string& name, bool isEditing) {
+    if (!conductor_) return;
+    const auto current = conductor_->currentPreset();
+    if (isEditing) {
+        if (!current) return;
+        current->setName(name);
+        if (auto stored = storedPreset(current->uid())) stored->setName(name);
+        publishPreset(current);
+        return;
+    }
+    const auto& sorted = presetsList()->sortedPresets();
+    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
+    if (taken) {
+        // A name already listed saves the sound into the current preset, which keeps its own name.
+        if (!current) return;
+        current->storeValues(*conductor_);
+        if (auto stored = storedPreset(current->uid())) stored->storeValues(*conductor_);
+        publishPreset(current);
+        return;
+    }
+    auto preset = SubhowlPreset::make(name);
+    if (auto field = outlets_.presetDescriptionField.lock()) preset->setInfoText(field->text());
+    preset->storeValues(*conductor_);
+    appendPreset(preset);
+    // The sound already matches it: it becomes current without loading.
+    conductor_->setCurrentPreset(preset);
+    publishPreset(preset);
+}
+
+// MARK: Sharing
+
+void PresetsController::sharePreset() {
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (!current) return;
+    const auto path = shareFilePath(current->name());
+    std::string file;
+    try {
+        FilePersistence::saveData(current->encodedText(), PersistenceDirectory::caches(), path);
+        file = FilePersistence::url(path, PersistenceDirectory::caches()).path();
+    } catch (const std::exception& error) {
+        // Offering a missing or stale file would share the wrong thing.
+        std::cout << "error sharing preset: " << error.what() << std::endl;
+        return;
+    }
+    auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::string>{file});
+    sheet->setExcludedActivityTypes({UIActivityViewController::copyToPasteboardActivity});
+    if (auto popover = sheet->popoverPresentationController()) centreOn(*popover, view());
+    present(sheet, true);
+}
+
+// MARK: Import
+
+void PresetsController::importPressed() {
+    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"json", "txt"},
+                                                                   UIDocumentPickerViewController::Mode::importMode);
+    picker->setDelegate(std::static_pointer_cast<UIDocumentPickerDelegate>(self()));
+    present(picker, true);
+}
+
+void PresetsController::documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) {
+    if (!paths.empty()) importFile(paths.front());
+}
+
+void PresetsController::importFile(const std::string& path) {
+    // A picked file is outside input: only a regular file of a preset's size is read.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const auto size = error ? 0 : std::filesystem::file_size(path, error);
+    std::ifstream in;
+    if (!error && std::filesystem::is_regular_file(status) && size <= maximumImportBytes) in.open(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+        std::cout << "*** error loading" << std::endl;
+        return;
+    }
+    const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (json.is_discarded()) {
+        std::cout << "*** error parsing presets" << std::endl;
+        return;
+    }
+    if (!json.is_object()) return;
+    auto preset = SubhowlPreset::fromDictionary(json);
+    if (!preset) return;
+    preset->setIsUser(true);
+    preset->setIsFavorite(false);
+    const auto& sorted = presetsList()->sortedPresets();
+    auto taken = [&] {
+        return std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->uid() == preset->uid(); });
+    };
+    while (taken()) preset->setUid(SubhowlPreset::newUUIDText());
+    appendPreset(preset);
+    loadPreset(preset);
+    savePresetsList();
+}

@@ -1,0 +1,168 @@
+// The presets panel's table and its editing: rows, taps, delete, move, reorder mode, duplicate, favourite, rename
+// and the description.
+#include "PresetsController.h"
+
+#include "Conductor.h"
+#include "PresetCell.h"
+#include "PresetUIButton.h"
+#include "PresetsList.h"
+#include "SubhowlPreset.h"
+#include "UIButton.h"
+#include "UIDevice.h"
+#include "UIImage.h"
+#include "UIImageView.h"
+#include "UITableViewCellReorderControl.h"
+
+namespace {
+
+constexpr UIColor reorderingGround{0.902, 0.533, 0.0078, 1};
+
+}  // namespace
+
+int PresetsController::numberOfRows(UITableView&, int) { return int(presetsList()->sortedPresets().size()); }
+
+std::shared_ptr<UITableViewCell> PresetsController::cellForRow(UITableView& table, const IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<PresetCell>(table.dequeueReusableCell(cellIdentifier));
+    if (!cell) return std::make_shared<PresetCell>();
+    cell->setDelegate(std::static_pointer_cast<PresetCellDelegate>(self()));
+    const auto& sorted = presetsList()->sortedPresets();
+    if (indexPath.row >= 0 && std::size_t(indexPath.row) < sorted.size()) cell->configure(sorted[std::size_t(indexPath.row)]);
+    return cell;
+}
+
+void PresetsController::didSelectRow(UITableView& table, const IndexPath& indexPath) {
+    if (isViewLoaded()) view()->endEditing(true);
+    auto cell = std::dynamic_pointer_cast<PresetCell>(table.cellForRow(indexPath));
+    const auto preset = cell ? cell->currentPreset() : nullptr;
+    if (!conductor_ || !preset) return;
+    const auto current = conductor_->currentPreset();
+    if (current && current->uid() == preset->uid()) return;
+    loadPreset(preset);
+}
+
+void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle style, const IndexPath& indexPath) {
+    if (style != UITableViewCell::EditingStyle::remove) return;
+    auto& list = *presetsList();
+    // The last preset stays.
+    if (list.sortedPresets().size() < 2) return;
+    auto cell = std::dynamic_pointer_cast<PresetCell>(table.cellForRow(indexPath));
+    const auto preset = cell ? cell->currentPreset() : nullptr;
+    if (!preset) return;
+    PresetsList::Presets kept;
+    for (const auto& p : list.sortedPresets())
+        if (p->uid() != preset->uid()) kept.push_back(p);
+    auto renumbered = kept;
+    PresetsList::sortPresetsByPosition(renumbered);
+    for (std::size_t i = 0; i < renumbered.size(); ++i) renumbered[i]->setPosition(std::int64_t(i));
+    list.setSortedPresets(std::move(kept));
+    savePresetsList();
+    table.reloadData();
+}
+
+void PresetsController::moveRow(UITableView&, const IndexPath& from, const IndexPath& to) {
+    auto& list = *presetsList();
+    auto sorted = list.sortedPresets();
+    if (from.row < 0 || std::size_t(from.row) >= sorted.size()) return;
+    const auto moved = sorted[std::size_t(from.row)];
+    sorted.erase(sorted.begin() + from.row);
+    const auto destination = std::min(std::size_t(std::max(to.row, 0)), sorted.size());
+    sorted.insert(sorted.begin() + std::ptrdiff_t(destination), moved);
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i]->setPosition(std::int64_t(i));
+    list.setSortedPresets(std::move(sorted));
+    savePresetsList();
+}
+
+void PresetsController::willDisplay(UITableView&, UITableViewCell& cell, const IndexPath&) {
+    // The platform's drag handle is a private subview; it is found by its description and given the app's picture.
+    for (const auto& sub : cell.subviews()) {
+        if (sub->description().find("Reorder") == std::string::npos) continue;
+        for (const auto& inner : sub->subviews()) {
+            auto image = std::dynamic_pointer_cast<UIImageView>(inner);
+            if (!image) continue;
+            image->setImage(UIImage::named(PresetCell::handleImageName));
+            image->setContentMode(UIViewContentMode::center);
+            const CGFloat side = cell.bounds().height();
+            image->setFrame({image->frame().origin, CGSize{side, side}});
+            break;
+        }
+        break;
+    }
+}
+
+void PresetsController::reorderPressed() {
+    auto table = outlets_.tableView.lock();
+    auto button = outlets_.reorderButton.lock();
+    if (!table) return;
+    table->setEditing(!table->isEditing(), true);
+    table->reloadData();
+    if (table->isEditing()) {
+        if (button) {
+            button->setTitle("I'M DONE!");
+            button->setTitleColor(UIColor::black());
+            button->setBackgroundColor(reorderingGround);
+        }
+    } else {
+        if (button) {
+            button->setTitle("Reorder");
+            button->setTitleColor(UIColor::white(0.733, 1));
+            button->setBackgroundColor(UIColor::white(0.176, 1));
+        }
+        selectCurrentPresetRow();
+    }
+}
+
+void PresetsController::duplicatePreset() {
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (!current) return;
+    auto copy = SubhowlPreset::make(current->name() + " [copy]");
+    copy->setInfoText(current->infoText());
+    // The sound as it is now, which may differ from the stored preset.
+    copy->storeValues(*conductor_);
+    appendPreset(copy);
+    loadPreset(copy);
+    savePresetsList();
+}
+
+void PresetsController::toggleFavorite() {
+    if (const auto current = conductor_ ? conductor_->currentPreset() : nullptr) {
+        current->setIsFavorite(!current->isFavorite());
+        if (auto stored = storedPreset(current->uid())) stored->setIsFavorite(current->isFavorite());
+    }
+    savePresetsList();
+}
+
+void PresetsController::performRenameSegue(const std::any& sender) { performSegue("SegueToEdit", sender); }
+
+void PresetsController::textViewDidBeginEditing(UITextView&) {
+    if (auto button = outlets_.cancelEditingButton.lock()) button->setHidden(false);
+    if (auto button = outlets_.doneEditingButton.lock()) button->setHidden(false);
+    // The phone's keyboard would cover the description: the new-preset button makes room.
+    if (UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone)
+        if (auto button = outlets_.newPresetButton.lock()) button->setHidden(true);
+}
+
+void PresetsController::textViewDidEndEditing(UITextView&) {
+    if (auto button = outlets_.doneEditingButton.lock()) button->setHidden(true);
+    if (auto button = outlets_.cancelEditingButton.lock()) button->setHidden(true);
+    if (auto button = outlets_.newPresetButton.lock()) button->setHidden(false);
+}
+
+void PresetsController::doneEditingPressed() {
+    if (isViewLoaded()) view()->endEditing(true);
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    auto field = outlets_.presetDescriptionField.lock();
+    if (!current || !field) return;
+    current->setInfoText(field->text());
+    if (auto stored = storedPreset(current->uid())) stored->setInfoText(field->text());
+    publishPreset(current);
+}
+
+void PresetsController::cancelEditingPressed() {
+    if (isViewLoaded()) view()->endEditing(true);
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (auto field = outlets_.presetDescriptionField.lock()) field->setText(current ? current->infoText() : "Text here");
+}
+
+void PresetsController::touchesBegan(const UITouchSet&, UIEvent*) {
+    if (isViewLoaded()) view()->endEditing(true);
+}

@@ -1,0 +1,283 @@
+// The presets panel's list: stepping, loading, the list file, the factory merge, the meters and the lifecycle.
+#include "PresetsController.h"
+
+#include "AppGroup.h"
+#include "Bundle.h"
+#include "Conductor.h"
+#include "DispatchQueue.h"
+#include "FileManager.h"
+#include "FilePersistence.h"
+#include "LocalNotificationCenter.h"
+#include "PositiveModulo.h"
+#include "PresetUIButton.h"
+#include "PresetsList.h"
+#include "SubhowlPreset.h"
+#include "Thread.h"
+#include "VUMeter.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+// Runs `work` on the main queue with the controller, unless it is gone by then.
+void laterOnMain(const std::weak_ptr<UIViewController>& weak, std::function<void(PresetsController&)> work) {
+    DispatchQueue::main().async([weak, work = std::move(work)] {
+        if (auto self = std::static_pointer_cast<PresetsController>(weak.lock())) work(*self);
+    });
+}
+
+std::string trimmed(const std::string& text) {
+    const char* space = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+PresetsController::PresetsController()
+    : meterClock_([this] { return currentAmplitude(); },
+                  [this] { return std::vector<std::shared_ptr<VUMeter>>{outlets_.vuMeterLeft.lock(), outlets_.vuMeterRight.lock()}; }) {}
+
+PresetsController::~PresetsController() {
+    LevelMeterClock::stopFollowingApplication(this);
+    LocalNotificationCenter::shared()->center().removeObserver(this);
+}
+
+std::shared_ptr<PresetsList> PresetsController::presetsList() const {
+    if (!presetsList_) presetsList_ = PresetsList::shared();
+    return presetsList_;
+}
+
+std::shared_ptr<PresetsController> PresetsController::self() {
+    return std::static_pointer_cast<PresetsController>(shared_from_this());
+}
+
+// MARK: Lifecycle
+
+void PresetsController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    if (auto field = outlets_.presetDescriptionField.lock()) {
+        field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
+        field->layer().setCornerRadius(4);
+    }
+    if (auto table = outlets_.tableView.lock()) {
+        table->setSeparatorColor(UIColor(0.369, 0.369, 0.388, 1));
+        table->setRowHeight(rowHeight);
+        table->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self()));
+        table->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self()));
+    }
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    auto with = [weak](void (PresetsController::*action)()) {
+        return [weak, action](double) {
+            if (auto me = std::static_pointer_cast<PresetsController>(weak.lock())) ((*me).*action)();
+        };
+    };
+    if (auto button = outlets_.importButton.lock()) button->setCallback(with(&PresetsController::importPressed));
+    if (auto button = outlets_.newPresetButton.lock()) button->setCallback(with(&PresetsController::newPresetPressed));
+    if (auto button = outlets_.reorderButton.lock()) button->setCallback(with(&PresetsController::reorderPressed));
+}
+
+void PresetsController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    auto& center = LocalNotificationCenter::shared()->center();
+    center.removeObserver(this, LocalNotificationCenter::presetLoaded());
+    center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
+                       [this](const Notification& notification) { presetChanged(notification); });
+    if (conductor_)
+        if (auto current = conductor_->currentPreset()) displayPreset(current);
+}
+
+void PresetsController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    startVUMeterTimer();
+    // The destructor stops following.
+    LevelMeterClock::followApplication(this, [this] { startVUMeterTimer(); }, [this] { stopVUMeterTimer(); });
+}
+
+void PresetsController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    stopVUMeterTimer();
+    LevelMeterClock::stopFollowingApplication(this);
+}
+
+void PresetsController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    // The share files live only while the screen is shown.
+    FileManager::defaultManager().removeItem(FileManager::defaultManager().cachesDirectory().appendingPathComponent(tempFolder));
+    LocalNotificationCenter::shared()->center().removeObserver(this);
+}
+
+// MARK: Meters
+
+void PresetsController::startVUMeterTimer() {
+    if (!isViewLoaded() || !view()->window()) return;
+    meterClock_.start();
+}
+
+void PresetsController::stopVUMeterTimer() { meterClock_.stop(); }
+
+double PresetsController::currentAmplitude() const {
+    return conductor_ ? conductor_->subhowl()->ampTracker()->amplitude() : 0;
+}
+
+// MARK: The list
+
+std::optional<std::size_t> PresetsController::currentRow() const {
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (!current) return std::nullopt;
+    const auto& sorted = presetsList()->sortedPresets();
+    for (std::size_t row = 0; row < sorted.size(); ++row)
+        if (sorted[row]->uid() == current->uid()) return row;
+    return std::nullopt;
+}
+
+void PresetsController::loadPreset(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (conductor_ && preset) conductor_->loadPreset(preset, false);
+}
+
+std::shared_ptr<SubhowlPreset> PresetsController::storedPreset(const std::string& uid) const {
+    for (const auto& preset : presetsList()->presets())
+        if (preset->uid() == uid) return preset;
+    return nullptr;
+}
+
+void PresetsController::nextPreset() {
+    const auto& sorted = presetsList()->sortedPresets();
+    if (!conductor_ || sorted.empty()) return;
+    const auto row = currentRow();
+    const auto index = row ? std::int64_t(*row) : -1;
+    loadPreset(sorted[std::size_t(positiveModulo(index + 1, std::int64_t(sorted.size())))]);
+}
+
+void PresetsController::previousPreset() {
+    const auto& sorted = presetsList()->sortedPresets();
+    if (!conductor_ || sorted.empty()) return;
+    const auto row = currentRow();
+    const auto index = row ? std::int64_t(*row) : 0;
+    loadPreset(sorted[std::size_t(positiveModulo(index - 1, std::int64_t(sorted.size())))]);
+}
+
+void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!preset) return;
+    laterOnMain(weak_from_this(), [text = preset->infoText()](PresetsController& me) {
+        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(text);
+    });
+    if (auto table = outlets_.tableView.lock()) table->reloadData();
+    selectCurrentPresetRow();
+}
+
+void PresetsController::selectCurrentPresetRow() {
+    auto table = outlets_.tableView.lock();
+    if (!table) return;
+    const auto row = currentRow();
+    if (!row) {
+        table->setContentOffset({0, 0}, false);
+        return;
+    }
+    laterOnMain(weak_from_this(), [row = int(*row)](PresetsController& me) {
+        auto table = me.outlets_.tableView.lock();
+        // The list may have shrunk meanwhile.
+        if (!table || table->numberOfSections() < 1 || row >= table->numberOfRows(0)) return;
+        table->selectRow(IndexPath(row, 0), true, UITableView::ScrollPosition::middle);
+    });
+}
+
+void PresetsController::appendPreset(const std::shared_ptr<SubhowlPreset>& preset) {
+    auto& list = *presetsList();
+    auto sorted = list.sortedPresets();
+    preset->setPosition(std::int64_t(sorted.size()));
+    sorted.push_back(preset);
+    list.setSortedPresets(std::move(sorted));
+}
+
+void PresetsController::publishPreset(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!conductor_ || !preset) return;
+    preset->setIsUser(true);
+    if (auto stored = storedPreset(preset->uid())) stored->setIsUser(true);
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
+    savePresetsList();
+}
+
+void PresetsController::savePresetsList() {
+    auto& list = *presetsList();
+    auto sorted = list.sortedPresets();
+    PresetsList::sortPresetsByPosition(sorted);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i]->setPosition(std::int64_t(i));
+        sorted[i]->setName(trimmed(sorted[i]->name()));
+    }
+    bool stored = false;
+    try {
+        const auto json = PresetsList::encode(sorted);
+        FilePersistence::save(json, AppGroup::sharedContainer(), PresetsList::fileName);
+        stored = true;
+        FilePersistence::save(json, PersistenceDirectory::documents(), PresetsList::fileName);
+    } catch (const std::exception&) {
+        std::cout << "error saving" << std::endl;
+    }
+    // The stored list is read back only once it holds this edit; otherwise the working list keeps it for the
+    // next save that succeeds.
+    bool reloaded = false;
+    if (stored) {
+        try {
+            reloaded = list.loadPresets(FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer()));
+        } catch (const std::exception&) {
+            std::cout << "*** error loading" << std::endl;
+        }
+    }
+    if (reloaded) {
+        auto fresh = list.presets();
+        PresetsList::sortPresetsByPosition(fresh);
+        list.setSortedPresets(std::move(fresh));
+    } else {
+        list.setSortedPresets(std::move(sorted));
+    }
+    if (conductor_)
+        if (auto current = conductor_->currentPreset()) displayPreset(current);
+}
+
+void PresetsController::mergeResourcePresets(const std::vector<std::string>& names) {
+    auto& list = *presetsList();
+    auto bundle = Bundle::main();
+    for (const auto& name : names) {
+        const auto url = bundle ? bundle->url(name, "json") : std::nullopt;
+        if (!url) continue;
+        std::ifstream in(url->path(), std::ios::binary);
+        if (!in) return;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+        if (json.is_discarded() || !json.is_array()) return;
+        std::vector<std::string> listed;
+        for (const auto& preset : list.sortedPresets()) listed.push_back(preset->name());
+        auto sorted = list.sortedPresets();
+        for (const auto& preset : SubhowlPreset::presetsFromArray(json))
+            if (std::find(listed.begin(), listed.end(), preset->name()) == listed.end()) sorted.push_back(preset);
+        list.setSortedPresets(std::move(sorted));
+        savePresetsList();
+    }
+}
+
+void PresetsController::presetChanged(const Notification& notification) {
+    if (!Thread::isMainThread()) {
+        auto copy = notification;
+        laterOnMain(weak_from_this(), [copy](PresetsController& me) { me.presetChanged(copy); });
+        return;
+    }
+    const void* own = conductor_ ? conductor_->notificationObject() : nullptr;
+    if (notification.object != own) return;
+    if (const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey))
+        displayPreset(*preset);
+}
+
+void PresetsController::newPresetPressed() {
+    auto preset = SubhowlPreset::make(newPresetName);
+    preset->setIsUser(true);
+    appendPreset(preset);
+    loadPreset(preset);
+    savePresetsList();
+}

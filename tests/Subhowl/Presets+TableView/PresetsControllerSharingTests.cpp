@@ -1,0 +1,276 @@
+// The presets panel's save pop-over result, sharing the current preset as a file, and importing a picked file.
+#include <gtest/gtest.h>
+
+#include "../Screens/Panels/PresetsScreenFixture.h"
+#include "PresetSavePopOver.h"
+#include "PresetUIButton.h"
+#include "UIActivityViewController.h"
+#include "UIDocumentPickerViewController.h"
+#include "UIPopoverPresentationController.h"
+
+namespace {
+
+using P = BaseParameter;
+
+class PresetsControllerSharingTests : public PresetsScreenFixture {
+protected:
+    void TearDown() override {
+        UIActivityViewController::setFolderPicker(nullptr);
+        PresetsScreenFixture::TearDown();
+    }
+    std::shared_ptr<PresetSavePopOver> openSave() {
+        screen->performSegue("SegueToSave", std::any(std::static_pointer_cast<UIViewController>(screen)));
+        drain();
+        return std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+    }
+    void saveAs(const std::string& name) {
+        auto popOver = openSave();
+        ASSERT_NE(popOver, nullptr);
+        popOver->outlets().nameTextField.lock()->setText(name);
+        popOver->outlets().saveButton.lock()->callback()(1);
+        drain();
+    }
+    // What an import of the file prints.
+    std::string import(const std::string& path) {
+        testing::internal::CaptureStdout();
+        auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{}, UIDocumentPickerViewController::Mode::importMode);
+        screen->documentPickerDidPick(*picker, {path});
+        drain();
+        return testing::internal::GetCapturedStdout();
+    }
+    float stored(const std::shared_ptr<SubhowlPreset>& preset, BaseParameter which) {
+        for (const auto& pair : preset->parameterValues())
+            if (pair->identifier() == BaseParameter::productPrefix + which.identifier()) return pair->value();
+        return -1;
+    }
+};
+
+TEST_F(PresetsControllerSharingTests, SavingUnderAListedNameOverwritesTheCurrentPresetInPlace) {
+    show({"Bass", "Other", "Third"});
+    load("Bass");
+    const auto otherBefore = named("Other")->encode();
+    set(P::cutoff, 0.3f);
+    auto popOver = openSave();
+    ASSERT_NE(popOver, nullptr);
+    EXPECT_EQ(popOver->outlets().nameTextField.lock()->text(), "Bass");  // the proposed name
+    popOver->outlets().saveButton.lock()->callback()(1);
+    drain();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Other", "Third"}));
+    EXPECT_FLOAT_EQ(stored(named("Bass"), P::cutoff), 0.3f);
+    EXPECT_TRUE(named("Bass")->isUser());
+
+    set(P::cutoff, 0.6f);
+    saveAs("Other");  // another preset's name: still the current one is overwritten
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Other", "Third"}));
+    EXPECT_FLOAT_EQ(stored(named("Bass"), P::cutoff), 0.6f);
+    EXPECT_EQ(named("Other")->encode(), otherBefore);
+    EXPECT_EQ(storedList()[1], otherBefore);
+    EXPECT_EQ(storedList(PersistenceDirectory::documents())[1], otherBefore);
+    EXPECT_EQ(storedList()[0]["name"], "Bass");
+}
+
+TEST_F(PresetsControllerSharingTests, ANewNameAppendsSelectsAndLeavesThePreviousPreset) {
+    show({"Bass", "Other"});
+    load("Bass");
+    const auto bassBefore = named("Bass")->encode();
+    description().setText("Fresh description");
+    set(P::cutoff, 0.42f);
+    saveAs("Bass ");  // differs by a trailing space: a new name, stored trimmed
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Other", "Bass"}));
+    EXPECT_EQ(named("Bass")->encode(), bassBefore);
+    const auto made = presets->sortedPresets()[2];
+    EXPECT_EQ(made->infoText(), "Fresh description");
+    EXPECT_FLOAT_EQ(stored(made, P::cutoff), 0.42f);
+    EXPECT_EQ(conductor->currentPreset()->uid(), made->uid());
+    drain();
+    EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(2, 0));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Bass", "Other", "Bass"}));
+}
+
+TEST_F(PresetsControllerSharingTests, WithoutACurrentPresetThePopOverProposesNewPresetAndWithoutADelegateOnlyCloses) {
+    show({"A"});
+    auto popOver = openSave();
+    ASSERT_NE(popOver, nullptr);
+    EXPECT_EQ(popOver->outlets().nameTextField.lock()->text(), "New Preset");
+    picture("save_popover_new");
+    popOver->setDelegate({});
+    popOver->savePressed();
+    drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(names(), std::vector<std::string>{"A"});
+    // A listed name without a current preset changes nothing either.
+    screen->savePreset("A", false);
+    EXPECT_EQ(names(), std::vector<std::string>{"A"});
+}
+
+TEST_F(PresetsControllerSharingTests, ShareFileNamesStayOneFileInTempAndFitTheFileSystem) {
+    std::string longName;
+    while (longName.size() < 300) longName += "Бас";
+    struct Case {
+        std::string name;
+        std::string file;  // "" when only the limits are checked
+    };
+    for (const Case& c : {Case{"Sub/Low", "Sub_Low.subhowl.json"}, Case{std::string("A\0B", 3), "A_B.subhowl.json"},
+                          Case{"Tab\there", "Tab_here.subhowl.json"}, Case{"", "Unnamed.subhowl.json"},
+                          Case{"..", "...subhowl.json"}, Case{"../../x", ".._.._x.subhowl.json"}, Case{longName, ""}}) {
+        const auto path = PresetsController::shareFilePath(c.name);
+        ASSERT_EQ(path.rfind("temp/", 0), 0u);
+        const auto file = path.substr(5);
+        EXPECT_EQ(file.find('/'), std::string::npos);
+        EXPECT_LE(file.size(), 255u);
+        if (!c.file.empty()) EXPECT_EQ(file, c.file);
+        // Whole characters only: the cut name is valid text that the file system takes.
+        EXPECT_NO_THROW(FilePersistence::saveData("{}", PersistenceDirectory::caches(), path));
+        EXPECT_TRUE(FilePersistence::exists(path, PersistenceDirectory::caches()));
+    }
+    const auto longFile = PresetsController::shareFilePath(longName).substr(5);
+    EXPECT_GT(longFile.size(), 230u);
+    EXPECT_EQ(longFile.substr(0, longFile.size() - 13).size() % 2, 0u);  // two bytes a Cyrillic letter
+}
+
+TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItToTheSheetCentredOnThePad) {
+    show({"Sub/Low"});
+    load("Sub/Low");
+    const auto folder = home / "picked";
+    std::filesystem::create_directories(folder);
+    std::optional<std::string> asked;
+    screen->sharePreset();
+    drain();
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    const std::filesystem::path file = sheet->activityItems()[0];
+    EXPECT_EQ(file.filename(), "Sub_Low.subhowl.json");
+    EXPECT_EQ(file.parent_path().filename(), "temp");
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), named("Sub/Low")->encodedText());
+    EXPECT_EQ(sheet->excludedActivityTypes(), std::vector<std::string>{UIActivityViewController::copyToPasteboardActivity});
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_NE(popover, nullptr);
+    picture("presets_share_sheet");  // laid out as drawn
+    EXPECT_EQ(popover->arrowDirection(), UIPopoverArrowDirection::unknown);
+    const auto centre = screen->view()->convert(CGPoint{screen->view()->bounds().midX(), screen->view()->bounds().midY()}, nullptr);
+    EXPECT_NEAR(popover->frameOfPresentedView().midX(), centre.x, 1);
+    EXPECT_NEAR(popover->frameOfPresentedView().midY(), centre.y, 1);
+    sheet->cancel();
+    drain();
+
+    // The sheet's folder picker receives that file.
+    UIActivityViewController::setFolderPicker([&] { return std::optional<std::string>(folder.string()); });
+    screen->sharePreset();
+    drain();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low.subhowl.json"));
+
+    // The screen going away takes the share files with it.
+    container->showChildView(ChildView::mainView);
+    drain();
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
+TEST_F(PresetsControllerSharingTests, AShareFileThatCannotBeWrittenShowsNoSheet) {
+    show({"Bass"});
+    load("Bass");
+    // A file where the folder "temp" should be.
+    const auto caches = FileManager::defaultManager().cachesDirectory().fileSystemPath();
+    std::ofstream(caches / "temp") << "in the way";
+    testing::internal::CaptureStdout();
+    screen->sharePreset();
+    testing::internal::GetCapturedStdout();
+    drain();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(PresetsControllerSharingTests, ImportAddsAnObjectAsAUserPresetAndLoadsIt) {
+    show({"A"});
+    screen->outlets().importButton.lock()->callback()(1);
+    drain();
+    auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(home.string());
+    auto preset = SubhowlPreset::make("Imported");
+    preset->setIsFavorite(true);
+    preset->setInfoText("from a friend");
+    const auto path = file("friend.subhowl.json", preset->encodedText());
+    picture("presets_document_picker");
+    picker->pick(path);
+    drain();
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Imported"}));
+    const auto imported = named("Imported");
+    EXPECT_EQ(imported->uid(), preset->uid());
+    EXPECT_TRUE(imported->isUser());
+    EXPECT_FALSE(imported->isFavorite());
+    EXPECT_EQ(imported->infoText(), "from a friend");
+    EXPECT_EQ(currentName(), "Imported");
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "Imported"}));
+    picture("presets_after_import");
+}
+
+TEST_F(PresetsControllerSharingTests, UnusableFilesChangeNothing) {
+    show({"A"});
+    const auto folder = home / "a folder.json";
+    std::filesystem::create_directories(folder);
+    const auto unreadable = file("locked.json", SubhowlPreset::make("Locked")->encodedText());
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const bool rootReadsAnyway = bool(std::ifstream(unreadable));
+    auto big = SubhowlPreset::make("Big");
+    big->setInfoText(std::string(PresetsController::maximumImportBytes, 'x'));
+    struct Case {
+        std::string path;
+        std::string printed;
+    };
+    std::vector<Case> cases{{file("list.json", "[" + SubhowlPreset::make("In a list")->encodedText() + "]"), ""},
+                            {file("scalar.json", "42"), ""},
+                            {file("broken.json", "{\"name\": "), "*** error parsing presets"},
+                            {file("big.json", big->encodedText()), "*** error loading"},
+                            {folder.string(), "*** error loading"},
+                            {(home / "missing.json").string(), "*** error loading"}};
+    if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading"});
+    for (const auto& c : cases) {
+        const auto printed = import(c.path);
+        if (c.printed.empty()) EXPECT_EQ(printed, "") << c.path;
+        else EXPECT_NE(printed.find(c.printed), std::string::npos) << c.path;
+        EXPECT_EQ(names(), std::vector<std::string>{"A"}) << c.path;
+        EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer())) << c.path;
+    }
+}
+
+TEST_F(PresetsControllerSharingTests, ImportingTwiceGivesTwoPresetsAndACollidingUidIsReplaced) {
+    show({"A"});
+    const auto path = file("twice.json", named("A")->encodedText());  // the listed preset's own uid
+    import(path);
+    import(path);
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "A", "A"}));
+    const auto& list = presets->sortedPresets();
+    EXPECT_NE(list[1]->uid(), list[0]->uid());
+    EXPECT_NE(list[2]->uid(), list[1]->uid());
+    EXPECT_NE(list[2]->uid(), list[0]->uid());
+}
+
+TEST_F(PresetsControllerSharingTests, ASharedFileImportedAgainRecreatesItsDescriptionAndSound) {
+    show({"Shared"});
+    load("Shared");
+    set(P::cutoff, 0.7f);
+    set(P::attack, 0.2f);
+    screen->savePreset("Shared", false);  // the knobs into the preset
+    conductor->currentPreset()->setInfoText("A shared sound.");
+    screen->sharePreset();
+    drain();
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    const auto path = sheet->activityItems()[0];
+    sheet->cancel();
+    drain();
+    set(P::cutoff, 0.1f);
+    import(path);
+    ASSERT_EQ(names().size(), 2u);
+    const auto again = presets->sortedPresets()[1];
+    EXPECT_EQ(again->infoText(), "A shared sound.");
+    EXPECT_FLOAT_EQ(stored(again, P::cutoff), 0.7f);
+    EXPECT_FLOAT_EQ(value(P::cutoff), 0.7f);  // loaded
+    EXPECT_FLOAT_EQ(value(P::attack), 0.2f);
+    EXPECT_TRUE(again->isUser());
+}
+
+}  // namespace

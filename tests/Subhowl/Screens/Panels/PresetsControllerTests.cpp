@@ -1,0 +1,216 @@
+// The presets panel's list: stepping, taps, the list file and its invariants, the factory merge, the current row,
+// the meters, and saves that fail or are read while they run.
+#include <gtest/gtest.h>
+
+#include "PresetsScreenFixture.h"
+#include "Timer.h"
+#include "UIStoryboard.h"
+#include "VUMeter.h"
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// A presets panel whose synth's amplitude the test sets.
+class LevelPresetsController : public PresetsController {
+public:
+    static inline double level = 0;
+
+protected:
+    double currentAmplitude() const override { return level; }
+};
+
+class PresetsControllerTests : public PresetsScreenFixture {
+protected:
+    int loadsAnnounced() const { return loads; }
+    void countLoads() {
+        LocalNotificationCenter::shared()->center().addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
+                                                               [this](const Notification&) { ++loads; });
+    }
+    void TearDown() override {
+        LocalNotificationCenter::shared()->center().removeObserver(this);
+        PresetsScreenFixture::TearDown();
+    }
+    int loads = 0;
+};
+
+TEST_F(PresetsControllerTests, NextAndPreviousWrapAtBothEndsAndStartFromTheEndsWithoutACurrentPreset) {
+    show({"A", "B", "C"});
+    struct Case {
+        std::string current;  // "" none
+        bool next;
+        std::string loaded;
+    };
+    for (const Case& c : {Case{"", true, "A"}, Case{"", false, "C"}, Case{"C", true, "A"}, Case{"A", false, "C"},
+                          Case{"A", true, "B"}, Case{"C", false, "B"}}) {
+        conductor->setCurrentPreset(c.current.empty() ? nullptr : named(c.current));
+        c.next ? screen->nextPreset() : screen->previousPreset();
+        EXPECT_EQ(currentName(), c.loaded) << "from '" << c.current << "' " << (c.next ? "next" : "previous");
+    }
+    presets->setSortedPresets({});
+    conductor->setCurrentPreset(nullptr);
+    screen->nextPreset();
+    screen->previousPreset();
+    EXPECT_EQ(conductor->currentPreset(), nullptr);
+}
+
+TEST_F(PresetsControllerTests, ATapLoadsItsRowButNotTheCurrentOneAgain) {
+    show({"A", "B", "C"});
+    countLoads();
+    table().delegate()->didSelectRow(table(), IndexPath(1, 0));
+    EXPECT_EQ(currentName(), "B");
+    EXPECT_EQ(loadsAnnounced(), 1);
+    table().delegate()->didSelectRow(table(), IndexPath(1, 0));
+    EXPECT_EQ(loadsAnnounced(), 1);
+}
+
+TEST_F(PresetsControllerTests, EverySaveNumbersTheListInOrderAndTrimsNamesInBothFiles) {
+    show({" Deep ", "Wide\n", "\tRound"});
+    named(" Deep ")->setPosition(7);
+    named("Wide\n")->setPosition(2);
+    named("\tRound")->setPosition(2);  // equal positions keep their list order
+    screen->savePresetsList();
+    const std::vector<std::string> expected{"Wide", "Round", "Deep"};
+    EXPECT_EQ(names(), expected);
+    for (const auto& where : {AppGroup::sharedContainer(), PersistenceDirectory::documents()}) {
+        EXPECT_EQ(storedNames(where), expected);
+        const auto stored = storedList(where);
+        for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i]["position"], i);
+    }
+    for (std::size_t i = 0; i < presets->sortedPresets().size(); ++i) {
+        EXPECT_EQ(presets->sortedPresets()[i]->position(), std::int64_t(i));
+        EXPECT_EQ(presets->sortedPresets()[i], presets->presets()[i]);  // read back: one set of objects
+    }
+}
+
+TEST_F(PresetsControllerTests, TheFactoryMergeAddsOnlyUnlistedNamesOnceAndKeepsUserPresets) {
+    show({"Mine", "Deep"});
+    named("Mine")->setIsUser(true);
+    named("Mine")->setInfoText("my own");
+    auto factory = nlohmann::json::array();
+    for (const auto& [name, position] : std::vector<std::pair<std::string, int>>{{"Deep", 0}, {"Mine", 1}, {"Round", 2}, {"Wide", 3}}) {
+        auto preset = SubhowlPreset::make(name);
+        preset->setPosition(position);
+        factory.push_back(preset->encode());
+    }
+    const auto resources = home / "resources";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources / "subSubhowl.json") << factory.dump();
+    Bundle::setMain(std::make_shared<Bundle>(resources, nlohmann::json::object()));
+
+    screen->mergeResourcePresets({"missing", "subSubhowl"});
+    auto merged = names();
+    std::sort(merged.begin() + 2, merged.end());
+    EXPECT_EQ(merged, (std::vector<std::string>{"Mine", "Deep", "Round", "Wide"}));
+    EXPECT_EQ(named("Mine")->infoText(), "my own");
+    EXPECT_TRUE(named("Mine")->isUser());
+    EXPECT_EQ(storedNames().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(presets->sortedPresets()[i]->position(), std::int64_t(i));
+
+    screen->mergeResourcePresets({"subSubhowl"});
+    EXPECT_EQ(names().size(), 4u);
+}
+
+TEST_F(PresetsControllerTests, TheCurrentRowIsSelectedAndCentredOrTheTableGoesToTheTop) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("Preset " + std::to_string(i));
+    show(many);
+    load("Preset 25");
+    drain();
+    ASSERT_TRUE(table().indexPathForSelectedRow());
+    EXPECT_EQ(table().indexPathForSelectedRow()->row, 25);
+    const auto row = table().rectForRow(IndexPath(25, 0));
+    EXPECT_NEAR(row.midY() - table().contentOffset().y, table().bounds().height() / 2, 1);
+    picture("presets_current");
+
+    conductor->setCurrentPreset(SubhowlPreset::make("Not listed"));
+    screen->selectCurrentPresetRow();
+    drain();
+    EXPECT_EQ(table().contentOffset().y, 0);
+}
+
+TEST_F(PresetsControllerTests, TheMetersShowTheCubeRootOfTheAmplitude) {
+    UIStoryboard::registerScene("PresetsPanel", "PresetsController", [] {
+        auto panel = std::make_shared<LevelPresetsController>();
+        panel->setViewBuilder([](UIViewController& c) { return PresetsPanelScene::build(static_cast<PresetsController&>(c)); });
+        return std::static_pointer_cast<UIViewController>(panel);
+    }, true);
+    LevelPresetsController::level = 0.125;
+    show({"A"});
+    EXPECT_FLOAT_EQ(screen->outlets().vuMeterLeft.lock()->value(), 0.5f);
+    EXPECT_FLOAT_EQ(screen->outlets().vuMeterRight.lock()->value(), 0.5f);
+    LevelPresetsController::level = 1;
+    advance(PresetsController::meterInterval);
+    EXPECT_FLOAT_EQ(screen->outlets().vuMeterLeft.lock()->value(), 1.0f);
+    // Starting again replaces the running timer.
+    const auto first = screen->animationTimer();
+    screen->startVUMeterTimer();
+    EXPECT_FALSE(first->isValid());
+    EXPECT_TRUE(screen->animationTimer()->isValid());
+}
+
+TEST_F(PresetsControllerTests, AFailedSaveKeepsTheEditShownAndTheNextSaveWritesIt) {
+    show({"A", "B"});
+    screen->savePresetsList();
+    std::filesystem::remove(FilePersistence::url(PresetsList::fileName, PersistenceDirectory::documents()).fileSystemPath());
+    FileManager::defaultManager().setSharedContainersAvailable(false);
+    testing::internal::CaptureStdout();
+    screen->newPresetPressed();
+    const auto printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("error saving"), std::string::npos);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", PresetsController::newPresetName}));
+    table().layoutIfNeeded();
+    EXPECT_EQ(table().numberOfRows(0), 3);
+    EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, PersistenceDirectory::documents()));
+
+    FileManager::defaultManager().setSharedContainersAvailable(true);
+    screen->savePresetsList();
+    const std::vector<std::string> all{"A", "B", PresetsController::newPresetName};
+    EXPECT_EQ(storedNames(), all);
+    EXPECT_EQ(storedNames(PersistenceDirectory::documents()), all);
+}
+
+TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePreviousFileWhole) {
+    show({"A", "B"});
+    screen->savePresetsList();
+    const auto before = FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer());
+    bool interrupted = false;
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        interrupted = std::filesystem::file_size(temporary) > 0;
+        throw std::runtime_error("power lost");
+    });
+    testing::internal::CaptureStdout();
+    screen->newPresetPressed();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("error saving"), std::string::npos);
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer()), before);
+    EXPECT_EQ(names().size(), 3u);
+}
+
+TEST_F(PresetsControllerTests, AReaderPollingWhileSavesRunOnAnotherThreadOnlyParsesWholeLists) {
+    show({"A", "B"});
+    screen->savePresetsList();
+    const auto path = FilePersistence::url(PresetsList::fileName, AppGroup::sharedContainer()).fileSystemPath();
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, broken{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+            if (json.is_discarded() || !json.is_array() || json.size() < 2) ++broken;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 40; ++i) screen->newPresetPressed();
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_EQ(storedNames().size(), 42u);
+}
+
+}  // namespace
