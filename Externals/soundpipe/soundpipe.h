@@ -465,6 +465,8 @@ typedef struct sp_pshift {
     SPFLOAT *ring;          /* SP_PSHIFT_RING samples, allocated by init */
     uint32_t writeIndex;
     double delay;           /* the first tap's delay in samples, 0 <= delay < window */
+    double step;            /* 1 - 2^(shift/12): how the delay moves per sample */
+    SPFLOAT cachedShift;    /* the shift the step was derived from */
 } sp_pshift;
 
 int sp_pshift_create(sp_pshift **p);

@@ -83,7 +83,7 @@ int sp_compressor_compute(sp_data *sp, sp_compressor *p, SPFLOAT *in, SPFLOAT *o
     if (gain > sp_compressor_max_gain_db) gain = sp_compressor_max_gain_db;
     p->gainDb = sp_filter_flush(gain);
 
-    double y = x * pow(10.0, p->gainDb / 20.0);
+    double y = p->gainDb == 0.0 ? x : x * pow(10.0, p->gainDb / 20.0);
     if (y > FLT_MAX) y = FLT_MAX;
     if (y < -FLT_MAX) y = -FLT_MAX;
     *out = (SPFLOAT)y;

@@ -47,6 +47,8 @@ int sp_pshift_init(sp_data *sp, sp_pshift *p)
     if (p->ring == NULL) return SP_NOT_OK;
     p->writeIndex = 0;
     p->delay = 0.0;
+    p->step = 0.0;
+    p->cachedShift = 0.0f;
     return SP_OK;
 }
 
@@ -73,12 +75,16 @@ int sp_pshift_compute(sp_data *sp, sp_pshift *p, SPFLOAT *in, SPFLOAT *out)
     if (window > sp_pshift_max_window) window = sp_pshift_max_window;
     double xfade = isfinite(*p->xfade) ? (double)*p->xfade : 0.0;
     if (xfade > window) xfade = window;
-    const double shift = isfinite(*p->shift) ? (double)*p->shift : 0.0;
+    if (*p->shift != p->cachedShift) {
+        const double shift = isfinite(*p->shift) ? (double)*p->shift : 0.0;
+        p->step = 1.0 - pow(2.0, shift / 12.0);
+        p->cachedShift = *p->shift;
+    }
 
     p->writeIndex = (p->writeIndex + 1u) & SP_PSHIFT_MASK;
     p->ring[p->writeIndex] = isfinite(*in) ? *in : 0.0f;
 
-    double d = fmod(p->delay + (1.0 - pow(2.0, shift / 12.0)) + window, window);
+    double d = fmod(p->delay + p->step + window, window);
     if (!(d >= 0.0)) d = (d < 0.0) ? d + window : 0.0;
     if (d >= window) d = 0.0;
     p->delay = d;
