@@ -372,6 +372,123 @@ int sp_dmetro_init(sp_data *sp, sp_dmetro *p);
  * ignored and may be NULL. */
 int sp_dmetro_compute(sp_data *sp, sp_dmetro *p, SPFLOAT *in, SPFLOAT *out);
 
+/* ---------------------------------------------------------------- dynamics, envelope, distortion and pitch
+ * compressor, autowah and pshift expose their controls as pointers to their own storage: a caller writes
+ * through them (*obj->ratio = v). The pointers are set by create and again by init. */
+
+/* compressor: feed-forward compressor on a peak follower, its gain smoothed with the attack time. */
+typedef struct sp_compressor {
+    SPFLOAT *ratio;         /* default 1; below 1 expands above the threshold */
+    SPFLOAT *thresh;        /* dB, default 0 */
+    SPFLOAT *atk;           /* seconds, default 0.1; 0 or less follows at once */
+    SPFLOAT *rel;           /* seconds, default 0.1 */
+    SPFLOAT ratioValue, threshValue, atkValue, relValue;
+    double envelope;        /* peak follower */
+    double gainDb;          /* smoothed gain in dB */
+    double attackPole, releasePole, smoothPole;
+    SPFLOAT cachedAtk, cachedRel;
+    int cachedSr;
+} sp_compressor;
+
+int sp_compressor_create(sp_compressor **p);
+int sp_compressor_destroy(sp_compressor **p);
+int sp_compressor_init(sp_data *sp, sp_compressor *p);
+int sp_compressor_compute(sp_data *sp, sp_compressor *p, SPFLOAT *in, SPFLOAT *out);
+
+/* adsr: gate-driven envelope of one-pole segments; times are time constants in seconds. */
+typedef struct sp_adsr {
+    SPFLOAT atk;            /* default 0.1; the attack's time constant is 0.6 atk */
+    SPFLOAT dec;            /* default 0.1 */
+    SPFLOAT sus;            /* level, default 0.5; above 1 the decay rises towards it */
+    SPFLOAT rel;            /* default 0.3 */
+    double y;               /* envelope */
+    SPFLOAT prevGate;
+    int mode;               /* clear, attack, decay or release */
+} sp_adsr;
+
+int sp_adsr_create(sp_adsr **p);
+int sp_adsr_destroy(sp_adsr **p);
+int sp_adsr_init(sp_data *sp, sp_adsr *p);
+/* The gate is the input: a rise starts the attack, a fall the release. */
+int sp_adsr_compute(sp_data *sp, sp_adsr *p, SPFLOAT *gate, SPFLOAT *out);
+
+/* autowah: a resonant band-pass swept by the input's own level. */
+typedef struct sp_autowah {
+    SPFLOAT *level;         /* default 0.1 */
+    SPFLOAT *wah;           /* 0 ... 1, default 0; 0 passes the input */
+    SPFLOAT *mix;           /* percent, default 100 */
+    SPFLOAT levelValue, wahValue, mixValue;
+    double follower, smoothedFollower;   /* envelope stages */
+    double c1, c2, gain;                 /* smoothed resonator coefficients */
+    double v1, v2;                       /* resonator state */
+    double fastPole, slowPole;
+    int cachedSr;
+} sp_autowah;
+
+int sp_autowah_create(sp_autowah **p);
+int sp_autowah_destroy(sp_autowah **p);
+int sp_autowah_init(sp_data *sp, sp_autowah *p);
+int sp_autowah_compute(sp_data *sp, sp_autowah *p, SPFLOAT *in, SPFLOAT *out);
+
+/* dist: modified tanh waveshaper with separate shapes for the two half-waves; with both shapes 0 it is
+ * 2 Q tanh(P x), P = 6.5536 pregain, Q = 0.30517578 postgain. Evaluated in double, its output always finite. */
+typedef struct sp_dist {
+    SPFLOAT pregain;        /* default 2 */
+    SPFLOAT postgain;       /* default 0.5 */
+    SPFLOAT shape1;         /* positive half-wave, default 0 */
+    SPFLOAT shape2;         /* negative half-wave, default 0 */
+    SPFLOAT mode;           /* unused */
+} sp_dist;
+
+int sp_dist_create(sp_dist **p);
+int sp_dist_destroy(sp_dist **p);
+int sp_dist_init(sp_data *sp, sp_dist *p);
+int sp_dist_compute(sp_data *sp, sp_dist *p, SPFLOAT *in, SPFLOAT *out);
+
+/* clip: sine soft clip, lim sin(pi x / (2 lim)) inside +-lim and +-lim outside; lim 0 or less gives 0. */
+typedef struct sp_clip {
+    SPFLOAT lim;            /* default 1 */
+} sp_clip;
+
+int sp_clip_create(sp_clip **p);
+int sp_clip_destroy(sp_clip **p);
+int sp_clip_init(sp_data *sp, sp_clip *p);
+int sp_clip_compute(sp_data *sp, sp_clip *p, SPFLOAT *in, SPFLOAT *out);
+
+/* bitcrush: quantises to steps of 1 / 2^floor(bitdepth) and holds each taken sample for sr / srate samples.
+ * The first output is 0; srate 0 or less holds the last sample taken. */
+typedef struct sp_bitcrush {
+    SPFLOAT bitdepth;       /* default 8 */
+    SPFLOAT srate;          /* Hz, default 10000 */
+    double phase;           /* cycles of the hold clock; a new sample is taken when it passes 0 */
+    SPFLOAT held;
+} sp_bitcrush;
+
+int sp_bitcrush_create(sp_bitcrush **p);
+int sp_bitcrush_destroy(sp_bitcrush **p);
+int sp_bitcrush_init(sp_data *sp, sp_bitcrush *p);
+int sp_bitcrush_compute(sp_data *sp, sp_bitcrush *p, SPFLOAT *in, SPFLOAT *out);
+
+/* pshift: two-tap delay-line pitch shifter; at shift 0 it delays its input by the window. */
+#define SP_PSHIFT_RING 65536
+typedef struct sp_pshift {
+    SPFLOAT *shift;         /* semitones, default 0 */
+    SPFLOAT *window;        /* samples, default 1000; at least 1 is used */
+    SPFLOAT *xfade;         /* samples, default 10; at most the window is used */
+    SPFLOAT shiftValue, windowValue, xfadeValue;
+    SPFLOAT *ring;          /* SP_PSHIFT_RING samples, allocated by init */
+    uint32_t writeIndex;
+    double delay;           /* the first tap's delay in samples, 0 <= delay < window */
+    double step;            /* 1 - 2^(shift/12): how the delay moves per sample */
+    SPFLOAT cachedShift;    /* the shift the step was derived from */
+} sp_pshift;
+
+int sp_pshift_create(sp_pshift **p);
+int sp_pshift_destroy(sp_pshift **p);
+/* Allocates the ring; not for the render thread. */
+int sp_pshift_init(sp_data *sp, sp_pshift *p);
+int sp_pshift_compute(sp_data *sp, sp_pshift *p, SPFLOAT *in, SPFLOAT *out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -129,7 +129,7 @@ OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const Audio
 void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_t frames) {
     Node& n = nodes_[std::size_t(index)];
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
-    if (n.renderedCycle == cycle) return;
+    if (n.renderedCycle == cycle && n.renderedTime == ts.mSampleTime && n.renderedFrames == frames) return;
     if (n.inProgress) {  // a loop in the graph: the node that closes it hears silence
         resetOutputList(n, frames);
         copyChannels(nullptr, n.output.list(), frames);
@@ -200,6 +200,8 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
     n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
     n.renderedCycle = cycle;
+    n.renderedTime = ts.mSampleTime;
+    n.renderedFrames = frames;
     n.inProgress = false;
 }
 
@@ -223,6 +225,8 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         if (in.tap) in.tap->write(in.output.list(), frames, int64_t(ts.mSampleTime));
         in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
         in.renderedCycle = cycle_.load(std::memory_order_relaxed);
+        in.renderedTime = ts.mSampleTime;
+        in.renderedFrames = frames;
     }
     const AudioBufferList* result = nullptr;
     if (outputIndex_ >= 0) {

@@ -14,8 +14,8 @@ class AVAudioMixerNode;
 
 // The engine's graph compiled for rendering: an immutable snapshot of nodes and connections with every
 // buffer sized up front. The render thread only reads it (plus per-node cycle marks), so rendering it
-// never allocates or locks. Each node renders at most once per cycle and keeps its output for every
-// destination.
+// never allocates or locks. Each node renders each stretch of its clock once and keeps its output for every
+// destination: once per cycle, unless a unit downstream pulls on a clock of its own.
 class AVAudioRenderGraph {
 public:
     enum class Kind { silent, unit, mixer, output, input };
@@ -41,6 +41,10 @@ public:
         AudioBufferListStorage outsideStep;   // the steps of a long pull from outside a cycle
         std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
+        // The stretch last rendered: a unit that pulls on a clock of its own (a varispeed) asks for other
+        // stretches within one cycle, and each is rendered once, whatever the fan-out.
+        double renderedTime = 0;
+        uint32_t renderedFrames = 0;
         bool inProgress = false;
         // This cycle's output is silence that stays silence until an input sounds: a unit said so with the
         // silent-output render flag, a mixer's inputs were all silent, or nothing is connected. Pulls pass it on.

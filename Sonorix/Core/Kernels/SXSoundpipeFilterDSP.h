@@ -92,11 +92,13 @@ public:
     }
 
     void process(uint32_t frameCount, uint32_t bufferOffset) override {
+        lastDifference_ = 0;
         if (!outBufferListPtr || modules_.empty()) return;
         const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
         const std::size_t channels = std::min<std::size_t>(
             {std::size_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers, modules_.size()});
         const bool running = isStarted();
+        double difference = 0;
         float values[kMaxParameters] = {};
         for (uint32_t i = 0; i < frameCount; ++i) {
             const uint32_t t = bufferOffset + i;
@@ -110,16 +112,24 @@ public:
                 if (running) {
                     module_.apply(modules_[c], values);
                     module_.compute(sp, modules_[c], &in, out);
+                    if (measuresDifference_) difference += std::fabs(double(in) - double(*out));
                 } else {
                     *out = in;
                 }
             }
         }
+        lastDifference_ = difference;
     }
 
     const SXLinearParameterRamp& ramp(std::size_t address) const { return ramps_[address]; }
     std::size_t moduleCount() const { return modules_.size(); }
     const Module* moduleObject(std::size_t index) const { return index < modules_.size() ? modules_[index] : nullptr; }
+
+protected:
+    // A member that reports how much it changes its input asks for the sum of |input - output| over every
+    // sample of each process call (the input as read before the module runs, so also in place); 0 when stopped.
+    void measureDifference() { measuresDifference_ = true; }
+    double lastDifference() const { return lastDifference_; }
 
 private:
     void destroyModules() {
@@ -141,4 +151,6 @@ private:
     std::vector<SXFilterParameter> parameters_;
     std::array<SXLinearParameterRamp, kMaxParameters> ramps_{};
     std::vector<Module*> modules_;
+    bool measuresDifference_ = false;
+    double lastDifference_ = 0;
 };

@@ -1,0 +1,199 @@
+#include "FilterNodeTable.h"
+#include "SXAmplitudeEnvelope.h"
+#include "SXAutoWah.h"
+#include "SXBitCrusher.h"
+#include "SXClipper.h"
+#include "SXDynamicRangeCompressor.h"
+#include "SXPitchShifter.h"
+#include "SXTanhDistortion.h"
+
+#include "AudioComponentDescriptions.h"
+#include "OfflineChainRig.h"
+#include "SignalAnalysis.h"
+#include "SonorixEngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using SXEffectNodesTest = SonorixEngineFixture;
+
+struct EffectNodeMember {
+    std::string name, subtype;
+    std::function<FilterNodeHandle()> make;
+    std::vector<SXFilterParameter> parameters;
+};
+
+template <typename Node>
+EffectNodeMember effectNode(std::string name) {
+    const auto& table = Node::SXKernelType::parameters;
+    return {std::move(name), Node::subtype, [] { return filterNodeHandle(Node::make()); },
+            {table.begin(), table.end()}};
+}
+
+const std::vector<EffectNodeMember>& effectNodes() {
+    static const std::vector<EffectNodeMember> members = {
+        effectNode<SXTanhDistortion>("SXTanhDistortion"),
+        effectNode<SXClipper>("SXClipper"),
+        effectNode<SXBitCrusher>("SXBitCrusher"),
+        effectNode<SXPitchShifter>("SXPitchShifter"),
+        effectNode<SXAutoWah>("SXAutoWah"),
+        effectNode<SXDynamicRangeCompressor>("SXDynamicRangeCompressor"),
+        effectNode<SXAmplitudeEnvelope>("SXAmplitudeEnvelope"),
+    };
+    return members;
+}
+
+static_assert(SXBitCrusher::bitDepthRange == ClosedRange<double>{1, 24} && SXBitCrusher::defaultSampleRate == 10000);
+static_assert(SXTanhDistortion::rampDurationAddress == 4 && SXClipper::rampDurationAddress == 1 &&
+              SXBitCrusher::rampDurationAddress == 2 && SXPitchShifter::rampDurationAddress == 3 &&
+              SXAutoWah::rampDurationAddress == 3 && SXDynamicRangeCompressor::rampDurationAddress == 4 &&
+              SXAmplitudeEnvelope::rampDurationAddress == 4);
+static_assert(SXDynamicRangeCompressor::ratioRange == ClosedRange<double>{0.01, 100});
+static_assert(SXAmplitudeEnvelope::sustainLevelRange == ClosedRange<double>{0, 99});
+
+}  // namespace
+
+TEST_F(SXEffectNodesTest, EachNodePublishesItsTableRegistersItsUnitAndStartsAtItsDefaults) {
+    for (const auto& m : effectNodes()) {
+        SCOPED_TRACE(m.name);
+        auto h = m.make();
+        ASSERT_TRUE(h.unit);
+        const auto description = h.unit->componentDescription();
+        EXPECT_EQ(description.componentType, fourCC("aufx"));
+        EXPECT_EQ(description.componentSubType, fourCC(m.subtype));
+        EXPECT_EQ(description.componentManufacturer, fourCC("Snrx"));
+        EXPECT_EQ(h.unit->componentName(), "Local " + m.name);
+        EXPECT_TRUE(h.toggle->isStarted());
+        auto tree = h.unit->parameterTree();
+        for (AUParameterAddress a = 0; a < m.parameters.size(); ++a) {
+            auto parameter = tree->parameterWithAddress(a);
+            ASSERT_TRUE(parameter);
+            EXPECT_EQ(parameter->identifier(), m.parameters[a].identifier);
+            EXPECT_EQ(parameter->flags(), 0xC2000000u);
+            EXPECT_EQ(h.value(a), m.parameters[a].defaultValue);
+        }
+    }
+}
+
+TEST_F(SXEffectNodesTest, TheNodeKeepsWhatIsSetWhileTheKernelClampsIt) {
+    struct Case {
+        const char* member;
+        AUParameterAddress address;
+        double value;
+        float kernel;
+    };
+    const Case cases[] = {
+        {"SXBitCrusher", 0, 30, 24},         {"SXBitCrusher", 0, 0, 1},        {"SXBitCrusher", 1, 25000, 20000},
+        {"SXClipper", 0, -0.2, 0},           {"SXTanhDistortion", 3, -12, -10}, {"SXPitchShifter", 0, 30, 24},
+        {"SXPitchShifter", 0, -30, -24},     {"SXAutoWah", 1, 3, 1},            {"SXDynamicRangeCompressor", 0, 0.5, 0.5},
+        {"SXAmplitudeEnvelope", 2, 150, 150},
+    };
+    for (const Case& c : cases) {
+        for (const auto& m : effectNodes()) {
+            if (m.name != c.member) continue;
+            SCOPED_TRACE(m.name + " := " + std::to_string(c.value));
+            auto h = m.make();
+            h.setValue(c.address, c.value);
+            EXPECT_EQ(h.value(c.address), c.value);
+            EXPECT_EQ(h.unit->parameterWithAddress(c.address), c.kernel);
+        }
+    }
+    // Ramp lengths and their read-backs.
+    for (const auto& m : effectNodes()) {
+        auto h = m.make();
+        const auto rampAddress = AUParameterAddress(m.parameters.size());
+        h.setRampDuration(0.5);
+        EXPECT_EQ(h.ramp(0)->getDurationInSamples(), 22050) << m.name;
+        EXPECT_EQ(h.unit->parameterWithAddress(rampAddress), 0.0f) << m.name;
+        h.setRampDuration(0.1);
+        EXPECT_EQ(h.ramp(0)->getDurationInSamples(), 4410) << m.name;
+    }
+}
+
+TEST_F(SXEffectNodesTest, ThePitchShifterDoublesAndHalvesASineAndShiftsOnAStraightLine) {
+    OfflineChainRig rig;
+    auto source = rig.source(0.25f, 440);
+    auto shifter = SXPitchShifter::make(source, 12);
+    rig.play(shifter);
+    rig.render(4096);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), 44100, 50, 0, 16384), 880, 22);  // sidebands at the window's rate pull the peak a little
+    shifter->setRampDuration(0);
+    shifter->setShift(-12);
+    rig.render(4096);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), 44100, 50, 0, 16384), 220, 5.5);
+
+    // 0 -> 12 over 0.1 s: the kernel's shift moves along a straight line over 4410 samples, in steps of 8 frames.
+    auto glide = SXPitchShifter::make(source);
+    rig.play(glide);
+    rig.render(512);
+    glide->setRampDuration(0.1);
+    glide->setShift(12);
+    const auto& ramp = *filterNodeHandle(glide).ramp(0);
+    for (int block = 0; block < 5; ++block) {
+        rig.render(512);
+        const double progress = std::min(1.0, double(512 * (block + 1) - 8) / 4410.0);
+        EXPECT_NEAR(ramp.getValue(), 12 * progress, 12 * 8 / 4410.0 + 1e-3) << block;
+    }
+}
+
+TEST_F(SXEffectNodesTest, TheCompressorReportsItsAmountAndTheEnvelopeGatesItsInput) {
+    OfflineChainRig rig;
+    auto source = rig.source(0.5f, 440);
+    auto compressor = SXDynamicRangeCompressor::make(source, 8, -30, 0.001, 0.05);
+    EXPECT_EQ(compressor->compressionAmount(), 0);
+    rig.play(compressor);
+    const auto out = rig.render(8192);
+    EXPECT_GT(compressor->compressionAmount(), 0.1);
+    EXPECT_LT(SignalAnalysis::peak(SignalAnalysis::slice(out, 4096, 4096)), 0.2);
+    compressor->stop();
+    rig.render(512);
+    EXPECT_EQ(compressor->compressionAmount(), 0);
+
+    auto envelope = SXAmplitudeEnvelope::make(source, 0.01, 0.01, 0.5, 0.01);
+    rig.play(envelope);
+    EXPECT_TRUE(envelope->isStarted());
+    EXPECT_TRUE(SignalAnalysis::isSilent(rig.render(2048), 0));  // silent until start
+    envelope->start();
+    rig.render(8192);
+    EXPECT_NEAR(SignalAnalysis::peak(rig.render(4096)), 0.25, 0.01);  // sustain 0.5 of 0.5
+    envelope->internalAU()->setShouldBypassEffect(true);                // bypass releases
+    rig.render(8192);
+    EXPECT_LT(SignalAnalysis::peak(rig.render(1024)), 1e-3);
+}
+
+// A sine through tanh distortion, a pitch shifter and a compressor: each stage acts where it should, and silence
+// gives silence.
+TEST_F(SXEffectNodesTest, AnOfflineChainActsStageByStageAndSilenceGivesSilence) {
+    OfflineChainRig rig;
+    auto source = rig.source(0.5f, 220);
+    auto tanh = SXTanhDistortion::make(source, 4, 0.5);
+    auto shifter = SXPitchShifter::make(tanh, 12);
+    auto compressor = SXDynamicRangeCompressor::make(shifter, 10, -30, 0.001, 0.05);
+    const double rate = SXSettings::sampleRate();
+
+    rig.play(tanh);
+    rig.render(4096);
+    auto shaped = rig.render(8192);
+    EXPECT_GT(SignalAnalysis::toneAmplitude(shaped, 660, rate), 0.1 * SignalAnalysis::toneAmplitude(shaped, 220, rate));
+
+    rig.play(shifter);
+    rig.render(4096);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), rate, 50, 600, 16384), 440, 11);
+
+    rig.play(compressor);
+    rig.render(8192);
+    const auto squeezed = rig.render(8192);
+    EXPECT_GT(compressor->compressionAmount(), 0.05);
+    const double inputPeak = SignalAnalysis::peak(shaped);
+    EXPECT_LT(SignalAnalysis::peak(squeezed), 0.5 * inputPeak);
+
+    auto generator = std::dynamic_pointer_cast<TestGainGeneratorUnit>(source->avAudioUnit()->auAudioUnit());
+    generator->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0);
+    rig.render(8192);
+    EXPECT_TRUE(SignalAnalysis::isSilent(rig.render(4096), 1e-6));
+}

@@ -1,0 +1,138 @@
+#include "KernelBuffers.h"
+#include "RageProcessor.h"
+#include "SXDynaRageCompressorDSPKernel.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Kernel = SXDynaRageCompressorDSPKernel;
+constexpr double kRate = 44100;
+
+std::unique_ptr<Kernel> preparedKernel(int32_t channels = 2) {
+    auto k = std::make_unique<Kernel>();
+    k->init(channels, kRate);
+    k->reset();
+    return k;
+}
+
+// Runs one channel of input through the kernel (both channels get it), returns channel 0.
+std::vector<float> run(Kernel& k, const std::vector<float>& in) {
+    KernelBuffers b(2, UInt32(in.size()));
+    b.in[0] = b.in[1] = in;
+    k.setBuffers(b.inList(), b.outList());
+    k.process(UInt32(in.size()), 0);
+    return b.out[0];
+}
+
+// Samples until the detector (read back from the gain) reaches 1 - e^-2 of a step to `level`.
+std::size_t attackSamples(Kernel& k, float threshold, float ratio, float level) {
+    const auto out = run(k, std::vector<float>(44100, level));
+    const float slope = 1 - 1 / ratio;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double gainDb = SignalAnalysis::decibels(out[i] / level);
+        const double detectorDb = threshold - gainDb / slope;
+        if (gainDb < -1e-4 && std::pow(10, detectorDb / 20) >= level * (1 - std::exp(-2.0))) return i;
+    }
+    return out.size();
+}
+
+}  // namespace
+
+TEST(SXDynaRageCompressorDSPKernel, ClampsTheDirectPathAndTheParameterPathDifferently) {
+    struct Case {
+        AUParameterAddress address;
+        float value, direct, parameter;
+    };
+    const Case cases[] = {
+        {Kernel::ratioAddress, 25, 20, 20},          {Kernel::ratioAddress, 0.5f, 1, 1},
+        {Kernel::thresholdAddress, 5, 0, 0},         {Kernel::thresholdAddress, -120, -100, -100},
+        {Kernel::attackDurationAddress, 0.1f, 20, 0.1f}, {Kernel::releaseDurationAddress, 0.05f, 20, 0.1f},
+        {Kernel::releaseDurationAddress, 900, 500, 500}, {Kernel::rageAddress, 30, 20, 20},
+    };
+    for (const auto& c : cases) {
+        auto direct = preparedKernel();
+        const std::function<void(float)> setters[] = {
+            [&](float v) { direct->setRatio(v); },           [&](float v) { direct->setThreshold(v); },
+            [&](float v) { direct->setAttackDuration(v); }, [&](float v) { direct->setReleaseDuration(v); },
+            [&](float v) { direct->setRage(v); }};
+        setters[c.address](c.value);
+        EXPECT_EQ(direct->internalData().values[c.address], c.direct) << "direct " << c.address;
+
+        auto tree = preparedKernel();
+        tree->setParameter(c.address, c.value);
+        EXPECT_EQ(tree->getParameter(c.address), c.parameter) << "parameter " << c.address;
+        // The parameter path only records the value: processing still uses the previous one.
+        run(*tree, std::vector<float>(4, 0));
+        EXPECT_EQ(tree->internalData().values[c.address], Kernel::kDefaults[c.address]) << c.address;
+
+        auto ramped = preparedKernel();
+        ramped->startRamp(c.address, c.value, 0);
+        run(*ramped, std::vector<float>(1, 0));
+        EXPECT_EQ(ramped->internalData().values[c.address], c.parameter) << "event " << c.address;
+    }
+    auto k = preparedKernel();
+    k->setParameter(5, 1);
+    EXPECT_EQ(k->getParameter(5), 0.0f);
+    k->setParameter(Kernel::ratioAddress, NAN);
+    EXPECT_EQ(k->getParameter(Kernel::ratioAddress), 1.0f);
+}
+
+TEST(SXDynaRageCompressorDSPKernel, RatioOneGivesTheRageStagesOutputExactlyAndRageOffTheInput) {
+    const auto in = SignalAnalysis::sine(220, kRate, 4096, 0.8);
+    auto k = preparedKernel();
+    RageProcessor rage(44100);
+    const auto out = run(*k, in);
+    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], rage.doRage(in[i], 0.1f, 0.1f)) << i;
+
+    auto off = preparedKernel();
+    off->setRageIsOn(false);
+    EXPECT_EQ(run(*off, in), in);
+
+    auto stopped = preparedKernel();
+    stopped->setThreshold(-60);
+    stopped->setRatio(20);
+    stopped->stop();
+    EXPECT_EQ(run(*stopped, in), in);
+}
+
+TEST(SXDynaRageCompressorDSPKernel, StaticCurveAroundTheThresholdForSeveralRatios) {
+    for (float ratio : {2.0f, 4.0f, 10.0f}) {
+        for (int step = -3; step <= 3; ++step) {
+            if (step == 0) continue;  // the knee
+            auto k = preparedKernel();
+            k->setRageIsOn(false);
+            k->setThreshold(-20);
+            k->setRatio(ratio);
+            const double inputDb = -20 + 3.0 * step;
+            const auto out = run(*k, SignalAnalysis::square(100, kRate, 22050, std::pow(10, inputDb / 20)));
+            const double expected = inputDb - (1 - 1 / ratio) * std::max(inputDb + 20, 0.0);
+            EXPECT_NEAR(SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 20000, 2000))),
+                        expected, 0.01)
+                << ratio << " " << inputDb;
+        }
+    }
+}
+
+TEST(SXDynaRageCompressorDSPKernel, AttackIsTwentyMillisecondsOnTheDirectPathAndATenthOfOneOnTheEventPath) {
+    auto direct = preparedKernel();
+    direct->setRageIsOn(false);
+    direct->setThreshold(-60);
+    direct->setRatio(10);
+    direct->setAttackDuration(0.1f);
+    EXPECT_NEAR(double(attackSamples(*direct, -60, 10, 0.5f)), 0.020 * kRate, 2);
+
+    auto event = preparedKernel();
+    event->setRageIsOn(false);
+    event->setThreshold(-60);
+    event->setRatio(10);
+    event->setAttackDuration(300);
+    event->startRamp(Kernel::attackDurationAddress, 0.1f, 0);
+    EXPECT_NEAR(double(attackSamples(*event, -60, 10, 0.5f)), 0.0001 * kRate, 1.5);
+}
