@@ -1,0 +1,48 @@
+/* Schroeder comb: a loop of looptime seconds fed back with gain g; the output is what leaves the loop, so the
+ * input comes out one loop later and its echoes decay 60 dB per revtime. */
+#include "sp_schroeder_support.h"
+
+int sp_comb_create(sp_comb **p)
+{
+    SP_FILTER_CREATE(sp_comb, p);
+    (*p)->revtime = 3.5f;
+    return SP_OK;
+}
+
+int sp_comb_destroy(sp_comb **p)
+{
+    if (p == NULL || *p == NULL) return SP_NOT_OK;
+    sp_delayline_free(&(*p)->line);
+    free(*p);
+    *p = NULL;
+    return SP_OK;
+}
+
+int sp_comb_init(sp_data *sp, sp_comb *p, SPFLOAT looptime)
+{
+    if (p == NULL) return SP_NOT_OK;
+    if (sp_delayline_size(&p->line, sp_schroeder_loop_samples(sp, looptime)) != SP_OK) return SP_NOT_OK;
+    p->looptime = (SPFLOAT)((double)p->line.size / sp_filter_rate(sp));
+    p->revtime = 3.5f;
+    p->coef = sp_schroeder_coef(sp, p->line.size, p->revtime);
+    p->cachedRevtime = p->revtime;
+    return SP_OK;
+}
+
+int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out)
+{
+    if (p == NULL || in == NULL || out == NULL) return SP_NOT_OK;
+    if (p->line.buf == NULL) {
+        *out = 0.0f;
+        return SP_NOT_OK;
+    }
+    if (p->revtime != p->cachedRevtime) {
+        p->coef = sp_schroeder_coef(sp, p->line.size, p->revtime);
+        p->cachedRevtime = p->revtime;
+    }
+    const double x = isfinite(*in) ? (double)*in : 0.0;
+    const double delayed = sp_delayline_oldest(&p->line);
+    sp_delayline_push(&p->line, (SPFLOAT)sp_filter_flush(x + p->coef * delayed));
+    *out = (SPFLOAT)delayed;
+    return SP_OK;
+}
