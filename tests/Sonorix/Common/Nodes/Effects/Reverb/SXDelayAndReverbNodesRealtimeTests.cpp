@@ -15,7 +15,7 @@ namespace {
 
 using SXDelayAndReverbNodesRealtime = SonorixEngineFixture;
 
-// A sine through every delay, phaser and reverb in series renders without allocating after its first cycle while
+// A sine through every delay, chorus, flanger, phaser and reverb in series renders without allocating after its first cycle while
 // another thread changes their targets and ramp durations, clears them, stops and starts them, and now and then
 // takes their render resources away and gives them back. Under the thread sanitizer the same run shows the
 // nodes, the units and the kernels' hand-off free of races.
@@ -23,7 +23,7 @@ TEST_F(SXDelayAndReverbNodesRealtime, EveryMemberRendersWithoutAllocatingWhileAn
     OfflineChainRig rig;
     std::shared_ptr<SXNode> previous = rig.source(0.5f, 220);
     std::vector<FilterNodeHandle> chain;
-    for (const auto& m : effectNodeMembers()) {
+    for (const auto& m : allEffectNodeMembers()) {
         chain.push_back(m.make(previous));
         previous = chain.back().node;
     }
@@ -35,9 +35,9 @@ TEST_F(SXDelayAndReverbNodesRealtime, EveryMemberRendersWithoutAllocatingWhileAn
     std::thread controller([&] {
         std::minstd_rand random(5);
         for (int i = 0; !done.load(); ++i) {
-            const auto& m = effectNodeMembers()[std::size_t(i) % chain.size()];
+            const auto& m = allEffectNodeMembers()[std::size_t(i) % chain.size()];
             auto& h = chain[std::size_t(i) % chain.size()];
-            const auto parameters = m.kernel().parameters;
+            const auto parameters = m.parameters;
             for (AUParameterAddress a = 0; a < parameters.size(); ++a)
                 h.setValue(a, std::uniform_real_distribution<double>(parameters[a].lower, parameters[a].upper)(random));
             h.setRampDuration(0.001 * (i % 20));

@@ -33,7 +33,7 @@ TEST_F(SXDelayAndReverbNodesTest, EachMemberPublishesItsTableAsItsTreeAndStartsA
         ASSERT_TRUE(h.unit);
         EXPECT_EQ(h.unit->componentName(), "Local SX" + m.name);
         EXPECT_TRUE(h.toggle->isStarted());
-        const auto& expected = m.kernel().parameters;
+        const auto& expected = m.parameters;
         auto tree = h.unit->parameterTree();
         for (AUParameterAddress a = 0; a < expected.size(); ++a) {
             auto parameter = tree->parameterWithAddress(a);
