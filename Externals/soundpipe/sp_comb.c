@@ -21,12 +21,7 @@ int sp_comb_destroy(sp_comb **p)
 int sp_comb_init(sp_data *sp, sp_comb *p, SPFLOAT looptime)
 {
     if (p == NULL) return SP_NOT_OK;
-    if (sp_delayline_size(&p->line, sp_schroeder_loop_samples(sp, looptime)) != SP_OK) return SP_NOT_OK;
-    p->looptime = (SPFLOAT)((double)p->line.size / sp_filter_rate(sp));
-    p->revtime = 3.5f;
-    p->coef = sp_schroeder_coef(sp, p->line.size, p->revtime);
-    p->cachedRevtime = p->revtime;
-    return SP_OK;
+    return sp_schroeder_init(sp, &p->line, looptime, &p->looptime, &p->revtime, &p->coef, &p->cachedRevtime);
 }
 
 int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out)
@@ -36,10 +31,7 @@ int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out)
         *out = 0.0f;
         return SP_NOT_OK;
     }
-    if (p->revtime != p->cachedRevtime) {
-        p->coef = sp_schroeder_coef(sp, p->line.size, p->revtime);
-        p->cachedRevtime = p->revtime;
-    }
+    sp_schroeder_follow(sp, &p->line, p->revtime, &p->coef, &p->cachedRevtime);
     const double x = isfinite(*in) ? (double)*in : 0.0;
     const double delayed = sp_delayline_oldest(&p->line);
     sp_delayline_push(&p->line, (SPFLOAT)sp_filter_flush(x + p->coef * delayed));

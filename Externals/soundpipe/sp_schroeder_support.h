@@ -23,4 +23,26 @@ static inline double sp_schroeder_coef(const sp_data *sp, size_t loopSamples, SP
     return exponent < -36.84 ? 0.0 : exp(exponent);
 }
 
+/* Sizes the loop for a loop time (reusing it when the size is unchanged), silences it, reports the loop time
+ * it came to, and sets revtime to its default 3.5 s with its coefficient. */
+static inline int sp_schroeder_init(sp_data *sp, sp_delayline *line, SPFLOAT looptime, SPFLOAT *sized, SPFLOAT *revtime,
+                                    double *coef, SPFLOAT *cachedRevtime)
+{
+    if (sp_delayline_size(line, sp_schroeder_loop_samples(sp, looptime)) != SP_OK) return SP_NOT_OK;
+    *sized = (SPFLOAT)((double)line->size / sp_filter_rate(sp));
+    *revtime = 3.5f;
+    *coef = sp_schroeder_coef(sp, line->size, *revtime);
+    *cachedRevtime = *revtime;
+    return SP_OK;
+}
+
+/* Derives the coefficient again when revtime changed since it was last derived. */
+static inline void sp_schroeder_follow(const sp_data *sp, const sp_delayline *line, SPFLOAT revtime, double *coef,
+                                       SPFLOAT *cachedRevtime)
+{
+    if (revtime == *cachedRevtime) return;
+    *coef = sp_schroeder_coef(sp, line->size, revtime);
+    *cachedRevtime = revtime;
+}
+
 #endif
