@@ -2,6 +2,7 @@
 
 #include "BuiltInEffectRegistry.h"
 #include "MusicDevice.h"
+#include "AVAudioEngine.h"
 #include "SXManager.h"
 
 AudioComponentDescription SXReverb2::cd() { return BuiltInEffectRegistry::reverb2Description(); }
