@@ -59,7 +59,7 @@ void BuiltInReverb2::applySettings() noexcept {
         seed = seed * 1664525u + 1013904223u;
         const double position = k == 0 ? 0.0 : double(seed >> 8) / double(1u << 24);
         const double seconds = first + (last - first) * position;
-        tapDelay_[k] = std::clamp<std::size_t>(std::size_t(seconds * rate), 1, early_.empty() ? 1 : early_[0].size() - 1);
+        tapDelay_[k] = std::clamp<std::size_t>(std::size_t(std::lround(seconds * rate)), 1, early_.empty() ? 1 : early_[0].size() - 1);
         tapGain_[k] = float(std::exp(-3.0 * position));
         total += tapGain_[k] * tapGain_[k];
     }
