@@ -489,6 +489,191 @@ int sp_pshift_destroy(sp_pshift **p);
 int sp_pshift_init(sp_data *sp, sp_pshift *p);
 int sp_pshift_compute(sp_data *sp, sp_pshift *p, SPFLOAT *in, SPFLOAT *out);
 
+/* ---------------------------------------------------------------- delays and reverbs
+ * Every init below writes the documented defaults, clears the state and sizes its buffers; called again on the
+ * same context with the same sizes it reuses them, so a kernel may clear a module by initialising it again.
+ * The modules that came from block-diagram sources (zitarev, phaser) keep the published convention for their
+ * controls: pointer fields into the module's own storage, written as *obj->field = v, defaults set by init. */
+
+/* vdelay: variable delay with 4-point Lagrange interpolation and feedback; outputs the delayed signal alone.
+ * The ring is a few samples longer than maxdel, so every delay from 0 to maxdel (inclusive) is a true delay. */
+typedef struct sp_vdelay {
+    SPFLOAT del;            /* delay in seconds, default maxdel / 2; clamped to 0 ... maxdel */
+    SPFLOAT feedback;       /* share of the last output added to the input written, default 0 */
+    SPFLOAT maxdel;         /* seconds, as given to init */
+    SPFLOAT last;           /* last output, fed back */
+    SPFLOAT *buf;           /* ring of size samples */
+    size_t size;
+    size_t writePos;
+} sp_vdelay;
+
+int sp_vdelay_create(sp_vdelay **p);
+int sp_vdelay_destroy(sp_vdelay **p);
+int sp_vdelay_init(sp_data *sp, sp_vdelay *p, SPFLOAT maxdel);
+int sp_vdelay_compute(sp_data *sp, sp_vdelay *p, SPFLOAT *in, SPFLOAT *out);
+/* Silences the ring and rewinds the write index; the last output (feedback memory) is kept. */
+int sp_vdelay_reset(sp_data *sp, sp_vdelay *p);
+
+/* Delay lines shared by the reverbs: a ring of whole samples. */
+typedef struct sp_delayline {
+    SPFLOAT *buf;
+    size_t size;
+    size_t pos;             /* next write index; buf[pos] is the oldest sample */
+} sp_delayline;
+
+/* zitarev: eight-loop feedback-delay-network reverb with a Hadamard mix, two-band decay, high-frequency
+ * damping, two peaking equalizer sections and a dry/wet mix. Output level and mix fade in from 0. */
+#define SP_ZITAREV_MAX_PREDELAY_MS 200.0f
+typedef struct sp_zitarev {
+    SPFLOAT *in_delay;      /* pre-delay in ms, default 60; clamped to 0 ... 200 at any rate */
+    SPFLOAT *lf_x;          /* low/mid crossover in Hz, default 200 */
+    SPFLOAT *rt60_low;      /* low-band T60 in s, default 3; floored at 0.01 */
+    SPFLOAT *rt60_mid;      /* mid-band T60 in s, default 2; floored at 0.01 */
+    SPFLOAT *hf_damping;    /* Hz where the T60 is half the mid T60, default 6000 */
+    SPFLOAT *eq1_freq;      /* default 315 Hz */
+    SPFLOAT *eq1_level;     /* dB, default 0 */
+    SPFLOAT *eq2_freq;      /* default 1500 Hz */
+    SPFLOAT *eq2_level;     /* dB, default 0 */
+    SPFLOAT *mix;           /* 0 dry ... 1 wet, default 1 */
+    SPFLOAT *level;         /* output gain in dB, default -20 */
+    SPFLOAT controls[11];   /* the storage the pointers above point into, in that order */
+    SPFLOAT cached[11];     /* controls the coefficients were derived from */
+    int sr;
+    sp_delayline predelay[2];
+    sp_delayline loop[8];   /* plain delay part of each loop */
+    sp_delayline diffuser[8]; /* the all-pass part of each loop */
+    double feedback[8];     /* each loop's damped, scaled feedback written next sample */
+    double lowIn[8], lowOut[8], dampOut[8];
+    double gMid[8], gLow[8], pole[8];
+    double lowA, lowB;      /* crossover low-pass coefficients */
+    double eqA[2], eqB[2], eqK[2];
+    double eqState[2][2][4]; /* [channel][section] x1 x2 y1 y2 of the all-pass */
+    double levelGain;       /* 10^(level / 20) */
+    double gain, wet;       /* smoothed level gain and mix */
+} sp_zitarev;
+
+int sp_zitarev_create(sp_zitarev **p);
+int sp_zitarev_destroy(sp_zitarev **p);
+int sp_zitarev_init(sp_data *sp, sp_zitarev *p);
+int sp_zitarev_compute(sp_data *sp, sp_zitarev *p, SPFLOAT *in1, SPFLOAT *in2, SPFLOAT *out1, SPFLOAT *out2);
+
+/* revsc: eight modulated delay lines joined at a lossless junction, each with a one-pole low-pass; wet only.
+ * The modulation comes from fixed seeds, so renders are reproducible. */
+typedef struct sp_revsc_line {
+    SPFLOAT *buf;
+    size_t size;
+    size_t writePos;
+    double delay;           /* current delay in samples */
+    double step;            /* change of the delay per sample in this segment */
+    int remaining;          /* samples left in this segment */
+    int seed;
+    double filter;          /* low-pass state */
+} sp_revsc_line;
+
+typedef struct sp_revsc {
+    SPFLOAT feedback;       /* default 0.97; clamped to 0 ... 1 */
+    SPFLOAT lpfreq;         /* Hz, default 10000 */
+    sp_revsc_line line[8];
+    double damp;
+    SPFLOAT cachedLpfreq;
+    int sr;
+} sp_revsc;
+
+int sp_revsc_create(sp_revsc **p);
+int sp_revsc_destroy(sp_revsc **p);
+int sp_revsc_init(sp_data *sp, sp_revsc *p);
+int sp_revsc_compute(sp_data *sp, sp_revsc *p, SPFLOAT *in1, SPFLOAT *in2, SPFLOAT *out1, SPFLOAT *out2);
+
+/* allpass and comb: Schroeder units with a loop of round(looptime * sr) samples, at least 1 and at most
+ * SP_LOOPTIME_MAX seconds (checked before allocating); g = 0.001^(looptime / revtime), 0 for revtime <= 0. */
+#define SP_LOOPTIME_MAX 10.0f
+typedef struct sp_allpass {
+    SPFLOAT revtime;        /* s to decay 60 dB, default 3.5 */
+    SPFLOAT looptime;       /* s, as the loop was sized */
+    sp_delayline line;
+    double coef;
+    SPFLOAT cachedRevtime;
+} sp_allpass;
+
+int sp_allpass_create(sp_allpass **p);
+int sp_allpass_destroy(sp_allpass **p);
+int sp_allpass_init(sp_data *sp, sp_allpass *p, SPFLOAT looptime);
+int sp_allpass_compute(sp_data *sp, sp_allpass *p, SPFLOAT *in, SPFLOAT *out);
+
+typedef struct sp_comb {
+    SPFLOAT revtime;        /* s to decay 60 dB, default 3.5 */
+    SPFLOAT looptime;
+    sp_delayline line;
+    double coef;
+    SPFLOAT cachedRevtime;
+} sp_comb;
+
+int sp_comb_create(sp_comb **p);
+int sp_comb_destroy(sp_comb **p);
+int sp_comb_init(sp_data *sp, sp_comb *p, SPFLOAT looptime);
+int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out);
+
+/* jcrev: three series all-passes into four parallel combs, lengths fixed in samples; no controls. */
+typedef struct sp_jcrev {
+    sp_delayline allpass[3];
+    sp_delayline comb[4];
+    double lastSum;         /* the comb states' sum, output one sample later */
+} sp_jcrev;
+
+int sp_jcrev_create(sp_jcrev **p);
+int sp_jcrev_destroy(sp_jcrev **p);
+int sp_jcrev_init(sp_data *sp, sp_jcrev *p);
+int sp_jcrev_compute(sp_data *sp, sp_jcrev *p, SPFLOAT *in, SPFLOAT *out);
+
+/* phaser: four swept second-order all-passes per channel with feedback; the right sweep lags the left by a
+ * quarter cycle. VibratoMode on outputs the all-pass chain alone (no dry share, so no notches). */
+typedef struct sp_phaser {
+    SPFLOAT *MaxNotch1Freq; /* Hz, default 800 */
+    SPFLOAT *MinNotch1Freq; /* Hz, default 100; above the maximum the sweep still runs between the two */
+    SPFLOAT *Notch_width;   /* Hz, default 1000 */
+    SPFLOAT *NotchFreq;     /* ratio between the notches, default 1.5 */
+    SPFLOAT *VibratoMode;   /* 0 or 1 (truncated), default 0 */
+    SPFLOAT *depth;         /* 0 ... 1, default 1 */
+    SPFLOAT *feedback_gain; /* default 0; held below 1 in magnitude */
+    SPFLOAT *invert;        /* 0 or 1 (truncated), default 0 */
+    SPFLOAT *level;         /* dB, default 0 */
+    SPFLOAT *lfobpm;        /* sweep rate in cycles per minute, default 30 */
+    SPFLOAT controls[10];   /* the storage the pointers above point into, in that order */
+    double phase;           /* LFO phase in cycles */
+    double state[2][4][2];  /* [channel][section] two states of each all-pass */
+    double last[2];         /* each channel's previous chain output, fed back */
+    int sr;
+} sp_phaser;
+
+int sp_phaser_create(sp_phaser **p);
+int sp_phaser_destroy(sp_phaser **p);
+int sp_phaser_init(sp_data *sp, sp_phaser *p);
+int sp_phaser_compute(sp_data *sp, sp_phaser *p, SPFLOAT *in1, SPFLOAT *in2, SPFLOAT *out1, SPFLOAT *out2);
+
+/* conv: uniformly partitioned FFT convolution with a table, unity gain, one partition of latency. The partition
+ * must be a power of two of at least 4; init refuses any other (logging nothing itself) and an object whose
+ * init failed outputs silence. The table is read at init only. */
+typedef struct sp_conv {
+    int ready;              /* 1 once init succeeded */
+    size_t partition;       /* P */
+    size_t partitions;      /* N = ceil(table size / P) */
+    void *forward, *inverse; /* real FFT plans of 2P points */
+    float *irSpectra;       /* N spectra of P + 1 complex values (interleaved re, im) */
+    float *inSpectra;       /* ring of N input spectra, same shape */
+    size_t newest;          /* ring index of the newest input spectrum */
+    float *inBlock;         /* P input samples being collected */
+    float *outBlock;        /* P output samples being played */
+    float *tail;            /* P samples of overlap carried to the next block */
+    float *work;            /* 2P time samples for the transforms */
+    float *accumulator;     /* P + 1 complex values */
+    size_t pos;             /* position inside the block */
+} sp_conv;
+
+int sp_conv_create(sp_conv **p);
+int sp_conv_destroy(sp_conv **p);
+int sp_conv_init(sp_data *sp, sp_conv *p, sp_ftbl *ft, SPFLOAT iPartLen);
+int sp_conv_compute(sp_data *sp, sp_conv *p, SPFLOAT *in, SPFLOAT *out);
+
 #ifdef __cplusplus
 }
 #endif

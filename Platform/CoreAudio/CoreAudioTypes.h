@@ -165,6 +165,8 @@ constexpr OSType kAudioUnitSubType_LowShelfFilter = fourCharCode("lshf");
 constexpr OSType kAudioUnitSubType_HighShelfFilter = fourCharCode("hshf");
 constexpr OSType kAudioUnitSubType_DynamicsProcessor = fourCharCode("dcmp");
 constexpr OSType kAudioUnitSubType_Delay = fourCharCode("dely");
+constexpr OSType kAudioUnitSubType_Reverb = fourCharCode("rvrb");
+constexpr OSType kAudioUnitSubType_Reverb2 = fourCharCode("rvb2");
 
 // Audio data format identifiers (file settings).
 constexpr UInt32 kAudioFormatLinearPCM = fourCharCode("lpcm");

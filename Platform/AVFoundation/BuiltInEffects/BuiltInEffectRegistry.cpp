@@ -8,6 +8,8 @@
 #include "BuiltInHighShelf.h"
 #include "BuiltInLowPass.h"
 #include "BuiltInLowShelf.h"
+#include "BuiltInReverb.h"
+#include "BuiltInReverb2.h"
 
 #include <memory>
 
@@ -40,6 +42,8 @@ AudioComponentDescription lowShelfFilterDescription() { return builtIn(kAudioUni
 AudioComponentDescription highShelfFilterDescription() { return builtIn(kAudioUnitSubType_HighShelfFilter); }
 AudioComponentDescription dynamicsProcessorDescription() { return builtIn(kAudioUnitSubType_DynamicsProcessor); }
 AudioComponentDescription delayDescription() { return builtIn(kAudioUnitSubType_Delay); }
+AudioComponentDescription reverbDescription() { return builtIn(kAudioUnitSubType_Reverb); }
+AudioComponentDescription reverb2Description() { return builtIn(kAudioUnitSubType_Reverb2); }
 }  // namespace BuiltInEffectRegistry
 
 void registerBuiltInEffects() {
@@ -54,6 +58,8 @@ void registerBuiltInEffects() {
             {BuiltInEffectRegistry::dynamicsProcessorDescription(), "Built-in: Dynamics Processor",
              &make<BuiltInDynamicsProcessor>},
             {BuiltInEffectRegistry::delayDescription(), "Built-in: Delay", &make<BuiltInDelay>},
+            {BuiltInEffectRegistry::reverbDescription(), "Built-in: Reverb", &make<BuiltInReverb>},
+            {BuiltInEffectRegistry::reverb2Description(), "Built-in: Reverb 2", &make<BuiltInReverb2>},
         };
         for (const Entry& entry : entries) {
             auto makeEffect = entry.makeEffect;

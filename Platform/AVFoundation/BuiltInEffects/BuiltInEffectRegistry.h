@@ -14,6 +14,8 @@ AudioComponentDescription lowShelfFilterDescription();     // aufx/lshf/appl
 AudioComponentDescription highShelfFilterDescription();    // aufx/hshf/appl
 AudioComponentDescription dynamicsProcessorDescription();  // aufx/dcmp/appl
 AudioComponentDescription delayDescription();              // aufx/dely/appl
+AudioComponentDescription reverbDescription();             // aufx/rvrb/appl
+AudioComponentDescription reverb2Description();            // aufx/rvb2/appl
 
 }  // namespace BuiltInEffectRegistry
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,13 @@
 #include "SXLinearParameterRamp.h"
 #include "SXSoundpipeDSPBase.h"
 
-// A filter member's Soundpipe module: its life-cycle functions, how the ramp values (in address order) reach
-// its fields every frame, and the fixed fields set right after each init (none when null).
+// A member's Soundpipe module: its life-cycle functions, how the ramp values (in address order) reach its fields
+// every frame, and the fixed fields set right after each init (none when null).
+//
+// Three optional traits serve the delays and reverbs: a module that renders the first two channels as one
+// stereo pair (computePair instead of compute); a module sized by a loop time, initialised with the kernel's
+// loop time (initializeConstant, 0.1 s until then) instead of init; and a member whose values reach the module
+// unclamped.
 template <typename Module>
 struct SXFilterModule {
     int (*create)(Module**);
@@ -22,10 +28,15 @@ struct SXFilterModule {
     int (*destroy)(Module**);
     void (*apply)(Module*, const float* values);
     void (*configure)(Module*) = nullptr;
+    int (*computePair)(sp_data*, Module*, SPFLOAT*, SPFLOAT*, SPFLOAT*, SPFLOAT*) = nullptr;
+    int (*initWithLoopTime)(sp_data*, Module*, SPFLOAT) = nullptr;
+    bool clampsValues = true;
 };
 
 // The filter family's kernel: one module object per channel (at least two, so that one- and two-channel
-// streams keep the channel-0 object and the other-channel object), one linear ramp per parameter.
+// streams keep the channel-0 object and the other-channel object), one linear ramp per parameter. A pair module
+// has one object for channels 0 and 1: a one-channel stream feeds channel 0 to both of its inputs and takes
+// channel 0 back; channels from the third on are left as they are while it runs.
 //
 // Addresses 0 ... n-1 are the parameters; address n is the ramp duration (seconds, read back in whole seconds).
 // A value is clamped to its parameter's range as it is set, and a value that is not a finite number is ignored
@@ -38,7 +49,8 @@ struct SXFilterModule {
 template <typename Module>
 class SXSoundpipeFilterDSP : public SXSoundpipeDSPBase {
 public:
-    static constexpr std::size_t kMaxParameters = 4;
+    static constexpr std::size_t kMaxParameters = 10;
+    static constexpr float kDefaultLoopTime = 0.1f;
 
     SXSoundpipeFilterDSP(const SXFilterModule<Module>& module, std::span<const SXFilterParameter> parameters)
         : module_(module),
@@ -52,16 +64,21 @@ public:
     void init(int32_t channels, double rate) override {
         SXSoundpipeDSPBase::init(channels, rate);
         destroyModules();
-        modules_.assign(std::size_t(std::max(channels, 2)), nullptr);
+        modules_.assign(module_.computePair ? 1 : std::size_t(std::max(channels, 2)), nullptr);
+        sizedLoopTime_ = loopTime();
         float defaults[kMaxParameters] = {};
         for (std::size_t p = 0; p < parameters_.size(); ++p) defaults[p] = float(parameters_[p].defaultValue);
         for (Module*& m : modules_) {
             module_.create(&m);
-            module_.init(sp, m);
+            initModule(m);
             if (module_.configure) module_.configure(m);
             module_.apply(m, defaults);
         }
     }
+
+    // The loop time of a module sized by one, used from the next init on (seconds).
+    void initializeConstant(float value) override { loopTime_.store(value, std::memory_order_relaxed); }
+    float loopTime() const { return loopTime_.load(std::memory_order_relaxed); }
 
     void deinit() override { destroyModules(); }
 
@@ -73,7 +90,8 @@ public:
         if (!std::isfinite(value)) return;
         if (address < parameters_.size()) {
             const SXFilterParameter& range = parameters_[address];
-            setRampTarget(ramps_[address], std::clamp(value, float(range.lower), float(range.upper)), immediate);
+            const float v = module_.clampsValues ? std::clamp(value, float(range.lower), float(range.upper)) : value;
+            setRampTarget(ramps_[address], v, immediate);
         } else if (address == rampDurationAddress()) {
             const auto samples = int64_t(std::trunc(float(std::trunc(sampleRate)) * value));
             for (std::size_t p = 0; p < parameters_.size(); ++p)
@@ -106,6 +124,10 @@ public:
                 for (std::size_t p = 0; p < parameters_.size(); ++p) ramps_[p].valueAtSample(now + i);
             }
             for (std::size_t p = 0; p < parameters_.size(); ++p) values[p] = ramps_[p].getValue();
+            if (module_.computePair) {
+                processPair(t, channels, inputs, running, values);
+                continue;
+            }
             for (std::size_t c = 0; c < channels; ++c) {
                 float in = c < inputs ? static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[t] : 0.0f;
                 float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + t;
@@ -132,6 +154,33 @@ protected:
     double lastDifference() const { return lastDifference_; }
 
 private:
+    void initModule(Module* m) {
+        if (module_.initWithLoopTime) {
+            // The size chosen at init: a clear on the render thread then reuses the buffers.
+            module_.initWithLoopTime(sp, m, sizedLoopTime_);
+        } else {
+            module_.init(sp, m);
+        }
+    }
+    // One frame of a pair module at buffer position t.
+    void processPair(uint32_t t, std::size_t channels, uint32_t inputs, bool running, const float* values) {
+        const std::size_t outputs = std::min<std::size_t>(std::size_t(std::max(channelCount, 0)),
+                                                          outBufferListPtr->mNumberBuffers);
+        const auto input = [&](std::size_t c) {
+            return c < inputs ? static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[t] : 0.0f;
+        };
+        const auto output = [&](std::size_t c) { return static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + t; };
+        if (!running) {
+            for (std::size_t c = 0; c < outputs; ++c) *output(c) = input(c);
+            return;
+        }
+        if (channels == 0) return;
+        float left = input(0);
+        float right = outputs >= 2 ? input(1) : left;
+        float spare = 0.0f;
+        module_.apply(modules_[0], values);
+        module_.computePair(sp, modules_[0], &left, &right, output(0), outputs >= 2 ? output(1) : &spare);
+    }
     void destroyModules() {
         for (Module*& m : modules_) {
             if (m) module_.destroy(&m);
@@ -142,7 +191,7 @@ private:
     // reach the fields again at the next frame. Never allocates once init has sized the objects for this rate.
     void resetModules() {
         for (Module* m : modules_) {
-            module_.init(sp, m);
+            initModule(m);
             if (module_.configure) module_.configure(m);
         }
     }
@@ -153,4 +202,6 @@ private:
     std::vector<Module*> modules_;
     bool measuresDifference_ = false;
     double lastDifference_ = 0;
+    std::atomic<float> loopTime_{kDefaultLoopTime};
+    float sizedLoopTime_ = kDefaultLoopTime;
 };

@@ -32,7 +32,9 @@ TEST(BuiltInEffectUnitAllocations, RenderingTheChainAllocatesNothingWhileAnother
         std::make_shared<AVAudioUnitEffect>(dynamicsProcessorDescription()), AVAudioUnitDelay::make(),
         std::make_shared<AVAudioUnitEffect>(highPassFilterDescription()),
         std::make_shared<AVAudioUnitEffect>(lowShelfFilterDescription()),
-        std::make_shared<AVAudioUnitEffect>(highShelfFilterDescription())};
+        std::make_shared<AVAudioUnitEffect>(highShelfFilterDescription()),
+        std::make_shared<AVAudioUnitEffect>(reverbDescription()),
+        std::make_shared<AVAudioUnitEffect>(reverb2Description())};
     engine->attach(sine);
     std::shared_ptr<AVAudioNode> previous = sine;
     for (auto& effect : effects) {

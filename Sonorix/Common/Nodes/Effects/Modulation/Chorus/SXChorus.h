@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SXChorusAudioUnit.h"
+#include "SXFilterNode.h"
+#include "SXModulatedDelayDSP.h"
+
+// Chorus: each channel through a delay swept by a sine between 3.518 and 24 ms around 13.759 ms, the right
+// channel a quarter cycle after the left, with feedback and a dry/wet mix. The chorus mode (0 ... 3) shifts the
+// right channel's feedback wobble against the left.
+class SXChorus final : public SXFilterNode<SXChorus, SXChorusAudioUnit, SXChorusDSP> {
+public:
+    static constexpr const char* subtype = "chrs";
+    static constexpr const char* initializerName = "init(_:frequency:depth:feedback:dryWetMix:chorusMode:)";
+    SX_FILTER_NODE_PARAMETER(0, frequency, Frequency)
+    SX_FILTER_NODE_PARAMETER(1, depth, Depth)
+    SX_FILTER_NODE_PARAMETER(2, feedback, Feedback)
+    SX_FILTER_NODE_PARAMETER(3, dryWetMix, DryWetMix)
+    static constexpr int defaultChorusMode = 0;
+
+    using SXFilterNode::SXFilterNode;
+    static std::shared_ptr<SXChorus> make(const std::shared_ptr<SXNode>& input = nullptr,
+                                          double frequency = defaultFrequency, double depth = defaultDepth,
+                                          double feedback = defaultFeedback, double dryWetMix = defaultDryWetMix,
+                                          int chorusMode = defaultChorusMode) {
+        auto node = build(input, {frequency, depth, feedback, dryWetMix});
+        if (node->internalAU())
+            node->internalAU()->setParameterImmediatelyWithAddress(SXModulatedDelayDSP::chorusModeAddress,
+                                                                   float(chorusMode));
+        node->chorusMode_.store(chorusMode, std::memory_order_relaxed);
+        return node;
+    }
+
+    int chorusMode() const { return chorusMode_.load(std::memory_order_relaxed); }
+    // A changed mode reaches the kernel at once; an equal one sends nothing.
+    void setChorusMode(int mode) {
+        if (mode != chorusMode() && internalAU())
+            internalAU()->setParameterImmediatelyWithAddress(SXModulatedDelayDSP::chorusModeAddress, float(mode));
+        chorusMode_.store(mode, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int> chorusMode_{defaultChorusMode};
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "SXFilterAudioUnit.h"
+#include "SXModulatedDelayDSP.h"
+
+// The unit of SXChorus: the chorus table as its tree; its kernel is made without render resources.
+class SXChorusAudioUnit final : public SXFilterAudioUnit {
+public:
+    SXChorusAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options)
+        : SXFilterAudioUnit(description, options, SXModulatedDelayDSP::chorusParameters, createChorusDSP) {}
+};

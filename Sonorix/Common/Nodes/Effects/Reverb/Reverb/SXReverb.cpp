@@ -1,0 +1,31 @@
+#include "SXReverb.h"
+
+SXReverb::SXReverb(double dryWetMix) : SXNode(AVAudioUnitReverb::make(), true), dryWetMix_(dryWetMix) {
+    reverbAU_ = std::static_pointer_cast<AVAudioUnitReverb>(avAudioUnit());
+    reverbAU_->setWetDryMix(float(dryWetMix) * 100.0f);
+}
+
+std::shared_ptr<SXReverb> SXReverb::make(const std::shared_ptr<SXNode>& input, double dryWetMix) {
+    auto node = std::make_shared<SXReverb>(dryWetMix);
+    if (input) input->connect(node->nextInput());
+    return node;
+}
+
+void SXReverb::setDryWetMix(double mix) {
+    // Not a number counts as 0, like any value at or below 0.
+    dryWetMix_ = mix > 0 ? (mix > 1 ? 1.0 : mix) : 0.0;
+    reverbAU_->setWetDryMix(float(dryWetMix_) * 100.0f);
+}
+
+void SXReverb::start() {
+    if (isStarted_) return;
+    setDryWetMix(lastKnownMix_);
+    isStarted_ = true;
+}
+
+void SXReverb::stop() {
+    if (!isStarted_) return;
+    lastKnownMix_ = dryWetMix_;
+    setDryWetMix(0);
+    isStarted_ = false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AVAudioUnitReverb.h"
+#include "SXInput.h"
+#include "SXNode.h"
+#include "SXToggleable.h"
+
+#include <memory>
+
+// The platform's reverb with its dry/wet mix and factory rooms. Stopping sets the mix to 0 (fully dry) and
+// remembers it; starting restores it.
+class SXReverb : public SXNode, public SXInput, public SXToggleable {
+public:
+    // The platform reverb is made and attached to the engine here; the mix reaches it unclamped.
+    explicit SXReverb(double dryWetMix = 0.5);
+    static std::shared_ptr<SXReverb> make(const std::shared_ptr<SXNode>& input = nullptr, double dryWetMix = 0.5);
+
+    std::shared_ptr<AVAudioNode> outputNode() const override { return SXNode::outputNode(); }
+    const std::shared_ptr<AVAudioUnitReverb>& reverbAU() const { return reverbAU_; }
+
+    // Handed to the platform reverb unchanged; the mix stays as it is.
+    void loadFactoryPreset(AVAudioUnitReverbPreset preset) { reverbAU_->loadFactoryPreset(preset); }
+
+    double lastKnownMix() const { return lastKnownMix_; }
+    void setLastKnownMix(double mix) { lastKnownMix_ = mix; }
+    // 0 ... 1, clamped as set and sent as percent.
+    double dryWetMix() const { return dryWetMix_; }
+    void setDryWetMix(double mix);
+
+    bool isStarted() const override { return isStarted_; }
+    void setIsStarted(bool started) { isStarted_ = started; }
+    void start() override;
+    void stop() override;
+
+private:
+    std::shared_ptr<AVAudioUnitReverb> reverbAU_;
+    double lastKnownMix_ = 0.5;
+    double dryWetMix_ = 0.5;
+    bool isStarted_ = true;
+};

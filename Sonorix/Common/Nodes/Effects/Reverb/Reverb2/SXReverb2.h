@@ -1,0 +1,66 @@
+#pragma once
+
+#include "AVAudioUnit.h"
+#include "ClosedRange.h"
+#include "SXInput.h"
+#include "SXNode.h"
+#include "SXToggleable.h"
+
+#include <array>
+#include <memory>
+
+// The platform's second reverb unit (aufx/rvb2/appl) with its seven settings. Setters clamp to the ranges and
+// write the unit every time; the initialiser sends its values unclamped. Its platform node stays the base's
+// placeholder: connections go through the effect. Stopping sets the mix to 0 and remembers it.
+class SXReverb2 : public SXNode, public SXInput, public SXToggleable {
+public:
+    enum Parameter : std::size_t { DryWetMix, Gain, MinDelayTime, MaxDelayTime, DecayTimeAt0Hz, DecayTimeAtNyquist,
+                                   RandomizeReflections, ParameterCount };
+    static constexpr std::array<ClosedRange<double>, ParameterCount> ranges{
+        {{0, 1}, {-20, 20}, {0.0001, 1}, {0.0001, 1}, {0.001, 20}, {0.001, 20}, {1, 1000}}};
+
+    SXReverb2(double dryWetMix = 0.5, double gain = 0, double minDelayTime = 0.008, double maxDelayTime = 0.05,
+              double decayTimeAt0Hz = 1.0, double decayTimeAtNyquist = 0.5, double randomizeReflections = 1);
+    static std::shared_ptr<SXReverb2> make(const std::shared_ptr<SXNode>& input = nullptr, double dryWetMix = 0.5,
+                                           double gain = 0, double minDelayTime = 0.008, double maxDelayTime = 0.05,
+                                           double decayTimeAt0Hz = 1.0, double decayTimeAtNyquist = 0.5,
+                                           double randomizeReflections = 1);
+
+    static AudioComponentDescription cd();
+    std::shared_ptr<AVAudioNode> outputNode() const override { return SXNode::outputNode(); }
+    const std::shared_ptr<AVAudioUnitEffect>& internalEffect() const { return internalEffect_; }
+    AudioUnit internalAU() const { return internalAU_; }
+
+    double value(Parameter p) const { return values_[p]; }
+    void setValue(Parameter p, double v);
+    double dryWetMix() const { return values_[DryWetMix]; }
+    void setDryWetMix(double v) { setValue(DryWetMix, v); }
+    double gain() const { return values_[Gain]; }
+    void setGain(double v) { setValue(Gain, v); }
+    double minDelayTime() const { return values_[MinDelayTime]; }
+    void setMinDelayTime(double v) { setValue(MinDelayTime, v); }
+    double maxDelayTime() const { return values_[MaxDelayTime]; }
+    void setMaxDelayTime(double v) { setValue(MaxDelayTime, v); }
+    double decayTimeAt0Hz() const { return values_[DecayTimeAt0Hz]; }
+    void setDecayTimeAt0Hz(double v) { setValue(DecayTimeAt0Hz, v); }
+    double decayTimeAtNyquist() const { return values_[DecayTimeAtNyquist]; }
+    void setDecayTimeAtNyquist(double v) { setValue(DecayTimeAtNyquist, v); }
+    double randomizeReflections() const { return values_[RandomizeReflections]; }
+    void setRandomizeReflections(double v) { setValue(RandomizeReflections, v); }
+
+    double lastKnownMix() const { return lastKnownMix_; }
+    void setLastKnownMix(double mix) { lastKnownMix_ = mix; }
+    bool isStarted() const override { return isStarted_; }
+    void setIsStarted(bool started) { isStarted_ = started; }
+    void start() override;
+    void stop() override;
+
+private:
+    void send(Parameter p) const;
+
+    std::shared_ptr<AVAudioUnitEffect> internalEffect_;
+    AudioUnit internalAU_ = nullptr;
+    double lastKnownMix_ = 0.5;
+    std::array<double, ParameterCount> values_{};
+    bool isStarted_ = true;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "SXSoundpipeFilterDSP.h"
+
+#include <array>
+
+// Chowning reverb: fixed all-passes and combs per channel; no parameters, and the ramp duration changes nothing.
+class SXChowningReverbDSP final : public SXSoundpipeFilterDSP<sp_jcrev> {
+public:
+    SXChowningReverbDSP();
+
+    static constexpr std::array<SXFilterParameter, 0> parameters{{
+
+    }};
+};
+
+extern "C" SXDSPBase* createChowningReverbDSP(int channelCount, double sampleRate);
