@@ -31,8 +31,8 @@ FilterNodeHandle modulatedDelayHandle(const std::shared_ptr<Node>& node) {
     h.node = node;
     h.unit = node->internalAU();
     h.toggle = node.get();
-    h.value = [node](AUParameterAddress a) { return node->value(a); };
-    h.setValue = [node](AUParameterAddress a, double v) { node->setValue(a, v); };
+    h.value = [node](AUParameterAddress a) { return node->parameterValue(a); };
+    h.setValue = [node](AUParameterAddress a, double v) { node->setParameterValue(a, v); };
     h.parameter = [node](AUParameterAddress a) { return node->parameter(a); };
     h.rampDuration = [node] { return node->rampDuration(); };
     h.setRampDuration = [node](double s) { node->setRampDuration(s); };

@@ -4,8 +4,11 @@
 #include "DSPKernel.h"
 #include "SXAudioUnit.h"
 #include "SXBuffered.h"
+#include "AUParameterHelpers.h"
 
 #include <concepts>
+#include <span>
+#include <vector>
 
 // An older unit of the effect style: one input bus pulled into its own buffer every render call, and a kernel
 // run on it that writes the output, in place in the input's buffers when the host gives no output memory.
@@ -14,6 +17,16 @@
 class SXEffectAudioUnit : public SXAudioUnit {
 public:
     using SXAudioUnit::SXAudioUnit;
+
+    // A kernel parameter's published face: address = its index in the table.
+    struct KernelParameterInfo {
+        const char* identifier;
+        const char* name;
+        AudioUnitParameterUnit unit;
+    };
+    struct KernelParameterRange {
+        AUValue min, max, initial;
+    };
 
 protected:
     // In createParameters: the input bus in the format (room for up to 8 channels) as the unit's one input.
@@ -33,6 +46,52 @@ protected:
         requires std::derived_from<Kernel, DSPKernel> && std::derived_from<Kernel, SXBuffered>
     AUInternalRenderBlock effectRenderBlock(Kernel& kernel) {
         return effectRenderBlock(kernel, kernel, inputBus_);
+    }
+
+    // In createParameters: one parameter per table entry, each set to its initial value in the unit and the
+    // kernel, in a tree whose writes go to the kernel and whose reads come from it. rangeOf(address) gives
+    // a KernelParameterRange.
+    template <typename Kernel, typename RangeOf>
+    void setKernelParameterTree(Kernel& kernel, std::span<const KernelParameterInfo> infos, RangeOf rangeOf) {
+        std::vector<std::shared_ptr<AUParameterNode>> parameters;
+        for (std::size_t a = 0; a < infos.size(); ++a) {
+            const KernelParameterRange range = rangeOf(a);
+            auto parameter = parameterWithIdentifier(infos[a].identifier, infos[a].name, AUParameterAddress(a),
+                                                     range.min, range.max, infos[a].unit, 0);
+            parameter->setValue(range.initial);
+            kernel.setParameter(AUParameterAddress(a), range.initial);
+            parameters.push_back(parameter);
+        }
+        auto tree = treeWithChildren(parameters);
+        setParameterTree(tree);
+        tree->setImplementorValueObserver(
+            [&kernel](AUParameter* parameter, AUValue value) { kernel.setParameter(parameter->address(), value); });
+        tree->setImplementorValueProvider(
+            [&kernel](AUParameter* parameter) -> AUValue { return kernel.getParameter(parameter->address()); });
+    }
+
+    // allocateRenderResources around a kernel with a hand-off: once only (the kernel keeps its state while the
+    // resources stay), the kernel set up for the output's format, then prepared(kernel), then renders allowed.
+    template <typename Kernel, typename Prepare>
+    void allocateKernelRenderResources(Kernel& kernel, Prepare prepared) {
+        const RenderResourcesChange change(*this);
+        if (renderResourcesAllocated()) return;
+        SXAudioUnit::allocateRenderResources();
+        allocateInputBus();
+        const AVAudioFormat format = outputBus()->format();
+        kernel.init(int32_t(format.channelCount()), format.sampleRate());
+        prepared(kernel);
+        kernel.handOff().setRendering(true);
+    }
+
+    // deallocateRenderResources: renders stopped before the kernel lets go of what released(kernel) frees.
+    template <typename Kernel, typename Release>
+    void deallocateKernelRenderResources(Kernel& kernel, Release released) {
+        const RenderResourcesChange change(*this);
+        if (renderResourcesAllocated()) kernel.handOff().setRendering(false);
+        SXAudioUnit::deallocateRenderResources();
+        released(kernel);
+        deallocateInputBus();
     }
 
     BufferedInputBus inputBus_;

@@ -29,21 +29,11 @@ void SXAmplitudeTrackerAudioUnit::createParameters() {
 }
 
 void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) return;
-    SXAudioUnit::allocateRenderResources();
-    allocateInputBus();
-    const AVAudioFormat format = outputBus()->format();
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    kernel_.handOff().setRendering(true);
+    allocateKernelRenderResources(kernel_, [](auto&) {});
 }
 
 void SXAmplitudeTrackerAudioUnit::deallocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-    SXAudioUnit::deallocateRenderResources();
-    kernel_.destroyRMS();
-    deallocateInputBus();
+    deallocateKernelRenderResources(kernel_, [](auto& kernel) { kernel.destroyRMS(); });
 }
 
 AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }

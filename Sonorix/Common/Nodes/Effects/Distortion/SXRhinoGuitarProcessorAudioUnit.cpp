@@ -10,13 +10,7 @@ namespace {
 
 using Kernel = SXRhinoGuitarProcessorDSPKernel;
 
-struct ParameterInfo {
-    const char* identifier;
-    const char* name;
-    AudioUnitParameterUnit unit;
-};
-
-constexpr ParameterInfo kParameterInfo[Kernel::kParameterCount] = {
+constexpr SXEffectAudioUnit::KernelParameterInfo kParameterInfo[Kernel::kParameterCount] = {
     {"preGain", "Pregain", kAudioUnitParameterUnit_Generic},
     {"postGain", "Postgain", kAudioUnitParameterUnit_LinearGain},
     {"lowGain", "Low frequencies.", kAudioUnitParameterUnit_Generic},
@@ -39,22 +33,10 @@ void SXRhinoGuitarProcessorAudioUnit::createParameters() {
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     setUpInputBus(format);
 
-    std::vector<std::shared_ptr<AUParameter>> parameters;
-    for (int a = 0; a < Kernel::kParameterCount; ++a) {
-        const auto& info = kParameterInfo[a];
-        const auto& range = Kernel::kRanges[std::size_t(a)];
-        auto parameter = parameterWithIdentifier(info.identifier, info.name, AUParameterAddress(a), range.min,
-                                                 range.max, info.unit, 0);
-        parameter->setValue(range.initial);
-        kernel_.setParameter(AUParameterAddress(a), range.initial);
-        parameters.push_back(parameter);
-    }
-    auto tree = treeWithChildren(parameters);
-    setParameterTree(tree);
-    tree->setImplementorValueObserver(
-        [this](AUParameter* parameter, AUValue value) { kernel_.setParameter(parameter->address(), value); });
-    tree->setImplementorValueProvider(
-        [this](AUParameter* parameter) -> AUValue { return kernel_.getParameter(parameter->address()); });
+    setKernelParameterTree(kernel_, kParameterInfo, [](std::size_t a) {
+        const auto& range = Kernel::kRanges[a];
+        return KernelParameterRange{range.min, range.max, range.initial};
+    });
 }
 
 void SXRhinoGuitarProcessorAudioUnit::setShouldBypassEffect(bool bypass) {
@@ -65,21 +47,11 @@ void SXRhinoGuitarProcessorAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) return;  // the kernel keeps its filters and ramps
-    SXAudioUnit::allocateRenderResources();
-    allocateInputBus();
-    const AVAudioFormat format = outputBus()->format();
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    kernel_.reset();
-    kernel_.handOff().setRendering(true);
+    allocateKernelRenderResources(kernel_, [](auto& kernel) { kernel.reset(); });
 }
 
 void SXRhinoGuitarProcessorAudioUnit::deallocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-    SXAudioUnit::deallocateRenderResources();
-    deallocateInputBus();
+    deallocateKernelRenderResources(kernel_, [](auto&) {});
 }
 
 AUInternalRenderBlock SXRhinoGuitarProcessorAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }

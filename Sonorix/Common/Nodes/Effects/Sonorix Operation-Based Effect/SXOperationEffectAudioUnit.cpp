@@ -40,21 +40,11 @@ void SXOperationEffectAudioUnit::createParameters() {
 }
 
 void SXOperationEffectAudioUnit::allocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) return;
-    SXAudioUnit::allocateRenderResources();
-    allocateInputBus();
-    const AVAudioFormat format = outputBus()->format();
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    kernel_.handOff().setRendering(true);
+    allocateKernelRenderResources(kernel_, [](auto&) {});
 }
 
 void SXOperationEffectAudioUnit::deallocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-    SXAudioUnit::deallocateRenderResources();
-    kernel_.clean();
-    deallocateInputBus();
+    deallocateKernelRenderResources(kernel_, [](auto& kernel) { kernel.clean(); });
 }
 
 AUInternalRenderBlock SXOperationEffectAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }

@@ -25,9 +25,9 @@ public:
         return build(input, {time, feedback, dryWetMix, pingPong ? 1.0 : 0.0});
     }
 
-    bool pingPong() const { return value(SXStereoDelayDSP::pingPongAddress) > 0.5; }
+    bool pingPong() const { return parameterValue(SXStereoDelayDSP::pingPongAddress) > 0.5; }
     // Acts at once in the kernel, whether or not the unit is set up.
-    void setPingPong(bool on) { setValue(SXStereoDelayDSP::pingPongAddress, on ? 1.0 : 0.0); }
+    void setPingPong(bool on) { setParameterValue(SXStereoDelayDSP::pingPongAddress, on ? 1.0 : 0.0); }
     const std::shared_ptr<AUParameter>& pingPongParameter() const {
         return parameter(SXStereoDelayDSP::pingPongAddress);
     }

@@ -7,13 +7,7 @@ namespace {
 
 using Kernel = SXDynaRageCompressorDSPKernel;
 
-struct ParameterInfo {
-    const char* identifier;
-    const char* name;
-    AudioUnitParameterUnit unit;
-};
-
-constexpr ParameterInfo kParameterInfo[Kernel::kParameterCount] = {
+constexpr SXEffectAudioUnit::KernelParameterInfo kParameterInfo[Kernel::kParameterCount] = {
     {"ratio", "Ratio to compress with, a value > 1 will compress", kAudioUnitParameterUnit_Hertz},
     {"threshold", "Threshold (in dB) 0 = max", kAudioUnitParameterUnit_Generic},
     {"attackDuration", "Attack duration", kAudioUnitParameterUnit_Seconds},
@@ -35,23 +29,10 @@ void SXDynaRageCompressorAudioUnit::createParameters() {
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
     setUpInputBus(format);
 
-    std::vector<std::shared_ptr<AUParameter>> parameters;
-    for (int a = 0; a < Kernel::kParameterCount; ++a) {
-        const auto& info = kParameterInfo[a];
-        const auto& range = Kernel::kParameterRanges[std::size_t(a)];
-        const float initial = Kernel::kDefaults[std::size_t(a)];
-        auto parameter = parameterWithIdentifier(info.identifier, info.name, AUParameterAddress(a), range.min,
-                                                 range.max, info.unit, 0);
-        parameter->setValue(initial);
-        kernel_.setParameter(AUParameterAddress(a), initial);
-        parameters.push_back(parameter);
-    }
-    auto tree = treeWithChildren(parameters);
-    setParameterTree(tree);
-    tree->setImplementorValueObserver(
-        [this](AUParameter* parameter, AUValue value) { kernel_.setParameter(parameter->address(), value); });
-    tree->setImplementorValueProvider(
-        [this](AUParameter* parameter) -> AUValue { return kernel_.getParameter(parameter->address()); });
+    setKernelParameterTree(kernel_, kParameterInfo, [](std::size_t a) {
+        const auto& range = Kernel::kParameterRanges[a];
+        return KernelParameterRange{range.min, range.max, Kernel::kDefaults[a]};
+    });
 }
 
 void SXDynaRageCompressorAudioUnit::setShouldBypassEffect(bool bypass) {
@@ -62,21 +43,11 @@ void SXDynaRageCompressorAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXDynaRageCompressorAudioUnit::allocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) return;
-    SXAudioUnit::allocateRenderResources();
-    allocateInputBus();
-    const AVAudioFormat format = outputBus()->format();
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    kernel_.reset();
-    kernel_.handOff().setRendering(true);
+    allocateKernelRenderResources(kernel_, [](auto& kernel) { kernel.reset(); });
 }
 
 void SXDynaRageCompressorAudioUnit::deallocateRenderResources() {
-    const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-    SXAudioUnit::deallocateRenderResources();
-    deallocateInputBus();
+    deallocateKernelRenderResources(kernel_, [](auto&) {});
 }
 
 AUInternalRenderBlock SXDynaRageCompressorAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
