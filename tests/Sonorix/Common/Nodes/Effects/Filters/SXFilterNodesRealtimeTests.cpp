@@ -1,15 +1,10 @@
-#include "AllocationCounter.h"
+#include "ChainUnderChange.h"
 #include "FilterNodeTable.h"
 #include "OfflineChainRig.h"
 #include "RealtimeRenderLoop.h"
 #include "SonorixEngineFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
-#include <random>
-#include <thread>
 
 namespace {
 
@@ -31,39 +26,12 @@ TEST_F(SXFilterNodesRealtime, EveryMemberRendersWithoutAllocatingWhileAnotherThr
     RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
     ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
 
-    std::atomic<bool> done{false};
-    std::thread controller([&] {
-        std::minstd_rand random(3);
-        for (int i = 0; !done.load(); ++i) {
-            const auto& m = filterNodeMembers()[std::size_t(i) % chain.size()];
-            auto& h = chain[std::size_t(i) % chain.size()];
-            const auto& parameters = m.kernel().parameters;
-            for (AUParameterAddress a = 0; a < parameters.size(); ++a)
-                h.setValue(a, std::uniform_real_distribution<double>(parameters[a].lower, parameters[a].upper)(random));
-            h.setRampDuration(0.001 * (i % 20));
-            if (i % 5 == 0) h.clear();
-            if (i % 11 == 0) h.toggle->stop();
-            if (i % 11 == 3) h.toggle->start();
-            if (i % 37 == 0) {
-                h.unit->deallocateRenderResources();
-                h.unit->allocateRenderResources();
-            }
-            std::this_thread::yield();
-        }
-    });
-    AllocationCounter::reset();
-    bool finite = true;
-    {
-        AllocationCounter::Scope watch;
-        for (int cycle = 0; cycle < 400; ++cycle) {
-            loop.renderOnce();
-            for (float v : loop.left) finite = finite && std::isfinite(v);
-        }
-    }
-    done = true;
-    controller.join();
-    EXPECT_EQ(AllocationCounter::count(), 0u);
-    EXPECT_TRUE(finite);
+    const auto parametersOf = [](std::size_t member) -> std::span<const SXFilterParameter> {
+        return filterNodeMembers()[member].kernel().parameters;
+    };
+    const auto result = renderWhileChanging(loop, chain, parametersOf, 3);
+    EXPECT_EQ(result.allocations, 0u);
+    EXPECT_TRUE(result.finite);
 }
 
 }  // namespace
