@@ -5,6 +5,7 @@
 
 #include "ScreenStyle.h"
 #include "UIButton.h"
+#include "UILabel.h"
 
 // A titled button in a row's content view that calls `action` on its cell while the cell lives.
 template <typename Cell>
