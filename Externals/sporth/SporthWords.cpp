@@ -177,9 +177,11 @@ int fe(SporthCall& c) {
 // ---------------------------------------------------------------- modules
 
 // A word around a Soundpipe module of numbers only: Args inputs (pushed first to last) set the module's input
-// and fields, Outs outputs are pushed first to last. Create and init push zeros as placeholders.
-template <typename Module, int Args, int Outs, int (*Create)(Module**), int (*Init)(sp_data*, Module*),
-          int (*Destroy)(Module**), void (*Run)(sp_data*, Module*, const SPFLOAT*, SPFLOAT*)>
+// and fields, Outs outputs are pushed first to last. Create and init push zeros as placeholders. Init sees the
+// init pass's arguments, for the modules sized once (a loop time, a longest delay).
+template <typename Module, int Args, int Outs, int (*Create)(Module**),
+          int (*Init)(sp_data*, Module*, const SPFLOAT*), int (*Destroy)(Module**),
+          void (*Run)(sp_data*, Module*, const SPFLOAT*, SPFLOAT*)>
 int moduleWord(SporthCall& c) {
     auto*& module = reinterpret_cast<Module*&>(c.instruction.state);
     if (destroying(c)) {
@@ -196,13 +198,18 @@ int moduleWord(SporthCall& c) {
     if (creating(c)) {
         if (Create(&module) != SP_OK) return fail(c, "out of memory");
     } else if (initialising(c)) {
-        if (!module || Init(c.pd->sp, module) != SP_OK) return fail(c, "the module could not be initialised");
+        if (!module || Init(c.pd->sp, module, args.data()) != SP_OK) return fail(c, "the module could not be initialised");
     } else if (module) {
         Run(c.pd->sp, module, args.data(), outs.data());
     }
     int status = SPORTH_OK;
     for (SPFLOAT out : outs) status = sporth_stack_push_float(c.stack, out);
     return status;
+}
+
+template <typename Module, int (*Init)(sp_data*, Module*)>
+int initAlone(sp_data* sp, Module* m, const SPFLOAT*) {
+    return Init(sp, m);
 }
 
 // One input in, one output out, the remaining arguments written to fields by Set.
@@ -213,19 +220,45 @@ void filterRun(sp_data* sp, Module* m, const SPFLOAT* args, SPFLOAT* outs) {
     Compute(sp, m, &in, &outs[0]);
 }
 
-#define SX_FILTER_WORD(name, type, args, ...)                                                                   \
-    moduleWord<type, args, 1, sp_##name##_create, sp_##name##_init, sp_##name##_destroy,                       \
-               filterRun<type, sp_##name##_compute, +[](type* m, const SPFLOAT* a) { (void)m; (void)a; __VA_ARGS__; }>>
+// Two inputs in, two outputs out, the remaining arguments written to fields by Set.
+template <typename Module, int (*Compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*, SPFLOAT*, SPFLOAT*),
+          void (*Set)(Module*, const SPFLOAT*)>
+void stereoRun(sp_data* sp, Module* m, const SPFLOAT* args, SPFLOAT* outs) {
+    Set(m, args + 2);
+    SPFLOAT left = args[0], right = args[1];
+    Compute(sp, m, &left, &right, &outs[0], &outs[1]);
+}
+
+#define SX_FIELDS(type, ...) +[](type* m, const SPFLOAT* a) { (void)m; (void)a; __VA_ARGS__; }
+
+// A module sized at init by the argument at Index (a loop time, a longest delay).
+template <typename Module, int (*Init)(sp_data*, Module*, SPFLOAT), int Index>
+int initSizedBy(sp_data* sp, Module* m, const SPFLOAT* args) {
+    return Init(sp, m, args[Index]);
+}
+
+// Program text is outside input: the longest delay it may ask for is bounded, so no program sizes a ring of
+// gigabytes. Ten seconds is as long as any delay node allows.
+constexpr SPFLOAT kLongestProgramDelay = 10.0f;
+
+int vdelayInit(sp_data* sp, sp_vdelay* m, const SPFLOAT* args) {
+    const SPFLOAT maxdel = args[3];
+    if (!(maxdel >= 0.0f && maxdel <= kLongestProgramDelay)) return SP_NOT_OK;
+    return sp_vdelay_init(sp, m, maxdel);
+}
+
+#define SX_FILTER_WORD_INIT(name, type, args, init, ...)                                                         \
+    moduleWord<type, args, 1, sp_##name##_create, init, sp_##name##_destroy,                                     \
+               filterRun<type, sp_##name##_compute, SX_FIELDS(type, __VA_ARGS__)>>
+#define SX_FILTER_WORD(name, type, args, ...)                                                                    \
+    SX_FILTER_WORD_INIT(name, type, args, (initAlone<type, sp_##name##_init>), __VA_ARGS__)
+#define SX_STEREO_WORD(name, type, args, ...)                                                                    \
+    moduleWord<type, args, 2, sp_##name##_create, initAlone<type, sp_##name##_init>, sp_##name##_destroy,        \
+               stereoRun<type, sp_##name##_compute, SX_FIELDS(type, __VA_ARGS__)>>
 
 void dmetroRun(sp_data* sp, sp_dmetro* m, const SPFLOAT* args, SPFLOAT* outs) {
     m->time = args[0];
     sp_dmetro_compute(sp, m, nullptr, &outs[0]);
-}
-
-void panstRun(sp_data* sp, sp_panst* m, const SPFLOAT* args, SPFLOAT* outs) {
-    SPFLOAT left = args[0], right = args[1];
-    m->pan = args[2];
-    sp_panst_compute(sp, m, &left, &right, &outs[0], &outs[1]);
 }
 
 // sine: an oscillator on a sine table of its own.
@@ -246,7 +279,7 @@ int sineCreate(Sine** sine) {
     return SP_OK;
 }
 
-int sineInit(sp_data* sp, Sine* sine) { return sp_osc_init(sp, sine->osc, sine->table, 0); }
+int sineInit(sp_data* sp, Sine* sine, const SPFLOAT*) { return sp_osc_init(sp, sine->osc, sine->table, 0); }
 
 int sineDestroy(Sine** sine) {
     sp_osc_destroy(&(*sine)->osc);
@@ -287,12 +320,13 @@ const SporthWord kWords[] = {
     {"tget", tget},
     {"tset", tset},
     {"fe", fe},
-    {"dmetro", moduleWord<sp_dmetro, 1, 1, sp_dmetro_create, sp_dmetro_init, sp_dmetro_destroy, dmetroRun>},
+    {"dmetro", moduleWord<sp_dmetro, 1, 1, sp_dmetro_create, initAlone<sp_dmetro, sp_dmetro_init>, sp_dmetro_destroy,
+                          dmetroRun>},
     {"sine", moduleWord<Sine, 2, 1, sineCreate, sineInit, sineDestroy, sineRun>},
-    // Module words: the input first, then the module's fields in the language's order.
+    // Module words: the inputs first, then the module's fields in the language's order.
     {"rms", SX_FILTER_WORD(rms, sp_rms, 1, )},
     {"dcblk", SX_FILTER_WORD(dcblock, sp_dcblock, 1, )},
-    {"panst", moduleWord<sp_panst, 3, 2, sp_panst_create, sp_panst_init, sp_panst_destroy, panstRun>},
+    {"panst", SX_STEREO_WORD(panst, sp_panst, 3, m->pan = a[0])},
     {"moogladder", SX_FILTER_WORD(moogladder, sp_moogladder, 3, m->freq = a[0]; m->res = a[1])},
     {"wpkorg35", SX_FILTER_WORD(wpkorg35, sp_wpkorg35, 4, m->cutoff = a[0]; m->res = a[1]; m->saturation = a[2])},
     {"tbvcf", SX_FILTER_WORD(tbvcf, sp_tbvcf, 5, m->fco = a[0]; m->res = a[1]; m->dist = a[2]; m->asym = a[3])},
@@ -309,6 +343,31 @@ const SporthWord kWords[] = {
     {"fofilt", SX_FILTER_WORD(fofilt, sp_fofilt, 4, m->freq = a[0]; m->atk = a[1]; m->dec = a[2])},
     {"mode", SX_FILTER_WORD(mode, sp_mode, 3, m->freq = a[0]; m->q = a[1])},
     {"streson", SX_FILTER_WORD(streson, sp_streson, 3, m->freq = a[0]; m->fdbgain = a[1])},
+    // Delays and reverbs. The loop time and the longest delay size the module at init; later values are kept
+    // as fields but do not resize it.
+    {"vdelay", SX_FILTER_WORD_INIT(vdelay, sp_vdelay, 4, vdelayInit,
+                                   m->feedback = a[0]; m->del = a[1])},
+    {"allpass", SX_FILTER_WORD_INIT(allpass, sp_allpass, 3, (initSizedBy<sp_allpass, sp_allpass_init, 2>),
+                                    m->revtime = a[0])},
+    {"comb", SX_FILTER_WORD_INIT(comb, sp_comb, 3, (initSizedBy<sp_comb, sp_comb_init, 2>), m->revtime = a[0])},
+    {"jcrev", SX_FILTER_WORD(jcrev, sp_jcrev, 1, )},
+    {"revsc", SX_STEREO_WORD(revsc, sp_revsc, 4, m->feedback = a[0]; m->lpfreq = a[1])},
+    {"zrev", SX_STEREO_WORD(zitarev, sp_zitarev, 5,
+                            *m->rt60_low = a[0]; *m->rt60_mid = a[1]; *m->hf_damping = a[2])},
+    {"phaser", SX_STEREO_WORD(phaser, sp_phaser, 12,
+                              *m->MaxNotch1Freq = a[0]; *m->MinNotch1Freq = a[1]; *m->Notch_width = a[2];
+                              *m->NotchFreq = a[3]; *m->VibratoMode = a[4]; *m->depth = a[5];
+                              *m->feedback_gain = a[6]; *m->invert = a[7]; *m->level = a[8]; *m->lfobpm = a[9])},
+    // Dynamics, envelope, distortion and pitch.
+    {"compressor", SX_FILTER_WORD(compressor, sp_compressor, 5,
+                                  *m->ratio = a[0]; *m->thresh = a[1]; *m->atk = a[2]; *m->rel = a[3])},
+    {"adsr", SX_FILTER_WORD(adsr, sp_adsr, 5, m->atk = a[0]; m->dec = a[1]; m->sus = a[2]; m->rel = a[3])},
+    {"autowah", SX_FILTER_WORD(autowah, sp_autowah, 4, *m->level = a[0]; *m->wah = a[1]; *m->mix = a[2])},
+    {"dist", SX_FILTER_WORD(dist, sp_dist, 5,
+                            m->pregain = a[0]; m->postgain = a[1]; m->shape1 = a[2]; m->shape2 = a[3])},
+    {"clip", SX_FILTER_WORD(clip, sp_clip, 2, m->lim = a[0])},
+    {"bitcrush", SX_FILTER_WORD(bitcrush, sp_bitcrush, 3, m->bitdepth = a[0]; m->srate = a[1])},
+    {"pshift", SX_FILTER_WORD(pshift, sp_pshift, 4, *m->shift = a[0]; *m->window = a[1]; *m->xfade = a[2])},
 };
 
 }  // namespace
