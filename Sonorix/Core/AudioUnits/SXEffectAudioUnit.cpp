@@ -1,6 +1,7 @@
 #include "SXEffectAudioUnit.h"
 
 #include "OSStatusError.h"
+#include "SXSettings.h"
 #include "SilentBuffers.h"
 
 #include <cstring>
@@ -12,6 +13,15 @@ void SXEffectAudioUnit::setUpInputBus(const AVAudioFormat& format) {
         this, AUAudioUnitBusType::input,
         inputBus_.bus ? std::vector<std::shared_ptr<AUAudioUnitBus>>{inputBus_.bus}
                       : std::vector<std::shared_ptr<AUAudioUnitBus>>{}));
+}
+
+AVAudioFormat SXEffectAudioUnit::setUpFormatFromSettings() {
+    setRampDuration(SXSettings::rampDuration());
+    const auto format =
+        AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount()).value_or(AVAudioFormat());
+    setDefaultFormat(format);
+    setUpInputBus(format);
+    return format;
 }
 
 void SXEffectAudioUnit::allocateInputBus() {

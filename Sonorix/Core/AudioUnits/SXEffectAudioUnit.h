@@ -31,6 +31,13 @@ public:
 protected:
     // In createParameters: the input bus in the format (room for up to 8 channels) as the unit's one input.
     void setUpInputBus(const AVAudioFormat& format);
+    // In createParameters: the ramp duration and the default format from the framework's settings, the input bus
+    // in that format, and the kernel set up for it.
+    template <typename Kernel>
+    void setUpKernelFromSettings(Kernel& kernel) {
+        const AVAudioFormat format = setUpFormatFromSettings();
+        kernel.init(int32_t(format.channelCount()), format.sampleRate());
+    }
     // In allocateRenderResources, after the base's: fails with -10875 and leaves the unit unallocated when the
     // output's channel count is not the input's; otherwise sizes the input buffer for the most frames to render.
     void allocateInputBus();
@@ -95,4 +102,7 @@ protected:
     }
 
     BufferedInputBus inputBus_;
+
+private:
+    AVAudioFormat setUpFormatFromSettings();
 };

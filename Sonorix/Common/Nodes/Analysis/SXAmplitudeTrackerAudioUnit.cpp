@@ -1,6 +1,5 @@
 #include "SXAmplitudeTrackerAudioUnit.h"
 
-#include "SXSettings.h"
 
 #include <cstring>
 
@@ -19,12 +18,7 @@ void SXAmplitudeTrackerAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXAmplitudeTrackerAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
-                      .value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
+    setUpKernelFromSettings(kernel_);
     setParameterTree(AUParameterTree::createTree({}));
 }
 

@@ -1,6 +1,8 @@
 #include "SXCompressor.h"
 #include "SXLowPassFilter.h"
 #include "SXMixer.h"
+#include "SXReverb.h"
+#include "SXReverb2.h"
 
 #include "NSException.h"
 #include "SonorixEngineFixture.h"
@@ -28,6 +30,10 @@ std::vector<NodeKind> nodeKinds() {
          {"cutoffFrequency", "resonance", "dryWetMix", "isStarted"}},
         {"compressor", [] { return SXCompressor::make(); },
          {"threshold", "headRoom", "attackDuration", "releaseDuration", "masterGain", "dryWetMix", "isStarted"}},
+        {"platform reverb", [] { return SXReverb::make(); }, {"dryWetMix", "isStarted"}},
+        {"second platform reverb", [] { return SXReverb2::make(); },
+         {"dryWetMix", "gain", "minDelayTime", "maxDelayTime", "decayTimeAt0Hz", "decayTimeAtNyquist",
+          "randomizeReflections", "isStarted"}},
     };
 }
 
@@ -49,6 +55,13 @@ void setThroughSetter(SXNode& node, const std::string& key, double v) {
         if (key == "masterGain") c->setMasterGain(v);
         if (key == "dryWetMix") c->setDryWetMix(v);
         if (key == "isStarted") v != 0 ? c->start() : c->stop();
+    } else if (auto* r = dynamic_cast<SXReverb*>(&node)) {
+        if (key == "dryWetMix") r->setDryWetMix(v);
+        if (key == "isStarted") r->setIsStarted(v != 0);  // the platform reverbs' state is a plain flag
+    } else if (auto* r2 = dynamic_cast<SXReverb2*>(&node)) {
+        for (std::size_t p = 0; p < SXReverb2::ParameterCount; ++p)
+            if (key == SXReverb2::keys[p]) r2->setValue(SXReverb2::Parameter(p), v);
+        if (key == "isStarted") r2->setIsStarted(v != 0);
     }
 }
 

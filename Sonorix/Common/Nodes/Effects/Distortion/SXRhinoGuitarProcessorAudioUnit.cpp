@@ -1,7 +1,6 @@
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 
 #include "AUParameterHelpers.h"
-#include "SXSettings.h"
 #include "SilentBuffers.h"
 
 #include <cstring>
@@ -26,12 +25,7 @@ SXRhinoGuitarProcessorAudioUnit::SXRhinoGuitarProcessorAudioUnit(const AudioComp
     : SXEffectAudioUnit(description, options) {}
 
 void SXRhinoGuitarProcessorAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    const auto format =
-        AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount()).value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
+    setUpKernelFromSettings(kernel_);
 
     setKernelParameterTree(kernel_, kParameterInfo, [](std::size_t a) {
         const auto& range = Kernel::kRanges[a];

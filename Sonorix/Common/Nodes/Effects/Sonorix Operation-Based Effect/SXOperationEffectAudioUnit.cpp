@@ -1,6 +1,5 @@
 #include "SXOperationEffectAudioUnit.h"
 
-#include "SXSettings.h"
 
 SXOperationEffectAudioUnit::SXOperationEffectAudioUnit(const AudioComponentDescription& description,
                                                        AudioComponentInstantiationOptions options)
@@ -27,12 +26,7 @@ void SXOperationEffectAudioUnit::addCustomUgen(const std::shared_ptr<SXCustomUge
 }
 
 void SXOperationEffectAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
-                      .value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
+    setUpKernelFromSettings(kernel_);
     auto tree = AUParameterTree::createTree({});
     tree->setImplementorValueObserver([](AUParameter*, AUValue) {});
     tree->setImplementorValueProvider([](AUParameter*) { return AUValue(0); });

@@ -1,7 +1,6 @@
 #include "SXDynaRageCompressorAudioUnit.h"
 
 #include "AUParameterHelpers.h"
-#include "SXSettings.h"
 
 namespace {
 
@@ -22,12 +21,7 @@ SXDynaRageCompressorAudioUnit::SXDynaRageCompressorAudioUnit(const AudioComponen
     : SXEffectAudioUnit(description, options) {}
 
 void SXDynaRageCompressorAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    const auto format =
-        AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount()).value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
+    setUpKernelFromSettings(kernel_);
 
     setKernelParameterTree(kernel_, kParameterInfo, [](std::size_t a) {
         const auto& range = Kernel::kParameterRanges[a];

@@ -8,7 +8,8 @@
 #include <memory>
 
 // The platform's reverb with its dry/wet mix and factory rooms. Stopping sets the mix to 0 (fully dry) and
-// remembers it; starting restores it.
+// remembers it; starting restores it. "dryWetMix" and "isStarted" are published by key: a write by key goes
+// through the setter, and every setter write tells the key's observers.
 class SXReverb : public SXNode, public SXInput, public SXToggleable {
 public:
     // The platform reverb is made and attached to the engine here; the mix reaches it unclamped.
@@ -28,7 +29,7 @@ public:
     void setDryWetMix(double mix);
 
     bool isStarted() const override { return isStarted_; }
-    void setIsStarted(bool started) { isStarted_ = started; }
+    void setIsStarted(bool started);
     void start() override;
     void stop() override;
 

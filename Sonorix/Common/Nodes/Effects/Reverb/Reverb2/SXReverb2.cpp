@@ -17,6 +17,9 @@ SXReverb2::SXReverb2(double dryWetMix, double gain, double minDelayTime, double 
     internalAU_ = internalEffect_->audioUnit();
     if (internalAU_)
         for (std::size_t p = 0; p < ParameterCount; ++p) send(Parameter(p));
+    for (std::size_t p = 0; p < ParameterCount; ++p)
+        publish<double>(keys[p], [this, p] { return values_[p]; }, [this, p](double v) { setValue(Parameter(p), v); });
+    publish<bool>("isStarted", [this] { return isStarted_; }, [this](bool started) { setIsStarted(started); });
 }
 
 std::shared_ptr<SXReverb2> SXReverb2::make(const std::shared_ptr<SXNode>& input, double dryWetMix, double gain,
@@ -38,17 +41,23 @@ void SXReverb2::setValue(Parameter p, double v) {
     // Not a number is held to the lower limit.
     values_[p] = v > ranges[p].lowerBound ? (v > ranges[p].upperBound ? ranges[p].upperBound : v) : ranges[p].lowerBound;
     if (internalAU_) send(p);
+    didChangeValue(keys[p]);
+}
+
+void SXReverb2::setIsStarted(bool started) {
+    isStarted_ = started;
+    didChangeValue("isStarted");
 }
 
 void SXReverb2::start() {
     if (isStarted_) return;
     setDryWetMix(lastKnownMix_);
-    isStarted_ = true;
+    setIsStarted(true);
 }
 
 void SXReverb2::stop() {
     if (!isStarted_) return;
     lastKnownMix_ = values_[DryWetMix];
     setDryWetMix(0);
-    isStarted_ = false;
+    setIsStarted(false);
 }

@@ -11,13 +11,18 @@
 
 // The platform's second reverb unit (aufx/rvb2/appl) with its seven settings. Setters clamp to the ranges and
 // write the unit every time; the initialiser sends its values unclamped. Its platform node stays the base's
-// placeholder: connections go through the effect. Stopping sets the mix to 0 and remembers it.
+// placeholder: connections go through the effect. Stopping sets the mix to 0 and remembers it. The seven values
+// (under their property names) and "isStarted" are published by key: a write by key goes through the setter,
+// and every setter write tells the key's observers.
 class SXReverb2 : public SXNode, public SXInput, public SXToggleable {
 public:
     enum Parameter : std::size_t { DryWetMix, Gain, MinDelayTime, MaxDelayTime, DecayTimeAt0Hz, DecayTimeAtNyquist,
                                    RandomizeReflections, ParameterCount };
     static constexpr std::array<ClosedRange<double>, ParameterCount> ranges{
         {{0, 1}, {-20, 20}, {0.0001, 1}, {0.0001, 1}, {0.001, 20}, {0.001, 20}, {1, 1000}}};
+    static constexpr std::array<const char*, ParameterCount> keys{
+        "dryWetMix", "gain", "minDelayTime", "maxDelayTime", "decayTimeAt0Hz", "decayTimeAtNyquist",
+        "randomizeReflections"};
 
     SXReverb2(double dryWetMix = 0.5, double gain = 0, double minDelayTime = 0.008, double maxDelayTime = 0.05,
               double decayTimeAt0Hz = 1.0, double decayTimeAtNyquist = 0.5, double randomizeReflections = 1);
@@ -51,7 +56,7 @@ public:
     double lastKnownMix() const { return lastKnownMix_; }
     void setLastKnownMix(double mix) { lastKnownMix_ = mix; }
     bool isStarted() const override { return isStarted_; }
-    void setIsStarted(bool started) { isStarted_ = started; }
+    void setIsStarted(bool started);
     void start() override;
     void stop() override;
 

@@ -1,0 +1,107 @@
+#include "SXConvolutionDSP.h"
+
+struct SXConvolutionDSP::ImpulseResponse {
+    ImpulseResponse(float* data, uint32_t frames) : samples(data), size(frames) {
+        if (sp_ftbl_bind(nullptr, &table, samples.get(), size) != SP_OK) table = nullptr;
+    }
+    ~ImpulseResponse() { sp_ftbl_destroy(&table); }
+    ImpulseResponse(const ImpulseResponse&) = delete;
+    ImpulseResponse& operator=(const ImpulseResponse&) = delete;
+
+    std::unique_ptr<float[]> samples;
+    uint32_t size;
+    sp_ftbl* table = nullptr;  // bound to samples
+};
+
+struct SXConvolutionDSP::Engine {
+    Engine() = default;
+    ~Engine() {
+        sp_conv_destroy(&first);
+        sp_conv_destroy(&others);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Both objects set up over the table, or null (a refused partition, no memory).
+    static Engine* make(sp_data* sp, sp_ftbl* table, int32_t partitionLength) {
+        if (!sp || !table) return nullptr;
+        auto engine = std::make_unique<Engine>();
+        if (sp_conv_create(&engine->first) != SP_OK || sp_conv_create(&engine->others) != SP_OK) return nullptr;
+        if (sp_conv_init(sp, engine->first, table, SPFLOAT(partitionLength)) != SP_OK ||
+            sp_conv_init(sp, engine->others, table, SPFLOAT(partitionLength)) != SP_OK)
+            return nullptr;
+        return engine.release();
+    }
+
+    sp_conv* first = nullptr;   // channel 0
+    sp_conv* others = nullptr;  // every other channel
+};
+
+bool SXConvolutionDSP::isValidPartitionLength(int64_t length) {
+    return length >= 4 && length <= kLongestPartitionLength && (length & (length - 1)) == 0;
+}
+
+SXConvolutionDSP::SXConvolutionDSP() = default;
+
+SXConvolutionDSP::~SXConvolutionDSP() {
+    handOff().freeRetired();
+    delete engine_;
+}
+
+void SXConvolutionDSP::setUpTable(float* table, uint32_t size) {
+    if (!table) return;
+    latest_ = std::make_shared<ImpulseResponse>(table, size);
+}
+
+void SXConvolutionDSP::setPartitionLength(int32_t length) {
+    partitionLength_ = isValidPartitionLength(length) ? length : kDefaultPartitionLength;
+}
+
+uint32_t SXConvolutionDSP::tableLength() const { return latest_ ? latest_->size : 0; }
+
+void SXConvolutionDSP::initConvolutionEngine() {
+    if (!latest_ || !latest_->table) return;  // no response: the input passes through
+    Engine* engine = Engine::make(sp, latest_->table, partitionLength_);
+    if (!engine) return;
+    engineResponse_ = latest_;
+    enginePartitionLength_ = partitionLength_;
+    install(engine);
+    handOff().freeRetired();
+}
+
+void SXConvolutionDSP::install(Engine* engine) {
+    const bool queued = handOff().perform([this, engine] {
+        Engine* previous = engine_;
+        engine_ = engine;
+        handOff().retire(previous);
+    });
+    if (!queued) delete engine;
+}
+
+void SXConvolutionDSP::init(int32_t channels, double rate) {
+    SXSoundpipeDSPBase::init(channels, rate);
+    // Released and allocated again: the engines come back as they were set up, with fresh state.
+    if (!engine_ && engineResponse_) engine_ = Engine::make(sp, engineResponse_->table, enginePartitionLength_);
+}
+
+void SXConvolutionDSP::deinit() {
+    handOff().freeRetired();
+    delete engine_;
+    engine_ = nullptr;
+}
+
+void SXConvolutionDSP::processSample(int32_t channel, float* in, float* out) {
+    if (!engine_) {
+        *out = *in;
+        return;
+    }
+    SPFLOAT wet = 0;
+    sp_conv_compute(sp, channel == 0 ? engine_->first : engine_->others, in, &wet);
+    *out = float(double(wet) * kOutputGain);
+}
+
+SXDSPBase* createConvolutionDSP(int channelCount, double sampleRate) {
+    auto* dsp = new SXConvolutionDSP();
+    dsp->init(channelCount, sampleRate);
+    return dsp;
+}

@@ -1,0 +1,156 @@
+#include "AVAudioFile.h"
+#include "AudioTestFiles.h"
+#include "KernelBuffers.h"
+#include "SXConvolution.h"
+#include "SonorixEngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using SXConvolutionTest = SonorixEngineFixture;
+
+// A float WAV of the channels at the rate.
+void writeResponse(const std::filesystem::path& path, double rate, const std::vector<std::vector<float>>& channels) {
+    AVAudioFile file(path, {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, rate},
+                            {AVNumberOfChannelsKey, channels.size()}, {AVLinearPCMBitDepthKey, 32},
+                            {AVLinearPCMIsFloatKey, true}});
+    const auto frames = AVAudioFrameCount(channels[0].size());
+    auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        std::copy(channels[c].begin(), channels[c].end(), buffer->floatChannelData()[c]);
+    buffer->setFrameLength(frames);
+    file.write(*buffer);
+    file.close();
+}
+
+std::vector<float> decayingNoise(std::size_t frames, unsigned seed) {
+    std::mt19937 noise(seed);
+    std::uniform_real_distribution<float> sample(-1, 1);
+    std::vector<float> response(frames);
+    for (std::size_t i = 0; i < frames; ++i) response[i] = sample(noise) * std::exp(-float(i) / 80.0f);
+    return response;
+}
+
+SXConvolutionDSP& kernelOf(const std::shared_ptr<SXConvolution>& node) {
+    return dynamic_cast<SXConvolutionDSP&>(*node->internalAU()->kernel());
+}
+
+// The kernel's output for the input channels, processed in blocks of 100 frames (not a partition's multiple).
+std::vector<std::vector<float>> processed(SXConvolutionDSP& kernel, const std::vector<std::vector<float>>& input) {
+    KernelBuffers buffers(UInt32(input.size()), UInt32(input[0].size()));
+    buffers.in = input;
+    for (std::size_t c = 0; c < input.size(); ++c) buffers.inList()->mBuffers[c].mData = buffers.in[c].data();
+    kernel.setBuffers(buffers.inList(), buffers.outList());
+    const auto frames = uint32_t(input[0].size());
+    for (uint32_t from = 0; from < frames; from += 100) kernel.process(std::min<uint32_t>(100, frames - from), from);
+    return buffers.out;
+}
+
+}  // namespace
+
+TEST_F(SXConvolutionTest, EveryChannelIsTheDirectConvolutionScaledByOneTwentiethOnePartitionLate) {
+    AudioTestFiles::ScratchFolder folder("convolution");
+    const auto response = decayingNoise(300, 3);
+    writeResponse(folder / "mono.wav", 44100, {response});
+    constexpr int partition = 64;
+    auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "mono.wav"), partition);
+    ASSERT_TRUE(node->internalAU());
+    auto& kernel = kernelOf(node);
+    ASSERT_TRUE(kernel.hasEngine());
+    EXPECT_EQ(kernel.tableLength(), 300u);
+
+    // An impulse on channel 0, noise on channel 1 (its own engine state).
+    constexpr std::size_t frames = 1000;
+    std::vector<std::vector<float>> input(2, std::vector<float>(frames));
+    input[0][0] = 1.0f;
+    std::mt19937 noise(9);
+    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+    for (float& x : input[1]) x = sample(noise);
+    const auto output = processed(kernel, input);
+
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t n = 0; n < frames; ++n) {
+            double direct = 0;
+            for (std::size_t k = 0; k < response.size() && k + partition <= n; ++k)
+                direct += double(response[k]) * input[c][n - partition - k];
+            ASSERT_NEAR(output[c][n], 0.05 * direct, 1e-5) << "channel " << c << " frame " << n;
+        }
+}
+
+TEST_F(SXConvolutionTest, ResponsesLoadAtTheirWholeConvertedLengthAtTheFrameworksRate) {
+    AudioTestFiles::ScratchFolder folder("convolution-rates");
+    const auto response = decayingNoise(1001, 5);
+    writeResponse(folder / "mono.wav", 22050, {response});
+    writeResponse(folder / "stereo.wav", 22050, {response, response});
+    for (const char* name : {"mono.wav", "stereo.wav"}) {
+        auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / name), 256);
+        EXPECT_EQ(kernelOf(node).tableLength(), 2002u) << name;  // 1001 frames at 22.05 kHz read at 44.1 kHz
+        EXPECT_TRUE(kernelOf(node).hasEngine()) << name;
+    }
+}
+
+TEST_F(SXConvolutionTest, ARefusedFileIsLoggedAndTheNodePassesItsInput) {
+    AudioTestFiles::ScratchFolder folder("convolution-refused");
+    const auto response = decayingNoise(100, 7);
+    writeResponse(folder / "three.wav", 44100, {response, response, response});
+    AudioTestFiles::writeBytes(folder / "noise.wav", std::vector<char>(500, 'x'));
+    struct RefusedCase {
+        std::string file;
+        std::string logged;
+    };
+    for (const RefusedCase& c : std::vector<RefusedCase>{
+             {"three.wav", "Unsupported Format, channel count is greater than stereo"},
+             {"missing.wav", "ExtAudioFileOpenURL FAILED, Error = "},
+             {"noise.wav", "ExtAudioFileOpenURL FAILED, Error = "},
+         }) {
+        capture.clear();
+        auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / c.file));
+        EXPECT_TRUE(logged(c.logged)) << c.file;
+        auto& kernel = kernelOf(node);
+        EXPECT_FALSE(kernel.hasEngine()) << c.file;
+        EXPECT_EQ(kernel.tableLength(), 0u) << c.file;
+        const std::vector<std::vector<float>> input(2, decayingNoise(500, 1));
+        EXPECT_EQ(processed(kernel, input), input) << c.file;
+    }
+}
+
+TEST_F(SXConvolutionTest, APartitionLengthThatIsNoPowerOfTwoFallsBackTo2048WithALogLine) {
+    AudioTestFiles::ScratchFolder folder("convolution-partition");
+    writeResponse(folder / "mono.wav", 44100, {decayingNoise(100, 2)});
+    for (int64_t length : {int64_t(1000), int64_t(2), int64_t(1) << 20, int64_t(-4)}) {
+        capture.clear();
+        auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "mono.wav"), length);
+        EXPECT_EQ(kernelOf(node).partitionLength(), 2048) << length;
+        EXPECT_TRUE(logged("using 2048")) << length;
+        EXPECT_EQ(node->partitionLength(), length);
+    }
+}
+
+TEST_F(SXConvolutionTest, TheSoundStaysThroughAStopALaterReadAndAReleaseAndReallocation) {
+    AudioTestFiles::ScratchFolder folder("convolution-lifecycle");
+    writeResponse(folder / "first.wav", 44100, {decayingNoise(200, 1)});
+    writeResponse(folder / "second.wav", 44100, {decayingNoise(50, 2)});
+    auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "first.wav"), 32);
+    auto& kernel = kernelOf(node);
+    const std::vector<std::vector<float>> input(2, decayingNoise(600, 4));
+
+    node->internalAU()->allocateRenderResources();
+    const auto first = processed(kernel, input);
+    node->stop();
+    EXPECT_EQ(processed(kernel, input), input);
+    node->start();
+    node->internalAU()->deallocateRenderResources();
+
+    node->setImpulseResponseFileURL(URL::fileURLWithPath(folder / "second.wav"));
+    node->setPartitionLength(4);
+    node->readAudioFile();
+    EXPECT_EQ(kernel.tableLength(), 50u);  // installed, but the engines keep what they were set up with
+
+    node->internalAU()->allocateRenderResources();
+    EXPECT_EQ(processed(kernel, input), first);
+    node->internalAU()->deallocateRenderResources();
+}
