@@ -1,8 +1,12 @@
 // Cost of the delay, modulation, reverb and convolution modules per stereo frame, each beside the plain
-// structure it should be compared with: a ring-buffer delay with linear interpolation for the delays and sweeps,
-// a Schroeder loop (four combs, two all-passes) for the reverbs, and for the convolution kissfft alone (one
-// forward and one inverse real transform per partition) and a direct 64-tap convolution.
+// structure it should be compared with: a ring-buffer delay with linear interpolation for the delays and sweeps
+// (the chorus and flanger engine among them), a Schroeder loop (four combs, two all-passes) for the reverbs and
+// the platform's two reverb units, and for the convolution kissfft alone (one forward and one inverse real
+// transform per partition) and a direct 64-tap convolution.
 
+#include "BuiltInReverb.h"
+#include "BuiltInReverb2.h"
+#include "SXModulatedDelay.h"
 #include "StereoFrameBench.h"
 #include "soundpipe.h"
 
@@ -180,6 +184,40 @@ void Chain_Soundpipe_Allpass(benchmark::State& state) {
     runPerChannel(state, c, p, sp_allpass_compute);
 }
 BENCHMARK(Chain_Soundpipe_Allpass);
+
+// The chorus and flanger engine at the nodes' defaults (1 Hz, depth 0.25).
+void runModulatedDelay(benchmark::State& state, SXModulatedDelayType type, float mix) {
+    SXModulatedDelay delay(type);
+    delay.init(2, kRate);
+    delay.setModFrequencyHz(1);
+    delay.setModDepth(0.25f);
+    delay.setDryWetMix(mix);
+    measure(state, [&](Block& b) {
+        const std::array<const float*, 2> in{b.input[0].data(), b.input[1].data()};
+        const std::array<float*, 2> out{b.output[0].data(), b.output[1].data()};
+        delay.Render(2, kBlock, in.data(), out.data());
+    });
+}
+void Chain_Sonorix_Chorus(benchmark::State& state) { runModulatedDelay(state, SXModulatedDelayTypeChorus, 0.25f); }
+BENCHMARK(Chain_Sonorix_Chorus);
+void Chain_Sonorix_Flanger(benchmark::State& state) { runModulatedDelay(state, SXModulatedDelayTypeFlanger, 0.5f); }
+BENCHMARK(Chain_Sonorix_Flanger);
+
+// The platform's two reverb units at their defaults, stereo.
+template <typename Unit>
+void runPlatformReverb(benchmark::State& state) {
+    Unit unit;
+    unit.prepare(kRate, kBlock, 2);
+    measure(state, [&](Block& b) {
+        const std::array<const float*, 2> in{b.input[0].data(), b.input[1].data()};
+        const std::array<float*, 2> out{b.output[0].data(), b.output[1].data()};
+        unit.process(in.data(), out.data(), kBlock);
+    });
+}
+void Chain_Platform_Reverb(benchmark::State& state) { runPlatformReverb<BuiltInReverb>(state); }
+BENCHMARK(Chain_Platform_Reverb);
+void Chain_Platform_Reverb2(benchmark::State& state) { runPlatformReverb<BuiltInReverb2>(state); }
+BENCHMARK(Chain_Platform_Reverb2);
 
 void Chain_Soundpipe_Comb(benchmark::State& state) {
     Context c;

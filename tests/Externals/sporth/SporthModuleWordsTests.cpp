@@ -10,12 +10,15 @@
 
 namespace {
 
-template <typename Module>
-std::shared_ptr<Module> made(int (*create)(Module**), int (*destroy)(Module**)) {
+// A module made and initialised on the context, destroyed with the pointer.
+template <typename Module, typename Init>
+std::shared_ptr<Module> made(sp_data* sp, int (*create)(Module**), Init init, int (*destroy)(Module**)) {
     Module* module = nullptr;
     create(&module);
+    init(sp, module);
     return std::shared_ptr<Module>(module, [destroy](Module* m) { destroy(&m); });
 }
+#define SX_MADE(name) made(sp, sp_##name##_create, sp_##name##_init, sp_##name##_destroy)
 
 // A one-in, one-out module's output for x.
 template <typename Module>
@@ -37,34 +40,23 @@ TEST(SporthModuleWords, DelayReverbDynamicsAndPitchWordsRunAsTheirModulesRunDire
     SporthTestInterpreter context;
     sp_data* const sp = context.sp;
 
-    auto vdelay = made(sp_vdelay_create, sp_vdelay_destroy);
-    sp_vdelay_init(sp, vdelay.get(), 0.05f);
-    auto allpass = made(sp_allpass_create, sp_allpass_destroy);
-    sp_allpass_init(sp, allpass.get(), 0.01f);
-    auto comb = made(sp_comb_create, sp_comb_destroy);
-    sp_comb_init(sp, comb.get(), 0.02f);
-    auto jcrev = made(sp_jcrev_create, sp_jcrev_destroy);
-    sp_jcrev_init(sp, jcrev.get());
-    auto revsc = made(sp_revsc_create, sp_revsc_destroy);
-    sp_revsc_init(sp, revsc.get());
-    auto zitarev = made(sp_zitarev_create, sp_zitarev_destroy);
-    sp_zitarev_init(sp, zitarev.get());
-    auto phaser = made(sp_phaser_create, sp_phaser_destroy);
-    sp_phaser_init(sp, phaser.get());
-    auto compressor = made(sp_compressor_create, sp_compressor_destroy);
-    sp_compressor_init(sp, compressor.get());
-    auto adsr = made(sp_adsr_create, sp_adsr_destroy);
-    sp_adsr_init(sp, adsr.get());
-    auto autowah = made(sp_autowah_create, sp_autowah_destroy);
-    sp_autowah_init(sp, autowah.get());
-    auto dist = made(sp_dist_create, sp_dist_destroy);
-    sp_dist_init(sp, dist.get());
-    auto clip = made(sp_clip_create, sp_clip_destroy);
-    sp_clip_init(sp, clip.get());
-    auto bitcrush = made(sp_bitcrush_create, sp_bitcrush_destroy);
-    sp_bitcrush_init(sp, bitcrush.get());
-    auto pshift = made(sp_pshift_create, sp_pshift_destroy);
-    sp_pshift_init(sp, pshift.get());
+    auto vdelay = made(sp, sp_vdelay_create, [](sp_data* s, sp_vdelay* m) { return sp_vdelay_init(s, m, 0.05f); },
+                       sp_vdelay_destroy);
+    auto allpass = made(sp, sp_allpass_create, [](sp_data* s, sp_allpass* m) { return sp_allpass_init(s, m, 0.01f); },
+                        sp_allpass_destroy);
+    auto comb = made(sp, sp_comb_create, [](sp_data* s, sp_comb* m) { return sp_comb_init(s, m, 0.02f); },
+                     sp_comb_destroy);
+    auto jcrev = SX_MADE(jcrev);
+    auto revsc = SX_MADE(revsc);
+    auto zitarev = SX_MADE(zitarev);
+    auto phaser = SX_MADE(phaser);
+    auto compressor = SX_MADE(compressor);
+    auto adsr = SX_MADE(adsr);
+    auto autowah = SX_MADE(autowah);
+    auto dist = SX_MADE(dist);
+    auto clip = SX_MADE(clip);
+    auto bitcrush = SX_MADE(bitcrush);
+    auto pshift = SX_MADE(pshift);
 
     using Outputs = std::vector<float>;
     const std::vector<ModuleWordCase> cases = {

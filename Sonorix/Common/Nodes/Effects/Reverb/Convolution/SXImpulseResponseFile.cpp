@@ -1,6 +1,7 @@
 #include "SXImpulseResponseFile.h"
 
 #include "ExtAudioFile.h"
+#include "LinearPCMLayout.h"
 #include "SXLog.h"
 
 #include <cmath>
@@ -20,17 +21,10 @@ struct OpenedFile {
     }
 };
 
-// One channel of 32-bit floats at the rate.
+// One channel of 32-bit floats at the rate, flagged as floats and nothing else.
 AudioStreamBasicDescription monoFloatFormat(double sampleRate) {
-    AudioStreamBasicDescription format{};
-    format.mSampleRate = sampleRate;
-    format.mFormatID = kAudioFormatLinearPCM;
+    AudioStreamBasicDescription format = LinearPCMLayout::packed(sampleRate, 1, 32, true);
     format.mFormatFlags = kAudioFormatFlagIsFloat;
-    format.mBytesPerPacket = 4;
-    format.mFramesPerPacket = 1;
-    format.mBytesPerFrame = 4;
-    format.mChannelsPerFrame = 1;
-    format.mBitsPerChannel = 32;
     return format;
 }
 
