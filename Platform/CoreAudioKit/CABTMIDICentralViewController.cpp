@@ -1,5 +1,6 @@
 #include "CABTMIDICentralViewController.h"
 
+#include "UIDarkStyle.h"
 #include "UIFont.h"
 #include "UILabel.h"
 
@@ -26,14 +27,14 @@ std::shared_ptr<UITableView> CABTMIDICentralViewController::tableView() const {
 
 void CABTMIDICentralViewController::loadView() {
     auto table = std::make_shared<UITableView>(CGRect({0, 0}, contentSize));
-    table->setRowHeight(64);
+    table->setRowHeight(rowHeight);
     table->setAllowsSelection(false);
-    table->setBackgroundColor(UIColor::white());
+    table->setBackgroundColor(UIDarkStyle::surface);
     table->registerCell(cellIdentifier, [] {
         auto cell = std::make_shared<UITableViewCell>(cellIdentifier);
         cell->textLabel()->setNumberOfLines(0);
         cell->textLabel()->setFont(UIFont::systemFont(UIFont::labelFontSize - 2));
-        cell->textLabel()->setTextColor(UIColor::black());
+        cell->textLabel()->setTextColor(UIDarkStyle::text);
         return cell;
     });
     setView(table);

@@ -11,8 +11,9 @@
 // settings, after which they are ordinary MIDI sources; the table says so, and connects nothing itself.
 class CABTMIDICentralViewController : public UIViewController, public UITableViewDataSource {
 public:
-    static constexpr const char* listTitle = "Bluetooth MIDI Devices";
-    static constexpr CGSize contentSize{360, 200};
+    static constexpr const char* listTitle = "Bluetooth MIDI";
+    static constexpr CGFloat rowHeight = 64;
+    static constexpr CGSize contentSize{380, 2 * rowHeight};
 
     CABTMIDICentralViewController();
 

@@ -3,14 +3,15 @@
 #include "UIBarButtonItem.h"
 #include "UIBezierPath.h"
 #include "UIButton.h"
+#include "UIDarkStyle.h"
 #include "UIFont.h"
 #include "UILabel.h"
 #include "UINavigationItem.h"
 
 namespace {
-constexpr UIColor barColor = UIColor::white(0.97, 1);
-constexpr UIColor separatorColor = UIColor::white(0.7, 1);
-constexpr UIColor tintColor{0.0, 0.48, 1.0, 1};
+constexpr UIColor barColor = UIDarkStyle::raised;
+constexpr UIColor separatorColor = UIDarkStyle::separator;
+constexpr UIColor tintColor = UIDarkStyle::tint;
 constexpr CGFloat sideInset = 12;
 }  // namespace
 
@@ -18,7 +19,7 @@ UINavigationBar::UINavigationBar(const CGRect& frame) : UIView(frame) {
     setBackgroundColor(barColor);
     titleLabel_ = std::make_shared<UILabel>();
     titleLabel_->setFont(UIFont::boldSystemFont(UIFont::labelFontSize));
-    titleLabel_->setTextColor(UIColor::black());
+    titleLabel_->setTextColor(UIDarkStyle::text);
     titleLabel_->setTextAlignment(NSTextAlignment::center);
     addSubview(titleLabel_);
 }
