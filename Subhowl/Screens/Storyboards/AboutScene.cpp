@@ -1,0 +1,56 @@
+#include "AboutScene.h"
+
+#include <string>
+
+#include "AboutController.h"
+#include "PresetUIButton.h"
+#include "SceneButton.h"
+#include "ScreenStyle.h"
+#include "UILabel.h"
+
+namespace {
+
+constexpr CGFloat contentWidth = 840, contentHeight = 300;
+constexpr CGFloat buttonWidth = 180, buttonHeight = 50, buttonGap = 20;
+
+std::shared_ptr<UILabel> line(UIView& content, CGFloat y, CGFloat height, const std::string& text, const UIFont& font,
+                              const UIColor& color) {
+    auto label = std::make_shared<UILabel>(CGRect(0, y, contentWidth, height));
+    label->setText(text);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setTextAlignment(NSTextAlignment::center);
+    content.addSubview(label);
+    return label;
+}
+
+}  // namespace
+
+std::shared_ptr<UIView> AboutScene::build(AboutController& controller) {
+    auto view = std::make_shared<UIView>(CGRect(0, 0, 1024, 440));
+    view->setBackgroundColor(ScreenStyle::panel());
+    auto content = std::make_shared<UIView>(
+        CGRect((1024 - contentWidth) / 2, (440 - contentHeight) / 2, contentWidth, contentHeight));
+    content->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin |
+                                 UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
+    view->addSubview(content);
+
+    line(*content, 0, 60, "SUBHOWL", ScreenStyle::titleFont(48), ScreenStyle::displayText());
+    line(*content, 66, 30, "Sub-bass synthesizer", ScreenStyle::captionFont(22), ScreenStyle::caption());
+    AboutController::Outlets outlets;
+    outlets.versionLabel = line(*content, 104, 26, versionPlaceholder, ScreenStyle::captionFont(18), ScreenStyle::dimCaption());
+
+    const char* titles[] = {"Contact", "Website", "Video", "More Apps"};
+    std::shared_ptr<PresetUIButton> buttons[4];
+    const CGFloat rowWidth = 4 * buttonWidth + 3 * buttonGap;
+    for (int i = 0; i < 4; ++i)
+        buttons[i] = SceneButton::add(
+            *content, {(contentWidth - rowWidth) / 2 + i * (buttonWidth + buttonGap), 190, buttonWidth, buttonHeight},
+            titles[i]);
+    outlets.contactButton = buttons[0];
+    outlets.websiteButton = buttons[1];
+    outlets.videoButton = buttons[2];
+    outlets.moreAppsButton = buttons[3];
+    controller.connectOutlets(outlets);
+    return view;
+}
