@@ -5,6 +5,7 @@
 #include "AboutController.h"
 #include "PresetUIButton.h"
 #include "SceneButton.h"
+#include "SceneText.h"
 #include "ScreenStyle.h"
 #include "UILabel.h"
 
@@ -15,13 +16,7 @@ constexpr CGFloat buttonWidth = 180, buttonHeight = 50, buttonGap = 20;
 
 std::shared_ptr<UILabel> line(UIView& content, CGFloat y, CGFloat height, const std::string& text, const UIFont& font,
                               const UIColor& color) {
-    auto label = std::make_shared<UILabel>(CGRect(0, y, contentWidth, height));
-    label->setText(text);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setTextAlignment(NSTextAlignment::center);
-    content.addSubview(label);
-    return label;
+    return SceneText::addCentred(content, {0, y, contentWidth, height}, text, font, color);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "InfoController.h"
 #include "PresetUIButton.h"
 #include "SceneButton.h"
+#include "SceneText.h"
 #include "ScreenStyle.h"
 #include "UILabel.h"
 #include "UIScreen.h"
@@ -39,12 +40,7 @@ std::shared_ptr<UIView> InfoScene::build(InfoController& controller) {
                                UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
     view->addSubview(panel);
 
-    auto heading = std::make_shared<UILabel>(CGRect(20, 16, width - 40, 32));
-    heading->setText(title());
-    heading->setFont(ScreenStyle::titleFont(22));
-    heading->setTextColor(ScreenStyle::displayText());
-    heading->setTextAlignment(NSTextAlignment::center);
-    panel->addSubview(heading);
+    SceneText::addCentred(*panel, {20, 16, width - 40, 32}, title(), ScreenStyle::titleFont(22), ScreenStyle::displayText());
 
     CGFloat y = 60;
     for (const auto& line : lines()) {

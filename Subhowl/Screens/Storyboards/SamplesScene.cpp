@@ -5,6 +5,7 @@
 
 #include "AudioConstants.h"
 #include "CollectionViewCell.h"
+#include "SceneText.h"
 #include "ScreenStyle.h"
 #include "UILabel.h"
 
@@ -13,17 +14,6 @@ namespace {
 constexpr CGFloat panelWidth = 1024, panelHeight = 440;
 constexpr CGFloat cellWidth = 230, cellHeight = 48, gap = 12;
 constexpr int columns = 4;
-
-std::shared_ptr<UILabel> heading(CGFloat y, CGFloat height, const std::string& text, const UIFont& font,
-                                 const UIColor& color) {
-    auto label = std::make_shared<UILabel>(CGRect(0, y, panelWidth, height));
-    label->setText(text);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setTextAlignment(NSTextAlignment::center);
-    label->setAutoresizingMask(UIViewAutoresizing::flexibleWidth);
-    return label;
-}
 
 std::shared_ptr<CollectionViewCell> cell(const CGRect& frame, const std::string& name) {
     auto made = std::make_shared<CollectionViewCell>(NSCoder(frame));
@@ -59,9 +49,9 @@ std::vector<std::string> SamplesScene::waveformNames() {
 std::shared_ptr<UIView> SamplesScene::build() {
     auto view = std::make_shared<UIView>(CGRect(0, 0, panelWidth, panelHeight));
     view->setBackgroundColor(ScreenStyle::panel());
-    view->addSubview(heading(20, 44, "SAMPLES", ScreenStyle::titleFont(30), ScreenStyle::displayText()));
-    view->addSubview(heading(64, 26, "The instrument's waveforms. Choose one on the main panel.",
-                             ScreenStyle::captionFont(18), ScreenStyle::caption()));
+    SceneText::addCentred(*view, {0, 20, panelWidth, 44}, "SAMPLES", ScreenStyle::titleFont(30), ScreenStyle::displayText());
+    SceneText::addCentred(*view, {0, 64, panelWidth, 26}, "The instrument's waveforms. Choose one on the main panel.",
+                          ScreenStyle::captionFont(18), ScreenStyle::caption());
 
     const CGFloat gridWidth = columns * cellWidth + (columns - 1) * gap;
     auto grid = std::make_shared<UIView>(CGRect((panelWidth - gridWidth) / 2, 110, gridWidth, panelHeight - 130));

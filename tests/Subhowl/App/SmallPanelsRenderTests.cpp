@@ -41,13 +41,7 @@ protected:
         Bundle::setMain(nullptr);
         StandaloneScene::TearDown();
     }
-    std::shared_ptr<UIImage> picture(const std::string& name) {
-        auto image = RenderProbe::render(*window, 1);
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*image, (folder / (name + ".png")).string());
-        return image;
-    }
+    std::shared_ptr<UIImage> picture(const std::string& name) { return savePicture("popovers", name); }
     void start() {
         useTheBuildsWaves();
         writeSettings({{"firstRun", false}});
