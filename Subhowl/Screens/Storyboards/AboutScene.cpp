@@ -3,6 +3,7 @@
 #include <string>
 
 #include "AboutController.h"
+#include "FittingView.h"
 #include "PresetUIButton.h"
 #include "SceneButton.h"
 #include "SceneText.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr CGFloat contentWidth = 840, contentHeight = 300;
+constexpr CGFloat contentWidth = 840, contentHeight = 260;
 constexpr CGFloat buttonWidth = 180, buttonHeight = 50, buttonGap = 20;
 
 std::shared_ptr<UILabel> line(UIView& content, CGFloat y, CGFloat height, const std::string& text, const UIFont& font,
@@ -22,13 +23,9 @@ std::shared_ptr<UILabel> line(UIView& content, CGFloat y, CGFloat height, const 
 }  // namespace
 
 std::shared_ptr<UIView> AboutScene::build(AboutController& controller) {
-    auto view = std::make_shared<UIView>(CGRect(0, 0, 1024, 440));
+    auto content = std::make_shared<UIView>(CGRect(0, 0, contentWidth, contentHeight));
+    auto view = std::make_shared<FittingView>(CGRect(0, 0, 1024, 440), content);
     view->setBackgroundColor(ScreenStyle::panel());
-    auto content = std::make_shared<UIView>(
-        CGRect((1024 - contentWidth) / 2, (440 - contentHeight) / 2, contentWidth, contentHeight));
-    content->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin |
-                                 UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
-    view->addSubview(content);
 
     line(*content, 0, 60, "SUBHOWL", ScreenStyle::titleFont(48), ScreenStyle::displayText());
     line(*content, 66, 30, "Sub-bass synthesizer", ScreenStyle::captionFont(22), ScreenStyle::caption());

@@ -5,6 +5,7 @@
 
 #include "AudioConstants.h"
 #include "CollectionViewCell.h"
+#include "FittingView.h"
 #include "SceneText.h"
 #include "ScreenStyle.h"
 #include "UILabel.h"
@@ -47,17 +48,17 @@ std::vector<std::string> SamplesScene::waveformNames() {
 }
 
 std::shared_ptr<UIView> SamplesScene::build() {
-    auto view = std::make_shared<UIView>(CGRect(0, 0, panelWidth, panelHeight));
+    auto content = std::make_shared<UIView>(CGRect(0, 0, panelWidth, panelHeight));
+    auto view = std::make_shared<FittingView>(content->bounds(), content);
     view->setBackgroundColor(ScreenStyle::panel());
-    SceneText::addCentred(*view, {0, 20, panelWidth, 44}, "SAMPLES", ScreenStyle::titleFont(30), ScreenStyle::displayText());
-    SceneText::addCentred(*view, {0, 64, panelWidth, 26}, "The instrument's waveforms. Choose one on the main panel.",
+    SceneText::addCentred(*content, {0, 20, panelWidth, 44}, "SAMPLES", ScreenStyle::titleFont(30), ScreenStyle::displayText());
+    SceneText::addCentred(*content, {0, 64, panelWidth, 26}, "The instrument's waveforms. Choose one on the main panel.",
                           ScreenStyle::captionFont(18), ScreenStyle::caption());
 
     const CGFloat gridWidth = columns * cellWidth + (columns - 1) * gap;
     auto grid = std::make_shared<UIView>(CGRect((panelWidth - gridWidth) / 2, 110, gridWidth, panelHeight - 130));
     grid->setClipsToBounds(true);
-    grid->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin);
-    view->addSubview(grid);
+    content->addSubview(grid);
     const auto names = waveformNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto column = CGFloat(i % columns), row = CGFloat(i / columns);

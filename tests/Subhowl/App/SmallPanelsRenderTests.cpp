@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AboutController.h"
 #include "Bundle.h"
 #include "BuildTreeBundles.h"
 #include "CABTMIDICentralViewController.h"
+#include "FittingView.h"
 #include "InfoController.h"
+#include "MakerAddresses.h"
 #include "PopUpKeySettingsController.h"
 #include "PresetUIButton.h"
 #include "RenderProbe.h"
@@ -22,6 +25,9 @@
 #include "SynthKeyboard.h"
 #include "SynthUIButton.h"
 #include "UIAlertController.h"
+#include "UIApplication.h"
+#include "UIDevice.h"
+#include "UIScreen.h"
 #include "UIImageView.h"
 #include "UILabel.h"
 #include "UINavigationController.h"
@@ -34,10 +40,15 @@ protected:
     void SetUp() override {
         StandaloneScene::SetUp();
         StandaloneAboutController::registerScenes();
+        UIApplication::shared().setURLOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
         // The app's own folder is its main bundle: its information names the version.
         Bundle::setMain(Bundle::atPath(BuildTreeBundles::resourcesDirectory()));
     }
     void TearDown() override {
+        UIApplication::shared().setURLOpener(nullptr);
         Bundle::setMain(nullptr);
         StandaloneScene::TearDown();
     }
@@ -60,6 +71,8 @@ protected:
         }
         return nullptr;
     }
+
+    std::vector<std::string> opened;
 };
 
 TEST_F(SmallPanelsRenderTests, KeySettingsLightAndDarkAndTheInfoScreen) {
@@ -105,6 +118,32 @@ TEST_F(SmallPanelsRenderTests, TheSamplesPanel) {
     container->showChildView(ChildView::samplesView);
     drain();
     picture("samples");
+}
+
+TEST_F(SmallPanelsRenderTests, OnThePhoneTheAboutAndSamplesPanelsFitWhole) {
+    UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::phone);
+    UIScreen::main().setBounds({0, 0, 812, 375});
+    useTheBuildsWaves();
+    writeSettings({{"firstRun", false}, {"launches", 5}});
+    launchApp();
+    drain();
+    for (ChildView shown : {ChildView::aboutView, ChildView::samplesView}) {
+        container->showChildView(shown);
+        drain();
+        const bool about = shown == ChildView::aboutView;
+        picture(about ? "phone_about" : "phone_samples");
+        // The scene's whole content lies within the panels' area.
+        const auto panel = about ? container->aboutController()->view() : container->samplesController()->view();
+        const auto& content = std::static_pointer_cast<FittingView>(panel)->content();
+        const CGRect area = container->topContainerView()->convert(container->topContainerView()->bounds(), nullptr);
+        const CGRect drawn = content->convert(content->bounds(), nullptr);
+        EXPECT_TRUE(area.insetBy(-0.5, -0.5).contains(drawn)) << drawn.minX() << "," << drawn.minY() << " "
+                                                             << drawn.width() << "x" << drawn.height();
+        if (about) {
+            tap(*container->aboutController()->outlets().websiteButton.lock());
+            EXPECT_EQ(opened, std::vector<std::string>{MakerAddresses::webAddress()});
+        }
+    }
 }
 
 TEST_F(SmallPanelsRenderTests, TheBluetoothPopOverCentredOverTheMainScreen) {
