@@ -1,6 +1,8 @@
 #include "UICollectionViewCell.h"
 
-UICollectionViewCell::UICollectionViewCell(const CGRect& frame) : UIView(frame), contentView_(std::make_shared<UIView>()) {
+// The content view fills the cell from the start, so views laid into it keep their frames as the cell resizes.
+UICollectionViewCell::UICollectionViewCell(const CGRect& frame)
+    : UIView(frame), contentView_(std::make_shared<UIView>(CGRect(CGPoint{}, bounds().size))) {
     contentView_->setOpaque(false);
     addSubview(contentView_);
 }

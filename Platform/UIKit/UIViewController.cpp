@@ -6,6 +6,8 @@
 #include "OSLog.h"
 #include "UIApplication.h"
 #include "UIControl.h"
+#include "UINavigationController.h"
+#include "UINavigationItem.h"
 #include "UIPopoverPresentationController.h"
 #include "UIScreen.h"
 #include "UIStoryboard.h"
@@ -49,6 +51,27 @@ UIResponder* UIViewController::nextResponder() const {
     if (view_)
         if (auto sup = view_->superview()) return sup.get();
     if (auto p = presenting_.lock()) return p.get();
+    return nullptr;
+}
+
+// MARK: Navigation
+
+void UIViewController::setTitle(std::string t) {
+    title_ = std::move(t);
+    if (navigationItem_) navigationItem_->setTitle(title_);
+}
+
+const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() {
+    if (!navigationItem_) {
+        navigationItem_ = std::make_shared<UINavigationItem>();
+        navigationItem_->setTitle(title_);
+    }
+    return navigationItem_;
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    for (auto p = parent(); p; p = p->parent())
+        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(p)) return navigation;
     return nullptr;
 }
 

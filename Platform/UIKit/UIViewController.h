@@ -9,6 +9,8 @@
 #include "UIResponder.h"
 #include "UIView.h"
 
+class UINavigationController;
+class UINavigationItem;
 class UIPopoverPresentationController;
 class UIStoryboard;
 class UIStoryboardSegue;
@@ -55,7 +57,13 @@ public:
     bool isVisible() const { return appearance_ == Appearance::shown; }
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t);
+
+    // MARK: Navigation
+    // What a navigation bar shows for this controller; made on first use, titled with the controller's title.
+    const std::shared_ptr<UINavigationItem>& navigationItem();
+    // The navigation controller this controller is a child of, or nullptr.
+    std::shared_ptr<UINavigationController> navigationController() const;
 
     // MARK: Children
     const std::vector<std::shared_ptr<UIViewController>>& children() const { return children_; }
@@ -111,6 +119,7 @@ private:
     std::function<std::shared_ptr<UIView>(UIViewController&)> builder_;
     Appearance appearance_ = Appearance::hidden;
     std::string title_;
+    std::shared_ptr<UINavigationItem> navigationItem_;
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::weak_ptr<UIViewController> parent_;
     CGSize preferredContentSize_;

@@ -1,23 +1,9 @@
 #include "PresetSavePopOver.h"
 
-#include "NSCoder.h"
 #include "PresetUIButton.h"
+#include "SceneButton.h"
 #include "ScreenStyle.h"
 #include "UILabel.h"
-
-namespace {
-
-std::shared_ptr<PresetUIButton> button(UIView& panel, const CGRect& frame, const std::string& title) {
-    auto made = std::make_shared<PresetUIButton>(NSCoder(frame));
-    made->setTitle(title);
-    made->setTitleColor(ScreenStyle::caption());
-    made->setBackgroundColor(UIColor::white(0.176, 1));
-    made->titleLabel()->setFont(ScreenStyle::captionFont(18));
-    panel.addSubview(made);
-    return made;
-}
-
-}  // namespace
 
 PresetSavePopOver::PresetSavePopOver() {
     setViewBuilder([](UIViewController& controller) {
@@ -41,8 +27,8 @@ PresetSavePopOver::PresetSavePopOver() {
         Outlets o;
         o.popupView = panel;
         o.nameTextField = field;
-        o.cancelButton = button(*panel, {20, 122, 150, 44}, "Cancel");
-        o.saveButton = button(*panel, {sceneWidth - 170, 122, 150, 44}, "Save");
+        o.cancelButton = SceneButton::add(*panel, {20, 122, 150, 44}, "Cancel");
+        o.saveButton = SceneButton::add(*panel, {sceneWidth - 170, 122, 150, 44}, "Save");
         popOver.connectOutlets(o);
         return root;
     });

@@ -2,5 +2,9 @@
 
 #include "UIViewController.h"
 
-// The samples panel (storyboard "Samples").
-class SamplesController : public UIViewController {};
+// The samples panel (storyboard "Samples"): everything it shows comes from its scene.
+class SamplesController : public UIViewController {
+public:
+    SamplesController();
+    void viewWillAppear(bool animated) override;
+};

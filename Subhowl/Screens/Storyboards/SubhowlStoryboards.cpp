@@ -1,12 +1,13 @@
 #include "SubhowlStoryboards.h"
 
 #include "AboutController.h"
+#include "InfoController.h"
 #include "IntroController.h"
+#include "KeySettingsScene.h"
 #include "MainController.h"
 #include "MainPanelScene.h"
 #include "MoreController.h"
 #include "MorePanelScene.h"
-#include "PanelScene.h"
 #include "PopUpKeySettingsController.h"
 #include "PopUpMIDIController.h"
 #include "PopUpMODController.h"
@@ -21,14 +22,10 @@
 
 namespace {
 
+// A panel whose controller lays out its own scene, the same on every device.
 template <typename Panel>
-void registerPanel(const std::string& storyboard, const std::string& identifier, const std::string& name,
-                   bool phoneScene = true) {
-    auto make = [name] {
-        auto panel = std::make_shared<Panel>();
-        panel->setViewBuilder([name](UIViewController&) { return PanelScene::build(name); });
-        return std::static_pointer_cast<UIViewController>(panel);
-    };
+void registerPanel(const std::string& storyboard, const std::string& identifier, bool phoneScene = true) {
+    auto make = [] { return std::static_pointer_cast<UIViewController>(std::make_shared<Panel>()); };
     UIStoryboard::registerScene(storyboard, identifier, make, true);
     if (phoneScene) UIStoryboard::registerScene(storyboard, "iPhone" + identifier, make);
 }
@@ -46,6 +43,12 @@ void registerParameterPanel(const std::string& storyboard, const std::string& id
     };
     UIStoryboard::registerScene(storyboard, identifier, scene(false), true);
     UIStoryboard::registerScene(storyboard, "iPhone" + identifier, scene(true));
+}
+
+// The info screen, shown over the whole window from the key-settings pop-over.
+void registerInfoScene() {
+    UIStoryboard::registerScene("Parent", "InfoController", [] { return std::make_shared<InfoController>(); });
+    UIStoryboard::registerSegue("Parent", KeySettingsScene::infoSegue, "InfoController", UIStoryboardSegue::Kind::modal);
 }
 
 }  // namespace
@@ -78,6 +81,7 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
     popUp("PopUpVelocityController", "SegueToVelocityPopOver",
           [] { return std::make_shared<PopUpVelocityController>(); });
     popUp("PopUpMODController", "SegueToMod", [] { return std::make_shared<PopUpMODController>(); });
+    registerInfoScene();
 }
 
 void SubhowlStoryboards::registerPanels() {
@@ -87,8 +91,8 @@ void SubhowlStoryboards::registerPanels() {
     UIStoryboard::registerScene("PresetsPanel", "PresetSavePopOver", [] { return std::make_shared<PresetSavePopOver>(); });
     UIStoryboard::registerSegue("PresetsPanel", "SegueToSave", "PresetSavePopOver", UIStoryboardSegue::Kind::popover);
     UIStoryboard::registerSegue("PresetsPanel", "SegueToEdit", "PresetSavePopOver", UIStoryboardSegue::Kind::popover);
-    registerPanel<SamplesController>("Samples", "SamplesController", "Samples", false);
-    registerPanel<AboutController>("About", "AboutController", "About");
+    registerPanel<SamplesController>("Samples", "SamplesController", false);
+    registerPanel<AboutController>("About", "AboutController");
     UIStoryboard::registerScene("MainPanel", "IntroController", [] { return std::make_shared<IntroController>(); });
     UIStoryboard::registerSegue("MainPanel", "SegueToIntro", "IntroController", UIStoryboardSegue::Kind::modal);
 }

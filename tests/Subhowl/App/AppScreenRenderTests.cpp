@@ -17,13 +17,7 @@ namespace {
 
 class AppScreenRenderTests : public StandaloneScene {
 protected:
-    std::shared_ptr<UIImage> picture(const std::string& name) {
-        auto image = RenderProbe::render(*window, 1);
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*image, (folder / (name + ".png")).string());
-        return image;
-    }
+    std::shared_ptr<UIImage> picture(const std::string& name) { return savePicture("app", name); }
     // A white key's lower middle in window points: white key `index` from the left, octaves of 7, as the
     // keyboard last laid itself out (it does so as it draws).
     CGPoint whiteKey(int index) const {

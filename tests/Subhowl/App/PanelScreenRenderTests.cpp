@@ -26,13 +26,7 @@ using P = BaseParameter;
 
 class PanelScreenRenderTests : public StandaloneScene {
 protected:
-    std::shared_ptr<UIImage> picture(const std::string& name) {
-        auto image = RenderProbe::render(*window, 1);
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "panels";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*image, (folder / (name + ".png")).string());
-        return image;
-    }
+    std::shared_ptr<UIImage> picture(const std::string& name) { return savePicture("panels", name); }
     void start() {
         writeSettings({{"firstRun", false}});
         launchApp();

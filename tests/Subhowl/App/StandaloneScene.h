@@ -4,8 +4,10 @@
 // writes down when the engine starts and stops it, and the lines and titles the app reports about its sound.
 
 #include "AppSceneFixture.h"
+#include "RenderProbe.h"
 #include "StandaloneParentController.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +71,15 @@ protected:
     }
     std::shared_ptr<StandaloneParentController> app() {
         return std::static_pointer_cast<StandaloneParentController>(container);
+    }
+
+    // The window drawn off-screen, also written as <build>/tests/<folder>/<name>.png for a person to look at.
+    std::shared_ptr<UIImage> savePicture(const std::string& folder, const std::string& name) {
+        auto image = RenderProbe::render(*window, 1);
+        const auto path = std::filesystem::path(SX_TEST_BINARY_DIR) / folder;
+        std::filesystem::create_directories(path);
+        RenderProbe::writePNG(*image, (path / (name + ".png")).string());
+        return image;
     }
 
     std::vector<std::string> reported;

@@ -1,0 +1,28 @@
+#include "StandaloneAboutController.h"
+
+#include "MakerAddresses.h"
+#include "PresetUIButton.h"
+#include "UIApplication.h"
+#include "UIStoryboard.h"
+
+void StandaloneAboutController::registerScenes() {
+    auto make = [] { return std::static_pointer_cast<UIViewController>(std::make_shared<StandaloneAboutController>()); };
+    UIStoryboard::registerScene("About", "AboutController", make, true);
+    UIStoryboard::registerScene("About", "iPhoneAboutController", make);
+}
+
+void StandaloneAboutController::setUpButtonCallbacks() {
+    AboutController::setUpButtonCallbacks();
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    const auto open = [weak](double) {
+        if (auto self = std::static_pointer_cast<StandaloneAboutController>(weak.lock())) self->openWebsite();
+    };
+    for (const auto& outlet : {outlets().websiteButton, outlets().moreAppsButton, outlets().videoButton})
+        if (auto button = outlet.lock()) button->setCallback(open);
+}
+
+void StandaloneAboutController::openWebsite() {
+    const auto url = MakerAddresses::webURL();
+    if (!url) return;
+    UIApplication::shared().open(*url, {}, nullptr);
+}

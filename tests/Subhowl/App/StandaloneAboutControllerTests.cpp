@@ -1,0 +1,66 @@
+// The about panel as the standalone app shows it: website, video and more apps hand the maker's web address to
+// the desktop's opener; contact behaves as in the plug-in.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MakerAddresses.h"
+#include "PresetUIButton.h"
+#include "StandaloneAboutController.h"
+#include "SubhowlStoryboards.h"
+#include "UIAlertController.h"
+#include "UIApplication.h"
+#include "UISceneFixture.h"
+#include "UIStoryboard.h"
+
+namespace {
+
+class StandaloneAboutControllerTests : public UISceneFixture {
+protected:
+    void SetUp() override {
+        UISceneFixture::SetUp();
+        SubhowlStoryboards::registerPanels();
+        StandaloneAboutController::registerScenes();
+        UIApplication::shared().setURLOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        UIApplication::shared().setURLOpener(nullptr);
+        UISceneFixture::TearDown();
+    }
+    void tap(const std::weak_ptr<PresetUIButton>& outlet) {
+        auto button = outlet.lock();
+        ASSERT_NE(button, nullptr);
+        window->tap(button->convert(CGPoint{button->bounds().midX(), button->bounds().midY()}, nullptr));
+    }
+
+    std::vector<std::string> opened;
+};
+
+TEST_F(StandaloneAboutControllerTests, TheWebButtonsOpenTheMakersAddressOnEveryDevice) {
+    for (const char* identifier : {"AboutController", "iPhoneAboutController"}) {
+        SCOPED_TRACE(identifier);
+        opened.clear();
+        auto panel = std::dynamic_pointer_cast<StandaloneAboutController>(
+            UIStoryboard::make("About")->instantiateViewController(identifier));
+        ASSERT_NE(panel, nullptr);
+        window->setRootViewController(panel);
+        window->layoutIfNeeded();
+        const auto& o = panel->outlets();
+        for (const auto& outlet : {o.websiteButton, o.videoButton, o.moreAppsButton}) tap(outlet);
+        EXPECT_EQ(opened, std::vector<std::string>(3, MakerAddresses::webAddress()));
+
+        tap(o.contactButton);
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(panel->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), AboutController::mailUnavailableTitle);
+        EXPECT_EQ(opened.size(), 3u);
+        alert->performAction("OK");
+    }
+}
+
+}  // namespace
