@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "AppOptions.h"
 #include "StandaloneParentController.h"
+#include "StandalonePopUpMIDIController.h"
 #include "SubhowlStoryboards.h"
 #include "UIApplication.h"
 
@@ -11,5 +12,6 @@ int StandaloneApp::run(int argc, char** argv) {
     if (auto status = AppOptions::handle(argc, argv, options)) return *status;
     options.apply();
     SubhowlStoryboards::registerAll([] { return std::make_shared<StandaloneParentController>(); });
+    StandalonePopUpMIDIController::registerScene();
     return UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
 }

@@ -2,6 +2,7 @@
 
 #include "AboutController.h"
 #include "IntroController.h"
+#include "MIDITipsController.h"
 #include "MainController.h"
 #include "MainPanelScene.h"
 #include "MoreController.h"
@@ -78,6 +79,9 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
     popUp("PopUpVelocityController", "SegueToVelocityPopOver",
           [] { return std::make_shared<PopUpVelocityController>(); });
     popUp("PopUpMODController", "SegueToMod", [] { return std::make_shared<PopUpMODController>(); });
+    // The MIDI settings' tips.
+    UIStoryboard::registerScene("Parent", "MIDITipsController", [] { return std::make_shared<MIDITipsController>(); });
+    UIStoryboard::registerSegue("Parent", "SegueToMIDITips", "MIDITipsController", UIStoryboardSegue::Kind::modal);
 }
 
 void SubhowlStoryboards::registerPanels() {
