@@ -58,13 +58,11 @@ std::shared_ptr<UIView> PopUpMIDIScene::build(PopUpMIDIController& controller) {
     scene->addSubview(table);
     o.inputTable = table;
     o.sleepToggle = add<ToggleSwitch>(*scene, {340, 196, 60, 31});
-    caption(*scene, {406, 196, 100, 31}, "Don't Sleep", 16);
-    o.backgroundAudioToggle = add<ToggleSwitch>(*scene, {510, 196, 60, 31});
-    caption(*scene, {576, 190, 76, 44}, "Background Audio", 14)->setNumberOfLines(2);
-    auto energy = caption(*scene, {340, 232, 300, 40},
-                          "Background audio keeps playing while the window is hidden; it uses more power.", 13);
+    caption(*scene, {408, 196, 230, 31}, "Don't Sleep", 16);
+    o.backgroundAudioToggle = add<ToggleSwitch>(*scene, {340, 236, 60, 31});
+    auto energy = caption(*scene, {408, 230, 232, 44},
+                          "Background Audio: keeps playing while the window is hidden, using more power", 14);
     energy->setNumberOfLines(2);
-    energy->setTextColor(ScreenStyle::dimCaption());
     o.energyLabel = energy;
 
     caption(*scene, {20, 280, 110, 36}, "Buffer Size", 16);
