@@ -2,9 +2,7 @@
 // the idle timer and the background-audio flag.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "RenderProbe.h"
+#include "../PopUpControllers/PopUpPictures.h"
 #include "StandalonePopUpMIDIController.h"
 #include "StandaloneScene.h"
 #include "SynthUIButton.h"
@@ -45,12 +43,7 @@ protected:
         EXPECT_EQ(toggle->alpha(), label->alpha());
         return toggle->alpha();
     }
-    void picture(const std::string& name) {
-        drain();
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*RenderProbe::render(*window, 1), (folder / (name + ".png")).string());
-    }
+    void picture(const std::string& name) { writePopOverPicture(*window, name); }
 };
 
 TEST_F(StandalonePopUpMIDIControllerTests, DontSleepDisablesTheIdleTimerHidesBackgroundAudioAndIsKeptOnReopening) {

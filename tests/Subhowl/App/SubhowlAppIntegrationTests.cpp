@@ -247,6 +247,14 @@ protected:
         const double octave = width / 2 - width / 28;  // two octaves and the closing C
         return {left + int((index + 0.5) * octave / 7), top + height - 24};
     }
+    // The app's output into the listener, the listener's MIDI into the app (which opens new sources as they
+    // appear), and the window's first frames drawn.
+    void connect(AppProcess& app, JackClient& jack, Listener& listener) {
+        ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); })) << app.stderrText();
+        ASSERT_EQ(jack_connect(jack.handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
+        ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
+        std::this_thread::sleep_for(300ms);
+    }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
     }
@@ -354,10 +362,7 @@ TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobA
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
-    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
     // One message per cycle: give each its cycle and the app its reply.
     auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
         listener.send(status, data1, data2);
@@ -520,10 +525,7 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
-    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
 
     // The pad layout's points: the "MIDI" button below the panels, and in its pop-over the two switches, an empty
     // spot of the pop-over's ground, and the notice's "Ok".

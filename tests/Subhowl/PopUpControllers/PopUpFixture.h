@@ -3,12 +3,11 @@
 // The main container with a real conductor, off-screen, opening its pop-overs through their buttons: the ground
 // for the pop-over tests, which also draw what they show into <build>/tests/popovers/*.png.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "../Screens/Panels/ParameterPanelFixture.h"
-#include "RenderProbe.h"
+#include "PopUpPictures.h"
 #include "SynthUIButton.h"
 #include "UIAlertController.h"
 
@@ -47,12 +46,5 @@ protected:
         const double width = control.bounds().width() / control.numberOfSegments();
         tapAt(control, {width * (index + 0.5), control.bounds().height() / 2});
     }
-    std::shared_ptr<UIImage> picture(const std::string& name) {
-        window->layoutIfNeeded();
-        auto image = RenderProbe::render(*window, 1);
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*image, (folder / (name + ".png")).string());
-        return image;
-    }
+    void picture(const std::string& name) { writePopOverPicture(*window, name); }
 };

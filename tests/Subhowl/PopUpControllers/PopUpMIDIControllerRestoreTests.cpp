@@ -5,6 +5,7 @@
 #include "../Screens/Panels/PresetsScreenFixture.h"
 #include "ParameterValuePair.h"
 #include "PopUpMIDIController.h"
+#include "PopUpPictures.h"
 #include "PresetsListStore.h"
 #include "SynthUIButton.h"
 #include "UIAlertController.h"
@@ -74,12 +75,7 @@ protected:
         EXPECT_FALSE(button->isSelected());
         return std::dynamic_pointer_cast<UIAlertController>(popUp.presentedViewController());
     }
-    void popOverPicture(const std::string& name) {
-        drain();
-        const auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
-        std::filesystem::create_directories(folder);
-        RenderProbe::writePNG(*RenderProbe::render(*window, 1), (folder / (name + ".png")).string());
-    }
+    void popOverPicture(const std::string& name) { writePopOverPicture(*window, name); }
 };
 
 TEST_F(PopUpMIDIControllerRestoreTests, CancelChangesNothingAndOkayRestoresTheFactoryPresetsOnly) {
