@@ -159,3 +159,21 @@ std::vector<URL> Bundle::urls(const std::string& extension, const std::string& s
               [](const URL& a, const URL& b) { return a.lastPathComponent() < b.lastPathComponent(); });
     return result;
 }
+
+std::string Bundle::localizedString(const std::string& key, const std::string& value, const std::string& table) const {
+    const std::string name = table.empty() ? defaultStringsTable : table;
+    std::lock_guard lock(mutex_);
+    auto it = stringsTables_.find(name);
+    if (it == stringsTables_.end()) {
+        // A table that is missing or not an object of texts counts as empty: the fallback is shown, never a failure.
+        nlohmann::json texts = nlohmann::json::object();
+        if (std::ifstream in(path_ / (name + ".strings.json")); in) {
+            auto parsed = nlohmann::json::parse(in, nullptr, false);
+            if (parsed.is_object()) texts = std::move(parsed);
+        }
+        it = stringsTables_.emplace(name, std::move(texts)).first;
+    }
+    if (auto found = it->second.find(key); found != it->second.end() && found->is_string())
+        return found->get<std::string>();
+    return value.empty() ? key : value;
+}

@@ -3,6 +3,7 @@
 #include "URL.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -51,9 +52,17 @@ public:
     // Every regular file with the extension in the subdirectory, sorted by name.
     std::vector<URL> urls(const std::string& extension, const std::string& subdirectory = {}) const;
 
+    // The text for `key` in a strings table: the JSON object "<table>.strings.json" at the bundle's top, read on
+    // first use ("Localizable" when `table` is empty). A key the table lacks (or a missing table) gives `value`
+    // when it is not empty, else the key itself.
+    static constexpr const char* defaultStringsTable = "Localizable";
+    std::string localizedString(const std::string& key, const std::string& value = {},
+                                const std::string& table = {}) const;
+
 private:
     std::filesystem::path path_;
     mutable std::mutex mutex_;
     mutable bool infoLoaded_ = false;
     mutable std::optional<nlohmann::json> info_;
+    mutable std::map<std::string, nlohmann::json> stringsTables_;
 };

@@ -24,7 +24,7 @@ UIApplication& UIApplication::shared() {
 }
 
 void UIApplication::setIdleTimerDisabled(bool d) {
-    idleTimerDisabled_ = d;
+    idleTimerDisabled_.store(d, std::memory_order_relaxed);
     if (auto w = keyWindow())
         if (auto host = UIWindowHost::hostOf(*w)) host->setScreenSaverInhibited(d);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,7 +24,8 @@ public:
     void setKeyWindow(const std::shared_ptr<UIWindow>& w) { keyWindow_ = w; }
 
     // Whether the screen saver and power saving should stay away while the app runs.
-    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    // Read on any thread (the conductor's sleep step); set on the main thread.
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_.load(std::memory_order_relaxed); }
     void setIdleTimerDisabled(bool d);
 
     UIApplicationState applicationState() const { return UIApplicationStateProvider::applicationState(); }
@@ -47,7 +49,7 @@ private:
 
     std::shared_ptr<UIApplicationDelegate> delegate_;
     std::weak_ptr<UIWindow> keyWindow_;
-    bool idleTimerDisabled_ = false;
+    std::atomic<bool> idleTimerDisabled_{false};
     Opener opener_;
 };
 

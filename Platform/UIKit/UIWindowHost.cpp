@@ -258,6 +258,8 @@ void UIWindowHost::redraw() {
 
 void UIWindowHost::setScreenSaverInhibited(bool inhibited) { impl_->inhibitScreenSaver = inhibited; }
 
+bool UIWindowHost::isScreenSaverInhibited() const { return impl_->inhibitScreenSaver; }
+
 const std::string& UIWindowHost::title() const { return impl_->title; }
 
 void UIWindowHost::setTitle(const std::string& title) {

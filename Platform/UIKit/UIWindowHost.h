@@ -48,6 +48,7 @@ public:
     void redraw();
     // Keeps the screen saver away (the idle timer disabled).
     void setScreenSaverInhibited(bool inhibited);
+    bool isScreenSaverInhibited() const;
     // The title the window manager shows (a window inside a plug-in host's has none).
     const std::string& title() const;
     void setTitle(const std::string& title);

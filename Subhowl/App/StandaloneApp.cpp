@@ -4,6 +4,7 @@
 #include "AppOptions.h"
 #include "StandaloneAboutController.h"
 #include "StandaloneParentController.h"
+#include "StandalonePopUpMIDIController.h"
 #include "SubhowlStoryboards.h"
 #include "UIApplication.h"
 
@@ -13,5 +14,6 @@ int StandaloneApp::run(int argc, char** argv) {
     options.apply();
     SubhowlStoryboards::registerAll([] { return std::make_shared<StandaloneParentController>(); });
     StandaloneAboutController::registerScenes();
+    StandalonePopUpMIDIController::registerScene();
     return UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
 }

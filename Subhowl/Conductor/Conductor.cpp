@@ -3,6 +3,7 @@
 #include "AVAudioSession.h"
 #include "CrushDepth.h"
 #include "LocalNotificationCenter.h"
+#include "UIApplication.h"
 #include "SXLog.h"
 #include "SXManager.h"
 #include "SXSettings.h"
@@ -323,7 +324,8 @@ void Conductor::applyPitchBend(float x) {
 }
 
 void Conductor::sleepIfNeeded() {
-    if (backgroundAudioEnabled()) return;
+    // "Don't Sleep" (the app's idle timer off, never set by the plug-in) keeps the sound going as well.
+    if (backgroundAudioEnabled() || UIApplication::shared().isIdleTimerDisabled()) return;
     stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
     stepLoggingFailure("Deactivating the audio session to sleep",
                        [] { AVAudioSession::sharedInstance()->setActive(false); });

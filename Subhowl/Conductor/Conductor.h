@@ -137,6 +137,8 @@ public:
     // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a finite number changes nothing.
     void applyPitchBend(float x);
 
+    // Stops the engine and the session while the app is away, unless background audio is on or the app keeps
+    // the device awake ("Don't Sleep").
     void sleepIfNeeded();
     void wakeIfNeeded();
 

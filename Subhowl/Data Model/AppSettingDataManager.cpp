@@ -117,7 +117,7 @@ void AppSettingDataManager::setDefaultsFromAppSettings() {
     if (keyboard) keyboard->setNeedsDisplay();
 }
 
-void AppSettingDataManager::setPreferredBufferDuration(bool logFailure) const {
+void AppSettingDataManager::setPreferredBufferDuration(bool logFailure) {
     const auto length = SXSettings::bufferLength();
     try {
         SXTry([&] { AVAudioSession::sharedInstance()->setPreferredIOBufferDuration(length.duration()); });

@@ -67,8 +67,11 @@ public:
     // One more launch, never past the largest count.
     static void countLaunch(AppSetting& setting);
 
+    // Asks the audio session for the framework's buffer length as its I/O buffer duration; a refusal is logged
+    // when `logFailure` ("SXSettings Error: ...") and changes nothing else.
+    static void setPreferredBufferDuration(bool logFailure);
+
 private:
-    void setPreferredBufferDuration(bool logFailure) const;
 
     Targets targets_;
     std::shared_ptr<AppSetting> settings_ = AppSetting::make();

@@ -45,8 +45,13 @@ void PresetsList::loadAtStartup() {
 }
 
 void PresetsList::loadFactoryPresets() {
-    if (!store_) return;
-    if (auto bytes = store_->factoryResource()) loadPresets(*bytes);
+    if (auto factory = factoryPresets()) presets_ = std::move(*factory);
+}
+
+std::optional<PresetsList::Presets> PresetsList::factoryPresets() const {
+    auto bytes = store_ ? store_->factoryResource() : std::nullopt;
+    if (!bytes) return std::nullopt;
+    return PresetsListStartup::parse(*bytes);
 }
 
 void PresetsList::loadPresetsFromDevice(const std::string& name) {

@@ -3,6 +3,7 @@
 #include "SubhowlPreset.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 
     // Refills presets() from the factory list; unchanged when it is missing, unreadable or not an array.
     void loadFactoryPresets();
+    // The factory list as fresh preset objects, leaving this list alone; none when it is missing, unreadable or
+    // not an array.
+    std::optional<Presets> factoryPresets() const;
     // Refills presets() from the named file of the shared container; "*** error loading" on the console
     // and unchanged when it cannot be read.
     void loadPresetsFromDevice(const std::string& name);

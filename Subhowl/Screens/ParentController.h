@@ -75,11 +75,11 @@ public:
     const std::vector<std::shared_ptr<TopNavButton>>& topNavButtons() const { return topNavButtons_; }
     std::optional<ChildView> topChildView() const { return topChildView_; }
     std::optional<ChildView> prevTopChildView() const { return prevTopChildView_; }
-    const std::vector<std::shared_ptr<MIDIKnob>>& midiKnobs() const { return midiKnobs_; }
+    const std::vector<std::shared_ptr<MIDIKnob>>& midiKnobs() const override { return midiKnobs_; }
     bool isLoaded() const { return isLoaded_; }
     bool isPresetsPanelVisible() const { return isPresetsPanelVisible_; }
 
-    const std::shared_ptr<Conductor>& conductor() const { return conductor_; }
+    const std::shared_ptr<Conductor>& conductor() const override { return conductor_; }
     // Stores it and hands it to the main, more and presets panels (making them when needed), also when it is
     // the same conductor or none.
     void setConductor(std::shared_ptr<Conductor> conductor);
@@ -135,6 +135,9 @@ public:
     void midiChannelDidChange(std::int64_t channel) override;
     // The keyboard's velocity, then the settings record, then the file (saved without collecting).
     void velocitySettingDidChange(KeyboardVelocitySetting setting) override;
+    void collectAndSaveAppSettings() override { settings_.collectAndSaveAppSettings(); }
+    // The presets screen restores them; true once it wrote the restored list.
+    bool resetPresets() override;
 
     // MARK: Controls around the keyboard
     // Fills the pop-over of one of the four segues before it appears; ignores every other segue.

@@ -166,6 +166,7 @@ void ParentController::prepare(UIStoryboardSegue& segue, const std::any&) {
         if (!conductor_) return;
         popUp->setUserChannelIn(conductor_->omniMode() ? -1 : conductor_->midiChannelIn());
         popUp->setBackgroundAudioEnabled(conductor_->backgroundAudioEnabled());
+        popUp->setMidiSources(conductor_->midiInputs());
         framePopUp(*popUp, {660, 330}, 17.0 / 255, settingsButton());
     } else if (id == "SegueToVelocityPopOver") {
         auto popUp = destination<PopUpVelocityController>(segue);
@@ -186,4 +187,9 @@ void ParentController::velocitySettingDidChange(KeyboardVelocitySetting setting)
     keyboardView()->setVelocitySetting(setting);
     appSettings().setVelocitySetting(std::int64_t(setting));
     settings_.saveAppSettings();
+}
+
+bool ParentController::resetPresets() {
+    auto presets = presetsController();
+    return presets && presets->restoreFactoryPresets();
 }

@@ -13,8 +13,8 @@ MIDIKnob::MIDIKnob(const NSCoder& coder) : Knob(coder) {}
 
 void MIDIKnob::addHotspot() {
     hotspotView_ = std::make_shared<UIView>(CGRect(0, 0, bounds().width(), bounds().height()));
-    // Fainter while no controller is assigned.
-    hotspotView_->setBackgroundColor(UIColor(222.0 / 255, 232.0 / 255, 234.0 / 255, midiCC_ == 255 ? 0.1977 : 0.5));
+    hotspotView_->setBackgroundColor(midiCC_ == 255 ? unassignedHotspotColor()
+                                                    : UIColor(222.0 / 255, 232.0 / 255, 234.0 / 255, 0.5));
     hotspotView_->layer().setBorderColor(learningBorder);
     hotspotView_->layer().setBorderWidth(2);
     hotspotView_->layer().setCornerRadius(10);

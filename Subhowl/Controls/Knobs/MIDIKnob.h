@@ -36,6 +36,9 @@ public:
         midiLearnCallback_ = callback ? std::move(callback) : [] {};
     }
 
+    // The overlay's ground while no controller is assigned (fainter than an assigned one's).
+    static constexpr UIColor unassignedHotspotColor() { return UIColor(222.0 / 255, 232.0 / 255, 234.0 / 255, 0.1977); }
+
     // Lays the learn overlay over the knob, topmost.
     void addHotspot();
 

@@ -202,7 +202,7 @@ void PresetsController::publishPreset(const std::shared_ptr<SubhowlPreset>& pres
     savePresetsList();
 }
 
-void PresetsController::savePresetsList() {
+bool PresetsController::savePresetsList() {
     auto& list = *presetsList();
     auto sorted = list.sortedPresets();
     PresetsList::sortPresetsByPosition(sorted);
@@ -210,12 +210,13 @@ void PresetsController::savePresetsList() {
         sorted[i]->setPosition(std::int64_t(i));
         sorted[i]->setName(trimmed(sorted[i]->name()));
     }
-    bool stored = false;
+    bool stored = false, written = false;
     try {
         const auto json = PresetsList::encode(sorted);
         FilePersistence::save(json, AppGroup::sharedContainer(), PresetsList::fileName);
         stored = true;
         FilePersistence::save(json, PersistenceDirectory::documents(), PresetsList::fileName);
+        written = true;
     } catch (const std::exception&) {
         std::cout << "error saving" << std::endl;
     }
@@ -238,6 +239,34 @@ void PresetsController::savePresetsList() {
     }
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
+    return written;
+}
+
+bool PresetsController::restoreFactoryPresets() {
+    auto& list = *presetsList();
+    const auto factory = list.factoryPresets();
+    if (!factory) return false;
+    auto sorted = list.sortedPresets();
+    std::int64_t end = 0;
+    for (const auto& preset : sorted) end = std::max(end, preset->position() + 1);
+    for (const auto& original : *factory) {
+        auto listed = std::find_if(sorted.begin(), sorted.end(),
+                                   [&](const auto& preset) { return preset->uid() == original->uid(); });
+        if (listed == sorted.end()) {
+            original->setPosition(end++);
+            sorted.push_back(original);
+        } else if (!(*listed)->isUser()) {
+            (*listed)->setName(original->name());
+            (*listed)->setInfoText(original->infoText());
+            (*listed)->setParameterValues(original->parameterValues());
+            (*listed)->setModWheelDestination(original->modWheelDestination());
+        }
+    }
+    list.setSortedPresets(std::move(sorted));
+    const bool written = savePresetsList();
+    if (auto table = outlets_.tableView.lock()) table->reloadData();
+    selectCurrentPresetRow();
+    return written;
 }
 
 void PresetsController::mergeResourcePresets(const std::vector<std::string>& names) {

@@ -77,7 +77,14 @@ public:
     virtual void publishPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // Merges the presets of the named preset list resources of the main bundle.
     virtual void mergeResourcePresets(const std::vector<std::string>& names);
-    virtual void savePresetsList();
+    // Writes the list; true when both files were written ("error saving" on the console otherwise).
+    virtual bool savePresetsList();
+    // Brings the factory presets back as the restore confirmation promises: a factory preset no listed preset
+    // carries the uid of is appended; a listed one with a factory uid that is not a user preset takes back the
+    // factory name, description, values and mod-wheel routing; user presets and copies stay as they are. Then
+    // saves and shows the list. The sound playing does not change. False, with nothing restored, when the factory
+    // list cannot be read; false too when the list could not be written.
+    bool restoreFactoryPresets();
     virtual void selectCurrentPresetRow();
     virtual void appendPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // The row of the conductor's current preset in the working list; none without one.

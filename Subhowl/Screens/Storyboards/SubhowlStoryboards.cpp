@@ -4,6 +4,7 @@
 #include "InfoController.h"
 #include "IntroController.h"
 #include "KeySettingsScene.h"
+#include "MIDITipsController.h"
 #include "MainController.h"
 #include "MainPanelScene.h"
 #include "MoreController.h"
@@ -45,10 +46,10 @@ void registerParameterPanel(const std::string& storyboard, const std::string& id
     UIStoryboard::registerScene(storyboard, "iPhone" + identifier, scene(true));
 }
 
-// The info screen, shown over the whole window from the key-settings pop-over.
-void registerInfoScene() {
-    UIStoryboard::registerScene("Parent", "InfoController", [] { return std::make_shared<InfoController>(); });
-    UIStoryboard::registerSegue("Parent", KeySettingsScene::infoSegue, "InfoController", UIStoryboardSegue::Kind::modal);
+// A screen shown over the whole window from one of the pop-overs.
+void registerModal(const std::string& identifier, const std::string& segue, UIStoryboard::SceneBuilder make) {
+    UIStoryboard::registerScene("Parent", identifier, std::move(make));
+    UIStoryboard::registerSegue("Parent", segue, identifier, UIStoryboardSegue::Kind::modal);
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
     popUp("PopUpVelocityController", "SegueToVelocityPopOver",
           [] { return std::make_shared<PopUpVelocityController>(); });
     popUp("PopUpMODController", "SegueToMod", [] { return std::make_shared<PopUpMODController>(); });
-    registerInfoScene();
+    registerModal("InfoController", KeySettingsScene::infoSegue, [] { return std::make_shared<InfoController>(); });
+    registerModal("MIDITipsController", "SegueToMIDITips", [] { return std::make_shared<MIDITipsController>(); });
 }
 
 void SubhowlStoryboards::registerPanels() {

@@ -1,4 +1,5 @@
 #include "Bundle.h"
+#include "NSLocalizedString.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,23 @@ TEST_F(BundleTest, MissingOrMalformedDictionaryIsNone) {
     EXPECT_FALSE(Bundle::atPath(root / "nothing"));
     std::filesystem::create_directories(root / "empty");
     EXPECT_FALSE(Bundle::atPath(root / "empty")->bundleIdentifier());
+}
+
+TEST_F(BundleTest, LocalizedTextsComeFromTheTableWithTheKeyAsFallback) {
+    write(root / "app" / "Localizable.strings.json", R"({"Important": "Wichtig", "Broken": 3})");
+    write(root / "app" / "Other.strings.json", R"(["not", "an", "object"])");
+    Bundle::setMain(Bundle::atPath(root / "app"));
+    struct Case {
+        std::string key, value, table, expected;
+    };
+    for (const auto& c : std::vector<Case>{{"Important", "", "", "Wichtig"},
+                                           {"Don't Sleep Mode", "", "", "Don't Sleep Mode"},
+                                           {"Don't Sleep Mode", "Fallback", "", "Fallback"},
+                                           {"Broken", "", "", "Broken"},
+                                           {"Important", "", "Other", "Important"},
+                                           {"Important", "", "Missing", "Important"}})
+        EXPECT_EQ(Bundle::main()->localizedString(c.key, c.value, c.table), c.expected) << c.key << " in " << c.table;
+    EXPECT_EQ(NSLocalizedString("Important", "Alert Title"), "Wichtig");
+    Bundle::setMain(std::make_shared<Bundle>(root / "none"));
+    EXPECT_EQ(NSLocalizedString("Important"), "Important");
 }

@@ -247,6 +247,14 @@ protected:
         const double octave = width / 2 - width / 28;  // two octaves and the closing C
         return {left + int((index + 0.5) * octave / 7), top + height - 24};
     }
+    // The app's output into the listener, the listener's MIDI into the app (which opens new sources as they
+    // appear), and the window's first frames drawn.
+    void connect(AppProcess& app, JackClient& jack, Listener& listener) {
+        ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); })) << app.stderrText();
+        ASSERT_EQ(jack_connect(jack.handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
+        ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
+        std::this_thread::sleep_for(300ms);
+    }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
     }
@@ -354,10 +362,7 @@ TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobA
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
-    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
     // One message per cycle: give each its cycle and the app its reply.
     auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
         listener.send(status, data1, data2);
@@ -509,3 +514,64 @@ TEST_F(SubhowlAppIntegrationTests, WithoutADisplayItEndsBeforeTouchingTheServer)
 }
 
 }  // namespace
+
+// "Don't Sleep", turned on by clicks in the MIDI settings, keeps a held note sounding while the window is hidden,
+// and hides the background-audio switch.
+TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHiddenWindow) {
+    auto jack = jackClient("dontsleep");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
+
+    // The pad layout's points: the "MIDI" button below the panels, and in its pop-over the two switches, an empty
+    // spot of the pop-over's ground, and the notice's "Ok".
+    const int midiX = 627, midiY = 532, sleepX = 668, sleepY = 384, backgroundX = 668, backgroundY = 424;
+    const int groundX = 598, groundY = 424, okX = 512, okY = 440;
+    auto showsTheBackgroundSwitch = [&](const CGImage& picture) {
+        for (int dx = -24; dx <= 24; dx += 4)
+            for (int dy = -12; dy <= 12; dy += 4)
+                if (!RenderProbe::near(picture.pixel(backgroundX + dx, backgroundY + dy), picture.pixel(groundX, groundY), 0.03))
+                    return true;
+        return false;
+    };
+    client.click(*window, midiX, midiY);
+    std::shared_ptr<CGImage> picture;
+    ASSERT_TRUE(waitFor([&] {
+        picture = client.screenshot(*window);
+        return picture && showsTheBackgroundSwitch(*picture);
+    }, 3s)) << "the MIDI settings opened";
+    client.click(*window, sleepX, sleepY);
+    std::this_thread::sleep_for(400ms);
+    client.click(*window, okX, okY);
+    EXPECT_TRUE(waitFor([&] {
+        picture = client.screenshot(*window);
+        return picture && !showsTheBackgroundSwitch(*picture);
+    }, 3s)) << "the background-audio switch hidden";
+    ASSERT_NE(picture, nullptr);
+    const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
+    std::filesystem::create_directories(pictures);
+    RenderProbe::writePNG(UIImage(picture), (pictures / "x11_dont_sleep_on.png").string());
+
+    listener.send(0x90, 36, 100);
+    std::this_thread::sleep_for(200ms);
+    listener.record();
+    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "the note sounds";
+    XUnmapWindow(client.display, *window);
+    XFlush(client.display);
+    std::this_thread::sleep_for(600ms);
+    listener.record();
+    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "still heard while hidden";
+    XMapWindow(client.display, *window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow());
+    listener.record();
+    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "heard once shown again";
+    listener.send(0x80, 36, 0);
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}

@@ -187,7 +187,7 @@ TEST_F(ParentControllerControlsTests, EachPopOverIsHandedItsFieldsSizeGreyAndAnc
     container->settingsButton()->callback()(1);
     auto midi = std::dynamic_pointer_cast<PopUpMIDIController>(container->presentedViewController());
     ASSERT_NE(midi, nullptr);
-    EXPECT_EQ(midi->userChannelIn(), -1);
+    EXPECT_EQ(midi->userChannelIn(), 0);  // omni (-1) handed in, held 1-based once loaded
     EXPECT_EQ(midi->preferredContentSize(), (CGSize{660, 330}));
     dismissPresented();
 
