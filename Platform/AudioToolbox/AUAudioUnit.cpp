@@ -244,6 +244,20 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
     return status;
 }
 
+bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
+    rendersInProgress_.fetch_add(1, std::memory_order_seq_cst);
+    const bool rests = renderable_.load(std::memory_order_seq_cst) && internalBlock_ &&
+                       frames <= allocatedMaximumFrames_ && pendingCount_ == 0 && queue_.looksEmpty() &&
+                       !resetRequested_.load(std::memory_order_relaxed) && kernelCanRest(frames);
+    if (!rests) rendersInProgress_.fetch_sub(1, std::memory_order_release);
+    return rests;
+}
+
+void AUAudioUnit::leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frames) {
+    if (timestamp) restKernelThrough(*timestamp, frames);
+    rendersInProgress_.fetch_sub(1, std::memory_order_release);
+}
+
 void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                                     AUValue value) {
     AURenderEvent event{};

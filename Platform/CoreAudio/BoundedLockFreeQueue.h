@@ -70,6 +70,11 @@ public:
     // How many values have been given a place so far (pushed, or being pushed).
     std::size_t pushedCount() const noexcept { return enqueuePos_.load(std::memory_order_acquire); }
     std::size_t droppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+    // Whether every value given a place has been taken. A push racing with the call may or may not be seen:
+    // a consumer that finds the queue empty looks again on its next round.
+    bool looksEmpty() const noexcept {
+        return enqueuePos_.load(std::memory_order_acquire) == dequeuePos_.load(std::memory_order_relaxed);
+    }
 
 private:
     struct Slot {
