@@ -67,7 +67,7 @@ OSType AUFourCharCode(const std::string& text) {
 }
 
 AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
-    : description_(componentDescription), pending_(kMaxEventsPerCycle) {
+    : description_(componentDescription), pending_(new AURenderEvent[kMaxEventsPerCycle]) {
     if (auto entry = Registry::shared().find(componentDescription)) {
         componentName_ = entry->name;
         version_ = entry->version;
@@ -197,7 +197,7 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeS
 
 void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
     AURenderEvent event;
-    while (pendingCount_ < pending_.size() && queue_.pop(event)) {
+    while (pendingCount_ < kMaxEventsPerCycle && queue_.pop(event)) {
         AUEventSampleTime t = event.head.eventSampleTime;
         if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
         event.head.eventSampleTime = t;

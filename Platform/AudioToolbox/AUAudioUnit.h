@@ -220,7 +220,8 @@ private:
 
     // Render-thread state: events taken from the queue, kept in time order until their cycle.
     AUScheduledEventQueue queue_;
-    std::vector<AURenderEvent> pending_;  // capacity kMaxEventsPerCycle, never grows
+    // kMaxEventsPerCycle events, left uninitialised: pages no cycle has used cost no resident memory.
+    std::unique_ptr<AURenderEvent[]> pending_;
     std::size_t pendingCount_ = 0;
     std::atomic<bool> resetRequested_{false};
 };
