@@ -56,7 +56,52 @@ void AVAudioRenderGraph::finish() {
                 if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list, flags);
                 return pullInto(index, bus, *ts, frames, list, flags);
             };
+        for (const Input& input : n.inputs)
+            if (input.source >= 0 && input.source == inputIndex_) inputHeard_ = true;
     }
+    restNodes_.reserve(nodes_.size());
+}
+
+bool AVAudioRenderGraph::noteRest(uint64_t cycle) {
+    restNodes_.clear();
+    if (inputHeard_ || outputIndex_ < 0) return false;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        if (n.renderedCycle != cycle || n.kind == Kind::input) continue;
+        if (!n.silent) return false;
+        restNodes_.push_back(int(i));  // within the capacity reserved
+    }
+    return true;
+}
+
+bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) {
+    std::size_t entered = 0;
+    for (; entered < restNodes_.size(); ++entered) {
+        Node& n = nodes_[std::size_t(restNodes_[entered])];
+        if (n.kind == Kind::unit && !(n.renderable && n.unit->enterRest(frames))) break;
+    }
+    if (entered < restNodes_.size()) {  // that one must render, and so the whole graph
+        for (std::size_t i = 0; i < entered; ++i) {
+            Node& n = nodes_[std::size_t(restNodes_[i])];
+            if (n.kind == Kind::unit) n.unit->leaveRest(nullptr, frames);
+        }
+        return false;
+    }
+    const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
+    for (int index : restNodes_) {
+        Node& n = nodes_[std::size_t(index)];
+        if (n.kind == Kind::unit) n.unit->leaveRest(&ts, frames);
+        if (n.tap) {
+            resetOutputList(n, frames);
+            copyChannels(nullptr, n.output.list(), frames);
+            n.tap->write(n.output.list(), frames, int64_t(ts.mSampleTime));
+        }
+        n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
+        n.renderedCycle = cycle;
+        n.renderedTime = ts.mSampleTime;
+        n.renderedFrames = frames;
+    }
+    return true;
 }
 
 void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
@@ -228,11 +273,20 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         in.renderedTime = ts.mSampleTime;
         in.renderedFrames = frames;
     }
+    // A graph at rest stays so, unrendered, until a unit has something to render: an event, a request, a
+    // sound it holds.
     const AudioBufferList* result = nullptr;
+    if (resting_ && restThrough(ts, frames)) {
+        for (uint32_t c = 0; c < outputChannels; ++c)
+            if (outputs[c]) std::memset(outputs[c], 0, frames * sizeof(float));
+        tRenderingGraph = outerGraph;
+        return;
+    }
     if (outputIndex_ >= 0) {
         renderNode(outputIndex_, ts, frames);
         result = nodes_[std::size_t(outputIndex_)].output.list();
     }
+    resting_ = noteRest(cycle_.load(std::memory_order_relaxed));
     for (uint32_t c = 0; c < outputChannels; ++c) {
         if (!outputs[c]) continue;
         const float* src = nullptr;

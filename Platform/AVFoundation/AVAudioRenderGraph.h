@@ -78,6 +78,12 @@ private:
     OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
                              AudioUnitRenderActionFlags* flags);
     void resetOutputList(Node& node, uint32_t frames);
+    // After a rendered cycle: whether every node it rendered gave lasting silence, and which they were.
+    bool noteRest(uint64_t cycle);
+    // A cycle in which nothing can sound: when every unit of the last cycle agrees, each moves on what runs free
+    // through silence instead of rendering, and the cycle's output is silence. False, with nothing changed,
+    // when some unit must render.
+    bool restThrough(const AudioTimeStamp& ts, uint32_t frames);
 
     uint64_t generation_;
     uint32_t maxFrames_;
@@ -86,4 +92,8 @@ private:
     int outputIndex_ = -1;
     int inputIndex_ = -1;
     std::atomic<uint64_t> cycle_{0};  // also advanced by pulls from outside a cycle
+    // The nodes the last rendered cycle reached, all silent at rest when `resting_`; sized in finish().
+    std::vector<int> restNodes_;
+    bool resting_ = false;
+    bool inputHeard_ = false;  // the device input feeds some node: its sound is not the graph's to know
 };

@@ -67,7 +67,7 @@ OSType AUFourCharCode(const std::string& text) {
 }
 
 AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
-    : description_(componentDescription), pending_(kMaxEventsPerCycle) {
+    : description_(componentDescription), pending_(new AURenderEvent[kMaxEventsPerCycle]) {
     if (auto entry = Registry::shared().find(componentDescription)) {
         componentName_ = entry->name;
         version_ = entry->version;
@@ -197,7 +197,7 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeS
 
 void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
     AURenderEvent event;
-    while (pendingCount_ < pending_.size() && queue_.pop(event)) {
+    while (pendingCount_ < kMaxEventsPerCycle && queue_.pop(event)) {
         AUEventSampleTime t = event.head.eventSampleTime;
         if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
         event.head.eventSampleTime = t;
@@ -242,6 +242,20 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
         pendingCount_ = rest;
     }
     return status;
+}
+
+bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
+    rendersInProgress_.fetch_add(1, std::memory_order_seq_cst);
+    const bool rests = renderable_.load(std::memory_order_seq_cst) && internalBlock_ &&
+                       frames <= allocatedMaximumFrames_ && pendingCount_ == 0 && queue_.looksEmpty() &&
+                       !resetRequested_.load(std::memory_order_relaxed) && kernelCanRest(frames);
+    if (!rests) rendersInProgress_.fetch_sub(1, std::memory_order_release);
+    return rests;
+}
+
+void AUAudioUnit::leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frames) {
+    if (timestamp) restKernelThrough(*timestamp, frames);
+    rendersInProgress_.fetch_sub(1, std::memory_order_release);
 }
 
 void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,

@@ -120,6 +120,17 @@ public:
                     AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
                     const AURenderPullInputBlock& pullInputBlock);
 
+    // --- Resting (render thread) ---
+    // A graph whose every node rendered lasting silence may rest the next cycle instead of rendering it: it asks
+    // each unit whether a cycle of silence in, with no events, would give silence out and change nothing the unit
+    // cannot bring forward by itself, and if every unit says so, has each bring its cycle forward. A unit that is not allocated, has events waiting or a reset asked for must render.
+    // enterRest counts the caller in as a render would (resources stay while it is in) and says whether the unit
+    // may rest; when it may not, the caller is counted out again.
+    bool enterRest(AUAudioFrameCount frameCount);
+    // After enterRest said yes: with a timestamp, the unit moves its cycle on; without one (another unit must
+    // render), nothing changes. Then the caller is counted out.
+    void leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
+
     // --- Scheduling (any thread, lock-free) ---
     // A parameter change as a ramp event of the given length, at a sample time or at
     // AUEventSampleTimeImmediate + offset into the next cycle.
@@ -175,6 +186,12 @@ public:
 
 protected:
     void setRenderResourcesAllocated(bool allocated) { allocated_.store(allocated, std::memory_order_release); }
+    // The subclass's part of enterRest, with its resources in use: whether its kernel needs the cycle
+    // rendered. Changes nothing. Base: it does.
+    virtual bool kernelCanRest(AUAudioFrameCount /*frameCount*/) { return false; }
+    // The subclass's part of leaveRest: moves on what runs free through silence (clocks, oscillators, ramps)
+    // exactly as rendering the cycle's silence would, without taking requests or events. Base: nothing runs.
+    virtual void restKernelThrough(const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) {}
 
 private:
     OSStatus renderWithEvents(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
@@ -203,7 +220,8 @@ private:
 
     // Render-thread state: events taken from the queue, kept in time order until their cycle.
     AUScheduledEventQueue queue_;
-    std::vector<AURenderEvent> pending_;  // capacity kMaxEventsPerCycle, never grows
+    // kMaxEventsPerCycle events, left uninitialised: pages no cycle has used cost no resident memory.
+    std::unique_ptr<AURenderEvent[]> pending_;
     std::size_t pendingCount_ = 0;
     std::atomic<bool> resetRequested_{false};
 };

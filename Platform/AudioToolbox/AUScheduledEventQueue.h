@@ -16,6 +16,7 @@ public:
     bool push(const AURenderEvent& event) { return events_.push(event); }
     bool pop(AURenderEvent& event) { return events_.pop(event); }
     std::size_t droppedCount() const { return events_.droppedCount(); }
+    bool looksEmpty() const { return events_.looksEmpty(); }
 
 private:
     BoundedLockFreeQueue<AURenderEvent> events_{kCapacity};

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <utility>
 
@@ -9,12 +12,19 @@
 // after construction, so that a render thread may push or pop. Each slot carries a sequence number: the
 // slot is free for the push at position p when its sequence equals p, and full for the pop at position p
 // when it equals p + 1. A push into a full queue fails and is counted as dropped.
+//
+// A slot keeps its sequence less its own index, so that a fresh queue is all zeros: its memory comes zeroed
+// from the system and costs no resident page until a value passes through it (many units each hold a queue
+// sized for the busiest cycle and use a few slots of it). Values of plain types live in that memory too.
 template <typename T>
 class BoundedLockFreeQueue {
 public:
     // `capacity` is rounded up to a power of two.
-    explicit BoundedLockFreeQueue(std::size_t capacity) : capacity_(roundedUp(capacity)), slots_(new Slot[capacity_]) {
-        for (std::size_t i = 0; i < capacity_; ++i) slots_[i].sequence.store(i, std::memory_order_relaxed);
+    explicit BoundedLockFreeQueue(std::size_t capacity)
+        : capacity_(roundedUp(capacity)),
+          sequences_(static_cast<std::size_t*>(std::calloc(capacity_, sizeof(std::size_t)))),
+          values_(makeValues(capacity_)) {
+        if (!sequences_ || !values_) throw std::bad_alloc();
     }
     BoundedLockFreeQueue(const BoundedLockFreeQueue&) = delete;
     BoundedLockFreeQueue& operator=(const BoundedLockFreeQueue&) = delete;
@@ -26,13 +36,13 @@ public:
     bool push(U&& value) noexcept {
         std::size_t pos = enqueuePos_.load(std::memory_order_relaxed);
         for (;;) {
-            Slot& slot = slots_[pos & (capacity_ - 1)];
-            const std::size_t seq = slot.sequence.load(std::memory_order_acquire);
+            const std::size_t index = pos & (capacity_ - 1);
+            const std::size_t seq = sequence(index).load(std::memory_order_acquire) + index;
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
             if (diff == 0) {
                 if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    slot.value = std::forward<U>(value);
-                    slot.sequence.store(pos + 1, std::memory_order_release);
+                    values_[index] = std::forward<U>(value);
+                    sequence(index).store(pos + 1 - index, std::memory_order_release);
                     return true;
                 }
             } else if (diff < 0) {
@@ -49,13 +59,13 @@ public:
     bool pop(T& value, std::size_t* position = nullptr) noexcept {
         std::size_t pos = dequeuePos_.load(std::memory_order_relaxed);
         for (;;) {
-            Slot& slot = slots_[pos & (capacity_ - 1)];
-            const std::size_t seq = slot.sequence.load(std::memory_order_acquire);
+            const std::size_t index = pos & (capacity_ - 1);
+            const std::size_t seq = sequence(index).load(std::memory_order_acquire) + index;
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos + 1);
             if (diff == 0) {
                 if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    value = std::move(slot.value);
-                    slot.sequence.store(pos + capacity_, std::memory_order_release);
+                    value = std::move(values_[index]);
+                    sequence(index).store(pos + capacity_ - index, std::memory_order_release);
                     if (position) *position = pos;
                     return true;
                 }
@@ -70,12 +80,35 @@ public:
     // How many values have been given a place so far (pushed, or being pushed).
     std::size_t pushedCount() const noexcept { return enqueuePos_.load(std::memory_order_acquire); }
     std::size_t droppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+    // Whether every value given a place has been taken. A push racing with the call may or may not be seen:
+    // a consumer that finds the queue empty looks again on its next round.
+    bool looksEmpty() const noexcept {
+        return enqueuePos_.load(std::memory_order_acquire) == dequeuePos_.load(std::memory_order_relaxed);
+    }
 
 private:
-    struct Slot {
-        std::atomic<std::size_t> sequence;
-        T value{};
+    // Plain values need no constructor run: zeroed memory holds them (and stays untouched until used).
+    static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+    struct FreeMemory {
+        void operator()(void* memory) const noexcept { std::free(memory); }
     };
+    struct ValuesDeleter {
+        void operator()(T* values) const noexcept {
+            if constexpr (kPlain)
+                std::free(values);
+            else
+                delete[] values;
+        }
+    };
+    static T* makeValues(std::size_t count) {
+        if constexpr (kPlain)
+            return static_cast<T*>(std::calloc(count, sizeof(T)));
+        else
+            return new T[count]();
+    }
+    std::atomic_ref<std::size_t> sequence(std::size_t index) const noexcept {
+        return std::atomic_ref<std::size_t>(sequences_.get()[index]);
+    }
 
     static std::size_t roundedUp(std::size_t n) {
         std::size_t p = 1;
@@ -84,7 +117,8 @@ private:
     }
 
     std::size_t capacity_;
-    std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<std::size_t[], FreeMemory> sequences_;
+    std::unique_ptr<T[], ValuesDeleter> values_;
     alignas(64) std::atomic<std::size_t> enqueuePos_{0};
     alignas(64) std::atomic<std::size_t> dequeuePos_{0};
     std::atomic<std::size_t> dropped_{0};

@@ -63,7 +63,7 @@ void PluginRun_Idle(benchmark::State& state) {
     synth.noteOn(0, kNote);
     settle(synth, 0.5);
     synth.noteOff(0, kNote);
-    settle(synth, 3.0);  // every release and effect tail over
+    settle(synth, 10.0);  // every release and effect tail over, the level meter's fall to exact zero too
     timeRuns(state, synth, uint32_t(state.range(0)));
 }
 

@@ -149,6 +149,17 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     return noErr;
 }
 
+bool BuiltInEffectAudioUnit::kernelCanRest(AUAudioFrameCount) {
+    if (resetRequested_.load(std::memory_order_relaxed) || effect_->channelCount() == 0) return false;
+    return shouldBypassEffect() || effect_->isAtRest();
+}
+
+void BuiltInEffectAudioUnit::restKernelThrough(const AudioTimeStamp&, AUAudioFrameCount frames) {
+    // A bypass lifted since the question leaves the effect for the next cycle, which renders.
+    if (shouldBypassEffect() || effect_->channelCount() == 0 || !effect_->isAtRest()) return;
+    effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
+}
+
 void BuiltInEffectAudioUnit::processFrames(float* const* channels, AUAudioFrameCount from,
                                            AUAudioFrameCount to) noexcept {
     const uint32_t count = effect_->channelCount();

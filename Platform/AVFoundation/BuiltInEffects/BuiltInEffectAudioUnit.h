@@ -40,6 +40,11 @@ public:
 
     BuiltInEffect& effect() { return *effect_; }
 
+protected:
+    // Silence into an effect at rest (or a bypassed one) is skipped; what runs free in it moves on.
+    bool kernelCanRest(AUAudioFrameCount frameCount) override;
+    void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
+
 private:
     OSStatus renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
                          AudioBufferList* output, const AURenderEvent* events, const AURenderPullInputBlock& pull) noexcept;

@@ -166,3 +166,28 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
         *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }
+
+bool BufferedAudioUnit::kernelCanRest(AUAudioFrameCount frameCount) {
+    return processEventsBlock_ && frameCount <= allocatedFrames_ && restsThroughSilence();
+}
+
+void BufferedAudioUnit::restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
+    if (!processEventsBlock_ || frameCount > allocatedFrames_ || !movesThroughSilence()) return;
+    const UInt32 channels = allocatedChannels_;
+    const UInt32 bytes = frameCount * UInt32(sizeof(float));
+    FixedAudioBufferList<kMaxChannelCount> inputStorage;
+    AudioBufferList* inputList = nullptr;
+    if (inputBuffer_) {
+        inputList = inputStorage.list();
+        inputList->mNumberBuffers = channels;
+        std::memset(inputBuffer_.get(), 0, std::size_t(channels) * bytes);
+        for (UInt32 i = 0; i < channels; ++i)
+            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.get() + std::size_t(i) * frameCount};
+    }
+    float* own = ouputBuffer_ ? ouputBuffer_.get() : inputBuffer_.get();
+    FixedAudioBufferList<kMaxChannelCount> outputStorage;
+    AudioBufferList* outputList = outputStorage.list();
+    outputList->mNumberBuffers = channels;
+    for (UInt32 i = 0; i < channels; ++i) outputList->mBuffers[i] = AudioBuffer{1, bytes, own + std::size_t(i) * frameCount};
+    restThroughSilence(inputList, outputList, timestamp, frameCount);
+}

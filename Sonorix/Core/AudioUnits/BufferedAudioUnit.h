@@ -41,6 +41,16 @@ public:
     // Render thread, after processing a silent input: whether the unit now holds no sound, so that with the
     // output all zero the call's output is marked silent for what follows. Base: never.
     virtual bool restsInSilence() { return false; }
+    // Render thread, for a cycle the whole graph rests through (see AUAudioUnit::canRestThrough): whether a
+    // cycle of silence in, with no events, gives silence out and changes nothing restThroughSilence does not do.
+    // Base: never.
+    virtual bool restsThroughSilence() { return false; }
+    // Whether restThroughSilence has anything to move, so that silence must be laid out for it. Base: yes.
+    virtual bool movesThroughSilence() { return true; }
+    // That cycle: the input list (null for a generator) holds silence, the output list the unit's own memory,
+    // which no one hears. Base: nothing.
+    virtual void restThroughSilence(AudioBufferList* /*inBufferList*/, AudioBufferList* /*outBufferList*/,
+                                    const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) {}
 
     std::shared_ptr<AUAudioUnitBusArray> inputBusses() override;
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override;
@@ -60,6 +70,8 @@ public:
     const float* ouputBuffer() const { return ouputBuffer_.get(); }
 
 protected:
+    bool kernelCanRest(AUAudioFrameCount frameCount) override;
+    void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
     // Runs completeInitialisation once, on the first call.
     void ensureInitialised() const;
     // Makes the busses from the settings' format and takes shouldClearOutputBuffer. Subclasses extend it,

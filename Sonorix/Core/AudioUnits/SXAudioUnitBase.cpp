@@ -144,6 +144,15 @@ bool SXAudioUnitBase::skipsSilentInput() { return dsp_ && dsp_->skipsSilentInput
 
 bool SXAudioUnitBase::restsInSilence() { return dsp_ && dsp_->restsInSilence(); }
 
+bool SXAudioUnitBase::restsThroughSilence() { return dsp_ && dsp_->canRestThrough(); }
+
+void SXAudioUnitBase::restThroughSilence(AudioBufferList* inBufferList, AudioBufferList* outBufferList,
+                                         const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
+    if (!dsp_) return;
+    dsp_->setBuffers(inBufferList, outBufferList);
+    dsp_->restThrough(&timestamp, frameCount);
+}
+
 BufferedAudioUnit::ProcessEventsBlock SXAudioUnitBase::processEventsBlock(const AVAudioFormat& format) {
     SXDSPBase* dsp = dsp_.get();
     if (!dsp) return BufferedAudioUnit::processEventsBlock(format);

@@ -54,6 +54,10 @@ public:
     // The kernel's answers (see SXDSPBase).
     bool skipsSilentInput() override;
     bool restsInSilence() override;
+    bool restsThroughSilence() override;
+    bool movesThroughSilence() override { return dsp_ && dsp_->movesThroughSilence(); }
+    void restThroughSilence(AudioBufferList* inBufferList, AudioBufferList* outBufferList,
+                            const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
 
     // Then the kernel's init with the output format's channel count and rate, and its reset.
     void allocateRenderResources() override;

@@ -52,8 +52,15 @@ protected:
     template <typename Kernel>
         requires std::derived_from<Kernel, DSPKernel> && std::derived_from<Kernel, SXBuffered>
     AUInternalRenderBlock effectRenderBlock(Kernel& kernel) {
+        restingKernel_ = &kernel;
         return effectRenderBlock(kernel, kernel, inputBus_);
     }
+    // A kernel at rest with no request waiting rests through a cycle the whole graph rests: as a silent call,
+    // it is skipped.
+    bool kernelCanRest(AUAudioFrameCount /*frameCount*/) override {
+        return restingKernel_ && restingKernel_->canRestThrough();
+    }
+    void restKernelThrough(const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) override {}
 
     // In createParameters: one parameter per table entry, each set to its initial value in the unit and the
     // kernel, in a tree whose writes go to the kernel and whose reads come from it. rangeOf(address) gives
@@ -102,6 +109,7 @@ protected:
     }
 
     BufferedInputBus inputBus_;
+    const DSPKernel* restingKernel_ = nullptr;  // the one the render block runs
 
 private:
     AVAudioFormat setUpFormatFromSettings();

@@ -34,6 +34,9 @@ public:
     // Whether the kernel holds no sound and nothing in progress (no filter history, no ramp on its way), so that
     // processing silence would give silence and leave its state as it is. Base: never.
     virtual bool isAtRest() const { return false; }
+    // Render thread, for a cycle the whole graph rests through: no request waits and the kernel is at rest, so the
+    // cycle is skipped as a silent call would be.
+    bool canRestThrough() const { return handOff_.hasNoPending() && isAtRest(); }
 
 private:
     SXKernelHandOff handOff_;

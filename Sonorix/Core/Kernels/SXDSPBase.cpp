@@ -53,6 +53,13 @@ void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameC
         [this](const AURenderEvent* event) { handleOneEvent(event); });
 }
 
+void SXDSPBase::restThrough(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {
+    if (isAtRest() || frameCount == 0) return;
+    now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    process(frameCount, 0);
+    now += frameCount;
+}
+
 void SXDSPBase::handleOneEvent(const AURenderEvent* event) {
     switch (event->head.eventType) {
         case AURenderEventType::Parameter:

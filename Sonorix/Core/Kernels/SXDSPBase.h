@@ -83,6 +83,15 @@ public:
     // Render thread, after a call that processed silence into an all-zero output: whether the kernel holds no
     // sound now, so that its silence lasts until an input or a note sounds.
     bool restsInSilence() { return holdsNoSound(); }
+    // Render thread, for a cycle the whole graph rests through (AUAudioUnit::canRestThrough): whether no request
+    // waits and a cycle of silence in would give silence out, changing nothing that restThrough does not do.
+    bool canRestThrough() { return handOff_.hasNoPending() && restsThroughSilence(); }
+    // Render thread, that cycle, with the buffers set to silence in and a scratch out: a kernel at rest is left
+    // as it is; one that runs on through silence processes it as a render with no events would, but takes no
+    // request (a request arriving now waits for a cycle that renders).
+    void restThrough(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
+    // Render thread: whether restThrough has anything to move (the kernel is not at rest).
+    bool movesThroughSilence() const { return !isAtRest(); }
 
 protected:
     // Whether the kernel holds no sound and nothing in progress (no tail, no ramp on its way), so that processing
@@ -92,6 +101,10 @@ protected:
     // Whether nothing the kernel holds would sound without new input or notes, though it may still have work to
     // do (a generator's free-running oscillator). Base: at rest.
     virtual bool holdsNoSound() { return isAtRest(); }
+    // Whether, with no request and no event, a cycle of silence in gives silence out whatever the settings do
+    // meanwhile (a ramp set from another thread may start), so that the output need not be looked at. Base: at
+    // rest; a kernel with something free-running (an oscillator, a clock) says so when that cannot sound.
+    virtual bool restsThroughSilence() { return isAtRest(); }
     // The start of each render cycle: applies what other threads asked for since the last.
     virtual void applyRequests() { handOff_.applyPending(); }
     // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the

@@ -46,6 +46,8 @@ public:
 
     // Render thread, at the start of each cycle: applies every queued request, oldest first.
     void applyPending();
+    // Render thread: whether no request waits (one arriving meanwhile is seen at the next look).
+    bool hasNoPending() const { return requests_.looksEmpty(); }
 
     // From inside a request: the object is no longer used by the render and is freed off the render thread.
     template <typename T>

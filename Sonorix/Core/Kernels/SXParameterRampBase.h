@@ -83,6 +83,9 @@ public:
         return value == pending && getTarget() == pending;
     }
 
+    // Render thread: settled with no jump asked for, so that valueAtSample changes nothing now.
+    bool isStill() const { return !jumpRequested.load(std::memory_order_relaxed) && isSettled(); }
+
     // The render thread's state; read it from elsewhere only while no render runs.
     float getValue() const { return value; }
     float getStartValue() const { return startValue; }

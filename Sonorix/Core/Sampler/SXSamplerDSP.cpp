@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace SonorixCore {
 
@@ -224,6 +225,11 @@ bool SXSamplerDSP::holdsNoSound() {
     return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice(scope);
 }
 
+bool SXSamplerDSP::restsThroughSilence() {
+    const SXCoreSampler::RenderSideScope scope(sampler);
+    return !scope || !sampler.hasSoundingVoice(scope);
+}
+
 void SXSamplerDSP::stepRamps(int64_t time) {
     for (auto& ramp : ramps) ramp.valueAtSample(time);
     sampler.setMasterVolume(ramps[masterVolume].getValue());
@@ -252,10 +258,16 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     // Notes start between the segments this is called for: without a voice now, none sounds in this segment,
     // and only what runs on without voices (ramps, the sampler-wide vibrato) is stepped.
     const bool voiceless = !scope || !sampler.hasSoundingVoice(scope);
+    // Once every ramp has come to its target, stepping them again in this segment would change nothing: a
+    // target set meanwhile from another thread is taken over at the next segment's first step.
+    bool rampsStill = false;
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
         // `now` is already the sample time of this segment's first frame.
-        stepRamps(now + offset);
+        if (!rampsStill) {
+            stepRamps(now + offset);
+            rampsStill = std::all_of(std::begin(ramps), std::end(ramps), [](const auto& ramp) { return ramp.isStill(); });
+        }
         if (!scope) continue;
         if (voiceless) {
             sampler.renderWithoutVoices(scope);

@@ -92,6 +92,9 @@ protected:
     // Silent while no voice plays, or while every voice plays on unheard under a master volume resting at 0.
     // Never skipped: the vibrato, the ramps and the unheard voices move on while it is silent.
     bool holdsNoSound() override;
+    // Without a voice nothing sounds until a note comes, whatever the settings do: only the ramps and the
+    // sampler-wide vibrato move on.
+    bool restsThroughSilence() override;
 
 private:
     enum Ramp { masterVolume, pitchBend, vibratoDepth, vibratoFrequency, voiceVibratoDepth, voiceVibratoFrequency,

@@ -36,6 +36,7 @@ public:
 protected:
     // Silence times any gain of the oscillator's is silence; the oscillator itself keeps running.
     bool holdsNoSound() override { return true; }
+    bool restsThroughSilence() override { return true; }
 
 private:
     // The input channel's samples; none (silence) past the input list's buffers.
