@@ -3,6 +3,7 @@
 #include "AVAudioRenderGraph.h"
 #include "AVAudioUnit.h"
 #include "HostTime.h"
+#include "MixerInputConverters.h"
 #include "NSException.h"
 #include "NotificationCenter.h"
 #include "OSLog.h"
@@ -23,6 +24,16 @@ namespace {
 }
 
 constexpr uint32_t kMaxDeviceChannels = 64;
+
+// A mixer converts an input at another rate than its own of at most 16 channels; raises for more, before anything
+// of the graph changes.
+void requireConvertible(const std::shared_ptr<AVAudioNode>& destination, const AVAudioFormat& format) {
+    auto mixer = std::dynamic_pointer_cast<AVAudioMixerNode>(destination);
+    if (!mixer || format.sampleRate() == mixer->outputFormat(0).sampleRate()) return;
+    if (format.channelCount() > PullingResampler::kMaximumChannels)
+        throw NSException(NSException::invalidArgumentException,
+                          "required condition is false: a mixer converts at most 16 channels from another sample rate");
+}
 constexpr AVAudioFrameCount kDeviceMaximumFrames = 4096;
 
 const OSLog& engineLog() {
@@ -88,15 +99,6 @@ AVAudioFormat AVAudioEngine::checkedFormat(const std::optional<AVAudioFormat>& f
         throw NSException(NSException::invalidArgumentException,
                           "required condition is false: format is a standard deinterleaved float format");
     return f;
-}
-
-void AVAudioEngine::requireConvertible(const std::shared_ptr<AVAudioNode>& destination,
-                                       const AVAudioFormat& format) const {
-    auto mixer = std::dynamic_pointer_cast<AVAudioMixerNode>(destination);
-    if (!mixer || format.sampleRate() == mixer->outputFormat(0).sampleRate()) return;
-    if (format.channelCount() > PullingResampler::kMaximumChannels)
-        throw NSException(NSException::invalidArgumentException,
-                          "required condition is false: a mixer converts at most 16 channels from another sample rate");
 }
 
 // --- Nodes ---
@@ -481,8 +483,8 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
             auto& input = node.inputs[bus];
             if (!input.converts) continue;
             const uint32_t channels = std::max<uint32_t>(1, graph->node(input.source).channels);
-            input.converter = node.mixer->rateConverter(AVAudioNodeBus(bus), channels, input.rate, node.clockRate,
-                                                        graphFrames);
+            input.converter = MixerInputConverters::converterFor(node.node, AVAudioNodeBus(bus), channels, input.rate,
+                                                                 node.clockRate, graphFrames);
             // Never played at the wrong speed: what cannot be converted is not heard.
             if (!input.converter) {
                 os_log_with_type(engineLog(), OSLogType::error,

@@ -131,8 +131,6 @@ private:
     void requireAttached(const std::shared_ptr<AVAudioNode>& node, const char* role) const;
     AVAudioFormat checkedFormat(const std::optional<AVAudioFormat>& format, const std::shared_ptr<AVAudioNode>& source,
                                 AVAudioNodeBus bus) const;
-    // A mixer converts an input at another rate than its own of at most 16 channels; raises for more.
-    void requireConvertible(const std::shared_ptr<AVAudioNode>& destination, const AVAudioFormat& format) const;
     void addConnection(const std::shared_ptr<AVAudioNode>& source, AVAudioNodeBus fromBus,
                        const std::shared_ptr<AVAudioNode>& destination, AVAudioNodeBus toBus, const AVAudioFormat& format);
     void setNodeFormat(const std::shared_ptr<AVAudioNode>& node, bool input, AVAudioNodeBus bus,

@@ -4,10 +4,7 @@
 #include "AVAudioNode.h"
 
 #include <map>
-#include <memory>
 #include <mutex>
-
-class PullingResampler;
 
 // Sums any number of inputs into one output. Each input has its own volume and pan (set through the
 // source's mixing settings); a mono input spreads over both sides of a stereo output. The output is
@@ -32,14 +29,9 @@ private:
     friend class AVAudioEngine;
     AVAudioNode* mixingNode() override { return this; }
     void growInputs(AVAudioNodeBus count);
-    // The converter of an input bus whose connection has another rate than the mixer's clock: the one made
-    // before while it fits, else a new one; null when nothing can convert it. Off the render thread.
-    std::shared_ptr<PullingResampler> rateConverter(AVAudioNodeBus bus, uint32_t channels, double inputRate,
-                                                    double outputRate, uint32_t maxFrames);
 
     std::atomic<float> outputVolume_{1};
     std::atomic<AVAudioNodeBus> inputCount_{1};
     std::mutex settingsMutex_;
     std::map<AVAudioNodeBus, std::shared_ptr<AVAudioMixingDestination>> settings_;
-    std::map<AVAudioNodeBus, std::shared_ptr<PullingResampler>> converters_;
 };

@@ -66,6 +66,17 @@ void PhaseVocoder::anchor(double inputSampleTime) {
     anchored_ = true;
 }
 
+void PhaseVocoder::dropBefore(int64_t from) noexcept {
+    if (from <= inputStart_) return;
+    const auto drop = uint32_t(std::min<int64_t>(from - inputStart_, inputCount_));
+    for (uint32_t c = 0; c < channels_; ++c) {
+        float* in = channelOf(input_, c, inputCapacity_);
+        std::copy(in + drop, in + inputCount_, in);
+    }
+    inputCount_ -= drop;
+    inputStart_ += drop;
+}
+
 void PhaseVocoder::analyse(uint32_t channel, int64_t start, float* magnitude, float* phase) noexcept {
     const float* in = channelOf(input_, channel, inputCapacity_) + (start - inputStart_);
     for (uint32_t n = 0; n < size_; ++n) frame_[n] = in[n] * window_[n];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreAudioTypes.h"
+#include "OwnClockPull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ private:
     // The input from `from` on up to `to` is in the buffer (pulled as needed), and nothing much before `from`.
     template <typename Pull>
     OSStatus haveInput(int64_t from, int64_t to, uint32_t frames, Pull& pull) noexcept;
+    void dropBefore(int64_t from) noexcept;
     // Reads the windows at the analysis position and adds one resynthesised window to the output.
     void synthesize(double rate, double pitch, uint32_t hop) noexcept;
     void analyse(uint32_t channel, int64_t start, float* magnitude, float* phase) noexcept;
@@ -80,16 +82,7 @@ private:
 
 template <typename Pull>
 OSStatus PhaseVocoder::haveInput(int64_t from, int64_t to, uint32_t frames, Pull& pull) noexcept {
-    // Drop what no window reads any more.
-    if (from > inputStart_) {
-        const auto drop = uint32_t(std::min<int64_t>(from - inputStart_, inputCount_));
-        for (uint32_t c = 0; c < channels_; ++c) {
-            float* in = channelOf(input_, c, inputCapacity_);
-            std::copy(in + drop, in + inputCount_, in);
-        }
-        inputCount_ -= drop;
-        inputStart_ += drop;
-    }
+    dropBefore(from);  // what no window reads any more
     while (inputStart_ + int64_t(inputCount_) < to) {
         const int64_t end = inputStart_ + int64_t(inputCount_);
         const auto count = uint32_t(std::clamp<int64_t>(to - end, 1, std::max<uint32_t>(1, frames)));
@@ -99,25 +92,10 @@ OSStatus PhaseVocoder::haveInput(int64_t from, int64_t to, uint32_t frames, Pull
             list->mBuffers[c] = {1, UInt32(count * sizeof(float)), channelOf(input_, c, inputCapacity_) + inputCount_};
         bool silent = false;
         if (OSStatus status = pull(double(end), count, list, &silent); status != noErr) return status;
-        for (uint32_t c = 0; c < channels_; ++c) {
-            float* to = channelOf(input_, c, inputCapacity_) + inputCount_;
-            const auto* given = static_cast<const float*>(list->mBuffers[c].mData);
-            if (silent || !given)
-                std::fill_n(to, count, 0.0f);
-            else if (given != to)
-                std::copy_n(given, count, to);
-        }
+        for (uint32_t c = 0; c < channels_; ++c)
+            keepPulled(list, c, channelOf(input_, c, inputCapacity_) + inputCount_, count, silent);
         inputCount_ += count;
-        // Skipped input: pulled for the clock's sake, then dropped.
-        if (inputStart_ < from) {
-            const auto drop = uint32_t(std::min<int64_t>(from - inputStart_, inputCount_));
-            for (uint32_t c = 0; c < channels_; ++c) {
-                float* in = channelOf(input_, c, inputCapacity_);
-                std::copy(in + drop, in + inputCount_, in);
-            }
-            inputCount_ -= drop;
-            inputStart_ += drop;
-        }
+        dropBefore(from);  // skipped input: pulled for the clock's sake, then dropped
     }
     return noErr;
 }

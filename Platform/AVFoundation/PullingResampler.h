@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreAudioTypes.h"
+#include "OwnClockPull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,14 +100,7 @@ OSStatus PullingResampler::render(float* const* out, uint32_t outputs, uint32_t 
                 bool silent = false;
                 if (OSStatus status = pull(inputTime_, count, list, &silent); status != noErr) return status;
                 inputTime_ += count;
-                for (uint32_t c = 0; c < channels_; ++c) {
-                    const auto* given = static_cast<const float*>(list->mBuffers[c].mData);
-                    // Kept for later calls: data left elsewhere is copied in; silence is made exact.
-                    if (silent || !given)
-                        std::fill_n(inputChannel(c), count, 0.0f);
-                    else if (given != inputChannel(c))
-                        std::copy_n(given, count, inputChannel(c));
-                }
+                for (uint32_t c = 0; c < channels_; ++c) keepPulled(list, c, inputChannel(c), count, silent);
                 silentRun_ = silent ? silentRun_ + count : 0;
                 pendingStart_ = 0;
                 pendingCount_ = count;

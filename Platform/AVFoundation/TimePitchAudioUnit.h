@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AUAudioUnit.h"
+#include "OwnClockAudioUnit.h"
 #include "PhaseVocoder.h"
 
 #include <atomic>
@@ -11,20 +11,16 @@
 // on the unit's own clock. Bypassed, the input passes unchanged on the cycle's clock. Not a number changes nothing.
 //
 // Threads: the three settings may be set from any thread (atomics the render thread takes at each call).
-class TimePitchAudioUnit : public AUAudioUnit {
+class TimePitchAudioUnit : public OwnClockAudioUnit {
 public:
     static constexpr float kMinimumRate = 1.0f / 32, kMaximumRate = 32;
     static constexpr float kMinimumPitch = -2400, kMaximumPitch = 2400;
     static constexpr float kMinimumOverlap = 3, kMaximumOverlap = 32;
-    static constexpr uint32_t kMaximumChannels = PhaseVocoder::kMaximumChannels;
 
     TimePitchAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options);
 
-    std::shared_ptr<AUAudioUnitBusArray> inputBusses() override { return inputs_; }
-    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     void allocateRenderResources() override;
     void deallocateRenderResources() override;
-    AUInternalRenderBlock internalRenderBlock() override;
 
     float rate() const { return rate_.load(std::memory_order_relaxed); }
     void setRate(float rate);
@@ -34,10 +30,10 @@ public:
     void setOverlap(float overlap);
 
 private:
-    OSStatus renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
-                         AudioBufferList* output, const AURenderPullInputBlock& pull) noexcept;
+    uint32_t renderChannels() const noexcept override { return kMaximumChannels; }
+    OSStatus renderCall(const Call& call) noexcept override;
 
-    std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;
     std::atomic<float> rate_{1}, pitch_{0}, overlap_{8};
     PhaseVocoder vocoder_;
+    bool rejoin_ = false;  // render thread: the last call was passed through
 };

@@ -1,7 +1,7 @@
 #include "VarispeedAudioUnit.h"
 
-#include "AVAudioNode.h"
 #include "OSStatusError.h"
+#include "OwnClockPull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +16,7 @@ constexpr size_t kRateSlew = 256;
 
 VarispeedAudioUnit::VarispeedAudioUnit(const AudioComponentDescription& description,
                                        AudioComponentInstantiationOptions options)
-    : AUAudioUnit(description, options) {
-    inputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input,
-                                        {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
-    outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
-                                         {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
-    for (auto& busses : {inputs_, outputs_}) (*busses)[0]->setMaximumChannelCount(kMaximumChannels);
-}
+    : OwnClockAudioUnit(description, options) {}
 
 VarispeedAudioUnit::~VarispeedAudioUnit() = default;
 
@@ -34,9 +28,7 @@ void VarispeedAudioUnit::setRate(float rate) {
 void VarispeedAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (renderResourcesAllocated()) return;
-    const AVAudioFormat format = (*outputs_)[0]->format();
-    if (format.channelCount() > kMaximumChannels)
-        throw OSStatusError(kAudioUnitErr_FormatNotSupported, "the varispeed unit processes at most 16 channels");
+    const AVAudioFormat format = formatToAllocate("the varispeed unit");
     AUAudioUnit::allocateRenderResources();
     // In variable-rate mode the rates give the largest ratio the stream will take.
     if (!resampler_.allocate(std::max<uint32_t>(1, format.channelCount()), maximumFramesToRender(), kMaximumRate, 1.0,
@@ -52,45 +44,17 @@ void VarispeedAudioUnit::deallocateRenderResources() {
     resampler_.release();
 }
 
-AUInternalRenderBlock VarispeedAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames, int64_t,
-                  AudioBufferList* output, const AURenderEvent*, const AURenderPullInputBlock& pull) {
-        return renderCycle(flags, timestamp, frames, output, pull);
-    };
-}
-
-OSStatus VarispeedAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp,
-                                         AUAudioFrameCount frames, AudioBufferList* output,
-                                         const AURenderPullInputBlock& pull) noexcept {
-    if (!pull) return kAudioUnitErr_NoConnection;
-    if (!output || !timestamp) return kAudio_ParamError;
+OSStatus VarispeedAudioUnit::renderCall(const Call& call) noexcept {
     const float speed = rate();
     // Bypassed, or never moved from rate 1: the input as it is, on the cycle's own clock.
     if (shouldBypassEffect() || !resampler_.allocated() || (speed == 1.0f && appliedRate_ == 1.0f && !resampler_.anchored()))
-        return pull(flags, timestamp, frames, 0, output);
-
-    if (!resampler_.anchored()) resampler_.anchor(timestamp->mSampleTime);
+        return call.passThrough();
+    if (!call.writable) return kAudio_ParamError;
+    if (!resampler_.anchored()) resampler_.anchor(call.timestamp.mSampleTime);
     if (speed != appliedRate_) {
         resampler_.setRatio(speed, kRateSlew);
         appliedRate_ = speed;
     }
-    const uint32_t outputs = std::min(output->mNumberBuffers, resampler_.channels());
-    float* out[kMaximumChannels] = {};
-    for (uint32_t c = 0; c < outputs; ++c) {
-        out[c] = static_cast<float*>(output->mBuffers[c].mData);
-        if (!out[c]) return kAudio_ParamError;
-    }
-    const OSStatus status = resampler_.render(
-        out, outputs, frames, speed, [&](double sampleTime, uint32_t count, AudioBufferList* in, bool* silent) {
-            AudioTimeStamp inputTime = *timestamp;
-            inputTime.mSampleTime = sampleTime;
-            AudioUnitRenderActionFlags inputFlags = 0;
-            const OSStatus pulled = pull(&inputFlags, &inputTime, count, 0, in);
-            *silent = (inputFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-            return pulled;
-        });
-    if (status != noErr) return status;
     // The resampler's history may still sound: the output is never flagged silent.
-    for (uint32_t c = 0; c < outputs; ++c) output->mBuffers[c].mDataByteSize = frames * sizeof(float);
-    return noErr;
+    return resampler_.render(call.out, call.outputs, call.frames, speed, ownClockPull(call.pull, call.timestamp));
 }

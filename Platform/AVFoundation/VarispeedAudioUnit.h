@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AUAudioUnit.h"
+#include "OwnClockAudioUnit.h"
 #include "PullingResampler.h"
 
 #include <atomic>
@@ -12,29 +12,24 @@
 // unchanged. Rate: 0.25 ... 4; not a number changes nothing.
 //
 // Threads: `rate` may be set from any thread (an atomic the render thread takes at the start of each call).
-class VarispeedAudioUnit : public AUAudioUnit {
+class VarispeedAudioUnit : public OwnClockAudioUnit {
 public:
     static constexpr float kMinimumRate = 0.25f;
     static constexpr float kMaximumRate = 4.0f;
-    static constexpr uint32_t kMaximumChannels = PullingResampler::kMaximumChannels;
 
     VarispeedAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options);
     ~VarispeedAudioUnit() override;
 
-    std::shared_ptr<AUAudioUnitBusArray> inputBusses() override { return inputs_; }
-    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     void allocateRenderResources() override;
     void deallocateRenderResources() override;
-    AUInternalRenderBlock internalRenderBlock() override;
 
     float rate() const { return rate_.load(std::memory_order_relaxed); }
     void setRate(float rate);
 
 private:
-    OSStatus renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
-                         AudioBufferList* output, const AURenderPullInputBlock& pull) noexcept;
+    uint32_t renderChannels() const noexcept override { return resampler_.channels(); }
+    OSStatus renderCall(const Call& call) noexcept override;
 
-    std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;
     std::atomic<float> rate_{1};
     PullingResampler resampler_;
     float appliedRate_ = 1;
