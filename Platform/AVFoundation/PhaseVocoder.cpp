@@ -38,8 +38,7 @@ void PhaseVocoder::allocate(uint32_t channels, uint32_t windowSize, uint32_t max
         perChannel->assign(std::size_t(channels_) * bins_, 0.0f);
     sum_.assign(std::size_t(channels_) * size_, 0.0f);
     ready_.assign(std::size_t(channels_) * readyCapacity_, 0.0f);
-    for (auto* shared : {&nearMagnitude_, &nearPhase_, &shiftedMagnitude_, &shiftedFrequency_, &loudest_})
-        shared->assign(bins_, 0.0f);
+    for (auto* shared : {&nearMagnitude_, &nearPhase_}) shared->assign(bins_, 0.0f);
     windowSum_.assign(size_, 0.0f);
     pullList_ = AudioBufferListStorage(channels_);
     forward_ = kiss_fftr_alloc(int(size_), 0, nullptr, nullptr);
@@ -88,13 +87,12 @@ void PhaseVocoder::analyse(uint32_t channel, int64_t start, float* magnitude, fl
     }
 }
 
-void PhaseVocoder::synthesize(double rate, double pitch, uint32_t hop) noexcept {
+void PhaseVocoder::synthesize(double rate, uint32_t hop) noexcept {
     const auto start = int64_t(std::llround(analysisTime_));
     const int64_t analysisHop = start - previousStart_;
     // The previous window measures the phase advance when it is near enough; else a window read for that.
     const bool fromPrevious = primed_ && analysisHop >= 1 && analysisHop <= int64_t(near_);
     const float distance = fromPrevious ? float(analysisHop) : float(near_);
-    const auto factor = float(pitch);
     auto* spectrum = reinterpret_cast<kiss_fft_cpx*>(complex_.data());
     for (uint32_t c = 0; c < channels_; ++c) {
         float* magnitude = channelOf(magnitude_, c, bins_);
@@ -113,23 +111,11 @@ void PhaseVocoder::synthesize(double rate, double pitch, uint32_t hop) noexcept 
             frequency[k] = centre + wrapped(phase[k] - reference[k] - centre * distance) / distance;
             previous[k] = phase[k];
         }
-        // Every partial moves to the bin of its scaled frequency; where several land, the loudest sets it.
-        std::fill(shiftedMagnitude_.begin(), shiftedMagnitude_.end(), 0.0f);
-        std::fill(shiftedFrequency_.begin(), shiftedFrequency_.end(), 0.0f);
-        std::fill(loudest_.begin(), loudest_.end(), 0.0f);
+        // At first the phases as read; then each advances by its partial's frequency over the hop.
         for (uint32_t k = 0; k < bins_; ++k) {
-            const auto j = uint32_t(std::lround(float(k) * factor));
-            if (j >= bins_) break;
-            shiftedMagnitude_[j] += magnitude[k];
-            if (magnitude[k] >= loudest_[j]) {
-                loudest_[j] = magnitude[k];
-                shiftedFrequency_[j] = frequency[k] * factor;
-            }
-        }
-        for (uint32_t j = 0; j < bins_; ++j) {
-            synthesis[j] = primed_ ? wrapped(synthesis[j] + shiftedFrequency_[j] * float(hop)) : phase[j];
-            spectrum[j].r = shiftedMagnitude_[j] * std::cos(synthesis[j]);
-            spectrum[j].i = shiftedMagnitude_[j] * std::sin(synthesis[j]);
+            synthesis[k] = primed_ ? wrapped(synthesis[k] + frequency[k] * float(hop)) : phase[k];
+            spectrum[k].r = magnitude[k] * std::cos(synthesis[k]);
+            spectrum[k].i = magnitude[k] * std::sin(synthesis[k]);
         }
         kiss_fftri(inverse_, spectrum, frame_.data());
         float* sum = channelOf(sum_, c, size_);

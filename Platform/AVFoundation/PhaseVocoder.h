@@ -10,9 +10,9 @@
 
 struct kiss_fftr_state;
 
-// Changes a stream's speed and pitch independently: a phase vocoder that reads analysis windows from its input
-// `rate` synthesis hops apart and overlap-adds resynthesised windows one synthesis hop apart (a window's length
-// over `overlap`), with every partial's frequency scaled by the pitch factor. It pulls its input on a clock of its
+// Changes a stream's speed at its pitch: a phase vocoder that reads analysis windows from its input `rate`
+// synthesis hops apart and overlap-adds resynthesised windows one synthesis hop apart (a window's length over
+// `overlap`), every partial's phase advanced by its own frequency. It pulls its input on a clock of its
 // own, as far ahead as the next window reaches, in pulls of at most the call's length; input it skips over is
 // pulled and dropped, so that what lies upstream keeps time.
 //
@@ -42,10 +42,10 @@ public:
     void anchor(double inputSampleTime);
 
     // Fills `frames` frames (at most the maximum) of `outputs` channels; `pull(sampleTime, count, list, silent)`
-    // as for the resampler. rate: input frames per output frame; pitch: frequency factor; overlap: windows
-    // overlapping at each output frame.
+    // as for the resampler. rate: input frames per output frame; overlap: windows overlapping at each output
+    // frame.
     template <typename Pull>
-    OSStatus render(float* const* out, uint32_t outputs, uint32_t frames, double rate, double pitch, double overlap,
+    OSStatus render(float* const* out, uint32_t outputs, uint32_t frames, double rate, double overlap,
                     Pull&& pull) noexcept;
 
 private:
@@ -54,7 +54,7 @@ private:
     OSStatus haveInput(int64_t from, int64_t to, uint32_t frames, Pull& pull) noexcept;
     void dropBefore(int64_t from) noexcept;
     // Reads the windows at the analysis position and adds one resynthesised window to the output.
-    void synthesize(double rate, double pitch, uint32_t hop) noexcept;
+    void synthesize(double rate, uint32_t hop) noexcept;
     void analyse(uint32_t channel, int64_t start, float* magnitude, float* phase) noexcept;
     float* channelOf(std::vector<float>& v, uint32_t c, std::size_t stride) { return v.data() + std::size_t(c) * stride; }
 
@@ -69,7 +69,7 @@ private:
     std::vector<float> magnitude_, phase_, frequency_, synthesisPhase_, previousPhase_;  // bins_ each
     std::vector<float> sum_;     // size_ each: the overlap-add in progress
     std::vector<float> ready_;   // readyCapacity_ each: finished output not yet handed out
-    std::vector<float> nearMagnitude_, nearPhase_, shiftedMagnitude_, shiftedFrequency_, loudest_;  // bins_, shared
+    std::vector<float> nearMagnitude_, nearPhase_;  // bins_, shared
     std::vector<float> windowSum_;  // size_: the squared windows added under each sample of sum_
     AudioBufferListStorage pullList_;
     uint32_t inputCapacity_ = 0, readyCapacity_ = 0, readyCount_ = 0;
@@ -101,8 +101,8 @@ OSStatus PhaseVocoder::haveInput(int64_t from, int64_t to, uint32_t frames, Pull
 }
 
 template <typename Pull>
-OSStatus PhaseVocoder::render(float* const* out, uint32_t outputs, uint32_t frames, double rate, double pitch,
-                              double overlap, Pull&& pull) noexcept {
+OSStatus PhaseVocoder::render(float* const* out, uint32_t outputs, uint32_t frames, double rate, double overlap,
+                              Pull&& pull) noexcept {
     outputs = std::min(outputs, kMaximumChannels);
     frames = std::min(frames, maxFrames_);
     if (allocated()) {
@@ -112,7 +112,7 @@ OSStatus PhaseVocoder::render(float* const* out, uint32_t outputs, uint32_t fram
             const int64_t earliest = start - int64_t(near_);
             if (OSStatus status = haveInput(earliest, start + int64_t(size_), frames, pull); status != noErr)
                 return status;
-            synthesize(rate, pitch, hop);
+            synthesize(rate, hop);
         }
     }
     for (uint32_t c = 0; c < outputs; ++c) {

@@ -2,6 +2,8 @@
 
 #include <soxr.h>
 
+#include <span>
+
 PullingResampler::~PullingResampler() { release(); }
 
 bool PullingResampler::allocate(uint32_t channels, uint32_t maxFrames, double inputRate, double outputRate,
@@ -22,12 +24,34 @@ bool PullingResampler::allocate(uint32_t channels, uint32_t maxFrames, double in
     inputRate_ = inputRate;
     outputRate_ = outputRate;
     input_.assign(std::size_t(channels) * maxFrames, 0.0f);
-    spare_.assign(std::size_t(channels) * maxFrames, 0.0f);
+    madeCapacity_ = maxFrames + kLargestBurst;
+    made_.assign(std::size_t(channels) * madeCapacity_, 0.0f);
+    madeCount_ = 0;
     inputList_ = AudioBufferListStorage(channels);
+    warmUp(inputRate / outputRate, variable);
     pendingStart_ = pendingCount_ = 0;
     anchored_ = false;
     silentRun_ = 0;
+    outputTime_ = 0;
     return true;
+}
+
+void PullingResampler::warmUp(double ratio, bool variable) {
+    // libsoxr sizes its buffers over its first steps (in variable-rate mode, at each ratio): steps through silence
+    // at the extreme ratios now make them as large as they will be. What it keeps of the silence is the stream's
+    // start: its delay, heard as silence.
+    const double extremes[] = {ratio, 1 / ratio, ratio, 1 / ratio, ratio};
+    for (const double at : variable ? std::span<const double>(extremes) : std::span<const double>(extremes, 1)) {
+        if (variable) setRatio(at, 256);  // gliding there, as a change of ratio does
+        for (int round = 0; round < 256; ++round) {
+            for (uint32_t c = 0; c < channels_; ++c) std::fill_n(inputChannel(c), kChunk, 0.0f);
+            pendingStart_ = 0;
+            pendingCount_ = std::min(kChunk, maxFrames_);
+            step();
+            madeCount_ = 0;
+        }
+    }
+    if (variable) setRatio(1, 0);
 }
 
 void PullingResampler::release() {
@@ -39,17 +63,27 @@ void PullingResampler::setRatio(double ratio, std::size_t slew) {
     if (resampler_) soxr_set_io_ratio(resampler_, ratio, slew);
 }
 
-std::size_t PullingResampler::process(float* const* out, uint32_t outputs, uint32_t produced,
-                                      uint32_t frames) noexcept {
+void PullingResampler::step() noexcept {
     const float* in[kMaximumChannels] = {};
     float* to[kMaximumChannels] = {};
     for (uint32_t c = 0; c < channels_; ++c) {
         in[c] = inputChannel(c) + pendingStart_;
-        to[c] = c < outputs && out[c] ? out[c] + produced : spare_.data() + std::size_t(c) * maxFrames_ + produced;
+        to[c] = madeChannel(c) + madeCount_;
     }
     size_t used = 0, made = 0;
-    soxr_process(resampler_, in, pendingCount_, &used, to, frames - produced, &made);
+    soxr_process(resampler_, in, std::min(pendingCount_, kChunk), &used, to, madeCapacity_ - madeCount_, &made);
     pendingStart_ += uint32_t(used);
     pendingCount_ -= uint32_t(used);
-    return made;
+    madeCount_ += uint32_t(made);
+}
+
+void PullingResampler::handOut(float* const* out, uint32_t outputs, uint32_t frames) noexcept {
+    const uint32_t ready = std::min(madeCount_, frames);
+    for (uint32_t c = 0; c < outputs; ++c) {
+        if (!out[c]) continue;
+        if (c < channels_) std::copy_n(madeChannel(c), ready, out[c]);
+        std::fill(out[c] + (c < channels_ ? ready : 0), out[c] + frames, 0.0f);
+    }
+    for (uint32_t c = 0; c < channels_; ++c) std::copy(madeChannel(c) + ready, madeChannel(c) + madeCount_, madeChannel(c));
+    madeCount_ -= ready;
 }

@@ -12,9 +12,10 @@ struct soxr;
 
 // Resamples a stream that it pulls on an input clock of its own: a render call for `frames` output frames pulls
 // as many input frames as the ratio (input frames per output frame) needs, in pulls of at most the call's length,
-// and keeps what the resampler has not taken yet for the next call, so that no input frame is lost or pulled
+// and keeps what it has pulled but not resampled yet for the next call, so that no input frame is lost or pulled
 // twice. libsoxr does the resampling: at a fixed ratio, or in its variable-rate mode where the ratio may change
-// between calls and glides there.
+// between calls and glides there. libsoxr grows its buffers to what it is handed: it is handed the input in
+// chunks of one length and room for all it makes, always, so that once warmed up at set-up it never grows again.
 //
 // Set up and released off the render thread; `render` never allocates, locks or throws.
 class PullingResampler {
@@ -63,16 +64,24 @@ public:
 private:
     static constexpr uint64_t kQuietAfter = 16384;
 
-    // One resampler step from the pending input into out + produced; returns the frames made.
-    std::size_t process(float* const* out, uint32_t outputs, uint32_t produced, uint32_t frames) noexcept;
+    static constexpr uint32_t kChunk = 64;            // input frames per resampler step
+    static constexpr uint32_t kLargestBurst = 16384;  // room for what one step may make at most
+
+    void warmUp(double ratio, bool variable);
+    // One resampler step: up to a chunk of the pending input, all it makes into the made frames.
+    void step() noexcept;
+    // Hands out `frames` made frames (silence for what is missing).
+    void handOut(float* const* out, uint32_t outputs, uint32_t frames) noexcept;
     float* inputChannel(uint32_t c) { return input_.data() + std::size_t(c) * maxFrames_; }
+    float* madeChannel(uint32_t c) { return made_.data() + std::size_t(c) * madeCapacity_; }
 
     soxr* resampler_ = nullptr;
     uint32_t channels_ = 0;
     uint32_t maxFrames_ = 0;
     double inputRate_ = 0, outputRate_ = 0;
     std::vector<float> input_;  // channels × maxFrames: the last pull, of which pendingCount_ frames are untaken
-    std::vector<float> spare_;  // where channels the caller does not want are written
+    std::vector<float> made_;   // channels × madeCapacity_: resampled, not handed out yet
+    uint32_t madeCapacity_ = 0, madeCount_ = 0;
     AudioBufferListStorage inputList_;
     uint32_t pendingStart_ = 0, pendingCount_ = 0;
     double inputTime_ = 0, outputTime_ = 0;
@@ -85,13 +94,12 @@ OSStatus PullingResampler::render(float* const* out, uint32_t outputs, uint32_t 
                                   Pull&& pull) noexcept {
     outputs = std::min(outputs, kMaximumChannels);
     frames = std::min(frames, maxFrames_);
-    uint32_t produced = 0;
     if (resampler_ && frames > 0) {
-        // Enough rounds for the largest ratio: each pull brings at most `frames` input frames.
+        // Enough pulls for the largest ratio: each brings at most `frames` input frames.
         const int rounds = 64 + 2 * int(std::ceil(std::clamp(ratio, 0.0, 1e4)));
-        for (int round = 0; produced < frames && round < rounds; ++round) {
+        for (int round = 0; madeCount_ < frames && round < rounds; ++round) {
             if (pendingCount_ == 0) {
-                const double wanted = std::ceil(double(frames - produced) * ratio) + 16;
+                const double wanted = std::ceil(double(frames - madeCount_) * ratio) + 16;
                 const auto count = uint32_t(std::clamp<double>(wanted, 1, frames));
                 AudioBufferList* list = inputList_.list();
                 list->mNumberBuffers = channels_;
@@ -105,11 +113,10 @@ OSStatus PullingResampler::render(float* const* out, uint32_t outputs, uint32_t 
                 pendingStart_ = 0;
                 pendingCount_ = count;
             }
-            produced += uint32_t(process(out, outputs, produced, frames));
+            while (pendingCount_ > 0 && madeCount_ < frames) step();
         }
     }
-    for (uint32_t c = 0; c < outputs; ++c)
-        if (out[c]) std::fill(out[c] + produced, out[c] + frames, 0.0f);
+    handOut(out, outputs, frames);
     outputTime_ += frames;
     return noErr;
 }

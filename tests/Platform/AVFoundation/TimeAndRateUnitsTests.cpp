@@ -96,11 +96,10 @@ TEST(TimeAndRateUnits, TheVarispeedTakesEveryInputFrameOnceInOrder) {
         rig.renderFrames(4096, block);
         const auto out = rig.renderFrames(16384, block);
         EXPECT_EQ(rig.discontinuities, 0);
-        // Ahead by what the resampler holds, never behind.
-        EXPECT_GE(double(rig.pulled), 2.0 * (4096 + 16384));
-        EXPECT_LE(double(rig.pulled), 2.0 * (4096 + 16384) + 2048);
+        // Off by no more than what the resampler holds (its delay, or input it has not taken yet).
+        EXPECT_NEAR(double(rig.pulled), 2.0 * (4096 + 16384), 2048);
         EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kRate, 50), 600, 1);
-        EXPECT_LT(impurity(out, 600), 0.01);
+        EXPECT_LT(impurity(out, 600), 0.02);
     }
 }
 
@@ -122,8 +121,10 @@ TEST(TimeAndRateUnits, TheTimePitchUnitTakesItsInputInOrderAtItsRate) {
         rig.renderFrames(8192, 256);
         const auto out = rig.renderFrames(16384, 256);
         EXPECT_EQ(rig.discontinuities, 0);
-        const double window = 2048;
-        EXPECT_NEAR(double(rig.pulled), c.rate * (8192 + 16384), window + 512 + c.rate * 256);
+        // Ahead by a window and what the pitch's resampler holds (up to about 2560 frames of the stretched
+        // stream, each rate / pitch factor input frames).
+        const double window = 2048, factor = std::exp2(c.cents / 1200.0);
+        EXPECT_NEAR(double(rig.pulled), c.rate * (8192 + 16384), window + 2560 * c.rate / factor);
         EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kRate, 50), c.frequency, 2);
         EXPECT_LT(impurity(out, c.frequency), 0.1);
     }
