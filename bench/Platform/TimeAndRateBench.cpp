@@ -1,8 +1,9 @@
 // Cost of the units that pull their input on a clock of their own, per stereo frame out, and as a real-time factor
 // (seconds of 44.1 kHz output made per second of work), at rates 0.5, 1 and 2: the time-pitch unit beside
 // kissfft's own transforms (one forward and one inverse transform of the window per channel and hop, all the
-// vocoder cannot do without), the varispeed unit and a mixer converting a source's rate beside soxr_process
-// resampling the same block. "x reference" is the ratio to that reference at the same rate.
+// vocoder cannot do without), the varispeed unit beside soxr_process resampling the same block in libsoxr's
+// variable-rate mode (the mode it runs in), and a mixer converting a source's rate beside soxr_process at a fixed
+// ratio. "x reference" is the ratio to that reference at the same rate.
 
 #include "AVAudioEngine.h"
 #include "AVAudioUnit.h"
@@ -24,7 +25,7 @@ using namespace StereoFrameBench;
 
 // Reference ns per frame of this run, by benchmark family and rate (×100).
 std::map<std::pair<int, int64_t>, double> references;
-enum Family { kFourier, kResampler };
+enum Family { kFourier, kResampler, kVariableResampler };
 
 double rateOf(const benchmark::State& state) { return double(state.range(0)) / 100; }
 
@@ -59,13 +60,15 @@ void TimePitch_Reference_KissFFT(benchmark::State& state) {
     setCounters(state, ns, kFourier, true);
 }
 
-// soxr_process resampling the block at the rate: rate × 512 frames in for 512 out.
-void Resampler_Reference_SoxrProcess(benchmark::State& state) {
+// soxr_process resampling the block at the rate: rate × 512 frames in for 512 out, at a fixed ratio or in the
+// variable-rate mode.
+void measureSoxrProcess(benchmark::State& state, bool variable) {
     const double rate = rateOf(state);
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_t resampler = soxr_create(rate, 1.0, 2, &error, &io, &quality, nullptr);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, variable ? SOXR_VR : 0);
+    soxr_t resampler = soxr_create(variable ? 4.0 : rate, 1.0, 2, &error, &io, &quality, nullptr);
+    if (variable) soxr_set_io_ratio(resampler, rate, 0);
     std::vector<std::vector<float>> input(2, std::vector<float>(std::size_t(kBlock * rate) + kBlock));
     for (std::size_t i = 0; i < input[0].size(); ++i)
         input[1][i] = -(input[0][i] = 0.9f * float(std::sin(2 * M_PI * 55 * double(i) / kRate)));
@@ -77,8 +80,11 @@ void Resampler_Reference_SoxrProcess(benchmark::State& state) {
         soxr_process(resampler, in, std::size_t(std::ceil(kBlock * rate)), &used, out, kBlock, &made);
     });
     soxr_delete(resampler);
-    setCounters(state, ns, kResampler, true);
+    setCounters(state, ns, variable ? kVariableResampler : kResampler, true);
 }
+
+void Resampler_Reference_SoxrProcess(benchmark::State& state) { measureSoxrProcess(state, false); }
+void Resampler_Reference_SoxrProcessVariableRate(benchmark::State& state) { measureSoxrProcess(state, true); }
 
 // A unit's render calls of 512 frames, its pulls answered from a long stereo tone of any length asked for.
 void measurePullingUnit(benchmark::State& state, AUAudioUnit& unit, Family family) {
@@ -112,7 +118,7 @@ void TimePitch_Unit(benchmark::State& state) {
 void Varispeed_Unit(benchmark::State& state) {
     auto node = AVAudioUnitVarispeed::make();
     node->setRate(float(rateOf(state)));
-    measurePullingUnit(state, *node->auAudioUnit(), kResampler);
+    measurePullingUnit(state, *node->auAudioUnit(), kVariableResampler);
 }
 
 // A sine source at rate × 44.1 kHz into a mixer of a 44.1 kHz engine rendered offline in 512-frame calls.
@@ -149,5 +155,6 @@ void rates(benchmark::internal::Benchmark* b) { b->Arg(50)->Arg(100)->Arg(200)->
 BENCHMARK(TimePitch_Reference_KissFFT)->Apply(rates);
 BENCHMARK(TimePitch_Unit)->Apply(rates);
 BENCHMARK(Resampler_Reference_SoxrProcess)->Apply(rates);
+BENCHMARK(Resampler_Reference_SoxrProcessVariableRate)->Apply(rates);
 BENCHMARK(Varispeed_Unit)->Apply(rates);
 BENCHMARK(Mixer_ConvertingInput)->Apply(rates);
