@@ -3,14 +3,17 @@
 #include "AVAudioRenderGraph.h"
 #include "AVAudioUnit.h"
 #include "HostTime.h"
+#include "MixerInputConverters.h"
 #include "NSException.h"
 #include "NotificationCenter.h"
 #include "OSLog.h"
 #include "OSStatusError.h"
+#include "PullingResampler.h"
 #include "RenderThreadScope.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +24,16 @@ namespace {
 }
 
 constexpr uint32_t kMaxDeviceChannels = 64;
+
+// A mixer converts an input at another rate than its own of at most 16 channels; raises for more, before anything
+// of the graph changes.
+void requireConvertible(const std::shared_ptr<AVAudioNode>& destination, const AVAudioFormat& format) {
+    auto mixer = std::dynamic_pointer_cast<AVAudioMixerNode>(destination);
+    if (!mixer || format.sampleRate() == mixer->outputFormat(0).sampleRate()) return;
+    if (format.channelCount() > PullingResampler::kMaximumChannels)
+        throw NSException(NSException::invalidArgumentException,
+                          "required condition is false: a mixer converts at most 16 channels from another sample rate");
+}
 constexpr AVAudioFrameCount kDeviceMaximumFrames = 4096;
 
 const OSLog& engineLog() {
@@ -82,7 +95,7 @@ void AVAudioEngine::requireAttached(const std::shared_ptr<AVAudioNode>& node, co
 AVAudioFormat AVAudioEngine::checkedFormat(const std::optional<AVAudioFormat>& format,
                                            const std::shared_ptr<AVAudioNode>& source, AVAudioNodeBus bus) const {
     AVAudioFormat f = format ? *format : source->outputFormat(bus);
-    if (f.isEmpty() || !f.isStandard() || !(f.sampleRate() > 0))
+    if (f.isEmpty() || !f.isStandard() || !(f.sampleRate() > 0) || !std::isfinite(f.sampleRate()))
         throw NSException(NSException::invalidArgumentException,
                           "required condition is false: format is a standard deinterleaved float format");
     return f;
@@ -189,6 +202,7 @@ void AVAudioEngine::connect(const std::shared_ptr<AVAudioNode>& source, const st
     requireAttached(destination, "destination node");
     if (fromBus >= source->numberOfOutputs()) raise("outputBus < numberOfOutputs of the source");
     auto f = checkedFormat(format, source, fromBus);
+    requireConvertible(destination, f);
     std::erase_if(connections_, [&](const Connection& c) { return c.source == source && c.sourceBus == fromBus; });
     addConnection(source, fromBus, destination, toBus, f);
     rebuild();
@@ -211,6 +225,8 @@ void AVAudioEngine::connect(const std::shared_ptr<AVAudioNode>& source,
     for (auto& point : destinations)
         if (auto node = point.node()) requireAttached(node, "destination node");
     auto f = checkedFormat(format, source, fromBus);
+    for (auto& point : destinations)
+        if (auto node = point.node()) requireConvertible(node, f);
     std::erase_if(connections_, [&](const Connection& c) { return c.source == source && c.sourceBus == fromBus; });
     for (auto& point : destinations)
         if (auto node = point.node()) addConnection(source, fromBus, node, point.bus(), f);
@@ -456,7 +472,27 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
         auto& inputs = graph->node(destination).inputs;
         if (inputs.size() <= c.destinationBus) inputs.resize(c.destinationBus + 1);
         inputs[c.destinationBus].source = source;
+        inputs[c.destinationBus].rate = c.format.sampleRate();
         if (auto mixer = graph->node(destination).mixer) inputs[c.destinationBus].mixing = mixer->inputSettings(c.destinationBus);
+    }
+    graph->assignClocks();
+    for (int i = 0; i < graph->nodeCount(); ++i) {
+        auto& node = graph->node(i);
+        if (!node.mixer) continue;
+        for (std::size_t bus = 0; bus < node.inputs.size(); ++bus) {
+            auto& input = node.inputs[bus];
+            if (!input.converts) continue;
+            const uint32_t channels = std::max<uint32_t>(1, graph->node(input.source).channels);
+            input.converter = MixerInputConverters::converterFor(node.node, AVAudioNodeBus(bus), channels, input.rate,
+                                                                 node.clockRate, graphFrames);
+            // Never played at the wrong speed: what cannot be converted is not heard.
+            if (!input.converter) {
+                os_log_with_type(engineLog(), OSLogType::error,
+                                 "A mixer input of %u channels at %.0f Hz cannot be converted to %.0f Hz: it is silent",
+                                 channels, input.rate, node.clockRate);
+                input.source = -1;
+            }
+        }
     }
     graph->finish();
     return graph;

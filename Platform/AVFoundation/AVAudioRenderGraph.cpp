@@ -5,6 +5,7 @@
 #include "DenormalsFlushed.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,24 @@ int AVAudioRenderGraph::addNode(Node node) {
     return int(nodes_.size()) - 1;
 }
 
+void AVAudioRenderGraph::clockFrom(int index, double rate) {
+    Node& n = nodes_[std::size_t(index)];
+    if (n.clockRate > 0) return;  // reached already (or a loop)
+    n.clockRate = rate;
+    for (Input& input : n.inputs) {
+        if (input.source < 0) continue;
+        input.converts = n.kind == Kind::mixer && input.rate > 0 && input.rate != rate;
+        clockFrom(input.source, input.converts ? input.rate : rate);
+    }
+}
+
+void AVAudioRenderGraph::assignClocks() {
+    if (outputIndex_ >= 0) clockFrom(outputIndex_, sampleRate_);
+    // What the output does not reach renders, if pulled at all, on the graph's clock.
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].clockRate <= 0) clockFrom(int(i), sampleRate_);
+}
+
 void AVAudioRenderGraph::finish() {
     // A pull hands in one buffer per channel of what it pulls: never more than the widest node has.
     uint32_t widest = 1;
@@ -49,6 +68,15 @@ void AVAudioRenderGraph::finish() {
         n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
         n.output = AudioBufferListStorage(n.channels);
         if (n.kind == Kind::unit) n.outsideStep = AudioBufferListStorage(widest);
+        if (n.clockRate <= 0) n.clockRate = sampleRate_;
+        for (Input& input : n.inputs) {
+            if (!input.converter) continue;
+            const uint32_t channels = input.converter->channels();
+            input.converted.assign(std::size_t(channels) * maxFrames_, 0.0f);
+            input.convertedList = AudioBufferListStorage(channels);
+            for (uint32_t c = 0; c < channels; ++c)
+                input.convertedList.list()->mBuffers[c] = {1, 0, input.converted.data() + std::size_t(c) * maxFrames_};
+        }
         int index = int(i);
         if (n.kind == Kind::unit)
             n.pullBlock = [this, index](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
@@ -56,15 +84,17 @@ void AVAudioRenderGraph::finish() {
                 if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list, flags);
                 return pullInto(index, bus, *ts, frames, list, flags);
             };
-        for (const Input& input : n.inputs)
+        for (const Input& input : n.inputs) {
             if (input.source >= 0 && input.source == inputIndex_) inputHeard_ = true;
+            if (input.converter) converts_ = true;
+        }
     }
     restNodes_.reserve(nodes_.size());
 }
 
 bool AVAudioRenderGraph::noteRest(uint64_t cycle) {
     restNodes_.clear();
-    if (inputHeard_ || outputIndex_ < 0) return false;
+    if (inputHeard_ || converts_ || outputIndex_ < 0) return false;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
         if (n.renderedCycle != cycle || n.kind == Kind::input) continue;
@@ -171,6 +201,32 @@ OSStatus AVAudioRenderGraph::pullFromOutside(int index, int64_t bus, const Audio
     return noErr;
 }
 
+bool AVAudioRenderGraph::convertInput(Input& input, const AudioTimeStamp& ts, uint32_t frames) {
+    PullingResampler& converter = *input.converter;
+    const double ratio = converter.inputRate() / converter.outputRate();
+    // The source's clock starts where the mixer's is, counted at the source's rate, and starts again there
+    // whenever the mixer's clock jumps (a reset, or a pull from outside the cycles).
+    if (!converter.anchored() || converter.outputTime() != ts.mSampleTime)
+        converter.anchor(std::floor(ts.mSampleTime * ratio), ts.mSampleTime);
+    float* out[PullingResampler::kMaximumChannels] = {};
+    const uint32_t channels = converter.channels();
+    for (uint32_t c = 0; c < channels; ++c) out[c] = input.converted.data() + std::size_t(c) * maxFrames_;
+    const int source = input.source;
+    converter.render(out, channels, frames, ratio,
+                     [&](double sampleTime, uint32_t count, AudioBufferList* list, bool* silent) {
+                         AudioTimeStamp sourceTime = ts;
+                         sourceTime.mSampleTime = sampleTime;
+                         renderNode(source, sourceTime, count);
+                         const Node& from = nodes_[std::size_t(source)];
+                         copyChannels(from.output.list(), list, count);
+                         *silent = from.silent;
+                         return noErr;
+                     });
+    AudioBufferList* list = input.convertedList.list();
+    for (uint32_t c = 0; c < channels; ++c) list->mBuffers[c].mDataByteSize = frames * sizeof(float);
+    return !converter.quiet();
+}
+
 void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_t frames) {
     Node& n = nodes_[std::size_t(index)];
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
@@ -203,11 +259,17 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
             n.silent = true;
             for (auto& input : n.inputs) {
                 if (input.source < 0) continue;
-                renderNode(input.source, ts, frames);
-                // Silence adds nothing: a silent input is left out of the sum.
-                if (nodes_[std::size_t(input.source)].silent) continue;
+                const AudioBufferList* in = nullptr;
+                if (input.converter) {
+                    if (!convertInput(input, ts, frames)) continue;
+                    in = input.convertedList.list();
+                } else {
+                    renderNode(input.source, ts, frames);
+                    // Silence adds nothing: a silent input is left out of the sum.
+                    if (nodes_[std::size_t(input.source)].silent) continue;
+                    in = nodes_[std::size_t(input.source)].output.list();
+                }
                 n.silent = false;
-                const AudioBufferList* in = nodes_[std::size_t(input.source)].output.list();
                 float volume = input.mixing ? input.mixing->volume() : 1.0f;
                 float pan = input.mixing ? std::clamp(input.mixing->pan(), -1.0f, 1.0f) : 0.0f;
                 for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
@@ -243,7 +305,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
             break;
     }
     if (n.tap) n.tap->write(out, frames, int64_t(ts.mSampleTime));
-    n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
+    n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, n.clockRate);
     n.renderedCycle = cycle;
     n.renderedTime = ts.mSampleTime;
     n.renderedFrames = frames;
@@ -268,7 +330,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
                 std::memset(dst, 0, frames * sizeof(float));
         }
         if (in.tap) in.tap->write(in.output.list(), frames, int64_t(ts.mSampleTime));
-        in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
+        in.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, in.clockRate);
         in.renderedCycle = cycle_.load(std::memory_order_relaxed);
         in.renderedTime = ts.mSampleTime;
         in.renderedFrames = frames;

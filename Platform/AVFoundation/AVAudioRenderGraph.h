@@ -4,6 +4,7 @@
 #include "AVAudioMixingDestination.h"
 #include "AVAudioNode.h"
 #include "CoreAudioTypes.h"
+#include "PullingResampler.h"
 
 #include <atomic>
 #include <memory>
@@ -23,6 +24,13 @@ public:
     struct Input {
         int source = -1;  // node index; -1: nothing connected
         std::shared_ptr<AVAudioMixingDestination> mixing;  // mixer inputs only
+        double rate = 0;  // the connection format's sample rate
+        // A mixer input at another rate than the mixer's clock: converted, the source pulled on a clock of its
+        // own. The converter lives with the mixer, so that a rebuilt graph goes on where the last one was.
+        bool converts = false;
+        std::shared_ptr<PullingResampler> converter;
+        std::vector<float> converted;         // channels × maxFrames, this cycle's converted input
+        AudioBufferListStorage convertedList;
     };
 
     struct Node {
@@ -35,6 +43,7 @@ public:
         AVAudioMixerNode* mixer = nullptr;
         std::vector<Input> inputs;  // by input bus
         uint32_t channels = 2;
+        double clockRate = 0;  // the rate its sample times count at: the graph's unless a converter pulls it
         std::vector<float> samples;           // channels × maxFrames
         AudioBufferListStorage output;        // what the node's destinations read
         std::vector<float> scratch;           // for pulls that hand in no buffers
@@ -57,9 +66,13 @@ public:
     // Building (off the render thread).
     int addNode(Node node);
     Node& node(int index) { return nodes_[std::size_t(index)]; }
+    int nodeCount() const { return int(nodes_.size()); }
     void setOutputIndex(int index) { outputIndex_ = index; }
     void setInputIndex(int index) { inputIndex_ = index; }
-    // Sizes buffers and makes the pull blocks; call once all nodes and inputs are in.
+    // Once all nodes and inputs are in: gives each node the clock it renders on, from the output node down,
+    // and marks the mixer inputs whose connection has another rate than that clock.
+    void assignClocks();
+    // Sizes buffers and makes the pull blocks; call after assignClocks, once converters are in.
     void finish();
 
     uint64_t generation() const { return generation_; }
@@ -84,6 +97,10 @@ private:
     // through silence instead of rendering, and the cycle's output is silence. False, with nothing changed,
     // when some unit must render.
     bool restThrough(const AudioTimeStamp& ts, uint32_t frames);
+    void clockFrom(int index, double rate);
+    // Renders a converting input's source on its own clock and converts this cycle's frames into the input's
+    // own buffers; false while the input is quiet.
+    bool convertInput(Input& input, const AudioTimeStamp& ts, uint32_t frames);
 
     uint64_t generation_;
     uint32_t maxFrames_;
@@ -96,4 +113,6 @@ private:
     std::vector<int> restNodes_;
     bool resting_ = false;
     bool inputHeard_ = false;  // the device input feeds some node: its sound is not the graph's to know
+    // Some input converts its source's rate: a source on its own clock and a resampler's history do not rest.
+    bool converts_ = false;
 };

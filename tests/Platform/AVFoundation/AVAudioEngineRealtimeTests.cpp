@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "AVAudioEngine.h"
 #include "AVAudioUnit.h"
+#include "AVAudioUnitTimePitch.h"
+#include "AVAudioUnitVarispeed.h"
 #include "MusicDevice.h"
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
@@ -124,6 +126,54 @@ TEST(RenderPathAllocations, DeviceThreadCyclesAllocateNothingWhileTheGraphIsRewi
     engine->stop();
     EXPECT_GT(cycles.load(), 100u);
     EXPECT_EQ(allocations.load(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// sine at 48 kHz ── mixer at 44.1 kHz ── varispeed ── time-pitch ── mixer ── output
+TEST(RenderPathAllocations, ConvertingMixerInputsAndUnitsOnTheirOwnClocksAllocateNothingAfterTheFirstCycle) {
+    registerAll();
+    auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
+    const auto format = stereo();
+    auto sine = makeUnit(sineDescription());
+    auto converting = AVAudioMixerNode::make();
+    auto varispeed = AVAudioUnitVarispeed::make();
+    auto timePitch = AVAudioUnitTimePitch::make();
+    auto mixer = AVAudioMixerNode::make();
+    for (auto node : std::vector<std::shared_ptr<AVAudioNode>>{sine, converting, varispeed, timePitch, mixer})
+        engine->attach(node);
+    engine->connect(sine, converting, stereo(48000));
+    engine->connect(converting, varispeed, 0, 0, format);
+    engine->connect(varispeed, timePitch, 0, 0, format);
+    engine->connect(timePitch, mixer, format);
+    engine->connect(mixer, engine->outputNode(), 0, 0, format);
+    varispeed->setRate(1.5f);
+    timePitch->setRate(0.75f);
+    timePitch->setPitch(-300);
+    RealtimeRenderLoop loop(engine, format);
+    ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+
+    std::atomic<bool> done{false};
+    std::thread controller([&] {  // rates, pitch and overlap changing from another thread meanwhile
+        for (int i = 0; !done.load(); ++i) {
+            varispeed->setRate(0.5f + float(i % 16) / 8);
+            timePitch->setRate(0.5f + float(i % 7) / 4);
+            timePitch->setPitch(float(i % 2400) - 1200);
+            timePitch->setOverlap(float(3 + i % 13));
+            timePitch->setBypass(i % 37 == 0);
+            std::this_thread::yield();
+        }
+    });
+    AllocationCounter::reset();
+    {
+        AllocationCounter::Scope watch;
+        for (int cycle = 0; cycle < 500; ++cycle) loop.renderOnce();
+    }
+    done = true;
+    controller.join();
+    EXPECT_EQ(AllocationCounter::count(), 0u);
 }
 
 }  // namespace

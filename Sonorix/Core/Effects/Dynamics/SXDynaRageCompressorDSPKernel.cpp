@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -87,7 +88,10 @@ void SXDynaRageCompressorDSPKernel::process(uint32_t frameCount, uint32_t buffer
             // The stage runs whether or not it is switched on, so that its filter keeps moving.
             const float raged = data->rageProcessors[side].doRage(x, v[rageAddress], v[rageAddress]);
             const float y = data->rageIsOn ? raged : x;
-            out = data->compressors[side]->Process(y, false, 1.0f);
+            // The rage stage's filter decays into subnormals after the sound: heard as the silence they are, on
+            // threads that do not flush them too.
+            const float compressed = data->compressors[side]->Process(y, false, 1.0f);
+            out = std::fabs(compressed) < std::numeric_limits<float>::min() ? 0.0f : compressed;
         }
     }
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -216,4 +219,37 @@ TEST(BuiltInDistortion, SilencePassedAtRestResumesExactlyAsProcessedSilenceWould
 
     const auto again = SignalAnalysis::sine(80, kRate, 4800, 0.8);
     EXPECT_EQ(renderThrough(passed.unit, {again, again}), renderThrough(processed.unit, {again, again}));
+}
+
+// Every parameter at its bounds, then fuzzed every 8 to 64 frames, one to three channels, a loud noise then
+// silence: never a value that is not a finite normal number or zero.
+TEST(BuiltInDistortion, ParametersAtTheirBoundsAndFuzzedNeverGiveNonFiniteOrSubnormalOutput) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
+    for (uint32_t channels = 1; channels <= 3; ++channels) {
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, pass " + std::to_string(pass));
+            BuiltInDistortion unit;
+            unit.prepare(kRate, 64, channels);
+            std::vector<std::vector<float>> buffers(channels, std::vector<float>(64));
+            std::vector<float*> pointers;
+            for (auto& b : buffers) pointers.push_back(b.data());
+            std::uniform_int_distribution<uint32_t> stretch(8, 64);
+            for (int call = 0; call < 400; ++call) {
+                for (const auto& p : unit.parameters()) {
+                    const float value = pass == 0   ? p.minValue
+                                        : pass == 1 ? p.maxValue
+                                                    : std::uniform_real_distribution<float>(p.minValue, p.maxValue)(random);
+                    unit.setParameter(p.id, value);
+                }
+                const uint32_t frames = stretch(random);
+                for (auto& b : buffers)
+                    for (uint32_t i = 0; i < frames; ++i) b[i] = call < 200 ? noise(random) : 0.0f;
+                unit.process(pointers.data(), pointers.data(), frames);
+                for (const auto& b : buffers)
+                    for (uint32_t i = 0; i < frames; ++i)
+                        ASSERT_TRUE(std::isfinite(b[i]) && std::fpclassify(b[i]) != FP_SUBNORMAL) << b[i];
+            }
+        }
+    }
 }

@@ -12,6 +12,8 @@
 #include "SXPitchShifter.h"
 #include "SXRingModulator.h"
 #include "SXTanhDistortion.h"
+#include "SXTimePitch.h"
+#include "SXVariSpeed.h"
 #include "SonorixEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ namespace {
 
 using SXEffectNodesRealtime = SonorixEngineFixture;
 
-// A sine through every node of the dynamics, distortion and pitch family in series renders without allocating
+// A sine through every node of the dynamics, distortion, pitch and time family in series renders without allocating
 // after its first cycle while another thread changes their values, stops and starts them.
 TEST_F(SXEffectNodesRealtime, TheChainRendersWithoutAllocatingWhileAnotherThreadChangesIt) {
     OfflineChainRig rig;
@@ -40,12 +42,14 @@ TEST_F(SXEffectNodesRealtime, TheChainRendersWithoutAllocatingWhileAnotherThread
     auto crusher = SXBitCrusher::make(clipper);
     auto distortion = SXDistortion::make(crusher);
     auto ring = SXRingModulator::make(distortion, 300, 500, 0.5, 0.5);
+    auto varispeed = SXVariSpeed::make(ring, 1.5);
+    auto timePitch = SXTimePitch::make(varispeed, 0.75, 300);
     envelope->start();
     std::vector<FilterNodeHandle> handles{filterNodeHandle(tanh),       filterNodeHandle(shifter),
                                           filterNodeHandle(compressor), filterNodeHandle(envelope),
                                           filterNodeHandle(wah),        filterNodeHandle(clipper),
                                           filterNodeHandle(crusher)};
-    SXManager::setOutput(ring);
+    SXManager::setOutput(timePitch);
     RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
     ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
     ASSERT_TRUE(tube->internalAU()->isSetUp());
@@ -61,6 +65,12 @@ TEST_F(SXEffectNodesRealtime, TheChainRendersWithoutAllocatingWhileAnotherThread
             tube->setRatio(1 + 10 * unit(random));
             distortion->setRingModMix(unit(random));
             ring->setFrequency1(100 + 1000 * unit(random));
+            varispeed->setRate(0.5 + 1.5 * unit(random));
+            timePitch->setRate(0.5 + 1.5 * unit(random));
+            timePitch->setPitch(2400 * (unit(random) - 0.5));
+            timePitch->setOverlap(3 + 13 * unit(random));
+            if (i % 13 == 0) i % 2 ? varispeed->stop() : timePitch->stop();
+            if (i % 13 == 5) i % 2 ? varispeed->start() : timePitch->start();
             if (i % 11 == 0) h.toggle->stop();
             if (i % 11 == 3) h.toggle->start();
             std::this_thread::yield();

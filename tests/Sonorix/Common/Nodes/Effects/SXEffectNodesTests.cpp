@@ -6,6 +6,7 @@
 #include "SXDynamicRangeCompressor.h"
 #include "SXPitchShifter.h"
 #include "SXTanhDistortion.h"
+#include "SXVariSpeed.h"
 
 #include "AudioComponentDescriptions.h"
 #include "OfflineChainRig.h"
@@ -166,14 +167,15 @@ TEST_F(SXEffectNodesTest, TheCompressorReportsItsAmountAndTheEnvelopeGatesItsInp
     EXPECT_LT(SignalAnalysis::peak(rig.render(1024)), 1e-3);
 }
 
-// A sine through tanh distortion, a pitch shifter and a compressor: each stage acts where it should, and silence
-// gives silence.
+// A sine through tanh distortion, a pitch shifter, a varispeed and a compressor: each stage acts where it should,
+// and silence gives silence.
 TEST_F(SXEffectNodesTest, AnOfflineChainActsStageByStageAndSilenceGivesSilence) {
     OfflineChainRig rig;
     auto source = rig.source(0.5f, 220);
     auto tanh = SXTanhDistortion::make(source, 4, 0.5);
     auto shifter = SXPitchShifter::make(tanh, 12);
-    auto compressor = SXDynamicRangeCompressor::make(shifter, 10, -30, 0.001, 0.05);
+    auto varispeed = SXVariSpeed::make(shifter, 0.5);
+    auto compressor = SXDynamicRangeCompressor::make(varispeed, 10, -30, 0.001, 0.05);
     const double rate = SXSettings::sampleRate();
 
     rig.play(tanh);
@@ -184,6 +186,10 @@ TEST_F(SXEffectNodesTest, AnOfflineChainActsStageByStageAndSilenceGivesSilence) 
     rig.play(shifter);
     rig.render(4096);
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), rate, 50, 600, 16384), 440, 11);
+
+    rig.play(varispeed);  // half speed: back down an octave
+    rig.render(4096);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), rate, 50, 300, 16384), 220, 6);
 
     rig.play(compressor);
     rig.render(8192);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,4 +137,44 @@ TEST(SXDynaRageCompressorDSPKernel, AttackIsTwentyMillisecondsOnTheDirectPathAnd
     event->setAttackDuration(300);
     event->startRamp(Kernel::attackDurationAddress, 0.1f, 0);
     EXPECT_NEAR(double(attackSamples(*event, -60, 10, 0.5f)), 0.0001 * kRate, 1.5);
+}
+
+// Values at their bounds and fuzzed every 8 to 64 frames on both paths, one to three channels, a loud noise then
+// silence: never a value that is not a finite normal number or zero.
+TEST(SXDynaRageCompressorDSPKernel, ValuesAtTheirBoundsAndFuzzedNeverGiveNonFiniteOrSubnormalOutput) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> noise(-1.5f, 1.5f);
+    for (int32_t channels = 1; channels <= 3; ++channels) {
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, pass " + std::to_string(pass));
+            auto k = preparedKernel(channels);
+            KernelBuffers b(UInt32(channels), 4096);
+            for (auto& channel : b.in)
+                for (std::size_t i = 0; i < channel.size(); ++i) channel[i] = i < 2048 ? noise(random) : 0.0f;
+            k->setBuffers(b.inList(), b.outList());
+            std::uniform_int_distribution<uint32_t> stretch(8, 64);
+            for (uint32_t at = 0; at < 4096;) {
+                for (AUParameterAddress a = 0; a < Kernel::kParameterCount; ++a) {
+                    const auto range = Kernel::kParameterRanges[a];
+                    const float value = pass == 0   ? range.min
+                                        : pass == 1 ? range.max
+                                                    : std::uniform_real_distribution<float>(range.min, range.max)(random);
+                    if (pass == 3)
+                        k->startRamp(a, value, stretch(random));
+                    else
+                        k->setParameter(a, value);
+                }
+                if (pass < 2) {  // the direct path at the same bounds
+                    k->setAttackDuration(pass == 0 ? 0 : 1e6f);
+                    k->setRatio(Kernel::kParameterRanges[0].min + pass * 100);
+                }
+                const uint32_t n = std::min(stretch(random), 4096 - at);
+                k->process(n, at);
+                at += n;
+            }
+            for (const auto& channel : b.out)
+                for (float y : channel)
+                    ASSERT_TRUE(std::isfinite(y) && std::fpclassify(y) != FP_SUBNORMAL) << y;
+        }
+    }
 }
