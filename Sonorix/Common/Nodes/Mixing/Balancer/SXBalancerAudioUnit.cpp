@@ -1,0 +1,60 @@
+#include "SXBalancerAudioUnit.h"
+
+#include "SXSettings.h"
+
+SXBalancerAudioUnit::SXBalancerAudioUnit(const AudioComponentDescription& description,
+                                         AudioComponentInstantiationOptions options)
+    : SXEffectAudioUnit(description, options) {
+    ensureInitialised();
+}
+
+SXBalancerAudioUnit::~SXBalancerAudioUnit() {
+    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
+}
+
+void SXBalancerAudioUnit::createParameters() {
+    setRampDuration(SXSettings::rampDuration());
+    const auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
+                            .value_or(AVAudioFormat());
+    setDefaultFormat(format);
+    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    setUpInputBus(format);
+    comparatorBus_.setUp(format, 8);
+    std::vector<std::shared_ptr<AUAudioUnitBus>> buses;
+    for (const auto& bus : {inputBus_.bus, comparatorBus_.bus})
+        if (bus) buses.push_back(bus);
+    setInputBusArray(AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input, buses));
+    setParameterTree(AUParameterTree::createTree({}));
+}
+
+void SXBalancerAudioUnit::allocateRenderResources() {
+    allocateKernelRenderResources(kernel_, [this](auto&) { comparatorBus_.allocate(maximumFramesToRender()); });
+}
+
+void SXBalancerAudioUnit::deallocateRenderResources() {
+    deallocateKernelRenderResources(kernel_, [this](auto& kernel) {
+        kernel.destroyBalance();
+        comparatorBus_.deallocate();
+    });
+}
+
+AUInternalRenderBlock SXBalancerAudioUnit::internalRenderBlock() {
+    return [kernel = &kernel_, input = &inputBus_, comparator = &comparatorBus_](
+               AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t,
+               AudioBufferList* outputData, const AURenderEvent* events,
+               const AURenderPullInputBlock& pullInputBlock) -> OSStatus {
+        AudioUnitRenderActionFlags pullFlags = 0;
+        OSStatus status = input->pullInputBuffers(&pullFlags, timestamp, frameCount, 0, pullInputBlock);
+        if (status != noErr) return status;
+        status = comparator->pullInputBuffers(&pullFlags, timestamp, frameCount, 1, pullInputBlock);
+        if (status != noErr) return status;
+        AudioBufferList* inputData = input->mutableAudioBufferList;
+        // An output buffer the host gave no memory is the input's buffer: the kernel works in place there.
+        for (UInt32 i = 0; i < outputData->mNumberBuffers && i < inputData->mNumberBuffers; ++i)
+            if (!outputData->mBuffers[i].mData) outputData->mBuffers[i] = inputData->mBuffers[i];
+        kernel->setBuffers(inputData, outputData);
+        kernel->setComparatorBuffers(comparator->mutableAudioBufferList);
+        kernel->processWithEvents(timestamp, frameCount, events);
+        return noErr;
+    };
+}
