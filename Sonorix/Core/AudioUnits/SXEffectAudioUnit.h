@@ -5,6 +5,7 @@
 #include "SXAudioUnit.h"
 #include "SXBuffered.h"
 #include "AUParameterHelpers.h"
+#include "SXSettings.h"
 
 #include <concepts>
 #include <span>
@@ -29,6 +30,26 @@ public:
     };
 
 protected:
+    // createParameters of a member without parameters: the ramp duration and the default format from the
+    // settings, the kernel's first init in that format, the input bus, an empty tree. Returns the format.
+    template <typename Kernel>
+    AVAudioFormat setUpWithoutParameters(Kernel& kernel) {
+        setRampDuration(SXSettings::rampDuration());
+        const auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
+                                .value_or(AVAudioFormat());
+        setDefaultFormat(format);
+        kernel.init(int32_t(format.channelCount()), format.sampleRate());
+        setUpInputBus(format);
+        setParameterTree(AUParameterTree::createTree({}));
+        return format;
+    }
+    // A member's destructor: requests still queued hold what they were to hand over; applied now, they are freed
+    // with the kernel.
+    template <typename Kernel>
+    void stopRendering(Kernel& kernel) {
+        if (renderResourcesAllocated()) kernel.handOff().setRendering(false);
+    }
+
     // In createParameters: the input bus in the format (room for up to 8 channels) as the unit's one input.
     void setUpInputBus(const AVAudioFormat& format);
     // In allocateRenderResources, after the base's: fails with -10875 and leaves the unit unallocated when the

@@ -1,25 +1,15 @@
 #include "SXTesterAudioUnit.h"
 
-#include "SXSettings.h"
-
 SXTesterAudioUnit::SXTesterAudioUnit(const AudioComponentDescription& description,
                                      AudioComponentInstantiationOptions options)
     : SXEffectAudioUnit(description, options) {
     ensureInitialised();
 }
 
-SXTesterAudioUnit::~SXTesterAudioUnit() {
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-}
+SXTesterAudioUnit::~SXTesterAudioUnit() { stopRendering(kernel_); }
 
 void SXTesterAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    const auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
-                            .value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
-    setParameterTree(AUParameterTree::createTree({}));
+    setUpWithoutParameters(kernel_);
 }
 
 void SXTesterAudioUnit::allocateRenderResources() {

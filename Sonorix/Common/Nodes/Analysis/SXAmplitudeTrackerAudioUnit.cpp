@@ -1,7 +1,5 @@
 #include "SXAmplitudeTrackerAudioUnit.h"
 
-#include "SXSettings.h"
-
 #include <cstring>
 
 SXAmplitudeTrackerAudioUnit::SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
@@ -19,13 +17,7 @@ void SXAmplitudeTrackerAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXAmplitudeTrackerAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
-                      .value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
-    setParameterTree(AUParameterTree::createTree({}));
+    setUpWithoutParameters(kernel_);
 }
 
 void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
@@ -38,7 +30,4 @@ void SXAmplitudeTrackerAudioUnit::deallocateRenderResources() {
 
 AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
 
-SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() {
-    // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-}
+SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() { stopRendering(kernel_); }

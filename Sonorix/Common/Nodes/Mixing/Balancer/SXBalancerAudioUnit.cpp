@@ -1,30 +1,20 @@
 #include "SXBalancerAudioUnit.h"
 
-#include "SXSettings.h"
-
 SXBalancerAudioUnit::SXBalancerAudioUnit(const AudioComponentDescription& description,
                                          AudioComponentInstantiationOptions options)
     : SXEffectAudioUnit(description, options) {
     ensureInitialised();
 }
 
-SXBalancerAudioUnit::~SXBalancerAudioUnit() {
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-}
+SXBalancerAudioUnit::~SXBalancerAudioUnit() { stopRendering(kernel_); }
 
 void SXBalancerAudioUnit::createParameters() {
-    setRampDuration(SXSettings::rampDuration());
-    const auto format = AVAudioFormat::standardFormat(SXSettings::sampleRate(), SXSettings::channelCount())
-                            .value_or(AVAudioFormat());
-    setDefaultFormat(format);
-    kernel_.init(int32_t(format.channelCount()), format.sampleRate());
-    setUpInputBus(format);
+    const auto format = setUpWithoutParameters(kernel_);
     comparatorBus_.setUp(format, 8);
     std::vector<std::shared_ptr<AUAudioUnitBus>> buses;
     for (const auto& bus : {inputBus_.bus, comparatorBus_.bus})
         if (bus) buses.push_back(bus);
     setInputBusArray(AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input, buses));
-    setParameterTree(AUParameterTree::createTree({}));
 }
 
 void SXBalancerAudioUnit::allocateRenderResources() {
