@@ -16,5 +16,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(WAVPACK REQUIRED IMPORTED_TARGET wavpack)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+# MD5 digests of recorded samples (the tester).
+pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
 pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libjack-jackd2-dev jackd2 libsndfile1-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev libwavpack-dev wavpack
-  libkissfft-dev libinih-dev lv2-dev liblilv-dev lilv-utils sordi jalv
+  libkissfft-dev libinih-dev libmd-dev lv2-dev liblilv-dev lilv-utils sordi jalv
   libcairo2-dev libpango1.0-dev libx11-dev xvfb xdotool x11-apps
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 fonts-symbola locales-all
 )

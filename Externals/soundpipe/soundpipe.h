@@ -674,6 +674,70 @@ int sp_conv_destroy(sp_conv **p);
 int sp_conv_init(sp_data *sp, sp_conv *p, sp_ftbl *ft, SPFLOAT iPartLen);
 int sp_conv_compute(sp_data *sp, sp_conv *p, SPFLOAT *in, SPFLOAT *out);
 
+/* ---------------------------------------------------------------- levels and analysis: bal, ptrack, test */
+
+/* bal: scales a signal so that its level follows a comparator's. Two one-pole power followers (the rms
+ * coefficients, half-power point fixed at 10 Hz by init) give the gain sqrt(comparator / signal), or
+ * sqrt(comparator) while the signal's power is 0; each output uses the gain of the sample before (0 at first). */
+typedef struct sp_bal {
+    SPFLOAT ihp;            /* half-power point in Hz, set to 10 by init */
+    double c1, c2;          /* one-pole coefficients */
+    double q, r;            /* running power of the signal and of the comparator */
+    SPFLOAT a;              /* gain taken by the next output */
+} sp_bal;
+
+int sp_bal_create(sp_bal **p);
+int sp_bal_destroy(sp_bal **p);
+int sp_bal_init(sp_data *sp, sp_bal *p);
+int sp_bal_compute(sp_data *sp, sp_bal *p, SPFLOAT *sig, SPFLOAT *comp, SPFLOAT *out);
+
+/* ptrack: pitch and amplitude tracker on a short-time spectrum. Input (scaled by 32768) is gathered a hop at a
+ * time; each full hop analyses the last two hops (the window) through a Hann window at twice the window's
+ * resolution (sr / (4 hop) Hz a bin). The level is 3.333 ln(total power / window) "dB", at least 0; amp is
+ * 10^((level - 92.3) / 20), updated every hop. Pitch is tried from a level of 40 on: spectral peaks vote for
+ * the fundamentals they could be harmonics of (1 to 16) on a 48-bins-per-octave histogram, and the best is
+ * refined from the strongest peak near each of its harmonics. freq holds the last accepted estimate (100 Hz
+ * until the first). init refuses (SP_NOT_OK, allocating nothing) a hop whose double is not a power of two from
+ * 128 to 8192 and a peak count outside 1 ... 100; an object whose init failed outputs 0 and 0. */
+typedef struct sp_ptrack {
+    int ready;              /* 1 once init succeeded */
+    int hopsize;            /* samples a hop */
+    int winsize;            /* 2 hop */
+    int maxpeaks;
+    int count;              /* samples gathered in the current hop */
+    SPFLOAT freq;           /* last accepted fundamental, Hz */
+    SPFLOAT amp;            /* latest level, linear */
+    float *window;          /* the last winsize scaled input samples, oldest first */
+    float *hann;            /* winsize window weights */
+    float *fftin;           /* 2 winsize points (the window, then zeros) */
+    void *fftout;           /* winsize + 1 complex bins */
+    void *fft;              /* real FFT plan of 2 winsize points */
+    float *power;           /* winsize + 1 bin powers */
+    float *peakFreq, *peakPower; /* maxpeaks + 1 peaks found in the last analysis */
+    float *histogram;       /* votes over log frequency */
+    int histogramSize;
+} sp_ptrack;
+
+int sp_ptrack_create(sp_ptrack **p);
+int sp_ptrack_destroy(sp_ptrack **p);
+int sp_ptrack_init(sp_data *sp, sp_ptrack *p, int ihopsize, int ipeaks);
+int sp_ptrack_compute(sp_data *sp, sp_ptrack *p, SPFLOAT *in, SPFLOAT *freq, SPFLOAT *amp);
+
+/* test: records up to `size` samples (further ones are ignored) into a zeroed buffer, and gives the MD5
+ * (RFC 1321) of the whole buffer (size 32-bit floats in the machine's byte order) as 32 lower-case hex digits.
+ * The digest may be asked for any number of times; it covers what is recorded by then. */
+typedef struct sp_test {
+    SPFLOAT *buffer;        /* size samples, zeroed at create */
+    uint32_t size;
+    uint32_t pos;           /* samples recorded */
+} sp_test;
+
+int sp_test_create(sp_test **t, uint32_t size);
+int sp_test_destroy(sp_test **t);
+int sp_test_add_sample(sp_test *t, SPFLOAT sample);
+/* Writes the digest and its terminating NUL into hex (33 bytes). */
+int sp_test_md5(sp_test *t, char hex[33]);
+
 #ifdef __cplusplus
 }
 #endif

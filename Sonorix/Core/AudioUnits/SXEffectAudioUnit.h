@@ -5,6 +5,7 @@
 #include "SXAudioUnit.h"
 #include "SXBuffered.h"
 #include "AUParameterHelpers.h"
+#include "SXSettings.h"
 
 #include <concepts>
 #include <span>
@@ -29,14 +30,30 @@ public:
     };
 
 protected:
+    // createParameters of a member without parameters: set up from the settings, with an empty tree. Returns the
+    // format.
+    template <typename Kernel>
+    AVAudioFormat setUpWithoutParameters(Kernel& kernel) {
+        const AVAudioFormat format = setUpKernelFromSettings(kernel);
+        setParameterTree(AUParameterTree::createTree({}));
+        return format;
+    }
+    // A member's destructor: requests still queued hold what they were to hand over; applied now, they are freed
+    // with the kernel.
+    template <typename Kernel>
+    void stopRendering(Kernel& kernel) {
+        if (renderResourcesAllocated()) kernel.handOff().setRendering(false);
+    }
+
     // In createParameters: the input bus in the format (room for up to 8 channels) as the unit's one input.
     void setUpInputBus(const AVAudioFormat& format);
     // In createParameters: the ramp duration and the default format from the framework's settings, the input bus
-    // in that format, and the kernel set up for it.
+    // in that format, and the kernel set up for it. Returns the format.
     template <typename Kernel>
-    void setUpKernelFromSettings(Kernel& kernel) {
+    AVAudioFormat setUpKernelFromSettings(Kernel& kernel) {
         const AVAudioFormat format = setUpFormatFromSettings();
         kernel.init(int32_t(format.channelCount()), format.sampleRate());
+        return format;
     }
     // In allocateRenderResources, after the base's: fails with -10875 and leaves the unit unallocated when the
     // output's channel count is not the input's; otherwise sizes the input buffer for the most frames to render.

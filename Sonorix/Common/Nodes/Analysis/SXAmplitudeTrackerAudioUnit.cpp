@@ -1,6 +1,5 @@
 #include "SXAmplitudeTrackerAudioUnit.h"
 
-
 #include <cstring>
 
 SXAmplitudeTrackerAudioUnit::SXAmplitudeTrackerAudioUnit(const AudioComponentDescription& description,
@@ -18,8 +17,7 @@ void SXAmplitudeTrackerAudioUnit::setShouldBypassEffect(bool bypass) {
 }
 
 void SXAmplitudeTrackerAudioUnit::createParameters() {
-    setUpKernelFromSettings(kernel_);
-    setParameterTree(AUParameterTree::createTree({}));
+    setUpWithoutParameters(kernel_);
 }
 
 void SXAmplitudeTrackerAudioUnit::allocateRenderResources() {
@@ -32,7 +30,4 @@ void SXAmplitudeTrackerAudioUnit::deallocateRenderResources() {
 
 AUInternalRenderBlock SXAmplitudeTrackerAudioUnit::internalRenderBlock() { return effectRenderBlock(kernel_); }
 
-SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() {
-    // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
-}
+SXAmplitudeTrackerAudioUnit::~SXAmplitudeTrackerAudioUnit() { stopRendering(kernel_); }

@@ -2,63 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
-namespace {
-
-void destroyTable(void* table) {
-    auto* ftbl = static_cast<sp_ftbl*>(table);
-    sp_ftbl_destroy(&ftbl);
-}
-
-}  // namespace
-
-SXTremoloDSP::~SXTremoloDSP() {
-    deinit();
-    if (ftbl) sp_ftbl_destroy(&ftbl);
-    if (filling) sp_ftbl_destroy(&filling);
-}
+SXTremoloDSP::~SXTremoloDSP() { deinit(); }
 
 void SXTremoloDSP::init(int32_t channels, double rate) {
     SXSoundpipeDSPBase::init(channels, rate);
     deinit();  // every allocation of render resources starts a fresh oscillator on the present table
     sp_osc_create(&osc);
-    sp_osc_init(sp, osc, ftbl, 0);
+    sp_osc_init(sp, osc, waveform_.table(), 0);
     osc->freq = 10;
     osc->amp = 1;
 }
 
 void SXTremoloDSP::deinit() {
     if (osc) sp_osc_destroy(&osc);
-}
-
-void SXTremoloDSP::setupWaveform(uint32_t size) {
-    ftbl_size = size;
-    if (filling) sp_ftbl_destroy(&filling);  // a fill left unfinished is replaced
-    sp_ftbl_create(sp, &filling, size);
-    if (filling && filling->size == 0) takeFilledTable();  // nothing to write
-}
-
-void SXTremoloDSP::setWaveformValue(uint32_t index, float value) {
-    if (filling) {
-        if (index < filling->size) filling->tbl[index] = value;
-        if (index + 1 == filling->size) takeFilledTable();
-        return;
-    }
-    handOff().perform([this, index, value] {
-        if (ftbl && index < ftbl->size) ftbl->tbl[index] = value;
-    });
-}
-
-void SXTremoloDSP::takeFilledTable() {
-    sp_ftbl* fresh = std::exchange(filling, nullptr);
-    handOff().freeRetired();
-    const bool taken = handOff().perform([this, fresh] {
-        handOff().retire(std::exchange(ftbl, fresh), destroyTable);
-        if (osc) osc->tbl = fresh;  // never leave the oscillator on a freed table
-    });
-    if (!taken) destroyTable(fresh);
-    handOff().freeRetired();
 }
 
 void SXTremoloDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
@@ -92,7 +49,7 @@ void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     // Channels beyond the lists' buffers are never touched; without an input list the input is silence.
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     const int32_t channels = int32_t(std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers));
-    const bool modulating = isStarted() && hasTable();
+    const bool modulating = isStarted() && waveform_.hasValues();
     // The ramps step every 8 frames, so frequency and depth hold through each run of frames up to the next step.
     for (uint32_t i = 0; i < frameCount;) {
         const uint32_t first = bufferOffset + i;

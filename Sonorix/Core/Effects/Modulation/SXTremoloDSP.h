@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SXKernelWaveform.h"
 #include "SXLinearParameterRamp.h"
 #include "SXSoundpipeDSPBase.h"
 
@@ -7,9 +8,7 @@
 // channel and frame, at half the frequency, so that on a stereo stream the gain cycles at the frequency
 // parameter; its amplitude is the depth. Addresses: 0 frequency (Hz), 1 depth, 2 ramp duration (seconds).
 //
-// A table is set up and filled off the render thread (setupWaveform, then every value): it is taken into use
-// once its last value is written, swapped in through the hand-off while the kernel renders, and the table it
-// replaces is freed off the render thread. A value written outside such a fill changes the table in use.
+// The table comes value by value off the render thread (setupWaveform, then every value; see SXKernelWaveform).
 // Allocation binds a fresh oscillator to the table of that time. Without a table (or with an empty one) the
 // kernel passes its input through.
 class SXTremoloDSP : public SXSoundpipeDSPBase {
@@ -21,16 +20,16 @@ public:
 
     void init(int32_t channelCount, double sampleRate) override;
     void deinit() override;
-    void setupWaveform(uint32_t size) override;
-    void setWaveformValue(uint32_t index, float value) override;
+    void setupWaveform(uint32_t size) override { waveform_.setUp(sp, size); }
+    void setWaveformValue(uint32_t index, float value) override { waveform_.setValue(index, value); }
     void setParameter(AUParameterAddress address, float value, bool immediate) override;
     float getParameter(AUParameterAddress address) override;
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
 
     const SXLinearParameterRamp& frequencyRamp() const { return frequency; }
     const SXLinearParameterRamp& depthRamp() const { return depth; }
-    uint32_t tableSize() const { return ftbl_size; }
-    const sp_ftbl* table() const { return ftbl; }
+    uint32_t tableSize() const { return waveform_.size(); }
+    const sp_ftbl* table() const { return waveform_.table(); }
     const sp_osc* oscillator() const { return osc; }
 
 protected:
@@ -41,14 +40,9 @@ protected:
 private:
     // The input channel's samples; none (silence) past the input list's buffers.
     const float* input(uint32_t channel, uint32_t inputs) const;
-    bool hasTable() const { return ftbl && ftbl->size > 0; }
-    // Hands the table being filled to the render thread.
-    void takeFilledTable();
 
     sp_osc* osc = nullptr;
-    sp_ftbl* ftbl = nullptr;     // in use; the render thread's
-    sp_ftbl* filling = nullptr;  // set up, not all written yet; the caller's
-    uint32_t ftbl_size = 4096;
+    SXKernelWaveform waveform_{handOff(), osc};
     SXLinearParameterRamp frequency{10.0f};
     SXLinearParameterRamp depth{1.0f};
 };

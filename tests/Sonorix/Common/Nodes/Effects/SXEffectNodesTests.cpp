@@ -1,10 +1,12 @@
 #include "FilterNodeTable.h"
 #include "SXAmplitudeEnvelope.h"
+#include "SXAutoPanner.h"
 #include "SXAutoWah.h"
 #include "SXBitCrusher.h"
 #include "SXClipper.h"
 #include "SXDynamicRangeCompressor.h"
 #include "SXPitchShifter.h"
+#include "SXStereoFieldLimiter.h"
 #include "SXTanhDistortion.h"
 #include "SXVariSpeed.h"
 
@@ -45,6 +47,8 @@ const std::vector<EffectNodeMember>& effectNodes() {
         effectNode<SXAutoWah>("SXAutoWah"),
         effectNode<SXDynamicRangeCompressor>("SXDynamicRangeCompressor"),
         effectNode<SXAmplitudeEnvelope>("SXAmplitudeEnvelope"),
+        effectNode<SXAutoPanner>("SXAutoPanner"),
+        effectNode<SXStereoFieldLimiter>("SXStereoFieldLimiter"),
     };
     return members;
 }
@@ -93,6 +97,8 @@ TEST_F(SXEffectNodesTest, TheNodeKeepsWhatIsSetWhileTheKernelClampsIt) {
         {"SXClipper", 0, -0.2, 0},           {"SXTanhDistortion", 3, -12, -10}, {"SXPitchShifter", 0, 30, 24},
         {"SXPitchShifter", 0, -30, -24},     {"SXAutoWah", 1, 3, 1},            {"SXDynamicRangeCompressor", 0, 0.5, 0.5},
         {"SXAmplitudeEnvelope", 2, 150, 150},
+        // Used as given, past their ranges too.
+        {"SXAutoPanner", 0, 500, 500},       {"SXAutoPanner", 1, 3, 3},        {"SXStereoFieldLimiter", 0, -1, -1},
     };
     for (const Case& c : cases) {
         for (const auto& m : effectNodes()) {

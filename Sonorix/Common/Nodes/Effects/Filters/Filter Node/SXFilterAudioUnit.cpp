@@ -8,6 +8,10 @@ SXFilterAudioUnit::SXFilterAudioUnit(const AudioComponentDescription& descriptio
                                      AudioComponentInstantiationOptions options,
                                      std::span<const SXFilterParameter> parameters, KernelFactory factory)
     : SXAudioUnitBase(description, options), factory_(factory) {
+    publishParameters(*this, parameters);
+}
+
+void SXFilterAudioUnit::publishParameters(SXAudioUnitBase& unit, std::span<const SXFilterParameter> parameters) {
     std::vector<std::shared_ptr<AUParameter>> children;
     children.reserve(parameters.size());
     for (std::size_t address = 0; address < parameters.size(); ++address) {
@@ -15,7 +19,7 @@ SXFilterAudioUnit::SXFilterAudioUnit(const AudioComponentDescription& descriptio
         children.push_back(parameterWithIdentifier(p.identifier, p.displayName, address, p.range(), p.unit,
                                                    kSXParameterOptionsDefault));
     }
-    setParameterTree(treeWithChildren(children));
+    unit.setParameterTree(treeWithChildren(children));
     for (std::size_t address = 0; address < parameters.size(); ++address)
         children[address]->setValue(AUValue(parameters[address].defaultValue));
 }

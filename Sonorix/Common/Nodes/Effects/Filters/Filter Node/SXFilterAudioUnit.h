@@ -21,6 +21,9 @@ public:
     SXDSPBase* initDSPWithSampleRate(double sampleRate, AVAudioChannelCount channelCount) override;
     bool canProcessInPlace() const override { return true; }
 
+    // Gives a unit one parameter per row of the table, in address order, each set to its default.
+    static void publishParameters(SXAudioUnitBase& unit, std::span<const SXFilterParameter> parameters);
+
     // What the node last sent as its ramp duration, in seconds (0 until then). The kernel keeps its own.
     double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     void setRampDuration(double seconds) { rampDuration_.store(seconds, std::memory_order_relaxed); }

@@ -1,0 +1,105 @@
+#include "SignalAnalysis.h"
+#include "SoundpipeTestContext.h"
+#include "soundpipe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace SignalAnalysis;
+
+struct Tracker {
+    Tracker(sp_data* sp, int hop = 4096, int peaks = 20) : sp(sp) {
+        sp_ptrack_create(&p);
+        initialised = sp_ptrack_init(sp, p, hop, peaks);
+    }
+    ~Tracker() { sp_ptrack_destroy(&p); }
+    // Feeds the signal; the last frequency and amplitude reported.
+    void run(const std::vector<float>& signal) {
+        for (float x : signal) sp_ptrack_compute(sp, p, &x, &freq, &amp);
+    }
+
+    sp_data* sp;
+    sp_ptrack* p = nullptr;
+    int initialised = SP_NOT_OK;
+    float freq = -1, amp = -1;
+};
+
+// Sines over four octaves, and a tone rich in harmonics, are tracked within 1 % once two hops have passed.
+TEST(SpPtrack, TracksSinesAndHarmonicTonesWithinOnePercent) {
+    SoundpipeTestContext c;
+    for (double hz : {110.0, 155.0, 220.0, 440.0, 660.0, 880.0, 1234.0, 1760.0}) {
+        Tracker t(c.sp);
+        t.run(sine(hz, 44100, 4096 * 4, 0.5));
+        EXPECT_NEAR(t.freq, hz, hz * 0.01) << hz;
+    }
+    // Eight harmonics at 1/k: the fundamental, not its strongest neighbour.
+    std::vector<float> rich(4096 * 4, 0.0f);
+    for (int k = 1; k <= 8; ++k) {
+        const auto partial = sine(130.0 * k, 44100, rich.size(), 0.3 / k);
+        for (std::size_t i = 0; i < rich.size(); ++i) rich[i] += partial[i];
+    }
+    Tracker t(c.sp);
+    t.run(rich);
+    EXPECT_NEAR(t.freq, 130.0, 1.3);
+    // A shorter hop follows too.
+    Tracker shortHop(c.sp, 512);
+    shortHop.run(sine(880, 44100, 512 * 8, 0.5));
+    EXPECT_NEAR(shortHop.freq, 880.0, 8.8);
+}
+
+// The level is 3.333 ln(total power / window) with the input scaled by 32768; for a sine of amplitude A through
+// a Hann window of W samples the total power over the window is 3 W (32768 A)^2 / 16. The amplitude reported
+// is 10^((level - 92.3) / 20).
+TEST(SpPtrack, AmplitudeFollowsTheLevelFormula) {
+    SoundpipeTestContext c;
+    const int W = 8192;
+    for (double dbfs : {-40.0, -20.0, 0.0}) {
+        const double a = std::pow(10.0, dbfs / 20.0);
+        const double powerPerSample = 3.0 * W * std::pow(32768.0 * a, 2) / 16.0;
+        const double level = std::max(0.0, 3.333 * std::log(powerPerSample));
+        const double expected = std::pow(10.0, (level - 92.3) / 20.0);
+        Tracker t(c.sp);
+        t.run(sine(440, 44100, 4096 * 4, a));
+        EXPECT_NEAR(decibels(t.amp), decibels(expected), 0.1) << dbfs << " dBFS";
+        EXPECT_NEAR(t.freq, 440.0, 4.4) << dbfs << " dBFS";
+    }
+}
+
+// Before its first analysis the tracker reports 100 Hz and a level of -144 dB; silence keeps the last pitch.
+TEST(SpPtrack, ReportsTheInitialValuesUntilItsFirstAnalysis) {
+    SoundpipeTestContext c;
+    Tracker t(c.sp);
+    t.run(std::vector<float>(4096, 0.3f));
+    EXPECT_EQ(t.freq, 100.0f);
+    EXPECT_NEAR(decibels(t.amp), -144.0, 1e-3);
+    t.run(std::vector<float>(4096 * 3, 0.0f));
+    EXPECT_EQ(t.freq, 100.0f);
+}
+
+// A hop whose double is not a power of two from 128 to 8192, or a peak count outside 1 ... 100, is refused; an
+// object so refused reports 0 and 0 instead of computing with buffers it never made.
+TEST(SpPtrack, RefusesHopsAndPeakCountsItCannotWorkWith) {
+    SoundpipeTestContext c;
+    struct Case {
+        int hop, peaks, result;
+    };
+    const Case cases[] = {{64, 20, SP_OK},     {4096, 100, SP_OK},    {512, 1, SP_OK},    {32, 20, SP_NOT_OK},
+                          {8192, 20, SP_NOT_OK}, {1000, 20, SP_NOT_OK}, {0, 20, SP_NOT_OK}, {-512, 20, SP_NOT_OK},
+                          {512, 0, SP_NOT_OK},   {512, 101, SP_NOT_OK}};
+    for (const Case& k : cases) {
+        Tracker t(c.sp, k.hop, k.peaks);
+        EXPECT_EQ(t.initialised, k.result) << k.hop << " / " << k.peaks;
+        if (k.result == SP_NOT_OK) {
+            t.run(sine(440, 44100, 20000, 0.5));
+            EXPECT_EQ(t.freq, 0.0f);
+            EXPECT_EQ(t.amp, 0.0f);
+        }
+    }
+}
+
+}  // namespace
