@@ -78,65 +78,48 @@ void SXFader::send(AUParameterAddress address, const std::shared_ptr<AUParameter
     }
 }
 
+template <typename T>
+void SXFader::sendAndStore(AUParameterAddress address, const std::shared_ptr<AUParameter>& parameter,
+                           std::atomic<T>& field, T value, const char* key) {
+    send(address, parameter, double(value));  // a switch as 1 or 0
+    field.store(value, std::memory_order_relaxed);
+    didChangeValue(key);
+}
+
 void SXFader::setGain(double gain) {
-    if (internalAU_) {
-        if (internalAU_->isSetUp()) {
-            if (leftGainParameter_) leftGainParameter_->setValue(AUValue(gain));
-            if (rightGainParameter_) rightGainParameter_->setValue(AUValue(gain));
-        } else {
-            internalAU_->setParameterImmediatelyWithAddress(SXFaderDSP::leftGainAddress, float(gain));
-            internalAU_->setParameterImmediatelyWithAddress(SXFaderDSP::rightGainAddress, float(gain));
-        }
-    }
+    send(SXFaderDSP::leftGainAddress, leftGainParameter_, gain);
+    send(SXFaderDSP::rightGainAddress, rightGainParameter_, gain);
     gain_.store(gain, std::memory_order_relaxed);
     didChangeValue("gain");
     didChangeValue("dB");
 }
 
 void SXFader::setLeftGain(double gain) {
-    send(SXFaderDSP::leftGainAddress, leftGainParameter_, gain);
-    leftGain_.store(gain, std::memory_order_relaxed);
-    didChangeValue("leftGain");
+    sendAndStore(SXFaderDSP::leftGainAddress, leftGainParameter_, leftGain_, gain, "leftGain");
 }
 
 void SXFader::setRightGain(double gain) {
-    send(SXFaderDSP::rightGainAddress, rightGainParameter_, gain);
-    rightGain_.store(gain, std::memory_order_relaxed);
-    didChangeValue("rightGain");
+    sendAndStore(SXFaderDSP::rightGainAddress, rightGainParameter_, rightGain_, gain, "rightGain");
 }
 
 double SXFader::dB() const { return 20.0 * std::log10(gain()); }
 
 void SXFader::setDB(double dB) { setGain(std::pow(10.0, dB / 20.0)); }
 
-void SXFader::setTaper(double taper) {
-    send(SXFaderDSP::taperAddress, taperParameter_, taper);
-    taper_.store(taper, std::memory_order_relaxed);
-    didChangeValue("taper");
-}
+void SXFader::setTaper(double taper) { sendAndStore(SXFaderDSP::taperAddress, taperParameter_, taper_, taper, "taper"); }
 
-void SXFader::setSkew(double skew) {
-    send(SXFaderDSP::skewAddress, skewParameter_, skew);
-    skew_.store(skew, std::memory_order_relaxed);
-    didChangeValue("skew");
-}
+void SXFader::setSkew(double skew) { sendAndStore(SXFaderDSP::skewAddress, skewParameter_, skew_, skew, "skew"); }
 
 void SXFader::setOffset(double offset) {
-    send(SXFaderDSP::offsetAddress, offsetParameter_, offset);
-    offset_.store(offset, std::memory_order_relaxed);
-    didChangeValue("offset");
+    sendAndStore(SXFaderDSP::offsetAddress, offsetParameter_, offset_, offset, "offset");
 }
 
 void SXFader::setFlipStereo(bool flip) {
-    send(SXFaderDSP::flipStereoAddress, flipStereoParameter_, flip ? 1.0 : 0.0);
-    flipStereo_.store(flip, std::memory_order_relaxed);
-    didChangeValue("flipStereo");
+    sendAndStore(SXFaderDSP::flipStereoAddress, flipStereoParameter_, flipStereo_, flip, "flipStereo");
 }
 
 void SXFader::setMixToMono(bool mono) {
-    send(SXFaderDSP::mixToMonoAddress, mixToMonoParameter_, mono ? 1.0 : 0.0);
-    mixToMono_.store(mono, std::memory_order_relaxed);
-    didChangeValue("mixToMono");
+    sendAndStore(SXFaderDSP::mixToMonoAddress, mixToMonoParameter_, mixToMono_, mono, "mixToMono");
 }
 
 void SXFader::start() {

@@ -90,6 +90,10 @@ public:
 
 private:
     void send(AUParameterAddress address, const std::shared_ptr<AUParameter>& parameter, double value);
+    // Sends the value, stores it in the field and tells the key's observers.
+    template <typename T>
+    void sendAndStore(AUParameterAddress address, const std::shared_ptr<AUParameter>& parameter, std::atomic<T>& field,
+                      T value, const char* key);
     void addPointOn(const std::shared_ptr<AUParameter>& parameter, double value, AUEventSampleTime at,
                     AUEventSampleTime anchorTime, AUAudioFrameCount rampDuration);
 
