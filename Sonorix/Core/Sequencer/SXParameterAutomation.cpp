@@ -117,24 +117,25 @@ SXTimelineTap::TimelineBlock SXParameterAutomation::timelineBlock() {
 void SXParameterAutomation::scheduleDuePoints(const AudioTimeStamp* segment, UInt32 offset, UInt32 frames) {
     if (frames == 0 || !segment || !schedule_) return;
     renderPasses_.fetch_add(1, std::memory_order_seq_cst);
-    const auto position = AUEventSampleTime(segment->mSampleTime);
-    for (UInt32 i = 0; i < frames; ++i) {
-        const AUEventSampleTime now = position + i;
-        for (int32_t k = 0; k < numberOfPoints_.load(std::memory_order_seq_cst); ++k) {
-            AutomationPoint& point = automationPoints_[std::size_t(k)];
-            auto triggered = triggeredOf(point);
-            if (triggered.load(std::memory_order_relaxed)) continue;
-            const AUEventSampleTime due = sampleTimeOf(point).load(std::memory_order_relaxed);
-            AUEventSampleTime when;
-            if (due == AUEventSampleTimeImmediate || due < now)
-                when = AUEventSampleTimeImmediate;  // late: at once
-            else if (due == now)
-                when = AUEventSampleTimeImmediate + offset + i;
-            else
-                continue;
-            schedule_(when, point.rampDuration, point.address, point.value);
-            triggered.store(true, std::memory_order_relaxed);
-        }
+    // One pass over the points places each at its frame: the unit orders the events by time, and points due on
+    // the same frame keep their slot order, as a walk frame by frame would hand them over.
+    const auto first = AUEventSampleTime(segment->mSampleTime);
+    const AUEventSampleTime end = first + frames;
+    const int32_t count = numberOfPoints_.load(std::memory_order_seq_cst);
+    for (int32_t k = 0; k < count; ++k) {
+        AutomationPoint& point = automationPoints_[std::size_t(k)];
+        auto triggered = triggeredOf(point);
+        if (triggered.load(std::memory_order_relaxed)) continue;
+        const AUEventSampleTime due = sampleTimeOf(point).load(std::memory_order_relaxed);
+        AUEventSampleTime when;
+        if (due == AUEventSampleTimeImmediate || due < first)
+            when = AUEventSampleTimeImmediate;  // late: at once
+        else if (due < end)
+            when = AUEventSampleTimeImmediate + offset + (due - first);
+        else
+            continue;  // still ahead
+        schedule_(when, point.rampDuration, point.address, point.value);
+        triggered.store(true, std::memory_order_relaxed);
     }
     renderPasses_.fetch_add(1, std::memory_order_release);
 }

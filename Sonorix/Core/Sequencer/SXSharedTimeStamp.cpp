@@ -2,28 +2,30 @@
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
-}
+constexpr auto kRelease = std::memory_order_release;
+constexpr auto kAcquire = std::memory_order_acquire;
+}  // namespace
 
+// A sequence lock without fences: each field is stored with release, so a reader that sees any new field also sees
+// the odd count stored before it, and retries.
 void SXSharedTimeStamp::store(const AudioTimeStamp& stamp) {
     const uint32_t sequence = sequence_.load(kRelaxed);
     sequence_.store(sequence + 1, kRelaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    sampleTime_.store(stamp.mSampleTime, kRelaxed);
-    hostTime_.store(stamp.mHostTime, kRelaxed);
-    rateScalar_.store(stamp.mRateScalar, kRelaxed);
-    flags_.store(stamp.mFlags, kRelaxed);
-    sequence_.store(sequence + 2, std::memory_order_release);
+    sampleTime_.store(stamp.mSampleTime, kRelease);
+    hostTime_.store(stamp.mHostTime, kRelease);
+    rateScalar_.store(stamp.mRateScalar, kRelease);
+    flags_.store(stamp.mFlags, kRelease);
+    sequence_.store(sequence + 2, kRelease);
 }
 
 AudioTimeStamp SXSharedTimeStamp::load() const {
     AudioTimeStamp stamp;
     for (;;) {
-        const uint32_t before = sequence_.load(std::memory_order_acquire);
-        stamp.mSampleTime = sampleTime_.load(kRelaxed);
-        stamp.mHostTime = hostTime_.load(kRelaxed);
-        stamp.mRateScalar = rateScalar_.load(kRelaxed);
-        stamp.mFlags = flags_.load(kRelaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint32_t before = sequence_.load(kAcquire);
+        stamp.mSampleTime = sampleTime_.load(kAcquire);
+        stamp.mHostTime = hostTime_.load(kAcquire);
+        stamp.mRateScalar = rateScalar_.load(kAcquire);
+        stamp.mFlags = flags_.load(kAcquire);
         if ((before & 1u) == 0 && sequence_.load(kRelaxed) == before) return stamp;
     }
 }
