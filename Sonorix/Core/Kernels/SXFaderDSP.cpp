@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -92,38 +93,41 @@ void SXFaderDSP::startRamp(AUParameterAddress address, float value, uint32_t dur
 void SXFaderDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     GainBlock& g = *gains_;
     const bool started = isStarted();
+    // Channels the gains do not reach (all of them while stopped) pass as they are.
+    for (int32_t c = started ? 2 : 0; c < channelCount; ++c) {
+        const float* in = samplesAt(inBufferListPtr, c, bufferOffset);
+        float* out = samplesAt(outBufferListPtr, c, bufferOffset);
+        if (in && out && in != out) std::memmove(out, in, frameCount * sizeof(float));
+    }
+    if (!started) return;  // the ramps stand still
+    const float* inL = samplesAt(inBufferListPtr, 0, bufferOffset);
+    float* outL = samplesAt(outBufferListPtr, 0, bufferOffset);
+    if (channelCount < 2) {
+        for (uint32_t i = 0; i < frameCount; ++i) {
+            const float gl = g.left.getAndStep();
+            g.right.getAndStep();
+            if (inL && outL) outL[i] = inL[i] * gl;
+        }
+        return;
+    }
+    const float* inR = samplesAt(inBufferListPtr, 1, bufferOffset);
+    float* outR = samplesAt(outBufferListPtr, 1, bufferOffset);
     const bool mono = g.mixToMono.load(kRelaxed);
     const bool flip = g.flipStereo.load(kRelaxed);
-    const int32_t channels = channelCount;
+    const bool complete = inL && inR && outL && outR;
     for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t t = bufferOffset + i;
-        // Channels the gains do not reach (all of them while stopped) pass as they are.
-        for (int32_t c = started ? 2 : 0; c < channels; ++c) {
-            const float* in = samplesAt(inBufferListPtr, c, t);
-            float* out = samplesAt(outBufferListPtr, c, t);
-            if (in && out) *out = *in;
-        }
-        if (!started) continue;
-        const float* inL = samplesAt(inBufferListPtr, 0, t);
-        float* outL = samplesAt(outBufferListPtr, 0, t);
         const float gl = g.left.getAndStep();
         const float gr = g.right.getAndStep();
-        if (channels < 2) {
-            if (inL && outL) *outL = *inL * gl;
-            continue;
-        }
-        const float* inR = samplesAt(inBufferListPtr, 1, t);
-        float* outR = samplesAt(outBufferListPtr, 1, t);
-        if (!inL || !inR || !outL || !outR) continue;
-        const float left = *inL, right = *inR;  // both read before either output is written (in place)
+        if (!complete) continue;
+        const float left = inL[i], right = inR[i];  // both read before either output is written (in place)
         if (mono) {
-            *outL = *outR = (left * gl + right * gr) * 0.5f;
+            outL[i] = outR[i] = (left * gl + right * gr) * 0.5f;
         } else if (flip) {
-            *outL = right * gl;
-            *outR = left * gr;
+            outL[i] = right * gl;
+            outR[i] = left * gr;
         } else {
-            *outL = left * gl;
-            *outR = right * gr;
+            outL[i] = left * gl;
+            outR[i] = right * gr;
         }
     }
 }

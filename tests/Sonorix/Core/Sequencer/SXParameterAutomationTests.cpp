@@ -4,9 +4,13 @@
 #include "SonorixEngineFixture.h"
 #include "TestAudioUnits.h"
 
+#include "DirectUnitRender.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace TestAudioUnits;
 
@@ -147,6 +151,36 @@ TEST(SXParameterAutomationAlone, WithoutATapStartAndStopDoNothing) {
     EXPECT_FALSE(automation.anchorTime());
     automation.stopAutomation();
     EXPECT_EQ(automation.numberOfPoints(), 0);
+}
+
+// Runs start, fill and stop (which empties the list) while another thread renders the unit: every event that
+// reaches the unit is one of the points as added, never a slot caught half-cleared.
+TEST(SXParameterAutomationThread, StoppingWhileTheUnitRendersNeverFiresAClearedPoint) {
+    registerAll();
+    auto recorder = std::dynamic_pointer_cast<RecorderUnit>(AUAudioUnit::instantiate(recorderDescription()));
+    recorder->allocateRenderResources();
+    auto node = AVAudioUnit::make(recorder);
+    auto automation = std::make_unique<SXParameterAutomation>(recorder, node);
+    std::atomic<bool> stop{false};
+    std::thread renderer([&] {
+        DirectUnitRender render{recorder};
+        for (double t = 0; !stop; t += 64) render(t, 64);
+    });
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < 20; ++i) automation->addPoint(0, 0.5f, 16 * i, 0, 0);
+        automation->startAutomationAt(nullptr, nullptr);
+        std::this_thread::yield();
+        automation->stopAutomation();
+    }
+    automation.reset();
+    testing::internal::GetCapturedStderr();
+    stop = true;
+    renderer.join();
+    for (const auto& r : recorder->records()) {
+        ASSERT_EQ(r.type, AURenderEventType::ParameterRamp);
+        ASSERT_EQ(r.value, 0.5f);
+    }
 }
 
 }  // namespace
