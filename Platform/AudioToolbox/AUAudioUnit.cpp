@@ -225,6 +225,8 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
     if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false, std::memory_order_acq_rel))
         pendingCount_ = 0;
 
+    // Before the events are taken: what a pre-render notification schedules for now lands in this cycle.
+    notifyRender(kAudioUnitRenderAction_PreRender, flags, ts, frames, bus, out);
     auto cycleStart = AUEventSampleTime(ts ? ts->mSampleTime : 0);
     takeScheduledEvents(cycleStart);
 
@@ -241,6 +243,7 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
         for (std::size_t i = 0; i < rest; ++i) pending_[i] = pending_[due + i];
         pendingCount_ = rest;
     }
+    notifyRender(kAudioUnitRenderAction_PostRender, flags, ts, frames, bus, out);
     return status;
 }
 
@@ -248,7 +251,8 @@ bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
     rendersInProgress_.fetch_add(1, std::memory_order_seq_cst);
     const bool rests = renderable_.load(std::memory_order_seq_cst) && internalBlock_ &&
                        frames <= allocatedMaximumFrames_ && pendingCount_ == 0 && queue_.looksEmpty() &&
-                       !resetRequested_.load(std::memory_order_relaxed) && kernelCanRest(frames);
+                       !resetRequested_.load(std::memory_order_relaxed) &&
+                       renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
     if (!rests) rendersInProgress_.fetch_sub(1, std::memory_order_release);
     return rests;
 }
@@ -256,6 +260,54 @@ bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
 void AUAudioUnit::leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frames) {
     if (timestamp) restKernelThrough(*timestamp, frames);
     rendersInProgress_.fetch_sub(1, std::memory_order_release);
+}
+
+void AUAudioUnit::notifyRender(AudioUnitRenderActionFlags phase, const AudioUnitRenderActionFlags* callerFlags,
+                               const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t outputBusNumber,
+                               AudioBufferList* outputData) {
+    if (renderNotifyCount_.load(std::memory_order_acquire) == 0) return;
+    const uint32_t epoch = renderNotifyEpoch_.load(std::memory_order_seq_cst) & 1u;
+    renderNotifyReaders_[epoch].fetch_add(1, std::memory_order_seq_cst);
+    for (auto& slot : renderNotifySlots_) {
+        AURenderCallback proc = slot.proc.load(std::memory_order_seq_cst);
+        if (!proc) continue;
+        AudioUnitRenderActionFlags flags = (callerFlags ? *callerFlags : 0) | phase;
+        proc(slot.refCon.load(std::memory_order_acquire), &flags, timestamp, UInt32(outputBusNumber), frameCount,
+             outputData);
+    }
+    renderNotifyReaders_[epoch].fetch_sub(1, std::memory_order_release);
+}
+
+OSStatus AUAudioUnit::addRenderNotify(AURenderCallback proc, void* refCon) {
+    if (!proc) return kAudio_ParamError;
+    const std::lock_guard change(renderNotifyChange_);
+    for (auto& slot : renderNotifySlots_) {
+        if (slot.proc.load(std::memory_order_relaxed)) continue;
+        slot.refCon.store(refCon, std::memory_order_release);
+        slot.proc.store(proc, std::memory_order_seq_cst);
+        renderNotifyCount_.fetch_add(1, std::memory_order_acq_rel);
+        return noErr;
+    }
+    return kAudio_ParamError;
+}
+
+OSStatus AUAudioUnit::removeRenderNotify(AURenderCallback proc, void* refCon) {
+    const std::lock_guard change(renderNotifyChange_);
+    for (auto& slot : renderNotifySlots_) {
+        if (!proc || slot.proc.load(std::memory_order_relaxed) != proc ||
+            slot.refCon.load(std::memory_order_relaxed) != refCon)
+            continue;
+        slot.proc.store(nullptr, std::memory_order_seq_cst);
+        // Two turns of the epoch: the renders counted in under either one have finished once both counts drain.
+        for (int turn = 0; turn < 2; ++turn) {
+            const uint32_t old = renderNotifyEpoch_.fetch_add(1, std::memory_order_seq_cst) & 1u;
+            while (renderNotifyReaders_[old].load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+        }
+        slot.refCon.store(nullptr, std::memory_order_relaxed);
+        renderNotifyCount_.fetch_sub(1, std::memory_order_acq_rel);
+        return noErr;
+    }
+    return kAudio_ParamError;
 }
 
 void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,

@@ -9,10 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@
 struct OpaqueAudioComponentInstance;
 // The C handle of a unit instance, for the C-style calls (MusicDeviceMIDIEvent, AudioUnitSetParameter).
 using AudioUnit = OpaqueAudioComponentInstance*;
+// A render notification: called before (flags with kAudioUnitRenderAction_PreRender) and after (with
+// kAudioUnitRenderAction_PostRender) each render of the unit, on the render thread.
+using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags* ioActionFlags,
+                                      const AudioTimeStamp* inTimeStamp, UInt32 inBusNumber, UInt32 inNumberFrames,
+                                      AudioBufferList* ioData);
 
 // Base of every audio unit (version 3). A subclass:
 //  - has a constructor (AudioComponentDescription, AudioComponentInstantiationOptions) that may throw;
@@ -123,7 +130,8 @@ public:
     // --- Resting (render thread) ---
     // A graph whose every node rendered lasting silence may rest the next cycle instead of rendering it: it asks
     // each unit whether a cycle of silence in, with no events, would give silence out and change nothing the unit
-    // cannot bring forward by itself, and if every unit says so, has each bring its cycle forward. A unit that is not allocated, has events waiting or a reset asked for must render.
+    // cannot bring forward by itself, and if every unit says so, has each bring its cycle forward. A unit that is
+    // not allocated, or has events waiting, a reset asked for or render notifications to call, must render.
     // enterRest counts the caller in as a render would (resources stay while it is in) and says whether the unit
     // may rest; when it may not, the caller is counted out again.
     bool enterRest(AUAudioFrameCount frameCount);
@@ -141,6 +149,16 @@ public:
                            AUValue value);
     void scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
     std::size_t droppedScheduledEventCount() const { return queue_.droppedCount(); }
+
+    // --- Render notifications (AudioUnitAddRenderNotify / AudioUnitRemoveRenderNotify) ---
+    // The most notifications a unit holds at once.
+    static constexpr std::size_t kMaxRenderNotifications = 16;
+    // Control thread. -50 for a null function or when the unit holds kMaxRenderNotifications already.
+    OSStatus addRenderNotify(AURenderCallback proc, void* refCon);
+    // Control thread. Removes the first notification of that function and reference (-50 when there is none)
+    // and returns only once no render that may still call it is in progress, so that what the reference points
+    // to may go as soon as this returns.
+    OSStatus removeRenderNotify(AURenderCallback proc, void* refCon);
 
     // --- Parameters ---
     virtual std::shared_ptr<AUParameterTree> parameterTree() const { return parameterTree_; }
@@ -198,6 +216,10 @@ private:
                               AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
                               const AURenderPullInputBlock& pullInputBlock);
     void takeScheduledEvents(AUEventSampleTime cycleStart);
+    // Render thread: calls every installed notification with the caller's flags and `phase` added.
+    void notifyRender(AudioUnitRenderActionFlags phase, const AudioUnitRenderActionFlags* callerFlags,
+                      const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t outputBusNumber,
+                      AudioBufferList* outputData);
 
     AudioComponentDescription description_;
     std::optional<std::string> audioUnitName_, manufacturerName_, componentName_;
@@ -224,6 +246,20 @@ private:
     std::unique_ptr<AURenderEvent[]> pending_;
     std::size_t pendingCount_ = 0;
     std::atomic<bool> resetRequested_{false};
+
+    // Render notifications: fixed slots, so that the render thread reads them without allocating or locking.
+    // A notification calling in progress counts itself in under the current grace epoch; a removal clears its
+    // slot and then waits for both epochs' counts to drain in turn, so a render that read the slot before it
+    // was cleared has finished by then, and none that starts later can see it.
+    struct RenderNotifySlot {
+        std::atomic<AURenderCallback> proc{nullptr};
+        std::atomic<void*> refCon{nullptr};
+    };
+    std::array<RenderNotifySlot, kMaxRenderNotifications> renderNotifySlots_;
+    std::atomic<std::size_t> renderNotifyCount_{0};
+    std::atomic<uint32_t> renderNotifyEpoch_{0};
+    std::array<std::atomic<int>, 2> renderNotifyReaders_{};
+    std::mutex renderNotifyChange_;  // control side only: one addition or removal at a time
 };
 
 // Convenience: a four-character code from text ("aufx"); text of another length gives 0.
