@@ -1,0 +1,144 @@
+// The instrument's interface inside a host's window, under Xvfb: loaded from the bundle's description, embedded
+// in the test's parent window, bound to an instance that renders on another thread while idle runs at 30 Hz.
+#include "LV2TestHost.h"
+#include "RenderProbe.h"
+#include "SignalAnalysis.h"
+#include "UIImage.h"
+#include "XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+
+class SubhowlInterfaceIntegrationTests : public XDisplayTest {
+protected:
+    static void SetUpTestSuite() {
+        // The screens read and write the settings: in a home of the test's own.
+        static const auto home = std::filesystem::temp_directory_path() /
+                                 ("subhowl-interface-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(name);
+    }
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        host = std::make_unique<LV2TestHost>(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+        ASSERT_NE(host->plugin(), nullptr);
+        synth = std::make_unique<LV2TestInstance>(*host, 48000);
+        ASSERT_TRUE(synth->valid());
+        const int screen = DefaultScreen(client.display);
+        parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1100, 820, 0,
+                                     WhitePixel(client.display, screen), WhitePixel(client.display, screen));
+        XMapWindow(client.display, parent);
+        XSync(client.display, False);
+    }
+    void TearDown() override {
+        stopRendering();
+        synth.reset();
+        host.reset();
+        if (parent) XDestroyWindow(client.display, parent);
+        XSync(client.display, False);
+    }
+
+    // The host's audio thread: blocks of 256 frames, about as often as they last.
+    void startRendering() {
+        rendering = true;
+        renderer = std::thread([this] {
+            while (rendering) {
+                synth->runInPlace(256);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void stopRendering() {
+        rendering = false;
+        if (renderer.joinable()) renderer.join();
+    }
+    // The host's idle calls at 30 Hz for `seconds`; whether the interface stayed open throughout.
+    static bool idleFor(LV2TestInterface& ui, double seconds) {
+        bool open = true;
+        for (int turn = 0; turn < int(seconds * 30); ++turn) {
+            open = open && ui.idle() == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        return open;
+    }
+    static std::filesystem::path pictures() {
+        auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "plugin";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<LV2TestHost> host;
+    std::unique_ptr<LV2TestInstance> synth;
+    Window parent = 0;
+    std::thread renderer;
+    std::atomic<bool> rendering{false};
+};
+
+TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeWhileThePlugInRenders) {
+    startRendering();
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.declared());
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(ui.hasIdleInterface());
+    EXPECT_EQ(ui.requestedSize(), (std::pair<int, int>{1024, 768}));
+    EXPECT_TRUE(idleFor(ui, 1.5));
+
+    // The interface's window is a child of the host's, of the container's size.
+    Window root = 0, parentOfWidget = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(client.display, Window(ui.widget()), &root, &parentOfWidget, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(parentOfWidget, parent);
+    auto shot = client.screenshot(Window(ui.widget()));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width(), 1024);
+    EXPECT_EQ(shot->height(), 768);
+    // Drawn: the screens' many colours, not the window's empty black.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot->height(); y += 16)
+        for (int x = 0; x < shot->width(); x += 16) {
+            const auto p = shot->pixel(x, y);
+            colours.insert(uint32_t(p.red * 255) << 16 | uint32_t(p.green * 255) << 8 | uint32_t(p.blue * 255));
+        }
+    EXPECT_GT(colours.size(), 20u);
+    RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
+    startRendering();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_TRUE(ui.valid());
+        EXPECT_TRUE(idleFor(ui, 0.2));
+    }
+    // The host destroys its window before it cleans the interface up.
+    auto ui = std::make_unique<LV2TestInterface>(*host, *synth, parent);
+    ASSERT_TRUE(ui->valid());
+    EXPECT_TRUE(idleFor(*ui, 0.2));
+    XDestroyWindow(client.display, parent);
+    XSync(client.display, False);
+    parent = 0;
+    for (int turn = 0; turn < 5 && ui->idle() == 0; ++turn) std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    EXPECT_EQ(ui->idle(), 1);  // its window went with the parent
+    ui.reset();
+    // The instance plays on.
+    stopRendering();
+    synth->noteOn(0, 36, 110);
+    EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+}  // namespace
