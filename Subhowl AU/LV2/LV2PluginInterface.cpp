@@ -1,6 +1,9 @@
 #include "LV2PluginInterface.h"
 
+#include "AUParameterTree.h"
 #include "LV2MainQueuePump.h"
+#include "LV2ParameterPort.h"
+#include "LV2PortLayout.h"
 #include "LV2PluginInstance.h"
 #include "NSException.h"
 #include "SXLog.h"
@@ -54,6 +57,7 @@ void LV2PluginInterface::closed() {
 
 std::unique_ptr<LV2PluginInterface> LV2PluginInterface::make(const LV2PluginDefinition& definition,
                                                              const char* pluginURI, const char* bundlePath,
+                                                             LV2UI_Write_Function write, LV2UI_Controller controller,
                                                              LV2UI_Widget* widget,
                                                              const LV2_Feature* const* features) {
     if (!definition.makeInterface) return logRefusal("the plug-in has none"), nullptr;
@@ -68,6 +72,17 @@ std::unique_ptr<LV2PluginInterface> LV2PluginInterface::make(const LV2PluginDefi
     opened();
     interface->counted_ = true;
     try {
+        interface->write_ = write;
+        interface->hostController_ = controller;
+        const auto& unit = instance->unit();
+        const auto tree = unit->parameterTree();
+        const auto ports = LV2ParameterPort::portsOf(*unit);
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            auto parameter = tree ? tree->parameterWithAddress(ports[i].address) : nullptr;
+            if (!parameter) continue;
+            const float value = parameter->value();
+            interface->ports_.push_back({uint32_t(LV2PortLayout::firstParameterIndex + i), parameter, value, value});
+        }
         // The screens' images are the bundle's own.
         if (bundlePath && *bundlePath) UIImage::setResourceFolder(bundlePath);
         interface->controller_ = definition.makeInterface(instance->unit());
@@ -104,5 +119,25 @@ LV2PluginInterface::~LV2PluginInterface() {
 
 int LV2PluginInterface::idle() {
     if (!host_ || !host_->processEvents(0)) return 1;
+    sendChangedParameters();
     return 0;
+}
+
+void LV2PluginInterface::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format != 0 || size != sizeof(float) || !buffer) return;
+    for (auto& entry : ports_)
+        if (entry.index == port) entry.hostValue = *static_cast<const float*>(buffer);
+}
+
+void LV2PluginInterface::sendChangedParameters() {
+    for (auto& entry : ports_) {
+        const float value = entry.parameter->value();
+        // A change the host made arrives at its port event first and is already held there; a value that did
+        // not move since the last turn is one the host may be about to replace.
+        const bool moved = value != entry.lastSeen;
+        entry.lastSeen = value;
+        if (!moved || value == entry.hostValue || !write_) continue;
+        entry.hostValue = value;
+        write_(hostController_, entry.index, sizeof(float), 0, &value);
+    }
 }

@@ -54,7 +54,8 @@ TEST(LV2PluginInterface, WithoutWhatItNeedsThereIsNoInterfaceAndOneLogLine) {
         SCOPED_TRACE(c.name);
         OSLogCapture log;
         LV2UI_Widget widget = nullptr;
-        EXPECT_EQ(LV2PluginInterface::make(c.definition, c.pluginURI, "/nowhere/", &widget, c.features), nullptr);
+        EXPECT_EQ(LV2PluginInterface::make(c.definition, c.pluginURI, "/nowhere/", nullptr, nullptr, &widget,
+                                                 c.features), nullptr);
         EXPECT_EQ(log.entries().size(), 1u);
         EXPECT_EQ(widget, nullptr);
         EXPECT_EQ(LV2PluginInterface::openCount(), 0u);

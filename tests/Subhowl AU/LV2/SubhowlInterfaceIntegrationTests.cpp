@@ -117,6 +117,51 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
 }
 
+TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAndTellsTheHost) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    // The first run's welcome closes with its button.
+    client.press(widget, 512, 531);
+    ASSERT_TRUE(idleFor(ui, 0.1));
+    client.release(widget, 512, 531);
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    if (auto shot = client.screenshot(widget))
+        RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main_panel.png").string());
+
+    const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
+    synth->noteOn(0, 36, 110);
+    synth->render(24000);
+    const double before = SignalAnalysis::rms(synth->render(24000));
+    ASSERT_GT(before, 0.01);
+
+    // Down by 150 points from the knob's centre: three quarters of its range.
+    const int x = 180, y = 64 + 110;
+    client.press(widget, x, y);
+    ui.idle();
+    for (int step = 1; step <= 6; ++step) {
+        client.drag(widget, x, y + 25 * step);
+        ui.idle();
+    }
+    client.release(widget, x, y + 150);
+    ui.idle();
+    ui.idle();  // the turn after the change tells the host
+    const auto writes = ui.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().port, volumePort);
+    EXPECT_NEAR(writes.back().value, 0.777f - 0.75f, 0.01f);
+    for (const auto& write : writes) EXPECT_EQ(write.port, volumePort);
+    // A host keeps what the interface wrote in its port; the plug-in hears no change from that.
+    synth->setControl("subhowlvolumeControl", writes.back().value);
+    synth->render(24000);
+    const double after = SignalAnalysis::rms(synth->render(24000));
+    EXPECT_LT(after, before * 0.1);
+    // Nothing more is written while nothing moves, and not the host's own value back.
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    EXPECT_EQ(ui.writes().size(), writes.size());
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
     startRendering();
     for (int round = 0; round < 3; ++round) {
