@@ -1,6 +1,7 @@
 #include "LV2PluginInterface.h"
 
 #include "AUParameterTree.h"
+#include "LV2Features.h"
 #include "LV2MainQueuePump.h"
 #include "LV2ParameterPort.h"
 #include "LV2PortLayout.h"
@@ -20,12 +21,6 @@
 #include <mutex>
 
 namespace {
-
-const void* findFeature(const LV2_Feature* const* features, const char* uri) {
-    for (auto feature = features; feature && *feature; ++feature)
-        if (std::strcmp((*feature)->URI, uri) == 0) return (*feature)->data;
-    return nullptr;
-}
 
 void logRefusal(const char* why) {
     SXLogTo(SXSettings::general(), OSLogType::error, "The plug-in's interface does not open:", why);
@@ -62,11 +57,13 @@ std::unique_ptr<LV2PluginInterface> LV2PluginInterface::make(const LV2PluginDefi
                                                              const LV2_Feature* const* features) {
     if (!definition.makeInterface) return logRefusal("the plug-in has none"), nullptr;
     if (!pluginURI || definition.uri != pluginURI) return logRefusal("the host asks for another plug-in"), nullptr;
-    const void* parent = findFeature(features, LV2_UI__parent);
+    const void* parent = LV2Features::find(features, LV2_UI__parent);
     if (!parent) return logRefusal("the host gives no parent window"), nullptr;
-    auto* instance = static_cast<LV2PluginInstance*>(const_cast<void*>(findFeature(features, LV2_INSTANCE_ACCESS_URI)));
+    // Instance access hands over the plug-in's own handle: an instance of this library.
+    auto* instance =
+        static_cast<LV2PluginInstance*>(const_cast<void*>(LV2Features::find(features, LV2_INSTANCE_ACCESS_URI)));
     if (!instance || !instance->unit()) return logRefusal("the host gives no instance access"), nullptr;
-    const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
+    const auto* resize = static_cast<const LV2UI_Resize*>(LV2Features::find(features, LV2_UI__resize));
 
     std::unique_ptr<LV2PluginInterface> interface(new LV2PluginInterface());
     opened();

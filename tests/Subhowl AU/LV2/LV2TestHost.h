@@ -334,6 +334,10 @@ public:
     }
     // The host's idle call: 0 while the interface is open.
     int idle() { return idle_ && handle_ ? idle_->idle(handle_) : 1; }
+    // The host tells the interface a control port's value, as it does after changing it.
+    void portEvent(uint32_t port, float value) {
+        if (handle_ && descriptor_->port_event) descriptor_->port_event(handle_, port, sizeof(float), 0, &value);
+    }
 
 private:
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -21,14 +22,21 @@ constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 class SubhowlInterfaceIntegrationTests : public XDisplayTest {
 protected:
+    // The screens read and write the settings: in a home of the test's own, past the first run's welcome.
+    static std::filesystem::path home() {
+        return std::filesystem::temp_directory_path() / ("subhowl-interface-" + std::to_string(::getpid()));
+    }
     static void SetUpTestSuite() {
-        // The screens read and write the settings: in a home of the test's own.
-        static const auto home = std::filesystem::temp_directory_path() /
-                                 ("subhowl-interface-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        ::setenv("HOME", home.c_str(), 1);
+        const auto shared = home() / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+        std::filesystem::create_directories(shared);
+        std::ofstream(shared / "settings.json") << R"({"firstRun": false})";
+        ::setenv("HOME", home().c_str(), 1);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             ::unsetenv(name);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(home(), ignored);
     }
     void SetUp() override {
         XDisplayTest::SetUp();
@@ -73,6 +81,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
         return open;
+    }
+    // Pixels that differ between two pictures inside a rectangle.
+    static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
+        int changed = 0;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                if (!RenderProbe::near(a.pixel(x, y), b.pixel(x, y), 0.02)) ++changed;
+        return changed;
     }
     static std::filesystem::path pictures() {
         auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "plugin";
@@ -122,13 +138,6 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
     ASSERT_TRUE(ui.valid());
     const Window widget = Window(ui.widget());
     ASSERT_TRUE(idleFor(ui, 0.5));
-    // The first run's welcome closes with its button.
-    client.press(widget, 512, 531);
-    ASSERT_TRUE(idleFor(ui, 0.1));
-    client.release(widget, 512, 531);
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    if (auto shot = client.screenshot(widget))
-        RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main_panel.png").string());
 
     const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
     synth->noteOn(0, 36, 110);
@@ -138,15 +147,22 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
 
     // Down by 150 points from the knob's centre: three quarters of its range.
     const int x = 180, y = 64 + 110;
+    // Each event reaches the server, then the interface's idle turns handle it, as a host's idle rate would.
+    auto deliver = [&] {
+        XSync(client.display, False);
+        for (int turn = 0; turn < 3; ++turn) {
+            ui.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
     client.press(widget, x, y);
-    ui.idle();
+    deliver();
     for (int step = 1; step <= 6; ++step) {
         client.drag(widget, x, y + 25 * step);
-        ui.idle();
+        deliver();
     }
     client.release(widget, x, y + 150);
-    ui.idle();
-    ui.idle();  // the turn after the change tells the host
+    deliver();
     const auto writes = ui.writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back().port, volumePort);
@@ -160,6 +176,38 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
     // Nothing more is written while nothing moves, and not the host's own value back.
     ASSERT_TRUE(idleFor(ui, 0.2));
     EXPECT_EQ(ui.writes().size(), writes.size());
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShowsOnTheDisplayWithoutAnEcho) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    synth->render(512);
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    const auto before = client.screenshot(widget);
+    ASSERT_NE(before, nullptr);
+
+    synth->setControl("subhowlvolumeControl", 0.1f);
+    ui.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
+    synth->render(512);
+    // Within a few idle calls: the volume knob turned, the display names the change.
+    std::shared_ptr<CGImage> after;
+    bool moved = false;
+    for (int turn = 0; turn < 6 && !moved; ++turn) {
+        ui.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        after = client.screenshot(widget);
+        moved = after && changedPixels(*before, *after, 136, 130, 88, 88) > 50;
+    }
+    EXPECT_TRUE(moved) << "the volume knob";
+    ASSERT_NE(after, nullptr);
+    EXPECT_GT(changedPixels(*before, *after, 572, 12, 326, 40), 50) << "the display label";
+    // The knobs elsewhere stay.
+    EXPECT_EQ(changedPixels(*before, *after, 296, 130, 88, 88), 0);
+    RenderProbe::writePNG(UIImage(after), (pictures() / "interface_host_volume.png").string());
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    EXPECT_TRUE(ui.writes().empty()) << "the host's own change was sent back";
 }
 
 TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
