@@ -210,6 +210,31 @@ TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShows
     EXPECT_TRUE(ui.writes().empty()) << "the host's own change was sent back";
 }
 
+TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnTheDisplay) {
+    auto presets = host->presets();
+    ASSERT_GE(presets.size(), 2u);
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    std::shared_ptr<CGImage> shown = client.screenshot(widget);
+    for (std::size_t i : {std::size_t(1), std::size_t(0)}) {
+        SCOPED_TRACE(i);
+        const auto before = shown;
+        synth->restore(presets[i]);
+        bool changed = false;
+        for (int turn = 0; turn < 10 && !changed; ++turn) {
+            ui.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            shown = client.screenshot(widget);
+            changed = shown && changedPixels(*before, *shown, 572, 12, 326, 40) > 50;
+        }
+        EXPECT_TRUE(changed) << "the display label";
+    }
+    RenderProbe::writePNG(UIImage(shown), (pictures() / "interface_host_preset.png").string());
+    for (auto* state : presets) lilv_state_free(state);
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
     startRendering();
     for (int round = 0; round < 3; ++round) {
