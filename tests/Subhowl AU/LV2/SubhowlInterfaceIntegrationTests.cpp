@@ -46,7 +46,7 @@ protected:
         synth = std::make_unique<LV2TestInstance>(*host, 48000);
         ASSERT_TRUE(synth->valid());
         const int screen = DefaultScreen(client.display);
-        parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1100, 820, 0,
+        parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1024, 768, 0,
                                      WhitePixel(client.display, screen), WhitePixel(client.display, screen));
         XMapWindow(client.display, parent);
         XSync(client.display, False);
@@ -233,6 +233,52 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     }
     RenderProbe::writePNG(UIImage(shown), (pictures() / "interface_host_preset.png").string());
     for (auto* state : presets) lilv_state_free(state);
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, TwoInstancesWithTheirInterfacesNeverShowEachOthersChanges) {
+    LV2TestInstance other(*host, 48000);
+    ASSERT_TRUE(other.valid());
+    const int screen = DefaultScreen(client.display);
+    const Window otherParent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1024,
+                                                   768, 0, 0, 0);
+    XMapWindow(client.display, otherParent);
+    XSync(client.display, False);
+    {
+        LV2TestInterface first(*host, *synth, parent), second(*host, other, otherParent);
+        ASSERT_TRUE(first.valid() && second.valid());
+        auto idleBoth = [&](int turns) {
+            for (int turn = 0; turn < turns; ++turn) {
+                first.idle();
+                second.idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            }
+        };
+        // The server keeps no pixels of a covered window: each is raised and redrawn for its picture.
+        auto picture = [&](Window window, LV2TestInterface& ui) {
+            XRaiseWindow(client.display, window);
+            XSync(client.display, False);
+            idleBoth(5);
+            return client.screenshot(Window(ui.widget()));
+        };
+        idleBoth(15);
+        const auto firstBefore = picture(parent, first);
+        const auto secondBefore = picture(otherParent, second);
+        synth->setControl("subhowlvolumeControl", 0.1f);
+        first.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
+        synth->render(512);
+        other.render(512);
+        idleBoth(10);
+        const auto secondAfter = picture(otherParent, second);
+        const auto firstAfter = picture(parent, first);
+        ASSERT_TRUE(firstBefore && secondBefore && firstAfter && secondAfter);
+        EXPECT_GT(changedPixels(*firstBefore, *firstAfter, 136, 130, 88, 88), 50) << "its own knob";
+        EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 136, 130, 88, 88), 0) << "the other's knob";
+        EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 572, 12, 326, 40), 0) << "the other's display";
+        EXPECT_TRUE(first.writes().empty());
+        EXPECT_TRUE(second.writes().empty());
+    }
+    XDestroyWindow(client.display, otherParent);
+    XSync(client.display, False);
 }
 
 TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
