@@ -33,6 +33,15 @@ bool treeNeedsDisplay(const UIView& view) {
     return false;
 }
 
+// X errors of our own connections while a window closes are expected (a host may have destroyed its parent
+// window, and ours with it): they are ignored; any other connection's go to the handler that was in place.
+XErrorHandler previousErrorHandler = nullptr;
+Display* closingDisplay = nullptr;
+int ignoreClosingErrors(Display* display, XErrorEvent* error) {
+    if (display == closingDisplay) return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
 std::string utf8FromLatin1(const char* s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
@@ -58,6 +67,7 @@ struct UIWindowHost::Impl {
     bool inhibitScreenSaver = false;
     double lastSaverReset = 0;
     bool embedded = false;
+    bool destroyed = false;  // the X window went with its parent
     std::string title;
     // The input method: text as the keyboard layout and the user's input method give it, in any script.
     XIM im = nullptr;
@@ -120,16 +130,23 @@ struct UIWindowHost::Impl {
                 if (e.xexpose.count == 0) dirty = true;
                 break;
             case ConfigureNotify: resize(e.xconfigure.width, e.xconfigure.height); break;
+            // Inside a host's window the host owns the process: a hidden interface just stops drawing.
             case MapNotify:
                 mapped = true;
                 dirty = true;
                 window->setVisible(true);
-                UIApplication::shared().windowVisibilityChanged(true);
+                if (!embedded) UIApplication::shared().windowVisibilityChanged(true);
                 break;
             case UnmapNotify:
                 mapped = false;
                 window->setVisible(false);
-                UIApplication::shared().windowVisibilityChanged(false);
+                if (!embedded) UIApplication::shared().windowVisibilityChanged(false);
+                break;
+            case DestroyNotify:
+                if (e.xdestroywindow.window == xwindow) {
+                    destroyed = true;
+                    open = false;
+                }
                 break;
             case ButtonPress:
                 if (e.xbutton.button == Button1 && !mouse) mouse = window->touchDown({CGFloat(e.xbutton.x), CGFloat(e.xbutton.y)});
@@ -238,14 +255,28 @@ bool UIWindowHost::isMapped() const { return impl_->mapped; }
 void UIWindowHost::close() {
     if (!impl_->display) return;
     hosts().erase(impl_->window.get());
+    Display* display = impl_->display;
+    // A window inside a host's may be gone already with its parent: what closing asks of it then fails harmlessly.
+    if (impl_->embedded) {
+        previousErrorHandler = XSetErrorHandler(ignoreClosingErrors);
+        closingDisplay = display;
+        XSync(display, False);
+        XEvent gone;
+        if (XCheckTypedWindowEvent(display, impl_->xwindow, DestroyNotify, &gone)) impl_->destroyed = true;
+    }
     if (impl_->surface) cairo_surface_destroy(impl_->surface);
     impl_->surface = nullptr;
     if (impl_->ic) XDestroyIC(impl_->ic);
     if (impl_->im) XCloseIM(impl_->im);
     impl_->ic = nullptr;
     impl_->im = nullptr;
-    XDestroyWindow(impl_->display, impl_->xwindow);
-    XCloseDisplay(impl_->display);
+    if (!impl_->destroyed) XDestroyWindow(display, impl_->xwindow);
+    if (impl_->embedded) {
+        XSync(display, False);
+        XSetErrorHandler(previousErrorHandler);
+        closingDisplay = nullptr;
+    }
+    XCloseDisplay(display);
     impl_->display = nullptr;
     impl_->open = false;
     impl_->window->setVisible(false);

@@ -6,13 +6,24 @@
 #include <memory>
 #include <string>
 
-// What one LV2 bundle wraps: the plug-in's URI and name, and how to make its unit. The unit is made with
-// SXSettings::sampleRate() already set to the host's rate. Each bundle's library provides one through
-// lv2PluginDefinition(); the bundle's entry point and its Turtle generator both ask it.
+class UIViewController;
+
+// What one LV2 bundle wraps: the plug-in's URI and name, how to make its unit and, when it has one, its
+// interface. The unit is made with SXSettings::sampleRate() already set to the host's rate. Each bundle's
+// library provides one through lv2PluginDefinition(); the bundle's entry point and its Turtle generator both ask
+// it.
 struct LV2PluginDefinition {
+    // The interface's view controller for a live unit, its view not loaded yet; made on the host's interface
+    // thread, inside the same library as the unit so that both share the framework's process-wide objects.
+    using InterfaceFactory = std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<AUAudioUnit>&)>;
+
     std::string uri;
     std::string name;
     std::function<std::shared_ptr<AUAudioUnit>()> makeUnit;
+    // None: the bundle declares no interface and hosts show their own controls.
+    InterfaceFactory makeInterface = nullptr;
+
+    std::string interfaceURI() const { return uri + "#ui"; }
 
     // The state property that carries the unit's full state as JSON text.
     std::string fullStateKey() const { return uri + "#fullState"; }

@@ -3,6 +3,7 @@
 #include "DenormalsFlushed.h"
 #include "LV2InstanceScope.h"
 #include "LV2MIDIMessage.h"
+#include "LV2Features.h"
 #include "LV2MainQueuePump.h"
 #include "LV2PortLayout.h"
 #include "RenderThreadScope.h"
@@ -22,12 +23,6 @@
 #include <string>
 
 namespace {
-
-const void* findFeature(const LV2_Feature* const* features, const char* uri) {
-    for (auto feature = features; feature && *feature; ++feature)
-        if (std::strcmp((*feature)->URI, uri) == 0) return (*feature)->data;
-    return nullptr;
-}
 
 // The host's block size from its options, when it tells one: the nominal length, else the maximum.
 uint32_t blockFramesFromOptions(const LV2_Options_Option* options, LV2_URID nominal, LV2_URID maximum,
@@ -49,7 +44,7 @@ constexpr uint32_t kMaximumStateBytes = 16u << 20;
 
 std::unique_ptr<LV2PluginInstance> LV2PluginInstance::make(const LV2PluginDefinition& definition, double sampleRate,
                                                            const LV2_Feature* const* features) {
-    auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map));
+    auto* map = static_cast<const LV2_URID_Map*>(LV2Features::find(features, LV2_URID__map));
     if (!map) {
         SXLogTo(SXSettings::general(), OSLogType::error, "LV2 host offers no URID map:", definition.uri);
         return nullptr;
@@ -69,7 +64,7 @@ std::unique_ptr<LV2PluginInstance> LV2PluginInstance::make(const LV2PluginDefini
                 urid(LV2_BUF_SIZE__nominalBlockLength),
                 urid(definition.fullStateKey().c_str()),
                 urid(definition.presetKey().c_str())};
-    auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+    auto* options = static_cast<const LV2_Options_Option*>(LV2Features::find(features, LV2_OPTIONS__options));
     uint32_t blockFrames =
         blockFramesFromOptions(options, urids.nominalBlockLength, urids.maxBlockLength, urids.atomInt);
     if (blockFrames == 0) blockFrames = 1024;

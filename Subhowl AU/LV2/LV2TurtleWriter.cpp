@@ -23,6 +23,7 @@ const char* prefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
@@ -70,6 +71,10 @@ std::string LV2TurtleWriter::manifest() const {
     out << prefixes;
     out << "<" << definition_.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary_ << "> ;\n"
         << "    rdfs:seeAlso <" << pluginFileName << "> .\n";
+    // The interface lives in the plug-in's own library: a second one would get its own copy of the framework.
+    if (definition_.makeInterface)
+        out << "\n<" << definition_.interfaceURI() << ">\n    a ui:X11UI ;\n    ui:binary <" << binary_ << "> ;\n"
+            << "    rdfs:seeAlso <" << pluginFileName << "> .\n";
     const auto presets = unit_->factoryPresets();
     for (std::size_t i = 0; i < presets.size(); ++i)
         out << "\n<" << presetURI(i) << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << definition_.uri << "> ;\n"
@@ -85,8 +90,9 @@ std::string LV2TurtleWriter::pluginDescription() const {
         << "    doap:name " << quoted(definition_.name) << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature opts:options ;\n"
-        << "    lv2:extensionData state:interface ;\n"
-        << "    lv2:port [\n"
+        << "    lv2:extensionData state:interface ;\n";
+    if (definition_.makeInterface) out << "    ui:ui <" << definition_.interfaceURI() << "> ;\n";
+    out << "    lv2:port [\n"
         << "        a lv2:InputPort, atom:AtomPort ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
         << "        atom:supports midi:MidiEvent ;\n"
@@ -129,6 +135,12 @@ std::string LV2TurtleWriter::pluginDescription() const {
         out << "\n    ]";
     }
     out << " .\n\n";
+    // The interface embeds itself in the host's window and reaches the live unit through the instance.
+    if (definition_.makeInterface)
+        out << "<" << definition_.interfaceURI() << ">\n    a ui:X11UI ;\n"
+            << "    lv2:requiredFeature ui:parent, <http://lv2plug.in/ns/ext/instance-access> ;\n"
+            << "    lv2:optionalFeature ui:resize, ui:idleInterface ;\n"
+            << "    lv2:extensionData ui:idleInterface .\n\n";
     // The state's own properties.
     out << "<" << definition_.fullStateKey() << ">\n    a rdf:Property ;\n"
         << "    rdfs:label \"full state\" ;\n    rdfs:comment \"The unit's full state as JSON text.\" ;\n"

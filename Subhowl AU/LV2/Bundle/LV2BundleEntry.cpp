@@ -1,5 +1,6 @@
-// The one symbol a bundle's library exports: its plug-in, made from the bundle's definition.
+// The symbols a bundle's library exports: its plug-in and its interface, both made from the bundle's definition.
 #include "JackClient.h"
+#include "LV2InterfaceDescriptor.h"
 #include "LV2PluginDescriptor.h"
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
@@ -8,4 +9,9 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index
     // before they make an instance.
     JackClient::setServerConnectionsAllowed(false);
     return index == 0 ? LV2PluginDescriptor::descriptor(lv2PluginDefinition()) : nullptr;
+}
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    JackClient::setServerConnectionsAllowed(false);
+    return index == 0 ? LV2InterfaceDescriptor::descriptor(lv2PluginDefinition()) : nullptr;
 }

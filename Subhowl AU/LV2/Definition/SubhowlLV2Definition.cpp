@@ -1,9 +1,13 @@
+#include "AudioUnitViewController.h"
 #include "Bundle.h"
 #include "LV2PluginDefinition.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
 #include "SubhowlAudioUnit.h"
 #include "SubhowlBundles.h"
+#include "SubhowlStoryboards.h"
+#include "UIDevice.h"
+#include "UIStoryboard.h"
 
 #include <dlfcn.h>
 
@@ -57,12 +61,31 @@ void findResources() {
     (void)found;
 }
 
+// The interface: the extension's view controller from its storyboard, given the live unit before its view
+// loads, on the tablet's layout (a host's window is no phone). The plug-in's own container is the plain one.
+std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUnit>& unit) {
+    static const bool registered = [] {
+        SubhowlStoryboards::registerAll();
+        AudioUnitViewController::registerScene();
+        return true;
+    }();
+    (void)registered;
+    UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
+    auto controller = std::dynamic_pointer_cast<AudioUnitViewController>(
+        UIStoryboard::make(AudioUnitViewController::storyboardName)->instantiateInitialViewController());
+    if (controller) controller->setAudioUnit(unit);
+    return controller;
+}
+
 }  // namespace
 
 const LV2PluginDefinition& lv2PluginDefinition() {
-    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl", [] {
-        findResources();
-        return std::static_pointer_cast<AUAudioUnit>(SubhowlAudioUnit::make());
-    }};
+    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl",
+                                                [] {
+                                                    findResources();
+                                                    return std::static_pointer_cast<AUAudioUnit>(
+                                                        SubhowlAudioUnit::make());
+                                                },
+                                                makeInterface};
     return definition;
 }

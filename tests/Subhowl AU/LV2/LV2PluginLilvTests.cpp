@@ -61,6 +61,10 @@ TEST_F(LV2PluginLilvTest, DescribesAnInstrumentWithAPortPerParameter) {
     LilvNode* stateInterface = lilv_new_uri(host.world(), LV2_STATE__interface);
     EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, stateInterface));
     lilv_node_free(stateInterface);
+    // Its definition makes no interface, so hosts show their own controls.
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    EXPECT_EQ(uis ? lilv_uis_size(uis) : 0u, 0u);
+    lilv_uis_free(uis);
 }
 
 TEST_F(LV2PluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small LV2 host on lilv for the wrapper's tests: one world with one bundle loaded (the test instrument's
-// unless told otherwise) and a URID map, and instances with their ports connected to buffers of the test's own.
+// unless told otherwise) and a URID map, instances with their ports connected to buffers of the test's own, and
+// an instance's X11 interface as a host embeds it.
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -11,7 +12,11 @@
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
 
 #include "WaitFor.h"
 
@@ -249,4 +254,110 @@ private:
     LV2_URID midiEvent_ = 0, sequence_ = 0;
     std::vector<float> controls_, left_, right_, lastRight_;
     std::vector<uint64_t> midi_;
+};
+
+// The X11 interface of one instance, loaded as a host loads it: found in the bundle's description, its binary
+// opened, instantiated inside the test's parent window with instance access, the URID map and resizing. The
+// sizes it asks for and the values it writes to ports are kept; idle() is the host's idle call.
+class LV2TestInterface {
+public:
+    struct Write {
+        uint32_t port;
+        float value;
+    };
+
+    LV2TestInterface(LV2TestHost& host, LV2TestInstance& instance, unsigned long parentWindow) {
+        LilvUIs* uis = lilv_plugin_get_uis(host.plugin());
+        LilvNode* x11 = lilv_new_uri(host.world(), LV2_UI__X11UI);
+        LILV_FOREACH (uis, i, uis) {
+            const LilvUI* ui = lilv_uis_get(uis, i);
+            if (!lilv_ui_is_a(ui, x11)) continue;
+            uri_ = lilv_node_as_uri(lilv_ui_get_uri(ui));
+            char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+            binary_ = binary ? binary : "";
+            bundle_ = bundle ? bundle : "";
+            lilv_free(binary);
+            lilv_free(bundle);
+            break;
+        }
+        lilv_node_free(x11);
+        lilv_uis_free(uis);
+        if (uri_.empty()) return;
+        // The plug-in's library is open already: this is the same copy, with the same framework.
+        library_ = dlopen(binary_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library_, "lv2ui_descriptor"));
+        for (uint32_t index = 0; entry; ++index) {
+            const LV2UI_Descriptor* candidate = entry(index);
+            if (!candidate) break;
+            if (uri_ == candidate->URI) descriptor_ = candidate;
+        }
+        if (!descriptor_) return;
+        resize_ = {this, [](LV2UI_Feature_Handle h, int width, int height) {
+                       auto* self = static_cast<LV2TestInterface*>(h);
+                       std::lock_guard lock(self->mutex_);
+                       self->size_ = {width, height};
+                       return 0;
+                   }};
+        parentFeature_ = {LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parentWindow))};
+        accessFeature_ = {LV2_INSTANCE_ACCESS_URI, instance.handle()};
+        resizeFeature_ = {LV2_UI__resize, &resize_};
+        features_ = {&parentFeature_, &accessFeature_, &resizeFeature_};
+        for (auto* feature = host.features(); *feature; ++feature) features_.push_back(*feature);
+        features_.push_back(nullptr);
+        handle_ = descriptor_->instantiate(descriptor_, host.pluginURI().c_str(), bundle_.c_str(), write, this,
+                                           &widget_, features_.data());
+        if (descriptor_->extension_data)
+            idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
+    }
+    ~LV2TestInterface() {
+        if (handle_) descriptor_->cleanup(handle_);
+        if (library_) dlclose(library_);
+    }
+    LV2TestInterface(const LV2TestInterface&) = delete;
+    LV2TestInterface& operator=(const LV2TestInterface&) = delete;
+
+    // Whether the bundle declares an X11 interface at all.
+    bool declared() const { return !uri_.empty(); }
+    bool valid() const { return handle_ != nullptr; }
+    bool hasIdleInterface() const { return idle_ != nullptr; }
+    unsigned long widget() const { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(widget_)); }
+    // The last size the interface asked for, {0, 0} before any.
+    std::pair<int, int> requestedSize() {
+        std::lock_guard lock(mutex_);
+        return size_;
+    }
+    std::vector<Write> writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    // The host's idle call: 0 while the interface is open.
+    int idle() { return idle_ && handle_ ? idle_->idle(handle_) : 1; }
+    // The host tells the interface a control port's value, as it does after changing it.
+    void portEvent(uint32_t port, float value) {
+        if (handle_ && descriptor_->port_event) descriptor_->port_event(handle_, port, sizeof(float), 0, &value);
+    }
+
+private:
+    static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+                      const void* buffer) {
+        auto* self = static_cast<LV2TestInterface*>(const_cast<void*>(controller));
+        if (protocol != 0 || size != sizeof(float)) return;
+        std::lock_guard lock(self->mutex_);
+        self->writes_.push_back({port, *static_cast<const float*>(buffer)});
+    }
+
+    std::string uri_, binary_, bundle_;
+    void* library_ = nullptr;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    LV2UI_Widget widget_ = nullptr;
+    LV2UI_Resize resize_{};
+    LV2_Feature parentFeature_{}, accessFeature_{}, resizeFeature_{};
+    std::vector<const LV2_Feature*> features_;
+    std::mutex mutex_;
+    std::pair<int, int> size_{0, 0};
+    std::vector<Write> writes_;
 };

@@ -70,7 +70,9 @@ TEST(LV2TurtleWriter, BundlesPassTheLV2Validator) {
             parameter("plain", -1, 1),
             parameter("mode", 0, 2, kAudioUnitParameterUnit_Indexed, std::vector<std::string>{"a", "b", "c"}),
             parameter("enabled", 0, 1, kAudioUnitParameterUnit_Boolean)});
-    }};
+    },
+    // and an interface, declared beside it
+    [](const std::shared_ptr<AUAudioUnit>&) { return std::shared_ptr<UIViewController>(); }};
     const auto folder = std::filesystem::temp_directory_path() / ("lv2-writer-" + std::to_string(getpid()));
     LV2TurtleWriter(definition, "kinds.so").writeBundle(folder);
     std::vector<std::string> bundles{folder.string(), SX_TEST_SYNTH_BUNDLE};

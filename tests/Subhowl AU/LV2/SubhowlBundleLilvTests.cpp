@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include <cmath>
+#include <filesystem>
 
 using namespace SignalAnalysis;
 
@@ -50,6 +54,37 @@ std::string playInCopy(const SubhowlBundleCopy& copy, const std::vector<float>& 
 }
 
 }  // namespace
+
+TEST(SubhowlBundle, DeclaresAnEmbeddedInterfaceInItsOwnLibraryAndCarriesItsImages) {
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    LilvWorld* world = host.world();
+    LilvUIs* uis = lilv_plugin_get_uis(host.plugin());
+    ASSERT_NE(uis, nullptr);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+    // The plug-in's own library: a second one would carry a second framework.
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)),
+                 lilv_node_as_uri(lilv_plugin_get_library_uri(host.plugin())));
+    auto declares = [&](const char* predicate, const char* object) {
+        LilvNode* p = lilv_new_uri(world, predicate);
+        LilvNode* o = lilv_new_uri(world, object);
+        const bool found = lilv_world_ask(world, lilv_ui_get_uri(ui), p, o);
+        lilv_node_free(o);
+        lilv_node_free(p);
+        return found;
+    };
+    EXPECT_TRUE(declares(LV2_CORE__requiredFeature, LV2_UI__parent));
+    EXPECT_TRUE(declares(LV2_CORE__requiredFeature, LV2_INSTANCE_ACCESS_URI));
+    EXPECT_TRUE(declares(LV2_CORE__optionalFeature, LV2_UI__resize));
+    EXPECT_TRUE(declares(LV2_CORE__extensionData, LV2_UI__idleInterface));
+    lilv_node_free(x11);
+    lilv_uis_free(uis);
+    for (const char* image : {"knob02_1.png", "knob02_64.png", "toggleswitch_on.png", "yellow_on.png", "hamburger.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SX_SUBHOWL_BUNDLE) / image)) << image;
+}
 
 TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
     // The bundle's one waveform says note 36 but holds 98 Hz: heard, it can only come from this bundle.

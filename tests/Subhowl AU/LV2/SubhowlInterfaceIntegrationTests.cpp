@@ -1,0 +1,308 @@
+// The instrument's interface inside a host's window, under Xvfb: loaded from the bundle's description, embedded
+// in the test's parent window, bound to an instance that renders on another thread while idle runs at 30 Hz.
+#include "LV2TestHost.h"
+#include "RenderProbe.h"
+#include "SignalAnalysis.h"
+#include "UIImage.h"
+#include "XTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
+
+class SubhowlInterfaceIntegrationTests : public XDisplayTest {
+protected:
+    // The screens read and write the settings: in a home of the test's own, past the first run's welcome.
+    static std::filesystem::path home() {
+        return std::filesystem::temp_directory_path() / ("subhowl-interface-" + std::to_string(::getpid()));
+    }
+    static void SetUpTestSuite() {
+        const auto shared = home() / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+        std::filesystem::create_directories(shared);
+        std::ofstream(shared / "settings.json") << R"({"firstRun": false})";
+        ::setenv("HOME", home().c_str(), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(name);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(home(), ignored);
+    }
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        host = std::make_unique<LV2TestHost>(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+        ASSERT_NE(host->plugin(), nullptr);
+        synth = std::make_unique<LV2TestInstance>(*host, 48000);
+        ASSERT_TRUE(synth->valid());
+        const int screen = DefaultScreen(client.display);
+        parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1024, 768, 0,
+                                     WhitePixel(client.display, screen), WhitePixel(client.display, screen));
+        XMapWindow(client.display, parent);
+        XSync(client.display, False);
+    }
+    void TearDown() override {
+        stopRendering();
+        synth.reset();
+        host.reset();
+        if (parent) XDestroyWindow(client.display, parent);
+        XSync(client.display, False);
+    }
+
+    // The host's audio thread: blocks of 256 frames, about as often as they last.
+    void startRendering() {
+        rendering = true;
+        renderer = std::thread([this] {
+            while (rendering) {
+                synth->runInPlace(256);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    void stopRendering() {
+        rendering = false;
+        if (renderer.joinable()) renderer.join();
+    }
+    // The host's idle calls at 30 Hz for `seconds`; whether the interface stayed open throughout.
+    static bool idleFor(LV2TestInterface& ui, double seconds) {
+        bool open = true;
+        for (int turn = 0; turn < int(seconds * 30); ++turn) {
+            open = open && ui.idle() == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        return open;
+    }
+    // Pixels that differ between two pictures inside a rectangle.
+    static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
+        int changed = 0;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                if (!RenderProbe::near(a.pixel(x, y), b.pixel(x, y), 0.02)) ++changed;
+        return changed;
+    }
+    static std::filesystem::path pictures() {
+        auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "plugin";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<LV2TestHost> host;
+    std::unique_ptr<LV2TestInstance> synth;
+    Window parent = 0;
+    std::thread renderer;
+    std::atomic<bool> rendering{false};
+};
+
+TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeWhileThePlugInRenders) {
+    startRendering();
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.declared());
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(ui.hasIdleInterface());
+    EXPECT_EQ(ui.requestedSize(), (std::pair<int, int>{1024, 768}));
+    EXPECT_TRUE(idleFor(ui, 1.5));
+
+    // The interface's window is a child of the host's, of the container's size.
+    Window root = 0, parentOfWidget = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(client.display, Window(ui.widget()), &root, &parentOfWidget, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(parentOfWidget, parent);
+    auto shot = client.screenshot(Window(ui.widget()));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width(), 1024);
+    EXPECT_EQ(shot->height(), 768);
+    // Drawn: the screens' many colours, not the window's empty black.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot->height(); y += 16)
+        for (int x = 0; x < shot->width(); x += 16) {
+            const auto p = shot->pixel(x, y);
+            colours.insert(uint32_t(p.red * 255) << 16 | uint32_t(p.green * 255) << 8 | uint32_t(p.blue * 255));
+        }
+    EXPECT_GT(colours.size(), 20u);
+    RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAndTellsTheHost) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+
+    const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
+    synth->noteOn(0, 36, 110);
+    synth->render(24000);
+    const double before = SignalAnalysis::rms(synth->render(24000));
+    ASSERT_GT(before, 0.01);
+
+    // Down by 150 points from the knob's centre: three quarters of its range.
+    const int x = 180, y = 64 + 110;
+    // Each event reaches the server, then the interface's idle turns handle it, as a host's idle rate would.
+    auto deliver = [&] {
+        XSync(client.display, False);
+        for (int turn = 0; turn < 3; ++turn) {
+            ui.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    client.press(widget, x, y);
+    deliver();
+    for (int step = 1; step <= 6; ++step) {
+        client.drag(widget, x, y + 25 * step);
+        deliver();
+    }
+    client.release(widget, x, y + 150);
+    deliver();
+    const auto writes = ui.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().port, volumePort);
+    EXPECT_NEAR(writes.back().value, 0.777f - 0.75f, 0.01f);
+    for (const auto& write : writes) EXPECT_EQ(write.port, volumePort);
+    // A host keeps what the interface wrote in its port; the plug-in hears no change from that.
+    synth->setControl("subhowlvolumeControl", writes.back().value);
+    synth->render(24000);
+    const double after = SignalAnalysis::rms(synth->render(24000));
+    EXPECT_LT(after, before * 0.1);
+    // Nothing more is written while nothing moves, and not the host's own value back.
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    EXPECT_EQ(ui.writes().size(), writes.size());
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShowsOnTheDisplayWithoutAnEcho) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    synth->render(512);
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    const auto before = client.screenshot(widget);
+    ASSERT_NE(before, nullptr);
+
+    synth->setControl("subhowlvolumeControl", 0.1f);
+    ui.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
+    synth->render(512);
+    // Within a few idle calls: the volume knob turned, the display names the change.
+    std::shared_ptr<CGImage> after;
+    bool moved = false;
+    for (int turn = 0; turn < 6 && !moved; ++turn) {
+        ui.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        after = client.screenshot(widget);
+        moved = after && changedPixels(*before, *after, 136, 130, 88, 88) > 50;
+    }
+    EXPECT_TRUE(moved) << "the volume knob";
+    ASSERT_NE(after, nullptr);
+    EXPECT_GT(changedPixels(*before, *after, 572, 12, 326, 40), 50) << "the display label";
+    // The knobs elsewhere stay.
+    EXPECT_EQ(changedPixels(*before, *after, 296, 130, 88, 88), 0);
+    RenderProbe::writePNG(UIImage(after), (pictures() / "interface_host_volume.png").string());
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    EXPECT_TRUE(ui.writes().empty()) << "the host's own change was sent back";
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnTheDisplay) {
+    auto presets = host->presets();
+    ASSERT_GE(presets.size(), 2u);
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    std::shared_ptr<CGImage> shown = client.screenshot(widget);
+    for (std::size_t i : {std::size_t(1), std::size_t(0)}) {
+        SCOPED_TRACE(i);
+        const auto before = shown;
+        synth->restore(presets[i]);
+        bool changed = false;
+        for (int turn = 0; turn < 10 && !changed; ++turn) {
+            ui.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            shown = client.screenshot(widget);
+            changed = shown && changedPixels(*before, *shown, 572, 12, 326, 40) > 50;
+        }
+        EXPECT_TRUE(changed) << "the display label";
+    }
+    RenderProbe::writePNG(UIImage(shown), (pictures() / "interface_host_preset.png").string());
+    for (auto* state : presets) lilv_state_free(state);
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, TwoInstancesWithTheirInterfacesNeverShowEachOthersChanges) {
+    LV2TestInstance other(*host, 48000);
+    ASSERT_TRUE(other.valid());
+    const int screen = DefaultScreen(client.display);
+    const Window otherParent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1024,
+                                                   768, 0, 0, 0);
+    XMapWindow(client.display, otherParent);
+    XSync(client.display, False);
+    {
+        LV2TestInterface first(*host, *synth, parent), second(*host, other, otherParent);
+        ASSERT_TRUE(first.valid() && second.valid());
+        auto idleBoth = [&](int turns) {
+            for (int turn = 0; turn < turns; ++turn) {
+                first.idle();
+                second.idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            }
+        };
+        // The server keeps no pixels of a covered window: each is raised and redrawn for its picture.
+        auto picture = [&](Window window, LV2TestInterface& ui) {
+            XRaiseWindow(client.display, window);
+            XSync(client.display, False);
+            idleBoth(5);
+            return client.screenshot(Window(ui.widget()));
+        };
+        idleBoth(15);
+        const auto firstBefore = picture(parent, first);
+        const auto secondBefore = picture(otherParent, second);
+        synth->setControl("subhowlvolumeControl", 0.1f);
+        first.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
+        synth->render(512);
+        other.render(512);
+        idleBoth(10);
+        const auto secondAfter = picture(otherParent, second);
+        const auto firstAfter = picture(parent, first);
+        ASSERT_TRUE(firstBefore && secondBefore && firstAfter && secondAfter);
+        EXPECT_GT(changedPixels(*firstBefore, *firstAfter, 136, 130, 88, 88), 50) << "its own knob";
+        EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 136, 130, 88, 88), 0) << "the other's knob";
+        EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 572, 12, 326, 40), 0) << "the other's display";
+        EXPECT_TRUE(first.writes().empty());
+        EXPECT_TRUE(second.writes().empty());
+    }
+    XDestroyWindow(client.display, otherParent);
+    XSync(client.display, False);
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFirstEndsItWithoutACrash) {
+    startRendering();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_TRUE(ui.valid());
+        EXPECT_TRUE(idleFor(ui, 0.2));
+    }
+    // The host destroys its window before it cleans the interface up.
+    auto ui = std::make_unique<LV2TestInterface>(*host, *synth, parent);
+    ASSERT_TRUE(ui->valid());
+    EXPECT_TRUE(idleFor(*ui, 0.2));
+    XDestroyWindow(client.display, parent);
+    XSync(client.display, False);
+    parent = 0;
+    for (int turn = 0; turn < 5 && ui->idle() == 0; ++turn) std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    EXPECT_EQ(ui->idle(), 1);  // its window went with the parent
+    ui.reset();
+    // The instance plays on.
+    stopRendering();
+    synth->noteOn(0, 36, 110);
+    EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+}  // namespace
