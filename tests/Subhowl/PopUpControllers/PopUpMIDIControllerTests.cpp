@@ -132,7 +132,8 @@ TEST_F(PopUpMIDIControllerTests, LearnResetUnassignsEveryKnobAndLeavesNoBindingI
         EXPECT_EQ(knob->hotspotView()->backgroundColor(), MIDIKnob::unassignedHotspotColor());
         EXPECT_TRUE(knob->parameter()->midiControllers().empty());
     }
-    for (const auto& definition : savedSettings()["midiCCs"]) EXPECT_TRUE(definition["ccs"].empty()) << definition;
+    const auto settings = savedSettings();  // held: the loop would otherwise walk a destroyed temporary
+    for (const auto& definition : settings["midiCCs"]) EXPECT_TRUE(definition["ccs"].empty()) << definition;
     EXPECT_EQ(reset->value(), 0);
     EXPECT_FALSE(reset->isSelected());
     auto alert = alertOn(*popUp);
