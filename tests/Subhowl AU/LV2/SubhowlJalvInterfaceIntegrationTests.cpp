@@ -1,0 +1,269 @@
+// The instrument's interface in a real host: jalv.gtk3 on a dummy JACK server, under Xvfb. The interface is found
+// inside jalv's window, and a click on its distortion switch changes what a JACK client records while another
+// plays a note.
+#include "JackTestServer.h"
+#include "RenderProbe.h"
+#include "SignalAnalysis.h"
+#include "ScreenStyle.h"
+#include "UIImage.h"
+#include "XTestClient.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#ifdef SX_SUBHOWL_BUNDLE
+
+namespace {
+
+// Plays a held note over JACK MIDI and records the plug-in's left output.
+struct Recorder {
+    static constexpr std::size_t kCapacity = 48000 * 30;
+    jack_port_t* midiOut = nullptr;
+    jack_port_t* audioIn = nullptr;
+    std::atomic<int> noteToStart{-1};
+    std::vector<float> samples = std::vector<float>(kCapacity, 0.0f);
+    std::atomic<std::size_t> recorded{0};
+
+    static int process(jack_nframes_t frames, void* self) {
+        auto* recorder = static_cast<Recorder*>(self);
+        void* midi = jack_port_get_buffer(recorder->midiOut, frames);
+        jack_midi_clear_buffer(midi);
+        if (const int note = recorder->noteToStart.exchange(-1); note >= 0) {
+            const jack_midi_data_t noteOn[3] = {0x90, jack_midi_data_t(note), 110};
+            jack_midi_event_write(midi, 0, noteOn, 3);
+        }
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(recorder->audioIn, frames));
+        const std::size_t at = recorder->recorded.load();
+        const std::size_t count = std::min<std::size_t>(frames, kCapacity - at);
+        std::copy(in, in + count, recorder->samples.begin() + std::ptrdiff_t(at));
+        recorder->recorded.store(at + count);
+        return 0;
+    }
+    // The next `frames` recorded from now on.
+    std::vector<float> record(std::size_t frames) {
+        const std::size_t from = recorded.load();
+        if (!waitFor([&] { return recorded.load() >= from + frames; }, std::chrono::seconds(20))) return {};
+        return {samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + frames)};
+    }
+};
+
+// How much of a sound's energy lies in its overtones: the share of its spectrum's energy above `cut` Hz.
+double overtoneShare(const std::vector<float>& sound, double cut) {
+    const std::size_t size = 16384;
+    if (sound.size() < size) return 0;
+    const auto spectrum = SignalAnalysis::magnitudeSpectrum({sound.data(), size}, size);
+    double high = 0, all = 0;
+    for (std::size_t bin = 1; bin < spectrum.size(); ++bin) {
+        const double energy = spectrum[bin] * spectrum[bin];
+        all += energy;
+        if (double(bin) * 48000.0 / double(size) > cut) high += energy;
+    }
+    return all > 0 ? high / all : 0;
+}
+
+// jalv.gtk3 showing the plug-in's own interface, in a home of its own.
+class JalvWindow {
+public:
+    JalvWindow(const std::string& server, const std::string& clientName, const std::string& home) {
+        std::vector<std::string> args{"jalv.gtk3", "--jack-name", clientName, "-x", "urn:subhowl:instrument"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server,
+                                             "LV2_PATH=" SX_SUBHOWL_BUNDLE "/..",
+                                             "JACK_NO_AUDIO_RESERVATION=1",
+                                             "PATH=/usr/bin:/bin",
+                                             "HOME=" + home,
+                                             "DISPLAY=" + std::string(std::getenv("DISPLAY")),
+                                             "NO_AT_BRIDGE=1"};
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "jalv.gtk3", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~JalvWindow() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// The top-level window of that name.
+std::optional<Window> windowNamed(Display* display, Window under, const std::string& name) {
+    char* title = nullptr;
+    if (XFetchName(display, under, &title) && title) {
+        const bool same = name == title;
+        XFree(title);
+        if (same) return under;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) found = windowNamed(display, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+// A mapped window without children inside `under`, of the given size: the interface's own.
+std::optional<Window> leafOfSize(Display* display, Window under, int width, int height) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) found = leafOfSize(display, children[i], width, height);
+    if (children) XFree(children);
+    if (found || count > 0) return found;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, under, &attributes) && attributes.map_state == IsViewable &&
+        attributes.width == width && attributes.height == height)
+        return under;
+    return std::nullopt;
+}
+
+// Pixels inside a rectangle near a colour.
+int pixelsNear(const CGImage& image, int x0, int y0, int width, int height, const CGColor& colour, double tolerance) {
+    int count = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x)
+            if (RenderProbe::near(image.pixel(x, y), colour, tolerance)) ++count;
+    return count;
+}
+
+class SubhowlJalvInterfaceIntegrationTests : public XDisplayTest {
+protected:
+    // The screens read and write the settings: in a home of the test's own, past the first run's welcome.
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        home = std::filesystem::temp_directory_path() / ("subhowl-jalv-ui-" + std::to_string(::getpid()));
+        const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+        std::filesystem::create_directories(shared);
+        std::ofstream(shared / "settings.json") << R"({"firstRun": false})";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+    }
+    static std::filesystem::path pictures() {
+        auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "plugin";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    std::filesystem::path home;
+};
+
+TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortionSwitchChangesTheSound) {
+    JackTestServer server("lv2-jalv-ui");
+    ASSERT_TRUE(server.connect()) << "no dummy JACK server";
+    const std::string serverName = "lv2-jalv-ui-" + std::to_string(getpid());
+    JalvWindow jalv(serverName, "subhowlui", home.string());
+    ASSERT_TRUE(jalv.started());
+
+    // jalv's window carries the plug-in's name; the interface is a window of the container's size inside it.
+    Display* display = client.display;
+    std::optional<Window> top, widget;
+    const bool shown = waitFor(
+        [&] {
+            top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
+            if (top) widget = leafOfSize(display, *top, 1024, 768);
+            return widget.has_value() || !jalv.running();
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(shown && top) << "no jalv window named Subhowl";
+    ASSERT_TRUE(widget) << "no interface of 1024 x 768 inside jalv's window";
+    // Drawn once the host's idle calls have run a while.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto window = client.screenshot(*top);
+    ASSERT_NE(window, nullptr);
+    RenderProbe::writePNG(UIImage(window), (pictures() / "jalv_window.png").string());
+    auto shot = client.screenshot(*widget);
+    ASSERT_NE(shot, nullptr);
+    RenderProbe::writePNG(UIImage(shot), (pictures() / "jalv_interface.png").string());
+    // The display shows the instrument's name in its own colour on its own ground.
+    const CGColor displayGround = ScreenStyle::display().cgColor(), displayText = ScreenStyle::displayText().cgColor();
+    EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayGround, 0.03), 318 * 40 / 2) << "the display's ground";
+    EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayText, 0.1), 100) << "the display's text";
+    // Each navigation button (Main, More, Samples, About) shows its caption.
+    for (int button = 0; button < 4; ++button) {
+        SCOPED_TRACE(button);
+        int bright = 0;
+        for (int y = 14; y < 50; ++y)
+            for (int x = 160 + button * 92; x < 160 + button * 92 + 84; ++x) {
+                const auto p = shot->pixel(x, y);
+                if (p.red + p.green + p.blue > 1.5) ++bright;
+            }
+        EXPECT_GT(bright, 30);
+    }
+
+    // A recording client and a MIDI client, connected to jalv's ports once they are up.
+    jack_status_t status;
+    jack_client_t* jackClient =
+        jack_client_open("recorder", jack_options_t(JackNoStartServer | JackServerName), &status, serverName.c_str());
+    ASSERT_NE(jackClient, nullptr);
+    auto recorder = std::make_unique<Recorder>();
+    recorder->midiOut = jack_port_register(jackClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    recorder->audioIn = jack_port_register(jackClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(jackClient, Recorder::process, recorder.get());
+    ASSERT_EQ(jack_activate(jackClient), 0);
+    auto connected = [&](const std::string& from, const std::string& to) {
+        return waitFor([&] { return jack_connect(jackClient, from.c_str(), to.c_str()) == 0; },
+                       std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(connected("recorder:midi_out", "subhowlui:midi_in"));
+    ASSERT_TRUE(connected("subhowlui:out_left", "recorder:in"));
+
+    recorder->noteToStart = 36;
+    recorder->record(9600);
+    const auto clean = recorder->record(16384);
+    ASSERT_FALSE(clean.empty());
+    ASSERT_GT(SignalAnalysis::rms(clean), 0.01) << "the note is not heard";
+    const double before = overtoneShare(clean, 300);
+
+    // The main panel's AMP switch, 64 points below the bar, clicked on and off again as a user does. The clean
+    // sub-bass has next to nothing above 300 Hz; the distortion adds overtones there.
+    const int ampX = 340, ampY = 64 + 300;
+    client.click(*widget, ampX, ampY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto distorted = recorder->record(16384);
+    ASSERT_FALSE(distorted.empty());
+    const double on = overtoneShare(distorted, 300);
+    EXPECT_GT(on, before * 100 + 1e-7) << "overtones' share of the sound before " << before << ", after " << on;
+    EXPECT_GT(SignalAnalysis::rms(distorted), 0.01);
+    auto switched = client.screenshot(*widget);
+    if (switched) RenderProbe::writePNG(UIImage(switched), (pictures() / "jalv_interface_amp.png").string());
+
+    client.click(*widget, ampX, ampY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double off = overtoneShare(recorder->record(16384), 300);
+    EXPECT_LT(off, on / 10) << "overtones' share with the switch off again " << off;
+    EXPECT_TRUE(jalv.running());
+
+    jack_deactivate(jackClient);
+    jack_client_close(jackClient);
+}
+
+}  // namespace
+
+#endif
