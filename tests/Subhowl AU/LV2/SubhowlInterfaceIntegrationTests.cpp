@@ -133,6 +133,33 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
 }
 
+TEST_F(SubhowlInterfaceIntegrationTests, ClicksShowTheMoreAndPresetsPanelsAndTheMIDISettings) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    struct Step {
+        const char* picture;
+        int x, y;                // where the click goes
+        int x0, y0, w, h;        // what it changes
+    };
+    // The navigation's "More", the display (the presets), and the row's "MIDI" button.
+    const Step steps[] = {{"interface_more.png", 294, 32, 0, 64, 1024, 440},
+                          {"interface_presets.png", 735, 32, 0, 64, 1024, 440},
+                          {"interface_midi_settings.png", 627, 532, 0, 0, 1024, 768}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.picture);
+        const auto before = client.screenshot(widget);
+        client.click(widget, step.x, step.y);
+        XSync(client.display, False);
+        ASSERT_TRUE(idleFor(ui, 0.5));
+        const auto after = client.screenshot(widget);
+        ASSERT_TRUE(before && after);
+        EXPECT_GT(changedPixels(*before, *after, step.x0, step.y0, step.w, step.h), 5000);
+        RenderProbe::writePNG(UIImage(after), (pictures() / step.picture).string());
+    }
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAndTellsTheHost) {
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
