@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps perf-deps configure build test test-sanitize test-tsan bench perf play run clean
+.PHONY: deps perf-deps configure build install test test-sanitize test-tsan bench perf play run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -14,6 +14,15 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD)
+
+# The plug-in's bundle, optimised and stripped, into ~/.lv2/subhowl.lv2 (PREFIX=<folder> installs into another
+# folder; DEBUG_INFO=1 adds the library's debug information beside it). Only the bundle is built.
+PREFIX ?=
+DEBUG_INFO ?=
+install: configure
+	cmake --build $(BUILD) --target Subhowl_AU
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+	$(if $(DEBUG_INFO),cmake --install $(BUILD) --component debug-info $(if $(PREFIX),--prefix "$(PREFIX)"))
 
 test: build
 	./scripts/run-tests.sh $(BUILD)

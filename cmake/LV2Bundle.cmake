@@ -32,3 +32,32 @@ function(sx_add_lv2_bundle target)
     COMMENT "Writing the Turtle files of ${ARG_BUNDLE}")
   add_dependencies(${target} ${target}_ttl)
 endfunction()
+
+# sx_install_lv2_bundle(<target> BUNDLE <folder>)
+# `cmake --install` copies the bundle <folder> into the install prefix (~/.lv2 unless told otherwise), its library
+# stripped; the install component "debug-info" (not installed by default) adds the debug information beside it as
+# <library>.debug, which the stripped library names in its gnu-debuglink.
+function(sx_install_lv2_bundle target)
+  cmake_parse_arguments(ARG "" "BUNDLE" "" ${ARGN})
+  cmake_path(GET ARG_BUNDLE FILENAME bundle_name)
+  install(DIRECTORY "${ARG_BUNDLE}/" DESTINATION "${bundle_name}" COMPONENT bundle
+          PATTERN "*${CMAKE_SHARED_MODULE_SUFFIX}" EXCLUDE)
+  foreach(part library debug)
+    if(part STREQUAL "library")
+      set(component bundle)
+      set(exclude "")
+    else()
+      set(component debug-info)
+      set(exclude EXCLUDE_FROM_ALL)
+    endif()
+    install(CODE "
+      set(SX_LIBRARY \"$<TARGET_FILE:${target}>\")
+      set(SX_DEBUG_FILE \"${CMAKE_BINARY_DIR}/lv2-debug/$<TARGET_FILE_NAME:${target}>.debug\")
+      set(SX_BUNDLE_NAME \"${bundle_name}\")
+      set(SX_PART ${part})
+      set(SX_STRIP \"${CMAKE_STRIP}\")
+      set(SX_OBJCOPY \"${CMAKE_OBJCOPY}\")
+      set(SX_BUILD_TYPE \"${CMAKE_BUILD_TYPE}\")
+      include(\"${CMAKE_SOURCE_DIR}/cmake/InstallLV2Library.cmake\")" COMPONENT ${component} ${exclude})
+  endforeach()
+endfunction()
