@@ -1,5 +1,6 @@
 // The bundles played by a real host: jalv on a dummy JACK server, a note sent over JACK MIDI.
 #include "JackTestServer.h"
+#include "SpawnedProcess.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -37,46 +38,15 @@ struct Listener {
 };
 
 // jalv with a folder of the build tree's bundles on its path and its input held open (it reads commands from it).
-class Jalv {
-public:
-    Jalv(const std::string& server, const std::string& clientName, const std::string& uri, const std::string& lv2Path) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        input_ = fds[1];
-        std::vector<std::string> args{"jalv", "-x", "-n", clientName, uri};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server, "LV2_PATH=" + lv2Path,
-                                             "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "jalv", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[0]);
-    }
-    ~Jalv() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-        if (input_ >= 0) close(input_);
-    }
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = 0;
-    int input_ = -1;
-};
+SpawnedProcess jalv(const std::string& server, const std::string& clientName, const std::string& uri,
+                    const std::string& lv2Path) {
+    return SpawnedProcess({"jalv", "-x", "-n", clientName, uri},
+                          {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
+                                                                   "LV2_PATH=" + lv2Path, "JACK_NO_AUDIO_RESERVATION=1",
+                                                                   "PATH=/usr/bin:/bin"},
+                           .inputHeldOpen = true,
+                           .errorsToNull = false});
+}
 
 }  // namespace
 
@@ -95,8 +65,8 @@ TEST_P(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
     JackTestServer server("lv2-jalv");
     ASSERT_TRUE(server.connect()) << "no dummy JACK server";
     const std::string serverName = "lv2-jalv-" + std::to_string(getpid());
-    Jalv jalv(serverName, bundle.client, bundle.uri, bundle.lv2Path);
-    ASSERT_TRUE(jalv.started());
+    const auto host = jalv(serverName, bundle.client, bundle.uri, bundle.lv2Path);
+    ASSERT_TRUE(host.started());
     const std::string client = bundle.client;
 
     jack_status_t status;

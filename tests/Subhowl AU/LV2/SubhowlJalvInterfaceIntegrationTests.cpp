@@ -4,6 +4,7 @@
 #include "JackTestServer.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
+#include "SpawnedProcess.h"
 #include "ScreenStyle.h"
 #include "UIImage.h"
 #include "XTestClient.h"
@@ -70,44 +71,17 @@ double overtoneShare(const std::vector<float>& sound, double cut) {
 }
 
 // jalv.gtk3 showing the plug-in's own interface, in a home of its own.
-class JalvWindow {
-public:
-    JalvWindow(const std::string& server, const std::string& clientName, const std::string& home) {
-        std::vector<std::string> args{"jalv.gtk3", "--jack-name", clientName, "-x", "urn:subhowl:instrument"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment{"JACK_DEFAULT_SERVER=" + server,
-                                             "LV2_PATH=" SX_SUBHOWL_BUNDLE "/..",
-                                             "JACK_NO_AUDIO_RESERVATION=1",
-                                             "PATH=/usr/bin:/bin",
-                                             "HOME=" + home,
-                                             "DISPLAY=" + std::string(std::getenv("DISPLAY")),
-                                             "NO_AT_BRIDGE=1"};
-        std::vector<char*> envp;
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "jalv.gtk3", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~JalvWindow() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t pid_ = 0;
-};
+SpawnedProcess jalvWindow(const std::string& server, const std::string& clientName, const std::string& home) {
+    return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-x", "urn:subhowl:instrument"},
+                          {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
+                                                                   "LV2_PATH=" SX_SUBHOWL_BUNDLE "/..",
+                                                                   "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin",
+                                                                   "HOME=" + home,
+                                                                   "DISPLAY=" + std::string(std::getenv("DISPLAY")),
+                                                                   "NO_AT_BRIDGE=1"},
+                           .inputHeldOpen = false,
+                           .errorsToNull = false});
+}
 
 // The top-level window of that name.
 std::optional<Window> windowNamed(Display* display, Window under, const std::string& name) {
@@ -178,7 +152,7 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     JackTestServer server("lv2-jalv-ui");
     ASSERT_TRUE(server.connect()) << "no dummy JACK server";
     const std::string serverName = "lv2-jalv-ui-" + std::to_string(getpid());
-    JalvWindow jalv(serverName, "subhowlui", home.string());
+    auto jalv = jalvWindow(serverName, "subhowlui", home.string());
     ASSERT_TRUE(jalv.started());
 
     // jalv's window carries the plug-in's name; the interface is a window of the container's size inside it.

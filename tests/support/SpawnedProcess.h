@@ -1,0 +1,84 @@
+#pragma once
+
+// A program a test starts beside itself (a JACK server, a host): its output to /dev/null, its input from /dev/null
+// or from a pipe the test holds open (a program that reads commands ends when its input does). Asked to end
+// (SIGTERM) when the test lets it go, killed when it has not ended after five seconds.
+
+#include "WaitFor.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+class SpawnedProcess {
+public:
+    struct Options {
+        std::optional<std::vector<std::string>> environment;  // the test's own when none
+        bool inputHeldOpen = false;
+        bool errorsToNull = false;
+    };
+
+    SpawnedProcess(std::vector<std::string> args, const Options& options) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int fds[2] = {-1, -1};
+        if (options.inputHeldOpen && pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (options.inputHeldOpen) {
+            posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+            posix_spawn_file_actions_addclose(&actions, fds[1]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (options.errorsToNull) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(),
+                         options.environment ? envp.data() : environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (options.inputHeldOpen) {
+            close(fds[0]);
+            input_ = fds[1];
+        }
+    }
+    ~SpawnedProcess() {
+        stop();
+        if (input_ >= 0) close(input_);
+    }
+    SpawnedProcess(const SpawnedProcess&) = delete;
+    SpawnedProcess& operator=(const SpawnedProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Whether it still runs (one that ended is reaped here).
+    bool running() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+        return pid_ > 0;
+    }
+
+    void stop() {
+        if (pid_ > 0 && kill(pid_, SIGTERM) == 0) {
+            if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int input_ = -1;
+};
