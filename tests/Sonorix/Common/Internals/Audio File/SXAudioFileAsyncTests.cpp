@@ -216,8 +216,9 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
     EXPECT_TRUE(std::equal(second[1].begin(), second[1].end(), source[1].begin() + 44100));
     EXPECT_TRUE(logged("ExportFactory: exporting session #" + std::to_string(firstID)));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #" + std::to_string(firstID + 4)));
-    EXPECT_TRUE(logged("ExportFactory: All exports have been completed"));
+    // The queue says it is done after the last completion handler has returned.
     EXPECT_TRUE(waitFor([] { return !ExportFactory::isBusy(); }));
+    EXPECT_TRUE(waitFor([&] { return logged("ExportFactory: All exports have been completed"); }));
 }
 
 // A refused request reports once, before returning, and takes no id; an export that fails keeps the old output.
