@@ -63,14 +63,14 @@ void SXAbstractPlayer::stopFaderAutomation() {
     if (faderNode_) faderNode_->stopAutomation();
 }
 
-std::optional<uint32_t> SXAbstractPlayer::frameCount(double seconds) const {
-    const double frames = std::trunc(seconds * sampleRate());
+std::optional<uint32_t> SXAbstractPlayer::framesFor(double seconds) const {
+    const double frames = std::trunc(seconds * automationSampleRate());
     if (!std::isfinite(frames) || frames < 0 || frames >= 4294967296.0) return std::nullopt;
     return uint32_t(frames);
 }
 
-std::optional<int64_t> SXAbstractPlayer::framePosition(double seconds) const {
-    const double frames = std::trunc(seconds * sampleRate());
+std::optional<int64_t> SXAbstractPlayer::positionFor(double seconds) const {
+    const double frames = std::trunc(seconds * automationSampleRate());
     // 2^63 is the first double beyond the range; -2^63 itself fits.
     if (!std::isfinite(frames) || frames >= 9223372036854775808.0 || frames < -9223372036854775808.0)
         return std::nullopt;
@@ -87,17 +87,17 @@ bool SXAbstractPlayer::scheduleFader(const std::shared_ptr<AVAudioTime>& audioTi
     std::optional<uint32_t> offsetFrames = 0, inFrames = 0, outFrames = 0, outOffset = 0;
     std::optional<int64_t> outAt = 0;
     if (fadesIn) {
-        offsetFrames = frameCount(offsetTime_);
-        inFrames = frameCount(fade_.inTime());
+        offsetFrames = framesFor(offsetTime_);
+        inFrames = framesFor(fade_.inTime());
     }
     if (fade_.outTime() > 0) {
         const double lead = (endTime() - startTime()) - fade_.outTime();
-        outFrames = frameCount(fade_.outTime());
+        outFrames = framesFor(fade_.outTime());
         if (offsetTime_ > 0 && lead < 0) {  // the fade-out should already be under way
             outAt = 0;
-            outOffset = frameCount(-lead);
+            outOffset = framesFor(-lead);
         } else {
-            const auto leadFrames = framePosition(lead);
+            const auto leadFrames = positionFor(lead);
             int64_t at = 0;
             if (leadFrames && !__builtin_add_overflow(startFrame, *leadFrames, &at))
                 outAt = at;
@@ -129,7 +129,7 @@ bool SXAbstractPlayer::scheduleFader(const std::shared_ptr<AVAudioTime>& audioTi
 }
 
 void SXAbstractPlayer::fadeOut(double duration, std::optional<double> taper) {
-    const auto frames = frameCount(duration);
+    const auto frames = framesFor(duration);
     if (!frames) {
         SXLog("Fade-out time does not convert to frames:", duration);
         return;
@@ -138,7 +138,8 @@ void SXAbstractPlayer::fadeOut(double duration, std::optional<double> taper) {
         faderNode_->stopAutomation();
         faderNode_->addAutomationPoint(Fade::minimumGain, AUEventSampleTimeImmediate, 0, *frames,
                                        taper.value_or(fade_.outTaper()));
-        faderNode_->startAutomation(AVAudioTime::make(AudioGetCurrentHostTime(), int64_t(0), sampleRate()), nullptr);
+        faderNode_->startAutomation(AVAudioTime::make(AudioGetCurrentHostTime(), int64_t(0), automationSampleRate()),
+                                    nullptr);
     }
 }
 

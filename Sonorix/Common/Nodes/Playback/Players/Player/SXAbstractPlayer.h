@@ -110,6 +110,8 @@ public:
     virtual bool isFaded() const { return fade_.inTime() > 0 || fade_.outTime() > 0; }
     virtual double duration() const { return 0.0; }
     virtual double sampleRate() const;
+    // The rate the fader's automation counts frames at (fade lengths, offsets, positions): sampleRate here.
+    virtual double automationSampleRate() const { return sampleRate(); }
 
     virtual void initialize(bool /*restartIfPlaying*/) {}
     virtual void play() {}
@@ -129,9 +131,9 @@ public:
 
     const std::shared_ptr<Timer>& stopEnvelopeTimer() const { return stopEnvelopeTimer_; }
 
-    // Seconds as frames at the player's rate, truncated toward zero: a count below 2^32, or a signed position.
-    std::optional<uint32_t> frameCount(double seconds) const;
-    std::optional<int64_t> framePosition(double seconds) const;
+    // Seconds as frames of the automation's clock, truncated toward zero: a count below 2^32, or a signed position.
+    std::optional<uint32_t> framesFor(double seconds) const;
+    std::optional<int64_t> positionFor(double seconds) const;
 
 protected:
     void setIsPlaying(bool playing) { isPlaying_ = playing; }
