@@ -330,6 +330,17 @@ TEST_F(SXPlayerTest, PauseAtAPositionAndResumeFromIt) {
     EXPECT_NEAR(out[0], (std::floor(at * kRate) + 1) / (6 * kRate), 1e-6);
     EXPECT_NEAR(player->currentTime(), at + (4096 - 512) / kRate, 1e-6);  // as of the last cycle's start
 
+    // A new position while playing plays on from there; position and audio time convert both ways.
+    player->setPosition(1.0);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(renderPumping(512)[0], (44100 + 1) / (6 * kRate), 1e-6);
+    auto last = player->playerNode()->lastRenderTime();
+    EXPECT_NEAR(player->position(last), 1.0, 1e-9);
+    auto later = player->audioTime(1.5);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->sampleTime(), last->sampleTime() + 22050);
+    EXPECT_NEAR(player->position(later), 1.5, 1e-9);
+
     // A pause position at or past the end resumes from 0.
     player->stop();
     player->setPauseTime(7.0);
