@@ -19,23 +19,6 @@ namespace {
 using SignalAnalysis::rms;
 using SignalAnalysis::slice;
 
-// Writes float samples (one vector per channel) to a WAV file at that rate.
-void writeSamples(const std::filesystem::path& path, double rate, const std::vector<std::vector<float>>& channels) {
-    nlohmann::json settings{{AVSampleRateKey, rate},
-                            {AVNumberOfChannelsKey, channels.size()},
-                            {AVFormatIDKey, kAudioFormatLinearPCM},
-                            {AVLinearPCMBitDepthKey, 32},
-                            {AVLinearPCMIsFloatKey, true}};
-    AVAudioFile file(path, settings);
-    const auto frames = AVAudioFrameCount(channels[0].size());
-    auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        std::copy(channels[c].begin(), channels[c].end(), buffer->floatChannelData()[c]);
-    buffer->setFrameLength(frames);
-    file.write(*buffer);
-    file.close();
-}
-
 class SXPlayerTest : public SonorixEngineFixture {
 protected:
     static constexpr double kRate = 44100;
@@ -45,7 +28,7 @@ protected:
                                    double amplitude = 0.5, double rate = kRate) {
         const auto frames = std::size_t(std::llround(seconds * rate));
         auto tone = SignalAnalysis::sine(frequency, rate, frames, amplitude);
-        writeSamples(folder / name, rate, {tone, tone});
+        AudioTestFiles::writeSamples(folder / name, rate, {tone, tone});
         return folder / name;
     }
     // A stereo file whose frame i holds (i + 1) / frames: where a sample came from can be read off its value.
@@ -53,7 +36,7 @@ protected:
         const auto frames = std::size_t(std::llround(seconds * kRate));
         std::vector<float> ramp(frames);
         for (std::size_t i = 0; i < frames; ++i) ramp[i] = float(double(i + 1) / double(frames));
-        writeSamples(folder / name, kRate, {ramp, ramp});
+        AudioTestFiles::writeSamples(folder / name, kRate, {ramp, ramp});
         return folder / name;
     }
     std::shared_ptr<SXPlayer> playerFor(const std::filesystem::path& path) {
