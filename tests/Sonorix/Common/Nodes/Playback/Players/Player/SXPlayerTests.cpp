@@ -167,6 +167,12 @@ TEST_F(SXPlayerTest, AFilePlaysFromItsStartWithItsLevelAndLength) {
     player->play();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->frameCount(), 88200u);
+    // No fades: one full-gain point at once, and the fader neither started nor automated.
+    auto* automation = player->faderNode()->parameterAutomation();
+    ASSERT_EQ(automation->numberOfPoints(), 5);
+    EXPECT_EQ(automation->point(3).sampleTime, AUEventSampleTimeImmediate);
+    EXPECT_EQ(automation->point(3).value, 1.0f);
+    EXPECT_FALSE(automation->anchorTime());
     EXPECT_FALSE(player->faderNode()->isStarted());
     auto out = renderPumping(88200 + 4096);
     EXPECT_EQ(SignalAnalysis::onset(out, 1e-3), 1u);  // sin(0) = 0: the first frame is silent by itself
@@ -237,19 +243,26 @@ TEST_F(SXPlayerTest, LoopsJoinSeamlesslyOrRestartOncePerPass) {
 // Fades follow their curves: from the file through the fader's automation (the fade-in starts 512 frames into the
 // playback), and baked into a looping buffer.
 TEST_F(SXPlayerTest, FadeEnvelopesFollowTheirCurves) {
-    auto player = playerFor(sineFile("fade.wav", 2.0));
-    player->fade().setInTime(0.5);
-    player->fade().setOutTime(0.5);
-    player->play();
-    EXPECT_TRUE(player->faderNode()->isStarted());
-    auto out = renderPumping(88200 + 2048);
     const double full = 0.5 / std::sqrt(2.0);
-    EXPECT_LT(rms(slice(out, 0, 512)), 1e-4);  // gain 0 until the fade-in point
-    // Fade-in: taper 3, skew 0.3333 over 0.5 s from frame 512; fade-out: taper 0.3333, skew 1 over 0.5 s from
-    // 1.5 s + 512 frames, cut off where the file ends.
-    expectRampEnvelope(out, 441 * 2, 22050, 512, 22050, 0, 1, 3.0, 0.3333, full);
-    EXPECT_NEAR(rms(slice(out, 44100, 4410)), full, 0.02 * full);
-    expectRampEnvelope(out, 66150 + 882, 88200 - 66150 - 882, 66150 + 512, 22050, 1, 0, 0.3333, 1.0, full);
+    // The points land at the same places in the sound wherever rendering stands when playing starts.
+    for (std::size_t leadIn : {0u, 700u}) {
+        SCOPED_TRACE(leadIn);
+        restart();
+        auto player = playerFor(sineFile("fade.wav", 2.0));
+        player->fade().setInTime(0.5);
+        player->fade().setOutTime(0.5);
+        renderPumping(leadIn);
+        player->play();
+        EXPECT_TRUE(player->faderNode()->isStarted());
+        auto out = renderPumping(88200 + 2048);
+        EXPECT_LT(rms(slice(out, 0, 512)), 1e-4);  // gain 0 until the fade-in point
+        // Fade-in: taper 3, skew 0.3333 over 0.5 s from frame 512; fade-out: taper 0.3333, skew 1 over 0.5 s from
+        // 1.5 s + 512 frames, cut off where the file ends.
+        expectRampEnvelope(out, 441 * 2, 22050, 512, 22050, 0, 1, 3.0, 0.3333, full);
+        EXPECT_NEAR(rms(slice(out, 44100, 4410)), full, 0.02 * full);
+        expectRampEnvelope(out, 66150 + 882, 88200 - 66150 - 882, 66150 + 512, 22050, 1, 0, 0.3333, 1.0, full);
+        player->stop();
+    }
 
     // From the buffer: a seamless loop with the fade baked in, and the fader only given its gain.
     restart();
@@ -272,19 +285,20 @@ TEST_F(SXPlayerTest, FadeEnvelopesFollowTheirCurves) {
 
 // Reversed buffers read the window from the end of the file backwards; normalised ones peak at 1.
 TEST_F(SXPlayerTest, ReversedAndNormalisedBuffers) {
-    auto player = playerFor(rampFile("ramp.wav", 4.0));
+    // A 5 s file, the window 1 ... 2.5 s: file frames 2.5 s ... 4 s, last first.
+    auto player = playerFor(rampFile("ramp.wav", 5.0));
     player->setStartTime(1);
-    player->setEndTime(3);
+    player->setEndTime(2.5);
     player->setIsReversed(true);
-    EXPECT_EQ(player->startingFrame(), 44100);
-    EXPECT_EQ(player->endingFrame(), 3 * 44100);
+    EXPECT_EQ(player->startingFrame(), 110250);
+    EXPECT_EQ(player->endingFrame(), 176400);
     player->play();
-    auto out = renderPumping(88200 + 1024);
-    const double frames = 4 * 44100;
-    EXPECT_NEAR(out[0], 3 * 44100 / frames, 1e-6);  // file frame 3 s - 1 comes first
-    EXPECT_NEAR(out[88199], (44100 + 1) / frames, 1e-6);
-    for (std::size_t i = 1; i < 88200; i += 1001) EXPECT_LT(out[i], out[i - 1]);
-    EXPECT_TRUE(SignalAnalysis::isSilent(slice(out, 88200, 1024)));
+    auto out = renderPumping(66150 + 1024);
+    const double frames = 5 * 44100;
+    EXPECT_NEAR(out[0], 176400 / frames, 1e-6);  // file frame 4 s - 1 comes first
+    EXPECT_NEAR(out[66149], (110250 + 1) / frames, 1e-6);
+    for (std::size_t i = 1; i < 66150; i += 1001) EXPECT_LT(out[i], out[i - 1]);
+    EXPECT_TRUE(SignalAnalysis::isSilent(slice(out, 66150, 1024)));
 
     restart();
     auto quiet = playerFor(sineFile("quiet.wav", 0.5, 441, 0.25));
@@ -316,7 +330,10 @@ TEST_F(SXPlayerTest, PauseAtAPositionAndResumeFromIt) {
     // A new position while playing plays on from there; position and audio time convert both ways.
     player->setPosition(1.0);
     EXPECT_TRUE(player->isPlaying());
-    EXPECT_NEAR(renderPumping(512)[0], (44100 + 1) / (6 * kRate), 1e-6);
+    EXPECT_NEAR(rig->render(1024)[0], (44100 + 1) / (6 * kRate), 1e-6);
+    // The stopped playback's completion, reaching the main queue while this one plays, does not end it.
+    DispatchQueue::main().runUntil([] { return false; }, 0.01);
+    EXPECT_TRUE(player->isPlaying());
     auto last = player->playerNode()->lastRenderTime();
     EXPECT_NEAR(player->position(last), 1.0, 1e-9);
     auto later = player->audioTime(1.5);
