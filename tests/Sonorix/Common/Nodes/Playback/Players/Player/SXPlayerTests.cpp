@@ -335,10 +335,10 @@ TEST_F(SXPlayerTest, PauseAtAPositionAndResumeFromIt) {
     DispatchQueue::main().runUntil([] { return false; }, 0.01);
     EXPECT_TRUE(player->isPlaying());
     auto last = player->playerNode()->lastRenderTime();
-    EXPECT_NEAR(player->position(last), 1.0, 1e-9);
+    EXPECT_NEAR(player->position(last), 1.0 + 512 / kRate, 1e-9);  // the second cycle's start
     auto later = player->audioTime(1.5);
     ASSERT_TRUE(later);
-    EXPECT_EQ(later->sampleTime(), last->sampleTime() + 22050);
+    EXPECT_EQ(later->sampleTime(), last->sampleTime() - 512 + 22050);
     EXPECT_NEAR(player->position(later), 1.5, 1e-9);
 
     // A pause position at or past the end resumes from 0.
