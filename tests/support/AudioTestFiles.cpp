@@ -56,6 +56,21 @@ void writeTone(const std::filesystem::path& path, const Tone& tone, int bits, bo
     file.close();
 }
 
+void writeSamples(const std::filesystem::path& path, double sampleRate, const std::vector<std::vector<float>>& channels) {
+    AVAudioFile file(path, {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, sampleRate},
+                            {AVNumberOfChannelsKey, channels.size()}, {AVLinearPCMBitDepthKey, 32},
+                            {AVLinearPCMIsFloatKey, true}});
+    const auto frames = AVAudioFrameCount(channels.empty() ? 0 : channels[0].size());
+    if (frames > 0) {
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            std::copy(channels[c].begin(), channels[c].end(), buffer->floatChannelData()[c]);
+        buffer->setFrameLength(frames);
+        file.write(*buffer);
+    }
+    file.close();
+}
+
 bool encodeTone(const std::filesystem::path& path, const Tone& tone, const char* encoderName, const char* muxer,
                 int bitRate) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);

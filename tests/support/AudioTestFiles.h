@@ -31,6 +31,9 @@ std::vector<float> toneChannel(const Tone& tone, uint32_t channel);
 // the path's extension, or AAC (bits 0) into an M4A file at `bitRate`.
 void writeTone(const std::filesystem::path& path, const Tone& tone, int bits, bool isFloat = false, int bitRate = 128000);
 
+// Writes float samples, one vector per channel (all of one length), into a 32-bit float WAV file at the rate.
+void writeSamples(const std::filesystem::path& path, double sampleRate, const std::vector<std::vector<float>>& channels);
+
 // Encodes a tone with an FFmpeg encoder ("libmp3lame", "aac") into a container ("mp3", "adts", "ipod").
 // False when this build has no such encoder or muxer.
 bool encodeTone(const std::filesystem::path& path, const Tone& tone, const char* encoder, const char* muxer,

@@ -3,6 +3,7 @@
 #include "AVAudioUnitVarispeed.h"
 #include "NSException.h"
 #include "NullAudioDevice.h"
+#include "OfflineStereoRender.h"
 #include "SignalAnalysis.h"
 #include "TestAudioUnits.h"
 
@@ -42,15 +43,7 @@ protected:
         engine->start();
     }
     std::pair<std::vector<float>, std::vector<float>> render(std::size_t frames) {
-        auto buffer = AVAudioPCMBuffer::make(format, 512);
-        std::vector<float> left, right;
-        while (left.size() < frames) {
-            auto n = AVAudioFrameCount(std::min<std::size_t>(512, frames - left.size()));
-            EXPECT_EQ(engine->renderOffline(n, *buffer), AVAudioEngineManualRenderingStatus::success);
-            left.insert(left.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + n);
-            right.insert(right.end(), buffer->floatChannelData()[1], buffer->floatChannelData()[1] + n);
-        }
-        return {left, right};
+        return renderStereoOffline(*engine, format, frames);
     }
 
     std::shared_ptr<AVAudioEngine> engine;

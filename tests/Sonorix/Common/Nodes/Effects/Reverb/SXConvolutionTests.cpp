@@ -13,20 +13,6 @@ namespace {
 
 using SXConvolutionTest = SonorixEngineFixture;
 
-// A float WAV of the channels at the rate.
-void writeResponse(const std::filesystem::path& path, double rate, const std::vector<std::vector<float>>& channels) {
-    AVAudioFile file(path, {{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, rate},
-                            {AVNumberOfChannelsKey, channels.size()}, {AVLinearPCMBitDepthKey, 32},
-                            {AVLinearPCMIsFloatKey, true}});
-    const auto frames = AVAudioFrameCount(channels[0].size());
-    auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        std::copy(channels[c].begin(), channels[c].end(), buffer->floatChannelData()[c]);
-    buffer->setFrameLength(frames);
-    file.write(*buffer);
-    file.close();
-}
-
 std::vector<float> decayingNoise(std::size_t frames, unsigned seed) {
     std::mt19937 noise(seed);
     std::uniform_real_distribution<float> sample(-1, 1);
@@ -55,7 +41,7 @@ std::vector<std::vector<float>> processed(SXConvolutionDSP& kernel, const std::v
 TEST_F(SXConvolutionTest, EveryChannelIsTheDirectConvolutionScaledByOneTwentiethOnePartitionLate) {
     AudioTestFiles::ScratchFolder folder("convolution");
     const auto response = decayingNoise(300, 3);
-    writeResponse(folder / "mono.wav", 44100, {response});
+    AudioTestFiles::writeSamples(folder / "mono.wav", 44100, {response});
     constexpr int partition = 64;
     auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "mono.wav"), partition);
     ASSERT_TRUE(node->internalAU());
@@ -84,8 +70,8 @@ TEST_F(SXConvolutionTest, EveryChannelIsTheDirectConvolutionScaledByOneTwentieth
 TEST_F(SXConvolutionTest, ResponsesLoadAtTheirWholeConvertedLengthAtTheFrameworksRate) {
     AudioTestFiles::ScratchFolder folder("convolution-rates");
     const auto response = decayingNoise(1001, 5);
-    writeResponse(folder / "mono.wav", 22050, {response});
-    writeResponse(folder / "stereo.wav", 22050, {response, response});
+    AudioTestFiles::writeSamples(folder / "mono.wav", 22050, {response});
+    AudioTestFiles::writeSamples(folder / "stereo.wav", 22050, {response, response});
     for (const char* name : {"mono.wav", "stereo.wav"}) {
         auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / name), 256);
         EXPECT_EQ(kernelOf(node).tableLength(), 2002u) << name;  // 1001 frames at 22.05 kHz read at 44.1 kHz
@@ -96,7 +82,7 @@ TEST_F(SXConvolutionTest, ResponsesLoadAtTheirWholeConvertedLengthAtTheFramework
 TEST_F(SXConvolutionTest, ARefusedFileIsLoggedAndTheNodePassesItsInput) {
     AudioTestFiles::ScratchFolder folder("convolution-refused");
     const auto response = decayingNoise(100, 7);
-    writeResponse(folder / "three.wav", 44100, {response, response, response});
+    AudioTestFiles::writeSamples(folder / "three.wav", 44100, {response, response, response});
     AudioTestFiles::writeBytes(folder / "noise.wav", std::vector<char>(500, 'x'));
     struct RefusedCase {
         std::string file;
@@ -120,7 +106,7 @@ TEST_F(SXConvolutionTest, ARefusedFileIsLoggedAndTheNodePassesItsInput) {
 
 TEST_F(SXConvolutionTest, APartitionLengthThatIsNoPowerOfTwoFallsBackTo2048WithALogLine) {
     AudioTestFiles::ScratchFolder folder("convolution-partition");
-    writeResponse(folder / "mono.wav", 44100, {decayingNoise(100, 2)});
+    AudioTestFiles::writeSamples(folder / "mono.wav", 44100, {decayingNoise(100, 2)});
     for (int64_t length : {int64_t(1000), int64_t(2), int64_t(1) << 20, int64_t(-4)}) {
         capture.clear();
         auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "mono.wav"), length);
@@ -132,8 +118,8 @@ TEST_F(SXConvolutionTest, APartitionLengthThatIsNoPowerOfTwoFallsBackTo2048WithA
 
 TEST_F(SXConvolutionTest, TheSoundStaysThroughAStopALaterReadAndAReleaseAndReallocation) {
     AudioTestFiles::ScratchFolder folder("convolution-lifecycle");
-    writeResponse(folder / "first.wav", 44100, {decayingNoise(200, 1)});
-    writeResponse(folder / "second.wav", 44100, {decayingNoise(50, 2)});
+    AudioTestFiles::writeSamples(folder / "first.wav", 44100, {decayingNoise(200, 1)});
+    AudioTestFiles::writeSamples(folder / "second.wav", 44100, {decayingNoise(50, 2)});
     auto node = SXConvolution::make(nullptr, URL::fileURLWithPath(folder / "first.wav"), 32);
     auto& kernel = kernelOf(node);
     const std::vector<std::vector<float>> input(2, decayingNoise(600, 4));

@@ -1,0 +1,204 @@
+#include "AVAudioEngine.h"
+#include "AVAudioFile.h"
+#include "AVAudioPlayerNode.h"
+#include "AudioTestFiles.h"
+#include "NSException.h"
+#include "NullAudioDevice.h"
+#include "OfflineStereoRender.h"
+#include "SignalAnalysis.h"
+#include "TestAudioUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr double kRate = 44100;
+
+// A player node straight into the output, rendered offline in 512-frame cycles.
+class PlayerNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto device = std::make_shared<NullAudioDevice>(kRate, 256);
+        device->setManualPumping(true);
+        engine = AVAudioEngine::make(device);
+        player = AVAudioPlayerNode::make();
+        engine->attach(player);
+        engine->connect(player, engine->outputNode(), 0, 0, format);
+        engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, 512);
+        engine->start();
+    }
+    std::pair<std::vector<float>, std::vector<float>> render(std::size_t frames) {
+        return renderStereoOffline(*engine, format, frames);
+    }
+    static std::shared_ptr<AVAudioPCMBuffer> buffer(const std::vector<float>& samples, AVAudioChannelCount channels = 1) {
+        auto b = AVAudioPCMBuffer::make(*AVAudioFormat::standardFormat(kRate, channels), AVAudioFrameCount(samples.size()));
+        b->setFrameLength(AVAudioFrameCount(samples.size()));
+        for (AVAudioChannelCount c = 0; c < channels; ++c) std::copy(samples.begin(), samples.end(), b->floatChannelData()[c]);
+        return b;
+    }
+    static std::vector<float> ramp(std::size_t frames) {
+        std::vector<float> r(frames);
+        for (std::size_t i = 0; i < frames; ++i) r[i] = float(i + 1) / float(frames);
+        return r;
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    }
+
+    AVAudioFormat format = TestAudioUnits::stereo(kRate);
+    std::shared_ptr<AVAudioEngine> engine;
+    std::shared_ptr<AVAudioPlayerNode> player;
+};
+
+// A buffer or a file segment given a sample time starts at that frame of the player's timeline, which begins at
+// the first cycle after play; each completes once, after its last frame was rendered, with its callback type.
+TEST_F(PlayerNode, BuffersAndSegmentsStartAtTheirSampleTimeAndCompleteOnce) {
+    AudioTestFiles::ScratchFolder folder("player-node");
+    const auto path = folder / "tone.wav";
+    AudioTestFiles::writeTone(path, {kRate, 1, 4000, 440, 0.5}, 32, true);
+    auto file = AVAudioFile::makeForReading(path);
+    const auto tone = AudioTestFiles::toneChannel({kRate, 1, 4000, 440, 0.5}, 0);
+
+    for (bool segment : {false, true}) {
+        SCOPED_TRACE(segment ? "segment" : "buffer");
+        SetUp();
+        render(1024);  // the player's timeline starts where playing starts, not at the engine's 0
+        std::atomic<int> completions{0};
+        std::atomic<int> type{-1};
+        auto done = [&](AVAudioPlayerNodeCompletionCallbackType t) { type = int(t); ++completions; };
+        const auto at = AVAudioTime::make(int64_t(700), kRate);
+        if (segment)
+            player->scheduleSegment(file, 100, 2000, at, AVAudioPlayerNodeCompletionCallbackType::dataRendered, done);
+        else
+            player->scheduleBuffer(buffer(std::vector<float>(tone.begin() + 100, tone.begin() + 2100)), at,
+                                   AVAudioPlayerNodeBufferOptions::none,
+                                   AVAudioPlayerNodeCompletionCallbackType::dataRendered, done);
+        player->play();
+        auto [left, right] = render(2800);
+        EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(left, 0, 700)));
+        for (std::size_t i = 0; i < 2000; i += 97) {
+            EXPECT_NEAR(left[700 + i], tone[100 + i], 1e-6) << i;
+            EXPECT_EQ(right[700 + i], left[700 + i]);  // a mono item feeds both sides
+        }
+        EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(left, 2700, 100)));
+        EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+        render(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(type, int(AVAudioPlayerNodeCompletionCallbackType::dataRendered));
+    }
+}
+
+// Items scheduled without a time follow each other with no gap; a looping buffer repeats with no step at the
+// join (a sine of whole cycles stays the continuous sine) and never completes on its own.
+TEST_F(PlayerNode, UntimedItemsFollowOnAndALoopJoinsWithoutAStep) {
+    const auto first = ramp(300);
+    player->scheduleBuffer(buffer(first), nullptr, AVAudioPlayerNodeBufferOptions::none,
+                           AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr);
+    // 441 frames: four cycles of 400 Hz.
+    const auto cycle = SignalAnalysis::sine(400, kRate, 441, 0.5);
+    std::atomic<int> loopDone{0};
+    player->scheduleBuffer(buffer(std::vector<float>(cycle.begin(), cycle.end())), nullptr,
+                           AVAudioPlayerNodeBufferOptions::loops, AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                           [&](AVAudioPlayerNodeCompletionCallbackType) { ++loopDone; });
+    player->play();
+    auto [left, right] = render(300 + 441 * 20);
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_FLOAT_EQ(left[i], first[i]);
+    const auto continuous = SignalAnalysis::sine(400, kRate, 441 * 20, 0.5);
+    double worst = 0;
+    for (std::size_t i = 0; i < continuous.size(); ++i) worst = std::max(worst, double(std::fabs(left[300 + i] - continuous[i])));
+    EXPECT_LT(worst, 1e-5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(loopDone, 0);
+    player->stop();
+    EXPECT_EQ(loopDone, 1);
+}
+
+// An interrupting buffer replaces what plays from the next cycle on; the replaced item completes.
+TEST_F(PlayerNode, InterruptsReplaceWhatIsScheduled) {
+    std::atomic<int> replaced{0}, later{0};
+    player->scheduleBuffer(buffer(std::vector<float>(44100, 0.25f)), nullptr, AVAudioPlayerNodeBufferOptions::none,
+                           AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                           [&](AVAudioPlayerNodeCompletionCallbackType) { ++replaced; });
+    player->scheduleBuffer(buffer(std::vector<float>(512, 0.75f)), nullptr, AVAudioPlayerNodeBufferOptions::none,
+                           AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                           [&](AVAudioPlayerNodeCompletionCallbackType) { ++later; });
+    player->play();
+    EXPECT_EQ(render(1024).first[1023], 0.25f);
+    player->scheduleBuffer(buffer(std::vector<float>(44100, 0.5f)), nullptr,
+                           AVAudioPlayerNodeBufferOptions::loops | AVAudioPlayerNodeBufferOptions::interrupts,
+                           AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr);
+    auto left = render(2048).first;
+    EXPECT_EQ(left[0], 0.5f);
+    EXPECT_EQ(left[2047], 0.5f);
+    EXPECT_TRUE(waitFor([&] { return replaced == 1 && later == 1; }));
+}
+
+// Stopping drops what waits and runs every pending completion before it returns; the node falls silent, and a new
+// play starts the timeline at 0 again.
+TEST_F(PlayerNode, StopFiresPendingCompletionsAndSilences) {
+    std::atomic<int> completions{0};
+    for (int i = 0; i < 3; ++i)
+        player->scheduleBuffer(buffer(std::vector<float>(4096, 0.5f)), nullptr, AVAudioPlayerNodeBufferOptions::none,
+                               AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                               [&](AVAudioPlayerNodeCompletionCallbackType) { ++completions; });
+    player->play();
+    render(1024);
+    player->stop();
+    EXPECT_EQ(completions, 3);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(SignalAnalysis::isSilent(render(1024).first));
+    player->scheduleBuffer(buffer(std::vector<float>(64, 0.5f)), AVAudioTime::make(int64_t(10), kRate),
+                           AVAudioPlayerNodeBufferOptions::none, AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                           nullptr);
+    player->play();
+    EXPECT_EQ(SignalAnalysis::onset(render(512).first, 0.1), 10u);
+}
+
+// Player time counts from the first cycle after play; node and player times convert both ways (sample and host).
+TEST_F(PlayerNode, PlayerAndNodeTimesConvertBothWays) {
+    EXPECT_FALSE(player->playerTimeForNodeTime(AVAudioTime::make(int64_t(5), kRate)));
+    render(1536);
+    player->play();
+    render(1024);
+    auto last = player->lastRenderTime();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->sampleTime(), 2048);
+    auto playerTime = player->playerTimeForNodeTime(last);
+    ASSERT_TRUE(playerTime);
+    EXPECT_EQ(playerTime->sampleTime(), 512);
+    EXPECT_EQ(playerTime->sampleRate(), kRate);
+    auto back = player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(44100), kRate));
+    ASSERT_TRUE(back && back->isHostTimeValid());
+    EXPECT_EQ(back->sampleTime(), 1536 + 44100);
+    EXPECT_NEAR(AVAudioTime::secondsForHostTime(back->hostTime() - last->hostTime()), (1536 + 44100 - 2048) / kRate, 1e-6);
+    EXPECT_EQ(player->playerTimeForNodeTime(back)->sampleTime(), 44100);
+    player->stop();
+    EXPECT_FALSE(player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(0), kRate)));
+}
+
+// Volume scales and pan balances the node's own output, whatever it feeds; float samples only.
+TEST_F(PlayerNode, VolumeAndPanShapeTheOutputAndOnlyFloatBuffersPlay) {
+    player->setVolume(0.5f);
+    player->setPan(-1.0f);
+    EXPECT_EQ(player->volume(), 0.5f);
+    EXPECT_EQ(player->pan(), -1.0f);
+    player->scheduleBuffer(buffer(std::vector<float>(512, 0.8f), 2), nullptr, AVAudioPlayerNodeBufferOptions::none,
+                           AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr);
+    player->play();
+    auto [left, right] = render(512);
+    EXPECT_FLOAT_EQ(left[100], 0.4f);
+    EXPECT_EQ(right[100], 0.0f);
+    auto ints = AVAudioPCMBuffer::make(*AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, kRate, 1, false), 16);
+    EXPECT_THROW(player->scheduleBuffer(ints, nullptr, AVAudioPlayerNodeBufferOptions::none,
+                                        AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr),
+                 NSException);
+}
+
+}  // namespace

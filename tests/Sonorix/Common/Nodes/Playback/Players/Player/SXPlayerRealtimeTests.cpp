@@ -1,0 +1,65 @@
+#include "SXPlayer.h"
+
+#include "AVAudioSettings.h"
+#include "AllocationCounter.h"
+#include "AudioTestFiles.h"
+#include "LockCounter.h"
+#include "RealtimeRenderLoop.h"
+#include "SignalAnalysis.h"
+#include "SonorixEngineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SXPlayerRealtime = SonorixEngineFixture;
+
+std::shared_ptr<AVAudioPCMBuffer> constant(float value, AVAudioFrameCount frames) {
+    auto buffer = AVAudioPCMBuffer::make(SXSettings::audioFormat(), frames);
+    buffer->setFrameLength(frames);
+    for (int c = 0; c < 2; ++c) std::fill_n(buffer->floatChannelData()[c], frames, value);
+    return buffer;
+}
+
+// After its first cycle the player node renders without allocating or locking while buffers and segments start,
+// end, loop and interrupt one another, volume and pan change, and the whole file player graph runs: a 48 kHz file
+// through the converting mixer into the fader, with a fade's automation.
+TEST_F(SXPlayerRealtime, ThePlayerNodeRendersWithoutAllocatingOrLocking) {
+    AudioTestFiles::ScratchFolder folder("player-realtime");
+    AudioTestFiles::writeTone(folder / "tone48.wav", {48000, 2, 48000 * 3, 1000, 0.5}, 32, true);
+    auto player = SXPlayer::make(folder / "tone48.wav");
+    ASSERT_TRUE(player && player->mixerNode());
+    player->fade().setInTime(0.2);
+    SXManager::setOutput(player);
+    RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
+    ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+
+    player->play();
+    auto node = player->playerNode();
+    AllocationCounter::reset();
+    LockCounter::reset();
+    double heard = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        // Control-thread work between the cycles (it may allocate; the render thread must not).
+        if (cycle == 40)
+            node->scheduleBuffer(constant(0.25f, 700), nullptr, AVAudioPlayerNodeBufferOptions::loops,
+                                 AVAudioPlayerNodeCompletionCallbackType::dataRendered, [](auto) {});
+        if (cycle == 80)
+            node->scheduleBuffer(constant(0.5f, 300), nullptr, AVAudioPlayerNodeBufferOptions::interrupts,
+                                 AVAudioPlayerNodeCompletionCallbackType::dataRendered, [](auto) {});
+        if (cycle == 90) node->scheduleSegment(player->audioFile(), 1000, 20000, nullptr,
+                                               AVAudioPlayerNodeCompletionCallbackType::dataRendered, [](auto) {});
+        if (cycle % 16 == 0) player->setVolume(cycle % 32 ? 0.8 : 1.0);
+        if (cycle == 120) player->setPan(0.3);
+        AllocationCounter::Scope allocations;
+        LockCounter::Scope locks;
+        ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+        heard = std::max(heard, SignalAnalysis::peak(loop.left));
+    }
+    EXPECT_EQ(AllocationCounter::count(), 0u);
+    if (LockCounter::countsLocks()) EXPECT_EQ(LockCounter::count(), 0u);
+    EXPECT_GT(heard, 0.2);
+    player->stop();
+}
+
+}  // namespace
