@@ -27,7 +27,7 @@ void SXAudioUnitManager::insertAudioUnit(const std::string& name, int index) {
     }
     auto list = availableEffects();
     if (list.empty()) {
-        SXLog("You must call requestEffects before using this function. availableEffects is empty");
+        SXLog(emptyEffectsMessage);
         return;
     }
     auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c->name() == name; });
@@ -51,7 +51,7 @@ void SXAudioUnitManager::insertAudioUnit(const std::string& name, int index) {
         tellDelegateAddedLater(index);
         return;
     }
-    SXLog("Error: Unable to find " + name + " in availableEffects.");
+    SXLog(notFoundMessage(name));
 }
 
 void SXAudioUnitManager::storeInsertedUnit(const std::shared_ptr<AVAudioUnit>& unit, int index) {

@@ -6,15 +6,21 @@
 
 namespace {
 
-const char* const emptyEffectsMessage =
-    "You must call requestEffects before using this function. availableEffects is empty";
-
 std::shared_ptr<AVAudioUnitComponent> named(const SXAudioUnitManager::ComponentList& list, const std::string& name) {
     auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c->name() == name; });
     return found == list.end() ? nullptr : *found;
 }
 
-std::string notFoundMessage(const std::string& name) { return "Error: Unable to find " + name + " in availableEffects."; }
+// Asks the platform for a unit of a listed component; the completion gets it, or none after the message.
+template <typename Unit>
+void instantiateListed(const AVAudioUnitComponent& component,
+                       void (*create)(const AudioComponentDescription&, std::function<void(std::shared_ptr<Unit>)>),
+                       std::function<void(std::shared_ptr<Unit>)> completionHandler) {
+    create(component.audioComponentDescription(), [completionHandler = std::move(completionHandler)](auto unit) {
+        if (!unit) SXLog("Unable to create audioUnit");
+        completionHandler(unit);
+    });
+}
 
 }  // namespace
 
@@ -59,10 +65,7 @@ void SXAudioUnitManager::createEffect(const std::string& name, EffectHandler com
         return;
     }
     if (auto component = named(list, name)) {
-        createEffectAudioUnit(component->audioComponentDescription(), [completionHandler](auto unit) {
-            if (!unit) SXLog("Unable to create audioUnit");
-            completionHandler(unit);
-        });
+        instantiateListed(*component, &createEffectAudioUnit, std::move(completionHandler));
         return;
     }
     auto unit = createInternalEffect(name);
@@ -71,25 +74,15 @@ void SXAudioUnitManager::createEffect(const std::string& name, EffectHandler com
 }
 
 void SXAudioUnitManager::createInstrument(const std::string& name, InstrumentHandler completionHandler) {
-    auto component = named(availableInstruments(), name);
-    if (!component) {
+    if (auto component = named(availableInstruments(), name))
+        instantiateListed(*component, &createInstrumentAudioUnit, std::move(completionHandler));
+    else
         completionHandler(nullptr);
-        return;
-    }
-    createInstrumentAudioUnit(component->audioComponentDescription(), [completionHandler](auto unit) {
-        if (!unit) SXLog("Unable to create audioUnit");
-        completionHandler(unit);
-    });
 }
 
 void SXAudioUnitManager::createMIDIProcessor(const std::string& name, EffectHandler completionHandler) {
-    auto component = named(availableMIDIProcessors(), name);
-    if (!component) {
+    if (auto component = named(availableMIDIProcessors(), name))
+        instantiateListed(*component, &createMIDIProcessorAudioUnit, std::move(completionHandler));
+    else
         completionHandler(nullptr);
-        return;
-    }
-    createMIDIProcessorAudioUnit(component->audioComponentDescription(), [completionHandler](auto unit) {
-        if (!unit) SXLog("Unable to create audioUnit");
-        completionHandler(unit);
-    });
 }

@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 
+const char* const SXAudioUnitManager::emptyEffectsMessage =
+    "You must call requestEffects before using this function. availableEffects is empty";
+
+std::string SXAudioUnitManager::notFoundMessage(const std::string& name) {
+    return "Error: Unable to find " + name + " in availableEffects.";
+}
+
 std::shared_ptr<SXAudioUnitManager> SXAudioUnitManager::make() { return make(defaultInserts); }
 
 std::shared_ptr<SXAudioUnitManager> SXAudioUnitManager::make(int inserts) {

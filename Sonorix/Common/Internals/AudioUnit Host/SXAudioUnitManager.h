@@ -130,6 +130,9 @@ protected:
 
 private:
     struct ChainUpdate;
+    // The messages of an insert or an effect creation that finds no effect list, or no effect of the name.
+    static const char* const emptyEffectsMessage;
+    static std::string notFoundMessage(const std::string& name);
     // Main queue: stores the unit an insert made and connects the chain; the slot must still exist.
     void storeInsertedUnit(const std::shared_ptr<AVAudioUnit>& unit, int index);
     // Main queue: settles a slot of a chain update with the unit made for it (or empties it).

@@ -36,6 +36,10 @@ protected:
         manager->requestEffects([&](auto) { done = true; });
         ASSERT_TRUE(waitOnMain([&] { return done; }));
     }
+    void connectAndRequestEffects() {
+        manager->connectEffects(source, destination);
+        requestEffects();
+    }
     // Inserts and waits until the slot holds a unit other than the one it had.
     std::shared_ptr<AVAudioUnit> insert(const std::string& name, int index) {
         auto before = manager->effectsChain().at(std::size_t(index));
@@ -150,8 +154,7 @@ TEST_F(SXAudioUnitManagerChain, InsertingNeedsTheEffectListAndAKnownNameAndLogsA
 }
 
 TEST_F(SXAudioUnitManagerChain, AReplacedUnitStaysAttachedOutsideTheChain) {
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     auto old = insert("Echo", 0);
     auto replacement = insert("SXMoogLadder", 0);
     EXPECT_EQ(old->engine(), engine);
@@ -162,8 +165,7 @@ TEST_F(SXAudioUnitManagerChain, AReplacedUnitStaysAttachedOutsideTheChain) {
 }
 
 TEST_F(SXAudioUnitManagerChain, RemovingDetachesTellsTheDelegateAndReconnectsOnlyWhenAsked) {
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     auto first = insert("Echo", 0);
     auto second = insert("SXMoogLadder", 1);
 
@@ -192,8 +194,7 @@ TEST_F(SXAudioUnitManagerChain, RemovingDetachesTellsTheDelegateAndReconnectsOnl
 }
 
 TEST_F(SXAudioUnitManagerChain, ResetResetsEachOccupiedUnitOnceAndResetEffectsNothing) {
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     auto a = insert("Echo", 1), b = insert("Echo", 4);
     auto counter = [](const std::shared_ptr<AVAudioUnit>& u) {
         return std::dynamic_pointer_cast<CountingEffect>(u->auAudioUnit());
@@ -207,8 +208,7 @@ TEST_F(SXAudioUnitManagerChain, ResetResetsEachOccupiedUnitOnceAndResetEffectsNo
 }
 
 TEST_F(SXAudioUnitManagerChain, AChainUpdateConnectsOnceEverySlotHasSettled) {
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     auto echo = insert("Echo", 0);
     auto moog = insert("SXMoogLadder", 2);
 
@@ -285,8 +285,7 @@ TEST_F(SXAudioUnitManagerChain, ComponentNotificationsReachTheDelegateOnThePosti
     EXPECT_EQ(delegate->count("changed"), 1);
 
     // A crash: the unit when the sender is one, none otherwise; the chain is not touched.
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     auto unit = insert("Echo", 0);
     std::thread([&] { AudioComponentRegistry::postInstanceInvalidation(unit->auAudioUnit()); }).join();
     auto crash = delegate->events().back();
@@ -326,8 +325,7 @@ TEST_F(SXAudioUnitManagerChain, NotificationsAfterTheDelegateOrTheManagerHaveGon
 }
 
 TEST_F(SXAudioUnitManagerChain, ThreadsInsertingAndRemovingWhileCompletionsArriveLeaveAWholeChain) {
-    manager->connectEffects(source, destination);
-    requestEffects();
+    connectAndRequestEffects();
     std::atomic<int> running{2};
     auto work = [&](int first) {
         for (int round = 0; round < 20; ++round) {
