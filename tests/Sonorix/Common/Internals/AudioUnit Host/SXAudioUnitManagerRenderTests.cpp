@@ -18,6 +18,44 @@ constexpr double kLow = 200, kHigh = 5000;
 
 class SXAudioUnitManagerRender : public SonorixEngineFixture {};
 
+// A burst of white noise (a fixed sequence, half scale) for its first frames after allocation, then silence.
+class NoiseBurstUnit : public AUAudioUnit {
+public:
+    static constexpr AUAudioFrameCount burstFrames = 11025;
+    static AudioComponentDescription description() { return describe(kAudioUnitType_Generator, "nbst"); }
+
+    NoiseBurstUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
+        outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
+                                             {AUAudioUnitBus::make(TestAudioUnits::stereo(kRate))});
+    }
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
+    void allocateRenderResources() override {
+        const RenderResourcesChange change(*this);
+        AUAudioUnit::allocateRenderResources();
+        played_ = 0;
+        state_ = 1;
+    }
+    AUInternalRenderBlock internalRenderBlock() override {
+        return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount frames, int64_t,
+                      AudioBufferList* out, const AURenderEvent*, const AURenderPullInputBlock&) -> OSStatus {
+            for (AUAudioFrameCount f = 0; f < frames; ++f, ++played_) {
+                float sample = 0;
+                if (played_ < burstFrames) {
+                    state_ = state_ * 1664525u + 1013904223u;
+                    sample = 0.5f * (float(state_ >> 8) / float(1u << 24) * 2 - 1);
+                }
+                for (UInt32 b = 0; b < out->mNumberBuffers; ++b) static_cast<float*>(out->mBuffers[b].mData)[f] = sample;
+            }
+            return noErr;
+        };
+    }
+
+private:
+    std::shared_ptr<AUAudioUnitBusArray> outputs_;
+    AUAudioFrameCount played_ = 0;
+    uint32_t state_ = 1;
+};
+
 TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGivesTheDryToneBack) {
     ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kRate);
     OfflineChainRig rig;
@@ -73,6 +111,43 @@ TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGi
     EXPECT_NEAR(SignalAnalysis::toneAmplitude(back, kHigh, kRate), dryHigh, 0.01 * dryHigh);
     EXPECT_NEAR(SignalAnalysis::rms(back), SignalAnalysis::rms(dry), 0.01 * SignalAnalysis::rms(dry));
     manager->dispose();
+}
+
+TEST_F(SXAudioUnitManagerRender, EveryInternalEffectAloneInTheChainRendersANoiseBurstAndItsTailCleanly) {
+    AUAudioUnit::registerSubclass<NoiseBurstUnit>(NoiseBurstUnit::description(), "Host: Noise Burst", 1);
+    for (const auto& name : SXAudioUnitManager::internalAudioUnits()) {
+        SCOPED_TRACE(name);
+        SXManager::resetForTesting();
+        OfflineChainRig rig;
+        std::shared_ptr<AVAudioUnit> noise;
+        AVAudioUnit::instantiate(NoiseBurstUnit::description(), 0, [&](auto u, std::exception_ptr) { noise = u; });
+        auto source = std::make_shared<SXNode>(noise, true);
+        auto output = SXMixer::make();
+        rig.play(output);
+
+        auto manager = SXAudioUnitManager::make(1);
+        bool listed = false;
+        manager->requestEffects([&](auto) { listed = true; });
+        ASSERT_TRUE(waitOnMain([&] { return listed; }));
+        manager->connectEffects(source, output);
+        manager->insertAudioUnit(name, 0);
+        if (name == "SXPeakLimiter") {  // listed, but the table builds nothing for it
+            EXPECT_EQ(manager->effectsCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(manager->effectsCount(), 1);
+
+        const auto frames = std::size_t(2 * kRate);
+        auto channels = rig.renderChannels(frames);
+        for (const auto& channel : channels) {
+            ASSERT_EQ(channel.size(), frames);
+            auto bad = std::find_if(channel.begin(), channel.end(), [](float s) {
+                return !std::isfinite(s) || std::fpclassify(s) == FP_SUBNORMAL;
+            });
+            EXPECT_EQ(bad, channel.end()) << "at frame " << (bad - channel.begin());
+        }
+        manager->dispose();
+    }
 }
 
 }  // namespace
