@@ -330,7 +330,8 @@ TEST_F(SXAudioUnitManagerChain, ThreadsInsertingAndRemovingWhileCompletionsArriv
     auto work = [&](int first) {
         for (int round = 0; round < 20; ++round) {
             for (int slot = first; slot < 6; slot += 2) {
-                manager->insertAudioUnit(round % 3 ? "Echo" : "Mono Echo", slot);
+                static const char* const names[] = {"Echo", "Mono Echo", "SXMoogLadder"};
+                manager->insertAudioUnit(names[(round + slot) % 3], slot);
                 if (round % 4 == 3) manager->removeEffect(slot, round % 8 == 3);
             }
             if (round % 5 == 4) {
