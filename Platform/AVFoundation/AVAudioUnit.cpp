@@ -2,6 +2,7 @@
 
 #include "AVAudioUnitSilentInstrument.h"
 #include "BuiltInEffectRegistry.h"
+#include "DispatchQueue.h"
 #include "MusicDevice.h"
 #include "NSException.h"
 #include "OSStatusError.h"
@@ -33,6 +34,15 @@ std::shared_ptr<AVAudioUnit> AVAudioUnit::make(std::shared_ptr<AUAudioUnit> unit
 
 void AVAudioUnit::instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
                               const CompletionHandler& completionHandler) {
+    if (options & kAudioComponentInstantiation_LoadOutOfProcess) {
+        // No second process here: the unit is made in process on a worker thread, and the completion comes
+        // later on that thread, as the platform's out-of-process loading does.
+        DispatchQueue::global().async([description, options, completionHandler] {
+            instantiate(description, options & ~AudioComponentInstantiationOptions(kAudioComponentInstantiation_LoadOutOfProcess),
+                        completionHandler);
+        });
+        return;
+    }
     std::shared_ptr<AVAudioUnit> node;
     std::exception_ptr error;
     registerBuiltInEffects();

@@ -1,5 +1,6 @@
 #include "AUAudioUnit.h"
 
+#include "AudioComponentRegistry.h"
 #include "OSStatusError.h"
 
 #include <algorithm>
@@ -10,29 +11,6 @@
 #include <thread>
 
 namespace {
-
-struct RegistryEntry {
-    AudioComponentDescription description;
-    AUAudioUnit::Factory factory;
-    std::string name;
-    uint32_t version = 0;
-};
-
-struct Registry {
-    std::mutex mutex;
-    std::vector<RegistryEntry> entries;
-
-    static Registry& shared() {
-        static Registry registry;
-        return registry;
-    }
-    std::optional<RegistryEntry> find(const AudioComponentDescription& d) {
-        std::lock_guard lock(mutex);
-        for (auto& e : entries)
-            if (e.description.sameComponent(d)) return e;
-        return std::nullopt;
-    }
-};
 
 bool isImmediate(AUEventSampleTime t) {
     return t >= AUEventSampleTimeImmediate && t < AUEventSampleTimeImmediate + 0x100000000ll;
@@ -68,7 +46,7 @@ OSType AUFourCharCode(const std::string& text) {
 
 AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
     : description_(componentDescription), pending_(new AURenderEvent[kMaxEventsPerCycle]) {
-    if (auto entry = Registry::shared().find(componentDescription)) {
+    if (auto entry = AudioComponentRegistry::shared().find(componentDescription)) {
         componentName_ = entry->name;
         version_ = entry->version;
         auto colon = entry->name.find(": ");
@@ -87,19 +65,11 @@ AUAudioUnit::~AUAudioUnit() = default;
 
 void AUAudioUnit::registerSubclass(Factory factory, const AudioComponentDescription& description,
                                    const std::string& name, uint32_t version) {
-    auto& registry = Registry::shared();
-    std::lock_guard lock(registry.mutex);
-    for (auto& e : registry.entries) {
-        if (e.description.sameComponent(description)) {
-            e = RegistryEntry{description, std::move(factory), name, version};
-            return;
-        }
-    }
-    registry.entries.push_back(RegistryEntry{description, std::move(factory), name, version});
+    AudioComponentRegistry::shared().add({description, std::move(factory), name, version});
 }
 
 bool AUAudioUnit::isRegistered(const AudioComponentDescription& description) {
-    return Registry::shared().find(description).has_value();
+    return AudioComponentRegistry::shared().find(description).has_value();
 }
 
 void AUAudioUnit::instantiate(const AudioComponentDescription& description, AudioComponentInstantiationOptions options,
@@ -116,7 +86,7 @@ void AUAudioUnit::instantiate(const AudioComponentDescription& description, Audi
 
 std::shared_ptr<AUAudioUnit> AUAudioUnit::instantiate(const AudioComponentDescription& description,
                                                       AudioComponentInstantiationOptions options) {
-    auto entry = Registry::shared().find(description);
+    auto entry = AudioComponentRegistry::shared().find(description);
     if (!entry || !entry->factory)
         throw OSStatusError(kAudioUnitErr_FailedInitialization, "no audio unit registered for the description");
     auto unit = entry->factory(description, options);
