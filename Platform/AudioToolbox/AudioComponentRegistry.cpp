@@ -8,6 +8,19 @@ const std::string kAudioComponentRegistrationsChangedNotification = "AudioCompon
 const std::string kAudioComponentInstanceInvalidationNotification = "AudioComponentInstanceInvalidationNotification";
 const std::string kAudioComponentInstanceInvalidationUnitKey = "audioUnit";
 
+namespace {
+
+// Whether two factories make the same class. The template registration makes one lambda type per unit class;
+// plain functions are told apart by address. Only used to leave a repeated registration unannounced.
+bool sameFactory(const AUAudioUnit::Factory& a, const AUAudioUnit::Factory& b) {
+    using Function = std::shared_ptr<AUAudioUnit> (*)(const AudioComponentDescription&, AudioComponentInstantiationOptions);
+    if (a.target_type() != b.target_type()) return false;
+    if (const auto f = a.target<Function>()) return *f == *b.target<Function>();
+    return true;
+}
+
+}  // namespace
+
 AudioComponentRegistry& AudioComponentRegistry::shared() {
     static AudioComponentRegistry registry;
     return registry;
@@ -19,10 +32,15 @@ void AudioComponentRegistry::add(Entry entry) {
         auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
             return e.description.sameComponent(entry.description);
         });
+        // Every node initialiser registers its unit again: the same class under the same name and version
+        // changes nothing a listener could see, so it is not news.
+        const bool unchanged = same != entries_.end() && same->name == entry.name && same->version == entry.version &&
+                               sameFactory(same->factory, entry.factory);
         if (same != entries_.end())
             *same = std::move(entry);
         else
             entries_.push_back(std::move(entry));
+        if (unchanged) return;
     }
     // Outside the lock: observers may look the registry up.
     NotificationCenter::defaultCenter().post(kAudioComponentRegistrationsChangedNotification);

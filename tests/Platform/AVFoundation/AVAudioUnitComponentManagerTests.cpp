@@ -81,6 +81,9 @@ TEST(AVAudioUnitComponentManager, RegistrationPostsTheChangeForANewAndAReplacedE
     EXPECT_EQ(posts, 2);
     AUAudioUnit::registerSubclass(makePassThrough, first, "New", 2);
     EXPECT_EQ(posts, 3);
+    // Registering the same class again under the same name and version, as every node initialiser does, is no news.
+    AUAudioUnit::registerSubclass(makePassThrough, first, "New", 2);
+    EXPECT_EQ(posts, 3);
     NotificationCenter::defaultCenter().removeObserver(token);
 
     auto listed = AVAudioUnitComponentManager::shared().components([&](const AVAudioUnitComponent& c) {
