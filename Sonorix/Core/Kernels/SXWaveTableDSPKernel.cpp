@@ -126,7 +126,7 @@ bool SXWaveTableDSPKernel::makeTables(uint32_t frames, sp_ftbl*& left, sp_ftbl*&
     return false;
 }
 
-void SXWaveTableDSPKernel::handOverTables(sp_ftbl* left, sp_ftbl* right, float sampleRate) {
+void SXWaveTableDSPKernel::handOverTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate) {
     handOff().freeRetired();
     const bool taken = handOff().perform([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
     if (!taken) {
@@ -147,14 +147,7 @@ bool SXWaveTableDSPKernel::setupAudioFileTable(uint32_t size) {
     currentSize_ = frames;
     tableSize_.store(frames, std::memory_order_relaxed);
     hasTables_ = true;
-    // Made empty: the source rate stays that of the data last loaded.
-    handOff().freeRetired();
-    const bool taken = handOff().perform([this, left, right] { takeTables(left, right, sourceSampleRate); });
-    if (!taken) {
-        destroyTable(left);
-        destroyTable(right);
-    }
-    handOff().freeRetired();
+    handOverTables(left, right, std::nullopt);  // made empty: the source rate stays that of the data last loaded
     return true;
 }
 
@@ -217,10 +210,10 @@ void SXWaveTableDSPKernel::destroy() {
 
 // --- Render side ---
 
-void SXWaveTableDSPKernel::takeTables(sp_ftbl* left, sp_ftbl* right, float sampleRate) {
+void SXWaveTableDSPKernel::takeTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate) {
     handOff().retire(std::exchange(ftbl1, left), destroyTable);
     handOff().retire(std::exchange(ftbl2, right), destroyTable);
-    sourceSampleRate = sampleRate;
+    if (sampleRate) sourceSampleRate = *sampleRate;
     // A reader never stays on a table that is being freed.
     if (tabread1) tabread1->ft = ftbl1;
     if (tabread2) tabread2->ft = ftbl2;

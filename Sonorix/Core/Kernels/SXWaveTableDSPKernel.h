@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Plays one mono or stereo sample held in two tables (one per channel) at a speed factor, forwards or
 // backwards, between a start and an end bound, optionally looping between two loop points once the end has
@@ -107,10 +108,12 @@ private:
     void startNow();
     void stopNow();
     void publishPosition();
-    void takeTables(sp_ftbl* left, sp_ftbl* right, float sampleRate);
+    // None keeps the source rate.
+    void takeTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate);
     // Off the render thread: a new pair of tables of `frames` frames each; false (none made) without memory.
     bool makeTables(uint32_t frames, sp_ftbl*& left, sp_ftbl*& right);
-    void handOverTables(sp_ftbl* left, sp_ftbl* right, float sampleRate);
+    // Swaps the pair in through the hand-off; the tables it replaces are freed off the render thread.
+    void handOverTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate);
     void replaceCallback(Callback*& slot, Callback callback);
 
     sp_tabread* tabread1 = nullptr;
