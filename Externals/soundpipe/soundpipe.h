@@ -91,6 +91,30 @@ int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out);
 /* Moves the phase on as `count` computes would, without reading the table. */
 int sp_osc_skip(sp_data *sp, sp_osc *osc, uint32_t count);
 
+/* ---------------------------------------------------------------- tabread: indexed table reader */
+
+/* Reads a table at a fractional position, interpolating linearly between the entry below the position and the
+ * next one. The position is (index + offset) entries in mode 0, (index + offset) x size entries (index as a
+ * fraction of the table) in any other mode. Without wrap the entry below is held inside the table (a position
+ * before the start reads from entry 0, one past the end from the last entry) while the fraction keeps the
+ * position's own; with wrap it is taken modulo the size. Past the last entry the reader sees the table's guard
+ * entry, or 0 for a bound table, which has none: nothing outside the table is ever read. A position that is
+ * not a number reads entry 0; a reader without a table, or on an empty one, reads 0. */
+typedef struct sp_tabread {
+    SPFLOAT index;          /* position; not set by init: the caller writes it before every compute */
+    SPFLOAT mode;           /* 0: index counts entries; otherwise index is a fraction of the table */
+    SPFLOAT offset;         /* added to index; init sets 0 */
+    SPFLOAT wrap;           /* 0 (init): hold inside the table; otherwise wrap around it */
+    sp_ftbl *ft;            /* the table read; not owned */
+} sp_tabread;
+
+int sp_tabread_create(sp_tabread **p);
+int sp_tabread_destroy(sp_tabread **p);
+/* Binds the table (which may be absent) and sets the mode; offset and wrap become 0, index is left as it is. */
+int sp_tabread_init(sp_data *sp, sp_tabread *p, sp_ftbl *ft, int mode);
+/* The input is ignored and may be NULL. */
+int sp_tabread_compute(sp_data *sp, sp_tabread *p, SPFLOAT *in, SPFLOAT *out);
+
 /* ---------------------------------------------------------------- rms: running RMS */
 
 typedef struct sp_rms {

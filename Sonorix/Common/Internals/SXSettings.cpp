@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "SXLog.h"
+#include "SXRenderSampleRate.h"
 #include "SXTry.h"
 
 #include <cmath>
@@ -105,6 +106,7 @@ void SXSettings::setAudioFormat(const AVAudioFormat& format) {
     {
         std::lock_guard lock(formatMutex);
         currentFormat = format;
+        SXRenderSampleRate::set(format.sampleRate());
     }
     try {
         session()->setPreferredSampleRate(format.sampleRate());
@@ -260,6 +262,7 @@ void SXSettings::restoreDefaults() {
     {
         std::lock_guard lock(formatMutex);
         currentFormat.reset();
+        SXRenderSampleRate::set(defaultAudioFormat().sampleRate());
     }
     std::lock_guard lock(backgroundAudioMutex);
     backgroundAudio.reset();
