@@ -54,6 +54,31 @@ protected:
             }
         });
     }
+    // The host's audio thread in a busy session: blocks of 64 frames, each moving one control port (in turn,
+    // across its range), every fourth also carrying a note-on, a controller, the pitch wheel or a note-off.
+    void startPlaying() {
+        std::vector<float> minimum(synth->controls().size()), maximum(synth->controls().size());
+        lilv_plugin_get_port_ranges_float(host->plugin(), minimum.data(), maximum.data(), nullptr);
+        const std::size_t first = synth->portIndex("subhowlvolumeControl");
+        rendering = true;
+        renderer = std::thread([this, minimum, maximum, first] {
+            auto& controls = synth->controls();
+            for (unsigned block = 0; rendering; ++block) {
+                const std::size_t port = first + block % (controls.size() - first);
+                controls[port] = minimum[port] + (maximum[port] - minimum[port]) * float(block * 37 % 101) / 100;
+                const auto note = uint8_t(36 + block / 16 % 12), seven = uint8_t(block % 128);
+                switch (block % 16) {
+                    case 0: synth->noteOn(0, note, 100); break;
+                    case 4: synth->addMIDI(5, {0xB0, 1, seven}); break;
+                    case 8: synth->addMIDI(9, {0xE0, 0, seven}); break;
+                    case 12: synth->noteOff(30, note); break;
+                    default: break;
+                }
+                synth->runInPlace(64);
+                if (block % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
     void stopRendering() {
         rendering = false;
         if (renderer.joinable()) renderer.join();
@@ -352,6 +377,43 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFir
     stopRendering();
     synth->noteOn(0, 36, 110);
     EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, OpensAndClosesFiftyTimesWhileTheRenderThreadPlaysAndMovesParameters) {
+    const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
+    startPlaying();
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_TRUE(ui.valid());
+        ui.portEvent(volumePort, float(round % 10) / 10);
+        for (int turn = 0; turn < 3; ++turn) {
+            EXPECT_EQ(ui.idle(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    stopRendering();
+    // The instance plays on at its defaults.
+    lilv_plugin_get_port_ranges_float(host->plugin(), nullptr, nullptr, synth->controls().data());
+    synth->noteOn(0, 36, 110);
+    EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+// The knobs of both panels and the interface's look-out for changes read parameters the render thread writes.
+TEST_F(SubhowlInterfaceIntegrationTests, ReadsParametersWhileTheRenderThreadWritesThem) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    startPlaying();
+    for (int panel = 0; panel < 4; ++panel) {
+        click(ui, panel % 2 ? 294 : 202, 32);  // "More", "Main"
+        for (int turn = 0; turn < 30; ++turn) {
+            EXPECT_EQ(ui.idle(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    stopRendering();
+    EXPECT_TRUE(idleFor(ui, 0.1));
 }
 
 }  // namespace
