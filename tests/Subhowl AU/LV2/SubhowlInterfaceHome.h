@@ -17,10 +17,15 @@ inline std::filesystem::path path() {
     return std::filesystem::temp_directory_path() / ("subhowl-interface-" + std::to_string(::getpid()));
 }
 
-inline void make() {
+// The screens' settings file, as JSON text.
+inline void writeSettings(const std::string& json) {
     const auto shared = path() / ".local/share/subhowl/Shared/group.org.subhowl.shared";
     std::filesystem::create_directories(shared);
-    std::ofstream(shared / "settings.json") << R"({"firstRun": false})";
+    std::ofstream(shared / "settings.json") << json;
+}
+
+inline void make() {
+    writeSettings(R"({"firstRun": false})");
     ::setenv("HOME", path().c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         ::unsetenv(name);

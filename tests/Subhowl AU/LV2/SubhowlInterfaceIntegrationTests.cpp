@@ -309,6 +309,31 @@ TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsN
     EXPECT_EQ(ui.writes().size(), writes.size());
 }
 
+// The first run's welcome has its button over the "Wheels" switch, which opens a pop-over at a touch: a press and
+// release on the button that one idle turn takes from the X queue close the welcome and reach nothing beneath.
+TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOneTurnReachNothingBeneath) {
+    SubhowlInterfaceHome::writeSettings(R"({"firstRun": true})");
+    LV2TestInterface ui(*host, *synth, parent);
+    SubhowlInterfaceHome::writeSettings(R"({"firstRun": false})");
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    const auto welcome = client.screenshot(widget);
+
+    client.press(widget, 512, 532);
+    client.release(widget, 512, 532);
+    XSync(client.display, False);
+    ui.idle();
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto after = client.screenshot(widget);
+    ASSERT_TRUE(welcome && after);
+    RenderProbe::writePNG(UIImage(after), (pictures() / "interface_after_welcome.png").string());
+    EXPECT_GT(changedPixels(*welcome, *after, 0, 64, 1024, 440), 100000) << "the welcome closed";
+    // "Wheels" as unselected as "Hold", and no pop-over over the main panel's lower half.
+    EXPECT_TRUE(RenderProbe::near(after->pixel(470, 520), after->pixel(137, 520)));
+    EXPECT_TRUE(RenderProbe::near(after->pixel(512, 420), after->pixel(40, 420)));
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, TwoInstancesWithTheirInterfacesNeverShowEachOthersChanges) {
     LV2TestInstance other(*host, 48000);
     ASSERT_TRUE(other.valid());
