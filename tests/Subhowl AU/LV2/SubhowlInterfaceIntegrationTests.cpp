@@ -3,6 +3,7 @@
 #include "LV2TestHost.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
+#include "SubhowlInterfaceHome.h"
 #include "UIImage.h"
 #include "XTestClient.h"
 
@@ -10,9 +11,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -22,22 +21,8 @@ constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 class SubhowlInterfaceIntegrationTests : public XDisplayTest {
 protected:
-    // The screens read and write the settings: in a home of the test's own, past the first run's welcome.
-    static std::filesystem::path home() {
-        return std::filesystem::temp_directory_path() / ("subhowl-interface-" + std::to_string(::getpid()));
-    }
-    static void SetUpTestSuite() {
-        const auto shared = home() / ".local/share/subhowl/Shared/group.org.subhowl.shared";
-        std::filesystem::create_directories(shared);
-        std::ofstream(shared / "settings.json") << R"({"firstRun": false})";
-        ::setenv("HOME", home().c_str(), 1);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            ::unsetenv(name);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(home(), ignored);
-    }
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
     void SetUp() override {
         XDisplayTest::SetUp();
         if (IsSkipped()) return;
@@ -69,6 +54,31 @@ protected:
             }
         });
     }
+    // The host's audio thread in a busy session: blocks of 64 frames, each moving one control port (in turn,
+    // across its range), every fourth also carrying a note-on, a controller, the pitch wheel or a note-off.
+    void startPlaying() {
+        std::vector<float> minimum(synth->controls().size()), maximum(synth->controls().size());
+        lilv_plugin_get_port_ranges_float(host->plugin(), minimum.data(), maximum.data(), nullptr);
+        const std::size_t first = synth->portIndex("subhowlvolumeControl");
+        rendering = true;
+        renderer = std::thread([this, minimum, maximum, first] {
+            auto& controls = synth->controls();
+            for (unsigned block = 0; rendering; ++block) {
+                const std::size_t port = first + block % (controls.size() - first);
+                controls[port] = minimum[port] + (maximum[port] - minimum[port]) * float(block * 37 % 101) / 100;
+                const auto note = uint8_t(36 + block / 16 % 12), seven = uint8_t(block % 128);
+                switch (block % 16) {
+                    case 0: synth->noteOn(0, note, 100); break;
+                    case 4: synth->addMIDI(5, {0xB0, 1, seven}); break;
+                    case 8: synth->addMIDI(9, {0xE0, 0, seven}); break;
+                    case 12: synth->noteOff(30, note); break;
+                    default: break;
+                }
+                synth->runInPlace(64);
+                if (block % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
     void stopRendering() {
         rendering = false;
         if (renderer.joinable()) renderer.join();
@@ -81,6 +91,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
         return open;
+    }
+    // What the test just sent reaches the server, then a few idle turns handle it, as at a host's idle rate.
+    void deliver(LV2TestInterface& ui) {
+        XSync(client.display, False);
+        for (int turn = 0; turn < 3; ++turn) {
+            ui.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void click(LV2TestInterface& ui, int x, int y) {
+        client.click(Window(ui.widget()), x, y);
+        deliver(ui);
     }
     // Pixels that differ between two pictures inside a rectangle.
     static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
@@ -174,22 +196,14 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
 
     // Down by 150 points from the knob's centre: three quarters of its range.
     const int x = 180, y = 64 + 110;
-    // Each event reaches the server, then the interface's idle turns handle it, as a host's idle rate would.
-    auto deliver = [&] {
-        XSync(client.display, False);
-        for (int turn = 0; turn < 3; ++turn) {
-            ui.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
     client.press(widget, x, y);
-    deliver();
+    deliver(ui);
     for (int step = 1; step <= 6; ++step) {
         client.drag(widget, x, y + 25 * step);
-        deliver();
+        deliver(ui);
     }
     client.release(widget, x, y + 150);
-    deliver();
+    deliver(ui);
     const auto writes = ui.writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back().port, volumePort);
@@ -262,6 +276,91 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     for (auto* state : presets) lilv_state_free(state);
 }
 
+TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsNextControllerWhichThenMovesKnobAndSound) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    const uint32_t cutoffPort = synth->portIndex("subhowlcutoff");
+    constexpr uint8_t kLearned = 21;  // bound to nothing before
+    // The square of the cutoff knob on the more panel, with its learn overlay's border.
+    const int knobX = 340 - 57, knobY = 64 + 110 - 57, knobSize = 114;
+    const auto onMain = client.screenshot(widget);
+
+    click(ui, 294, 32);   // "More"
+    click(ui, 738, 532);  // "Learn"
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    const auto learnOn = client.screenshot(widget);
+    click(ui, 340, 64 + 110);  // the cutoff knob
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    const auto waiting = client.screenshot(widget);
+    ASSERT_TRUE(onMain && learnOn && waiting);
+    RenderProbe::writePNG(UIImage(waiting), (pictures() / "interface_learn.png").string());
+    EXPECT_GT(changedPixels(*onMain, *learnOn, 0, 64, 1024, 440), 1000) << "the more panel with learn overlays";
+    EXPECT_GT(changedPixels(*learnOn, *waiting, knobX, knobY, knobSize, knobSize), 50)
+        << "the touched knob's active look";
+    EXPECT_GT(changedPixels(*learnOn, *waiting, 572, 12, 326, 40), 50) << "the display asks for a controller";
+    EXPECT_TRUE(ui.writes().empty()) << "touching a knob in learn mode";
+
+    // The host's next controller binds the knob; it moves nothing yet.
+    synth->noteOn(0, 36, 110);
+    synth->addMIDI(10, {0xB0, kLearned, 64});
+    synth->render(24000);
+    const double before = SignalAnalysis::rms(synth->render(24000));
+    ASSERT_GT(before, 0.01);
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    EXPECT_TRUE(ui.writes().empty());
+    const auto bound = client.screenshot(widget);
+    ASSERT_NE(bound, nullptr);
+
+    // Later messages of that controller turn the cutoff down: knob, host and sound follow.
+    synth->addMIDI(0, {0xB0, kLearned, 0});
+    synth->render(512);
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto writes = ui.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().port, cutoffPort);
+    EXPECT_NEAR(writes.back().value, 0.0f, 1e-6f);
+    const auto moved = client.screenshot(widget);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_GT(changedPixels(*bound, *moved, knobX, knobY, knobSize, knobSize), 50) << "the cutoff knob";
+    EXPECT_EQ(changedPixels(*bound, *moved, 500 - 57, knobY, knobSize, knobSize), 0) << "the resonance knob";
+    synth->setControl("subhowlcutoff", writes.back().value);  // a host keeps what the interface wrote
+    synth->render(24000);
+    EXPECT_LT(SignalAnalysis::rms(synth->render(24000)), before * 0.5);
+
+    // Another controller moves nothing.
+    synth->addMIDI(0, {0xB0, kLearned + 1, 127});
+    synth->render(512);
+    ASSERT_TRUE(idleFor(ui, 0.2));
+    EXPECT_EQ(ui.writes().size(), writes.size());
+}
+
+// The first run's welcome has its button over the "Wheels" switch, which opens a pop-over at a touch: a press and
+// release on the button that one idle turn takes from the X queue close the welcome and reach nothing beneath.
+TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOneTurnReachNothingBeneath) {
+    SubhowlInterfaceHome::writeSettings(R"({"firstRun": true})");
+    LV2TestInterface ui(*host, *synth, parent);
+    SubhowlInterfaceHome::writeSettings(R"({"firstRun": false})");
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    const auto welcome = client.screenshot(widget);
+
+    client.press(widget, 512, 532);
+    client.release(widget, 512, 532);
+    XSync(client.display, False);
+    ui.idle();
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto after = client.screenshot(widget);
+    ASSERT_TRUE(welcome && after);
+    RenderProbe::writePNG(UIImage(after), (pictures() / "interface_after_welcome.png").string());
+    EXPECT_GT(changedPixels(*welcome, *after, 0, 64, 1024, 440), 100000) << "the welcome closed";
+    // "Wheels" as unselected as "Hold", and no pop-over over the main panel's lower half.
+    EXPECT_TRUE(RenderProbe::near(after->pixel(470, 520), after->pixel(137, 520)));
+    EXPECT_TRUE(RenderProbe::near(after->pixel(512, 420), after->pixel(40, 420)));
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, TwoInstancesWithTheirInterfacesNeverShowEachOthersChanges) {
     LV2TestInstance other(*host, 48000);
     ASSERT_TRUE(other.valid());
@@ -330,6 +429,43 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFir
     stopRendering();
     synth->noteOn(0, 36, 110);
     EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+TEST_F(SubhowlInterfaceIntegrationTests, OpensAndClosesFiftyTimesWhileTheRenderThreadPlaysAndMovesParameters) {
+    const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
+    startPlaying();
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_TRUE(ui.valid());
+        ui.portEvent(volumePort, float(round % 10) / 10);
+        for (int turn = 0; turn < 3; ++turn) {
+            EXPECT_EQ(ui.idle(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    stopRendering();
+    // The instance plays on at its defaults.
+    lilv_plugin_get_port_ranges_float(host->plugin(), nullptr, nullptr, synth->controls().data());
+    synth->noteOn(0, 36, 110);
+    EXPECT_GT(SignalAnalysis::rms(synth->render(48000)), 0.001);
+}
+
+// The knobs of both panels and the interface's look-out for changes read parameters the render thread writes.
+TEST_F(SubhowlInterfaceIntegrationTests, ReadsParametersWhileTheRenderThreadWritesThem) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    startPlaying();
+    for (int panel = 0; panel < 4; ++panel) {
+        click(ui, panel % 2 ? 294 : 202, 32);  // "More", "Main"
+        for (int turn = 0; turn < 30; ++turn) {
+            EXPECT_EQ(ui.idle(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    stopRendering();
+    EXPECT_TRUE(idleFor(ui, 0.1));
 }
 
 }  // namespace

@@ -2,38 +2,22 @@
 // inconsistent note streams, every parameter at its bounds, fuzzed and broken control values, broken state,
 // and what run() allocates.
 #include "LV2ValidatorRun.h"
-#include "LockCounter.h"
+#include "SubhowlValidatorEvents.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace LV2Validator;
+using SubhowlValidatorEvents::kFirstControl;
 
 namespace {
 
 constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
-constexpr uint32_t kFirstControl = 3;
 
 class SubhowlPluginValidatorTest : public ::testing::Test {
 protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
-
-    // Allocations (and locks taken) of one run() of 256 frames after `prepare` changed the instance's input.
-    std::size_t allocationsOfOneRun(LV2TestInstance& synth, const std::function<void()>& prepare,
-                                    std::size_t* locks = nullptr) {
-        prepare();
-        AllocationCounter::reset();
-        LockCounter::reset();
-        {
-            AllocationCounter::Scope counting;
-            LockCounter::Scope countingLocks;
-            synth.runInPlace(256);
-        }
-        if (locks) *locks = LockCounter::count();
-        return AllocationCounter::count();
-    }
 };
 
 }  // namespace
@@ -133,37 +117,17 @@ TEST_F(SubhowlPluginValidatorTest, EmptyAndRandomStateIsRefusedAndTheInstrumentP
     }
 }
 
-// Notes, parameter changes, controllers and the pitch wheel: run() neither allocates nor locks once warmed up
-// (what they announce on the instrument's notification centre waits for the plug-in's main queue).
+// Every kind of host event: run() neither allocates nor locks once warmed up.
 TEST_F(SubhowlPluginValidatorTest, RunNeitherAllocatesNorLocksForAnyEvent) {
     LV2TestInstance synth(host, 48000);
     synth.noteOn(0, 36);
     for (int b = 0; b < 8; ++b) synth.runInPlace(256);
-    struct Change {
-        const char* name;
-        std::function<void()> prepare;
-    };
-    const std::vector<Change> changes{
-        {"notes", [&] { synth.noteOn(10, 40); synth.noteOff(200, 36); }},
-        {"nothing", [] {}},
-        {"one parameter change", [&] { synth.setControl("subhowlcutoff", synth.control("subhowlcutoff") * 0.9f); }},
-        {"every parameter", [&] {
-             for (std::size_t p = kFirstControl; p < synth.controls().size(); ++p) synth.controls()[p] *= 0.99f;
-         }},
-        {"the mod wheel", [&] { synth.addMIDI(0, {0xB0, 1, 50}); }},
-        {"a controller at every frame", [&] {
-             for (int64_t f = 0; f < 256; ++f) synth.addMIDI(f, {0xB0, uint8_t(f % 2 ? 74 : 1), uint8_t(f % 128)});
-         }},
-        {"the pitch wheel at every frame", [&] {
-             for (int64_t f = 0; f < 256; ++f) synth.addMIDI(f, {0xE0, uint8_t(f % 128), 64});
-         }},
-    };
-    for (const auto& change : changes) {
+    for (const auto& change : SubhowlValidatorEvents::changes(synth)) {
         SCOPED_TRACE(change.name);
         change.prepare();
         synth.runInPlace(256);  // the first call with this kind of event
         std::size_t locks = 0;
-        const std::size_t allocations = allocationsOfOneRun(synth, change.prepare, &locks);
+        const std::size_t allocations = SubhowlValidatorEvents::allocationsOfOneRun(synth, change.prepare, &locks);
         EXPECT_EQ(allocations, 0u);
         if (LockCounter::countsLocks()) { EXPECT_EQ(locks, 0u); }
     }

@@ -13,6 +13,7 @@
 #include "MainController.h"
 #include "MoreController.h"
 #include "SXVerticalPad.h"
+#include "SynthUIButton.h"
 #include "Stepper.h"
 #include "SynthKeyboard.h"
 #include "TopNavButton.h"
@@ -95,6 +96,22 @@ TEST_F(ParentControllerTests, FirstAppearanceShowsTheIntroOnceAndCountsTheLaunch
     window->setVisible(true);
     EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
     EXPECT_EQ(savedSettings()["launches"], 1);
+}
+
+// The welcome's button lies over the "Wheels" switch: a press and release on it handled at once (as a host's idle
+// turn takes both from the X queue) close the welcome and reach nothing beneath.
+TEST_F(ParentControllerTests, ATapOnTheIntrosButtonClosesItAndReachesNothingBeneath) {
+    launch();
+    auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
+    ASSERT_NE(intro, nullptr);
+    const CGPoint centre = intro->closeButton()->convert(CGPoint{80, 22}, nullptr);
+    ASSERT_TRUE(container->wheelsButton()->convert(container->wheelsButton()->bounds(), nullptr).contains(centre));
+    auto touch = window->touchDown(centre);
+    window->touchUp(touch, centre);
+    drain();
+    EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
+    EXPECT_EQ(container->presentedViewController(), nullptr);
+    EXPECT_FALSE(container->wheelsButton()->isSelected());
 }
 
 TEST_F(ParentControllerTests, TheDisplayTogglesThePresetsPanelAndComesBack) {
