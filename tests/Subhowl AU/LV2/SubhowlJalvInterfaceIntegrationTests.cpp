@@ -13,6 +13,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -56,23 +57,33 @@ struct Recorder {
     }
 };
 
-// How much of a sound's energy lies in its overtones: the share of its spectrum's energy above `cut` Hz.
+// How much of a sound's energy lies in its overtones: the share of its spectrum's energy above `cut` Hz, as the
+// median over short windows. A dummy server on a loaded machine can drop a cycle, and the click of a dropout
+// spreads energy over the whole spectrum of the window it falls in; the median leaves that window out.
 double overtoneShare(const std::vector<float>& sound, double cut) {
-    const std::size_t size = 16384;
-    if (sound.size() < size) return 0;
-    const auto spectrum = SignalAnalysis::magnitudeSpectrum({sound.data(), size}, size);
-    double high = 0, all = 0;
-    for (std::size_t bin = 1; bin < spectrum.size(); ++bin) {
-        const double energy = spectrum[bin] * spectrum[bin];
-        all += energy;
-        if (double(bin) * 48000.0 / double(size) > cut) high += energy;
+    const std::size_t size = 4096;
+    std::vector<double> shares;
+    for (std::size_t start = 0; start + size <= sound.size(); start += size) {
+        const auto spectrum = SignalAnalysis::magnitudeSpectrum({sound.data() + start, size}, size);
+        double high = 0, all = 0;
+        for (std::size_t bin = 1; bin < spectrum.size(); ++bin) {
+            const double energy = spectrum[bin] * spectrum[bin];
+            all += energy;
+            if (double(bin) * 48000.0 / double(size) > cut) high += energy;
+        }
+        shares.push_back(all > 0 ? high / all : 0);
     }
-    return all > 0 ? high / all : 0;
+    if (shares.empty()) return 0;
+    std::nth_element(shares.begin(), shares.begin() + std::ptrdiff_t(shares.size() / 2), shares.end());
+    return shares[shares.size() / 2];
 }
 
 // jalv.gtk3 showing the plug-in's own interface, in a home of its own.
 SpawnedProcess jalvWindow(const std::string& server, const std::string& clientName, const std::string& home) {
-    return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-x", "urn:subhowl:instrument"},
+    // The distortion's amount starts well up, as the host sets it: at its default of 0 the switch alone changes
+    // next to nothing in the sound.
+    return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-c", "subhowldistortAmount=0.8", "-x",
+                           "urn:subhowl:instrument"},
                           {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
                                                                    "LV2_PATH=" SX_SUBHOWL_BUNDLE "/..",
                                                                    "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin",
@@ -210,7 +221,7 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
 
     recorder->noteToStart = 36;
     recorder->record(9600);
-    const auto clean = recorder->record(16384);
+    const auto clean = recorder->record(32768);
     ASSERT_FALSE(clean.empty());
     ASSERT_GT(SignalAnalysis::rms(clean), 0.01) << "the note is not heard";
     const double before = overtoneShare(clean, 300);
@@ -220,7 +231,7 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     const int ampX = 340, ampY = 64 + 300;
     client.click(*widget, ampX, ampY);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto distorted = recorder->record(16384);
+    const auto distorted = recorder->record(32768);
     ASSERT_FALSE(distorted.empty());
     const double on = overtoneShare(distorted, 300);
     EXPECT_GT(on, before * 100 + 1e-7) << "overtones' share of the sound before " << before << ", after " << on;
@@ -230,7 +241,7 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
 
     client.click(*widget, ampX, ampY);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double off = overtoneShare(recorder->record(16384), 300);
+    const double off = overtoneShare(recorder->record(32768), 300);
     EXPECT_LT(off, on / 10) << "overtones' share with the switch off again " << off;
     EXPECT_TRUE(jalv.running());
 
