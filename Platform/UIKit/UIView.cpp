@@ -230,8 +230,11 @@ void UIView::paint(CGContext& ctx) {
     }
     const CGFloat radius = layer_.cornerRadius();
     const UIBezierPath shape = radius > 0 ? UIBezierPath::roundedRect(bounds_, radius) : UIBezierPath::rect(bounds_);
+    // Background, drawing and border stay inside the bounds: where the clip (a window repainting one part)
+    // leaves none of them, they are not drawn at all. Subviews may reach outside and are still visited.
+    const bool shows = ctx.clipBoundingBox().insetBy(-1, -1).intersects(bounds_);
 
-    if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+    if (shows && backgroundColor_ && backgroundColor_->alpha() > 0) {
         ctx.saveGState();
         backgroundColor_->setFill();
         shape.fill();
@@ -239,12 +242,14 @@ void UIView::paint(CGContext& ctx) {
     }
 
     // The view's own drawing never leaves its bounds.
-    ctx.saveGState();
-    ctx.clip(bounds_);
-    if (clipsToBounds_ && radius > 0) shape.addClip();
-    draw(bounds_);
+    if (shows) {
+        ctx.saveGState();
+        ctx.clip(bounds_);
+        if (clipsToBounds_ && radius > 0) shape.addClip();
+        draw(bounds_);
+        ctx.restoreGState();
+    }
     needsDisplay_ = false;
-    ctx.restoreGState();
 
     ctx.saveGState();
     if (clipsToBounds_) shape.addClip();
@@ -260,7 +265,7 @@ void UIView::paint(CGContext& ctx) {
     }
     ctx.restoreGState();
 
-    if (layer_.borderWidth() > 0 && layer_.borderColor()) {
+    if (shows && layer_.borderWidth() > 0 && layer_.borderColor()) {
         const CGFloat w = layer_.borderWidth();
         const CGRect inner = bounds_.insetBy(w / 2, w / 2);
         if (!inner.isNull()) {

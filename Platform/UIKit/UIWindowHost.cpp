@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "CGContext.h"
 #include "DispatchQueue.h"
 #include "NSException.h"
 #include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
+#include "UIWindowCanvas.h"
 
 namespace {
 std::map<const UIWindow*, UIWindowHost*>& hosts() {
@@ -62,7 +62,8 @@ struct UIWindowHost::Impl {
     int width = 0, height = 0;
     bool open = false;
     bool mapped = false;
-    bool dirty = true;
+    bool dirty = true;  // the whole window must be drawn again
+    UIWindowCanvas canvas;
     std::shared_ptr<UITouch> mouse;
     bool inhibitScreenSaver = false;
     double lastSaverReset = 0;
@@ -85,22 +86,20 @@ struct UIWindowHost::Impl {
 
     void paint() {
         if (!surface || !mapped || width <= 0 || height <= 0) return;
-        // Draw off-screen, then copy in one go so the window never shows a half-drawn tree.
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        {
-            CGContext context(image, width, height, 1);
-            window->render(context);
-        }
-        cairo_surface_flush(image);
+        // Draw off-screen, then copy what changed in one go so the window never shows a half-drawn tree.
+        if (dirty) canvas.invalidate();
+        const auto changed = canvas.paint(*window, width, height);
+        dirty = false;
+        if (changed.empty()) return;
         cairo_t* cr = cairo_create(surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, 0, 0);
+        for (const auto& r : changed) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, canvas.image(), 0, 0);
         cairo_paint(cr);
         cairo_destroy(cr);
-        cairo_surface_destroy(image);
         cairo_surface_flush(surface);
         XFlush(display);
-        dirty = false;
     }
 
     // The text a key press gives, as UTF-8, and its key symbol. Through the input method when there is one (every
