@@ -84,6 +84,7 @@ void AVAudioRenderGraph::finish() {
                 if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list, flags);
                 return pullInto(index, bus, *ts, frames, list, flags);
             };
+        if (n.kind == Kind::unit && n.unit && n.unit->pullsOnOtherThreads()) pulledElsewhere_ = true;
         for (const Input& input : n.inputs) {
             if (input.source >= 0 && input.source == inputIndex_) inputHeard_ = true;
             if (input.converter) converts_ = true;
@@ -92,15 +93,26 @@ void AVAudioRenderGraph::finish() {
     restNodes_.reserve(nodes_.size());
 }
 
-bool AVAudioRenderGraph::noteRest(uint64_t cycle) {
-    restNodes_.clear();
-    if (inputHeard_ || converts_ || outputIndex_ < 0) return false;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        if (n.renderedCycle != cycle || n.kind == Kind::input) continue;
-        if (!n.silent) return false;
-        restNodes_.push_back(int(i));  // within the capacity reserved
+void AVAudioRenderGraph::listForRest(Node& n, int index) {
+    if (n.restListed) return;
+    if (restNodes_.size() == restNodes_.capacity()) {  // never grows on the render thread
+        restListFull_ = true;
+        return;
     }
+    n.restListed = true;
+    restNodes_.push_back(index);
+}
+
+void AVAudioRenderGraph::clearRestList() {
+    for (int index : restNodes_) nodes_[std::size_t(index)].restListed = false;
+    restNodes_.clear();
+    restListFull_ = false;
+}
+
+bool AVAudioRenderGraph::noteRest() const {
+    if (inputHeard_ || converts_ || pulledElsewhere_ || restListFull_ || outputIndex_ < 0) return false;
+    for (int index : restNodes_)
+        if (!nodes_[std::size_t(index)].silent) return false;
     return true;
 }
 
@@ -310,6 +322,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     n.renderedTime = ts.mSampleTime;
     n.renderedFrames = frames;
     n.inProgress = false;
+    if (n.kind != Kind::input && tRenderingGraph == this) listForRest(n, index);
 }
 
 void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
@@ -344,11 +357,12 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         tRenderingGraph = outerGraph;
         return;
     }
+    clearRestList();
     if (outputIndex_ >= 0) {
         renderNode(outputIndex_, ts, frames);
         result = nodes_[std::size_t(outputIndex_)].output.list();
     }
-    resting_ = noteRest(cycle_.load(std::memory_order_relaxed));
+    resting_ = noteRest();
     for (uint32_t c = 0; c < outputChannels; ++c) {
         if (!outputs[c]) continue;
         const float* src = nullptr;
