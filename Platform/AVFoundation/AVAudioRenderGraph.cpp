@@ -60,12 +60,20 @@ void AVAudioRenderGraph::assignClocks() {
 void AVAudioRenderGraph::finish() {
     // A pull hands in one buffer per channel of what it pulls: never more than the widest node has.
     uint32_t widest = 1;
-    for (const Node& n : nodes_) widest = std::max(widest, n.channels);
+    std::size_t bufferFloats = 0;
+    for (Node& n : nodes_) {
+        n.channels = std::max<uint32_t>(1, n.channels);
+        widest = std::max(widest, n.channels);
+        bufferFloats += 2 * std::size_t(n.channels) * maxFrames_;
+    }
+    buffers_ = ZeroedFloats(bufferFloats);
+    float* nextBuffer = buffers_.data();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
-        n.channels = std::max<uint32_t>(1, n.channels);
-        n.samples.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
-        n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
+        n.samples = nextBuffer;
+        nextBuffer += std::size_t(n.channels) * maxFrames_;
+        n.scratch = nextBuffer;
+        nextBuffer += std::size_t(n.channels) * maxFrames_;
         n.output = AudioBufferListStorage(n.channels);
         if (n.kind == Kind::unit) n.outsideStep = AudioBufferListStorage(widest);
         if (n.clockRate <= 0) n.clockRate = sampleRate_;
@@ -152,7 +160,7 @@ void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
     for (uint32_t c = 0; c < n.channels; ++c) {
         list->mBuffers[c].mNumberChannels = 1;
         list->mBuffers[c].mDataByteSize = frames * sizeof(float);
-        list->mBuffers[c].mData = n.samples.data() + std::size_t(c) * maxFrames_;
+        list->mBuffers[c].mData = n.samples + std::size_t(c) * maxFrames_;
     }
 }
 
@@ -162,7 +170,7 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
     if (!list || frames > maxFrames_) return kAudio_ParamError;
     // Buffers handed in without memory get the engine's, one per channel.
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
-        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
+        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch + std::size_t(c) * maxFrames_;
     const AudioBufferList* from = nullptr;
     bool silent = true;
     if (bus >= 0 && std::size_t(bus) < n.inputs.size() && n.inputs[std::size_t(bus)].source >= 0) {
@@ -336,7 +344,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         Node& in = nodes_[std::size_t(inputIndex_)];
         resetOutputList(in, frames);
         for (uint32_t c = 0; c < in.channels; ++c) {
-            float* dst = in.samples.data() + std::size_t(c) * maxFrames_;
+            float* dst = in.samples + std::size_t(c) * maxFrames_;
             if (inputs && c < inputChannels && inputs[c])
                 std::memcpy(dst, inputs[c], frames * sizeof(float));
             else

@@ -5,6 +5,7 @@
 #include "AVAudioNode.h"
 #include "CoreAudioTypes.h"
 #include "PullingResampler.h"
+#include "ZeroedFloats.h"
 
 #include <atomic>
 #include <memory>
@@ -44,9 +45,9 @@ public:
         std::vector<Input> inputs;  // by input bus
         uint32_t channels = 2;
         double clockRate = 0;  // the rate its sample times count at: the graph's unless a converter pulls it
-        std::vector<float> samples;           // channels × maxFrames
+        float* samples = nullptr;             // channels × maxFrames, in the graph's buffer memory
         AudioBufferListStorage output;        // what the node's destinations read
-        std::vector<float> scratch;           // for pulls that hand in no buffers
+        float* scratch = nullptr;             // channels × maxFrames, for pulls that hand in no buffers
         AudioBufferListStorage outsideStep;   // the steps of a long pull from outside a cycle
         std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
@@ -110,6 +111,7 @@ private:
     uint32_t maxFrames_;
     double sampleRate_;
     std::vector<Node> nodes_;
+    ZeroedFloats buffers_;  // every node's samples and scratch: only what cycles write to becomes resident
     int outputIndex_ = -1;
     int inputIndex_ = -1;
     std::atomic<uint64_t> cycle_{0};  // also advanced by pulls from outside a cycle
