@@ -111,6 +111,30 @@ TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f - 16.0f / 882.0f, 1e-4);
 }
 
+// Ramps that stand still are not stepped again, yet a value they jump to reaches the core at the next segment,
+// whether the jump comes between renders or through the hand-off while one runs.
+TEST(SXSamplerDSP, AJumpWhileEveryRampStandsStillReachesTheCore) {
+    LoadedKernel k;
+    std::vector<float> left(64), right(64);
+    FixedAudioBufferList<2> list;
+    list.list()->mBuffers[0].mData = left.data();
+    list.list()->mBuffers[1].mData = right.data();
+    k.dsp.setOutputBuffer(list.list());
+    AudioTimeStamp ts{};
+    for (bool rendering : {false, true}) {
+        const float volume = rendering ? 0.5f : 0.25f;
+        k.dsp.processWithEvents(&ts, 64, nullptr);  // every ramp still, its value in the core
+        ts.mSampleTime += 64;
+        k.dsp.handOff().setRendering(rendering);
+        k.dsp.setParameter(masterVolumeAddress, volume, true);
+        k.dsp.setParameter(vibratoDepthAddress, volume, true);
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ts.mSampleTime += 64;
+        EXPECT_EQ(k.dsp.core().masterVolume(), volume) << "rendering " << rendering;
+        EXPECT_EQ(k.dsp.core().vibratoDepth(), volume) << "rendering " << rendering;
+    }
+}
+
 // While the kernel renders, settings and notes from other threads wait for the start of its next cycle and
 // then apply in the order asked; a setting changed again meanwhile applies once, with its latest value.
 TEST(SXSamplerDSP, WhileRenderingSettingsAndNotesWaitForTheNextCycleInOrder) {
