@@ -60,12 +60,20 @@ void AVAudioRenderGraph::assignClocks() {
 void AVAudioRenderGraph::finish() {
     // A pull hands in one buffer per channel of what it pulls: never more than the widest node has.
     uint32_t widest = 1;
-    for (const Node& n : nodes_) widest = std::max(widest, n.channels);
+    std::size_t bufferFloats = 0;
+    for (Node& n : nodes_) {
+        n.channels = std::max<uint32_t>(1, n.channels);
+        widest = std::max(widest, n.channels);
+        bufferFloats += 2 * std::size_t(n.channels) * maxFrames_;
+    }
+    buffers_ = ZeroedFloats(bufferFloats);
+    float* nextBuffer = buffers_.data();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
-        n.channels = std::max<uint32_t>(1, n.channels);
-        n.samples.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
-        n.scratch.assign(std::size_t(n.channels) * maxFrames_, 0.0f);
+        n.samples = nextBuffer;
+        nextBuffer += std::size_t(n.channels) * maxFrames_;
+        n.scratch = nextBuffer;
+        nextBuffer += std::size_t(n.channels) * maxFrames_;
         n.output = AudioBufferListStorage(n.channels);
         if (n.kind == Kind::unit) n.outsideStep = AudioBufferListStorage(widest);
         if (n.clockRate <= 0) n.clockRate = sampleRate_;
@@ -84,6 +92,7 @@ void AVAudioRenderGraph::finish() {
                 if (tRenderingGraph != this) return pullFromOutside(index, bus, *ts, frames, list, flags);
                 return pullInto(index, bus, *ts, frames, list, flags);
             };
+        if (n.kind == Kind::unit && n.unit && n.unit->pullsOnOtherThreads()) pulledElsewhere_ = true;
         for (const Input& input : n.inputs) {
             if (input.source >= 0 && input.source == inputIndex_) inputHeard_ = true;
             if (input.converter) converts_ = true;
@@ -92,15 +101,26 @@ void AVAudioRenderGraph::finish() {
     restNodes_.reserve(nodes_.size());
 }
 
-bool AVAudioRenderGraph::noteRest(uint64_t cycle) {
-    restNodes_.clear();
-    if (inputHeard_ || converts_ || outputIndex_ < 0) return false;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
-        if (n.renderedCycle != cycle || n.kind == Kind::input) continue;
-        if (!n.silent) return false;
-        restNodes_.push_back(int(i));  // within the capacity reserved
+void AVAudioRenderGraph::listForRest(Node& n, int index) {
+    if (n.restListed) return;
+    if (restNodes_.size() == restNodes_.capacity()) {  // never grows on the render thread
+        restListFull_ = true;
+        return;
     }
+    n.restListed = true;
+    restNodes_.push_back(index);
+}
+
+void AVAudioRenderGraph::clearRestList() {
+    for (int index : restNodes_) nodes_[std::size_t(index)].restListed = false;
+    restNodes_.clear();
+    restListFull_ = false;
+}
+
+bool AVAudioRenderGraph::noteRest() const {
+    if (inputHeard_ || converts_ || pulledElsewhere_ || restListFull_ || outputIndex_ < 0) return false;
+    for (int index : restNodes_)
+        if (!nodes_[std::size_t(index)].silent) return false;
     return true;
 }
 
@@ -140,7 +160,7 @@ void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
     for (uint32_t c = 0; c < n.channels; ++c) {
         list->mBuffers[c].mNumberChannels = 1;
         list->mBuffers[c].mDataByteSize = frames * sizeof(float);
-        list->mBuffers[c].mData = n.samples.data() + std::size_t(c) * maxFrames_;
+        list->mBuffers[c].mData = n.samples + std::size_t(c) * maxFrames_;
     }
 }
 
@@ -150,7 +170,7 @@ OSStatus AVAudioRenderGraph::pullInto(int index, int64_t bus, const AudioTimeSta
     if (!list || frames > maxFrames_) return kAudio_ParamError;
     // Buffers handed in without memory get the engine's, one per channel.
     for (UInt32 c = 0; c < list->mNumberBuffers; ++c)
-        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch.data() + std::size_t(c) * maxFrames_;
+        if (!list->mBuffers[c].mData && c < n.channels) list->mBuffers[c].mData = n.scratch + std::size_t(c) * maxFrames_;
     const AudioBufferList* from = nullptr;
     bool silent = true;
     if (bus >= 0 && std::size_t(bus) < n.inputs.size() && n.inputs[std::size_t(bus)].source >= 0) {
@@ -310,6 +330,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     n.renderedTime = ts.mSampleTime;
     n.renderedFrames = frames;
     n.inProgress = false;
+    if (n.kind != Kind::input && tRenderingGraph == this) listForRest(n, index);
 }
 
 void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
@@ -323,7 +344,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         Node& in = nodes_[std::size_t(inputIndex_)];
         resetOutputList(in, frames);
         for (uint32_t c = 0; c < in.channels; ++c) {
-            float* dst = in.samples.data() + std::size_t(c) * maxFrames_;
+            float* dst = in.samples + std::size_t(c) * maxFrames_;
             if (inputs && c < inputChannels && inputs[c])
                 std::memcpy(dst, inputs[c], frames * sizeof(float));
             else
@@ -344,11 +365,12 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         tRenderingGraph = outerGraph;
         return;
     }
+    clearRestList();
     if (outputIndex_ >= 0) {
         renderNode(outputIndex_, ts, frames);
         result = nodes_[std::size_t(outputIndex_)].output.list();
     }
-    resting_ = noteRest(cycle_.load(std::memory_order_relaxed));
+    resting_ = noteRest();
     for (uint32_t c = 0; c < outputChannels; ++c) {
         if (!outputs[c]) continue;
         const float* src = nullptr;

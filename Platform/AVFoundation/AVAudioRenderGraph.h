@@ -5,6 +5,7 @@
 #include "AVAudioNode.h"
 #include "CoreAudioTypes.h"
 #include "PullingResampler.h"
+#include "ZeroedFloats.h"
 
 #include <atomic>
 #include <memory>
@@ -44,9 +45,9 @@ public:
         std::vector<Input> inputs;  // by input bus
         uint32_t channels = 2;
         double clockRate = 0;  // the rate its sample times count at: the graph's unless a converter pulls it
-        std::vector<float> samples;           // channels × maxFrames
+        float* samples = nullptr;             // channels × maxFrames, in the graph's buffer memory
         AudioBufferListStorage output;        // what the node's destinations read
-        std::vector<float> scratch;           // for pulls that hand in no buffers
+        float* scratch = nullptr;             // channels × maxFrames, for pulls that hand in no buffers
         AudioBufferListStorage outsideStep;   // the steps of a long pull from outside a cycle
         std::shared_ptr<AVAudioNodeTap> tap;
         uint64_t renderedCycle = 0;
@@ -58,6 +59,7 @@ public:
         // This cycle's output is silence that stays silence until an input sounds: a unit said so with the
         // silent-output render flag, a mixer's inputs were all silent, or nothing is connected. Pulls pass it on.
         bool silent = false;
+        bool restListed = false;  // in restNodes_ this cycle
     };
 
     AVAudioRenderGraph(uint64_t generation, uint32_t maxFrames, double sampleRate)
@@ -91,8 +93,11 @@ private:
     OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
                              AudioUnitRenderActionFlags* flags);
     void resetOutputList(Node& node, uint32_t frames);
-    // After a rendered cycle: whether every node it rendered gave lasting silence, and which they were.
-    bool noteRest(uint64_t cycle);
+    // After a rendered cycle: whether every node the render thread rendered in it gave lasting silence.
+    bool noteRest() const;
+    // Render thread, as a node renders in a cycle of this graph: lists it for the rest bookkeeping.
+    void listForRest(Node& node, int index);
+    void clearRestList();
     // A cycle in which nothing can sound: when every unit of the last cycle agrees, each moves on what runs free
     // through silence instead of rendering, and the cycle's output is silence. False, with nothing changed,
     // when some unit must render.
@@ -106,12 +111,18 @@ private:
     uint32_t maxFrames_;
     double sampleRate_;
     std::vector<Node> nodes_;
+    ZeroedFloats buffers_;  // every node's samples and scratch: only what cycles write to becomes resident
     int outputIndex_ = -1;
     int inputIndex_ = -1;
     std::atomic<uint64_t> cycle_{0};  // also advanced by pulls from outside a cycle
-    // The nodes the last rendered cycle reached, all silent at rest when `resting_`; sized in finish().
+    // The nodes the render thread rendered in the last cycle, all silent at rest when `resting_`; sized in
+    // finish(). Only the render thread touches it, and it lists only what it rendered itself, so it never reads
+    // a node another thread renders.
     std::vector<int> restNodes_;
+    bool restListFull_ = false;  // some rendered node found no room: that cycle cannot be known silent
     bool resting_ = false;
+    // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
+    bool pulledElsewhere_ = false;
     bool inputHeard_ = false;  // the device input feeds some node: its sound is not the graph's to know
     // Some input converts its source's rate: a source on its own clock and a resampler's history do not rest.
     bool converts_ = false;

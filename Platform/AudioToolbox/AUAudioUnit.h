@@ -138,6 +138,10 @@ public:
     // After enterRest said yes: with a timestamp, the unit moves its cycle on; without one (another unit must
     // render), nothing changes. Then the caller is counted out.
     void leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
+    // Whether the unit calls its pull block on a thread of its own (an offline render on its caller's thread)
+    // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
+    // then not the render thread's to read.
+    virtual bool pullsOnOtherThreads() const { return false; }
 
     // --- Scheduling (any thread, lock-free) ---
     // A parameter change as a ramp event of the given length, at a sample time or at

@@ -77,15 +77,15 @@ void BufferedAudioUnit::allocateRenderResources() {
     allocatedChannels_ = outputFormat.channelCount();
     allocatedFrames_ = maximumFramesToRender();
     const std::size_t samples = std::size_t(allocatedChannels_) * allocatedFrames_;
-    if (hasInput) inputBuffer_ = std::make_unique<float[]>(samples);
-    if (!canProcessInPlace() || !hasInput) ouputBuffer_ = std::make_unique<float[]>(samples);
+    if (hasInput) inputBuffer_ = ZeroedFloats(samples);
+    if (!canProcessInPlace() || !hasInput) ouputBuffer_ = ZeroedFloats(samples);
     processEventsBlock_ = processEventsBlock(outputFormat);
 }
 
 void BufferedAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
-    inputBuffer_.reset();
-    ouputBuffer_.reset();
+    inputBuffer_ = ZeroedFloats();
+    ouputBuffer_ = ZeroedFloats();
     processEventsBlock_ = nullptr;
     allocatedChannels_ = 0;
     allocatedFrames_ = 0;
@@ -129,12 +129,12 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
     FixedAudioBufferList<kMaxChannelCount> inputStorage;
     AudioBufferList* inputList = nullptr;
     bool inputSilent = true;  // a generator hears silence
-    if (inputBuffer_) {
+    if (inputBuffer_.data()) {
         if (!pullInputBlock) return kAudioUnitErr_NoConnection;
         inputList = inputStorage.list();
         inputList->mNumberBuffers = channels;
         for (UInt32 i = 0; i < channels; ++i)
-            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.get() + std::size_t(i) * frameCount};
+            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.data() + std::size_t(i) * frameCount};
         AudioUnitRenderActionFlags pullFlags = 0;
         const OSStatus status = pullInputBlock(&pullFlags, timestamp, frameCount, 0, inputList);
         if (status != noErr) return status;
@@ -143,7 +143,7 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
 
     // The output: the host's buffers where it gave memory, the unit's own (the input's, processing in place)
     // where it did not, and for channels the host did not ask for.
-    float* own = ouputBuffer_ ? ouputBuffer_.get() : inputBuffer_.get();
+    float* own = ouputBuffer_.data() ? ouputBuffer_.data() : inputBuffer_.data();
     FixedAudioBufferList<kMaxChannelCount> outputStorage;
     AudioBufferList* outputList = outputStorage.list();
     outputList->mNumberBuffers = channels;
@@ -177,14 +177,14 @@ void BufferedAudioUnit::restKernelThrough(const AudioTimeStamp& timestamp, AUAud
     const UInt32 bytes = frameCount * UInt32(sizeof(float));
     FixedAudioBufferList<kMaxChannelCount> inputStorage;
     AudioBufferList* inputList = nullptr;
-    if (inputBuffer_) {
+    if (inputBuffer_.data()) {
         inputList = inputStorage.list();
         inputList->mNumberBuffers = channels;
-        std::memset(inputBuffer_.get(), 0, std::size_t(channels) * bytes);
+        std::memset(inputBuffer_.data(), 0, std::size_t(channels) * bytes);
         for (UInt32 i = 0; i < channels; ++i)
-            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.get() + std::size_t(i) * frameCount};
+            inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.data() + std::size_t(i) * frameCount};
     }
-    float* own = ouputBuffer_ ? ouputBuffer_.get() : inputBuffer_.get();
+    float* own = ouputBuffer_.data() ? ouputBuffer_.data() : inputBuffer_.data();
     FixedAudioBufferList<kMaxChannelCount> outputStorage;
     AudioBufferList* outputList = outputStorage.list();
     outputList->mNumberBuffers = channels;

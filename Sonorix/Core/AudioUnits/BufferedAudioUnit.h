@@ -2,6 +2,7 @@
 
 #include "AUAudioUnit.h"
 #include "AVAudioFormat.h"
+#include "ZeroedFloats.h"
 
 #include <functional>
 #include <memory>
@@ -66,8 +67,8 @@ public:
     AUInternalRenderBlock internalRenderBlock() override;
 
     // The render buffers, channel after channel; null unless allocated.
-    const float* inputBuffer() const { return inputBuffer_.get(); }
-    const float* ouputBuffer() const { return ouputBuffer_.get(); }
+    const float* inputBuffer() const { return inputBuffer_.data(); }
+    const float* ouputBuffer() const { return ouputBuffer_.data(); }
 
 protected:
     bool kernelCanRest(AUAudioFrameCount frameCount) override;
@@ -84,8 +85,9 @@ private:
                     const AURenderPullInputBlock& pullInputBlock);
     void failAllocation(const char* reason);
 
-    std::unique_ptr<float[]> inputBuffer_;
-    std::unique_ptr<float[]> ouputBuffer_;
+    // Sized for the longest render; short renders leave most of it untouched and out of resident memory.
+    ZeroedFloats inputBuffer_;
+    ZeroedFloats ouputBuffer_;
     std::shared_ptr<AUAudioUnitBusArray> inputBusArray_;
     std::shared_ptr<AUAudioUnitBusArray> outputBusArray_;
     ProcessEventsBlock processEventsBlock_;

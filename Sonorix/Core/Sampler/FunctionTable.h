@@ -16,6 +16,10 @@ public:
     // A two-entry table becomes -A, +A; longer ones run from -A/2 at the ends to +A/2 in the middle.
     // An empty table is first given 2 entries.
     void triangle(float amplitude);
+    // Reads the other table's entries without a copy of its own: tables that never change (one per voice, all
+    // alike) then cost their memory once. Writing to this table (data(), sinusoid, triangle) first gives it
+    // a copy, so the other is never changed through it. Off the render thread.
+    void shareContents(const FunctionTable& other);
 
     // Value at `phase` cycles, wrapped into 0 up to 1.
     double interpolatedValue(float phase) const {
@@ -29,7 +33,10 @@ public:
         return (1.0 - double(f)) * double(data_[i]) + double(f) * double(data_[j]);
     }
 
-    float* data() { return data_.get(); }
+    float* data() {
+        ownContents();
+        return data_.get();
+    }
     const float* data() const { return data_.get(); }
     int length() const { return length_; }
 
@@ -42,7 +49,10 @@ private:
         return phase;
     }
 
-    std::unique_ptr<float[]> data_;
+    // Before a write: entries shared with another table become this table's own copy.
+    void ownContents();
+
+    std::shared_ptr<float[]> data_;
     int length_ = 0;
 };
 

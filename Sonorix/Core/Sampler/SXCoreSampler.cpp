@@ -396,7 +396,7 @@ void SXCoreSampler::renderWithoutVoices() {
 
 void SXCoreSampler::renderWithoutVoices(const RenderSideScope&) {
     data->vibratoLFO.setFrequency(vibratoFrequencyValue);
-    (void)data->vibratoLFO.getSample();
+    data->vibratoLFO.advance();  // its value would go unheard
     handVoicesLFORestartSetting();
 }
 

@@ -1,6 +1,7 @@
 #include "SXSamplerDSP.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -230,8 +231,18 @@ bool SXSamplerDSP::restsThroughSilence() {
     return !scope || !sampler.hasSoundingVoice(scope);
 }
 
+bool SXSamplerDSP::rampsHeldInCore() const {
+    if (!stillInCore) return false;
+    for (int i = 0; i < rampCount; ++i)
+        if (!ramps[i].isStill() || std::bit_cast<uint32_t>(ramps[i].getValue()) != std::bit_cast<uint32_t>(valuesInCore[i]))
+            return false;
+    return true;
+}
+
 void SXSamplerDSP::stepRamps(int64_t time) {
     for (auto& ramp : ramps) ramp.valueAtSample(time);
+    stillInCore = std::all_of(std::begin(ramps), std::end(ramps), [](const auto& ramp) { return ramp.isStill(); });
+    for (int i = 0; i < rampCount; ++i) valuesInCore[i] = ramps[i].getValue();
     sampler.setMasterVolume(ramps[masterVolume].getValue());
     sampler.setPitchOffset(ramps[pitchBend].getValue());
     sampler.setVibratoDepth(ramps[vibratoDepth].getValue());
@@ -260,13 +271,13 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const bool voiceless = !scope || !sampler.hasSoundingVoice(scope);
     // Once every ramp has come to its target, stepping them again in this segment would change nothing: a
     // target set meanwhile from another thread is taken over at the next segment's first step.
-    bool rampsStill = false;
+    bool rampsStill = rampsHeldInCore();
     for (uint32_t offset = 0; offset < frameCount; offset += kChunkSize) {
         const uint32_t t = bufferOffset + offset;
         // `now` is already the sample time of this segment's first frame.
         if (!rampsStill) {
             stepRamps(now + offset);
-            rampsStill = std::all_of(std::begin(ramps), std::end(ramps), [](const auto& ramp) { return ramp.isStill(); });
+            rampsStill = stillInCore;
         }
         if (!scope) continue;
         if (voiceless) {

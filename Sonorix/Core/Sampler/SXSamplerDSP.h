@@ -104,12 +104,17 @@ private:
 
     SXLinearParameterRamp& rampForAddress(AUParameterAddress address);
     void stepRamps(int64_t time);
+    // Every ramp is still at the value the core was last given: stepping them would change nothing.
+    bool rampsHeldInCore() const;
     int64_t truncatedSampleRate() const { return int64_t(sampleRate); }
     // Render thread (or while none renders): the setting's latest value into the core.
     void applySetting(AUParameterAddress address);
 
     SXCoreSampler sampler;
     SXLinearParameterRamp ramps[rampCount];
+    // The values stepRamps last gave the core (only it sets them there), and whether every ramp was still then.
+    float valuesInCore[rampCount] = {};
+    bool stillInCore = false;
     // The unramped settings as last asked for, by address (ramped addresses unused), as the core reports them,
     // and whether a request to apply each is waiting.
     std::array<std::atomic<float>, kSettingCount> settings;

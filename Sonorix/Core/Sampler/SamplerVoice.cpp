@@ -27,6 +27,16 @@ inline double frameAt(const float* channel, int count, double frame) {
     return frame >= 0.0 && frame < double(count) ? double(channel[long(frame)]) : 0.0;
 }
 
+// Every voice's vibrato reads the same sine, which never changes once made.
+const FunctionTable& vibratoTable() {
+    static const FunctionTable table = [] {
+        FunctionTable sine;
+        sine.sinusoid(1.0f);
+        return sine;
+    }();
+    return table;
+}
+
 } // namespace
 
 SamplerVoice::SamplerVoice(AHDSHREnvelopeParameters* ampParameters, ADSREnvelopeParameters* filterParameters,
@@ -43,7 +53,7 @@ void SamplerVoice::init(double sampleRate) {
     ampEnvelope.init(AHDSHREnvelope::kGentleCurves);
     filterEnvelope.init(ADSREnvelope::kGentleCurves);
     pitchEnvelope.init(ADSREnvelope::kGentleCurves);
-    vibratoLFO.table().sinusoid(1.0f);
+    vibratoLFO.table().shareContents(vibratoTable());
     vibratoLFO.init(sampleRate * 0.0625, 5.0f, 256);
     restartVoiceLFO = false;
     gain = envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;

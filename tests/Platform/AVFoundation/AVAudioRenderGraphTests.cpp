@@ -45,7 +45,9 @@ public:
             return noErr;
         };
     }
+    bool pullsOnOtherThreads() const override { return pullsElsewhere.load(); }
     std::atomic<bool> mayRest{true};
+    std::atomic<bool> pullsElsewhere{false};  // read when the graph is built
     std::atomic<uint64_t> renders{0}, rests{0};
 
 protected:
@@ -69,7 +71,7 @@ AudioComponentDescription gatedSineDescription() {
 
 // One engine rendering offline: the gated sine into a mixer into the output.
 struct RestingGraph {
-    explicit RestingGraph(bool mayRest) {
+    explicit RestingGraph(bool mayRest, bool pullsElsewhere = false) {
         AUAudioUnit::registerSubclass<GatedSineUnit>(gatedSineDescription(), "Test: GatedSine", 1);
         auto device = std::make_shared<NullAudioDevice>(kRate, kCycle);
         device->setManualPumping(true);
@@ -78,6 +80,7 @@ struct RestingGraph {
                                  [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { node = u; });
         sine = std::dynamic_pointer_cast<GatedSineUnit>(node->auAudioUnit());
         sine->mayRest = mayRest;
+        sine->pullsElsewhere = pullsElsewhere;
         auto mixer = AVAudioMixerNode::make();
         const auto format = *AVAudioFormat::standardFormat(kRate, 2);
         engine->attach(node);
@@ -131,4 +134,13 @@ TEST(AVAudioRenderGraphRest, ASilentGraphRestsAndWakesWithTheSameSound) {
     EXPECT_EQ(resting.sine->rests.load(), 19u + 18u);
     EXPECT_EQ(awake.sine->renders.load(), 50u);
     EXPECT_EQ(awake.sine->rests.load(), 0u);
+}
+
+// A unit that pulls its input on another thread as well keeps the graph awake, though all is silent and the unit
+// itself would rest: what it pulls may be rendering on that thread.
+TEST(AVAudioRenderGraphRest, AGraphWithAUnitPullingElsewhereNeverRests) {
+    RestingGraph graph(true, true);
+    graph.render(10);
+    EXPECT_EQ(graph.sine->renders.load(), 10u);
+    EXPECT_EQ(graph.sine->rests.load(), 0u);
 }

@@ -50,6 +50,26 @@ void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const uint32_t inputs = inBufferListPtr ? inBufferListPtr->mNumberBuffers : 0;
     const int32_t channels = int32_t(std::min(uint32_t(std::max(channelCount, 0)), outBufferListPtr->mNumberBuffers));
     const bool modulating = isStarted() && waveform_.hasValues();
+    // With both ramps still, every step below would leave frequency and depth as they are: a segment that only
+    // passes its input (and moves the oscillator's integer phase, which adds up the same in one skip) is done
+    // whole. A target set meanwhile from another thread is taken over at the next segment.
+    if (frameCount > 0 && frequency.isStill() && depth.isStill()) {
+        const float amplitude = depth.getValue();
+        if (!modulating || amplitude == 0.0f) {
+            osc->freq = 0.5f * frequency.getValue();
+            osc->amp = amplitude;
+            if (modulating) sp_osc_skip(sp, osc, frameCount * uint32_t(channels));
+            for (int32_t c = 0; c < channels; ++c) {
+                const float* in = input(uint32_t(c), inputs);
+                float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + bufferOffset;
+                if (!in)
+                    std::fill_n(out, frameCount, 0.0f);
+                else if (in + bufferOffset != out)
+                    std::copy_n(in + bufferOffset, frameCount, out);
+            }
+            return;
+        }
+    }
     // The ramps step every 8 frames, so frequency and depth hold through each run of frames up to the next step.
     for (uint32_t i = 0; i < frameCount;) {
         const uint32_t first = bufferOffset + i;

@@ -32,6 +32,16 @@ struct LoadedKernel {
         doSXSamplerBuildSimpleKeyMap(static_cast<SXDSPBase*>(&dsp));
     }
     void* bridge() { return static_cast<SXDSPBase*>(&dsp); }
+    // Two output channels of `frames` frames for the kernel to render into.
+    void attachOutput(std::size_t frames) {
+        left.assign(frames, 0.0f);
+        right.assign(frames, 0.0f);
+        outputs.list()->mBuffers[0].mData = left.data();
+        outputs.list()->mBuffers[1].mData = right.data();
+        dsp.setOutputBuffer(outputs.list());
+    }
+    std::vector<float> left, right;
+    FixedAudioBufferList<2> outputs;
 };
 
 }  // namespace
@@ -89,11 +99,7 @@ TEST(SXSamplerDSP, InitialValuesMatchTheTable) {
 
 TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
     LoadedKernel k;
-    std::vector<float> left(64), right(64);
-    FixedAudioBufferList<2> list;
-    list.list()->mBuffers[0].mData = left.data();
-    list.list()->mBuffers[1].mData = right.data();
-    k.dsp.setOutputBuffer(list.list());
+    k.attachOutput(64);
 
     k.dsp.setParameter(filterResonanceAddress, 6.0f, false);
     EXPECT_NEAR(k.dsp.getParameter(filterResonanceAddress), 0.0f, 1e-5);  // pending until a chunk runs
@@ -111,15 +117,31 @@ TEST(SXSamplerDSP, RampedValuesLandAtTheNextChunkAndResonanceIsStoredLinear) {
     EXPECT_NEAR(k.dsp.core().masterVolume(), 1.0f - 16.0f / 882.0f, 1e-4);
 }
 
+// Ramps that stand still are not stepped again, yet a value they jump to reaches the core at the next segment,
+// whether the jump comes between renders or through the hand-off while one runs.
+TEST(SXSamplerDSP, AJumpWhileEveryRampStandsStillReachesTheCore) {
+    LoadedKernel k;
+    k.attachOutput(64);
+    AudioTimeStamp ts{};
+    for (bool rendering : {false, true}) {
+        const float volume = rendering ? 0.5f : 0.25f;
+        k.dsp.processWithEvents(&ts, 64, nullptr);  // every ramp still, its value in the core
+        ts.mSampleTime += 64;
+        k.dsp.handOff().setRendering(rendering);
+        k.dsp.setParameter(masterVolumeAddress, volume, true);
+        k.dsp.setParameter(vibratoDepthAddress, volume, true);
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ts.mSampleTime += 64;
+        EXPECT_EQ(k.dsp.core().masterVolume(), volume) << "rendering " << rendering;
+        EXPECT_EQ(k.dsp.core().vibratoDepth(), volume) << "rendering " << rendering;
+    }
+}
+
 // While the kernel renders, settings and notes from other threads wait for the start of its next cycle and
 // then apply in the order asked; a setting changed again meanwhile applies once, with its latest value.
 TEST(SXSamplerDSP, WhileRenderingSettingsAndNotesWaitForTheNextCycleInOrder) {
     LoadedKernel k;
-    std::vector<float> left(16), right(16);
-    FixedAudioBufferList<2> list;
-    list.list()->mBuffers[0].mData = left.data();
-    list.list()->mBuffers[1].mData = right.data();
-    k.dsp.setOutputBuffer(list.list());
+    k.attachOutput(16);
     k.dsp.handOff().setRendering(true);
 
     k.dsp.setParameter(attackDurationAddress, 0.1f, false);
@@ -153,25 +175,21 @@ TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {
     k.dsp.handleMIDIEvent(midi({0xB0, 64, 127}));  // sustain pedal is not a kernel event
     EXPECT_EQ(k.dsp.core().voice(2).noteNumber, -1);
 
-    std::vector<float> left(1024), right(1024);
-    FixedAudioBufferList<2> list;
-    list.list()->mBuffers[0].mData = left.data();
-    list.list()->mBuffers[1].mData = right.data();
-    k.dsp.setOutputBuffer(list.list());
+    k.attachOutput(1024);
     k.dsp.process(1024, 0);
-    EXPECT_GT(rms(left), 0.01);
+    EXPECT_GT(rms(k.left), 0.01);
 
     k.dsp.handleMIDIEvent(midi({0xB0, 123, 0}));  // all notes off: deaf until restarted
-    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(k.left.begin(), k.left.end(), 0.0f);
     k.dsp.process(1024, 0);
     k.dsp.handleMIDIEvent(midi({0x90, 64, 100}));
-    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(k.left.begin(), k.left.end(), 0.0f);
     k.dsp.process(1024, 0);
-    EXPECT_LT(peak(left), 1e-6f);
+    EXPECT_LT(peak(k.left), 1e-6f);
     doSXSamplerRestartVoices(k.bridge());
     k.dsp.handleMIDIEvent(midi({0x90, 64, 100}));
     k.dsp.process(1024, 0);
-    EXPECT_GT(rms(left), 0.01);
+    EXPECT_GT(rms(k.left), 0.01);
 }
 
 TEST(SXSamplerDSP, OneChannelListNeverTouchesASecondBuffer) {

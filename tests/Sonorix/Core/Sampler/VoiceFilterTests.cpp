@@ -52,6 +52,24 @@ TEST(FunctionTable, ShapesOfTheFills) {
     EXPECT_NEAR(sine.interpolatedValue(1.0f / 512.0f), 0.5 * sine.data()[1], 1e-7);   // halfway between entries
 }
 
+// A table sharing another's entries reads them without a copy; a write gives it its own and leaves the other.
+TEST(FunctionTable, ASharedTableCopiesOnlyWhenWrittenTo) {
+    FunctionTable sine;
+    sine.sinusoid(1.0f);
+    const FunctionTable& source = sine;
+    for (int write = 0; write < 3; ++write) {
+        FunctionTable sharing;
+        sharing.shareContents(sine);
+        ASSERT_EQ(sharing.length(), 256);
+        EXPECT_EQ(static_cast<const FunctionTable&>(sharing).data(), source.data());
+        if (write == 0) sharing.data()[64] = 7.0f;
+        if (write == 1) sharing.triangle(1.0f);
+        if (write == 2) sharing.sinusoid(2.0f);
+        EXPECT_NE(static_cast<const FunctionTable&>(sharing).data(), source.data()) << "write " << write;
+        EXPECT_FLOAT_EQ(source.data()[64], 1.0f) << "write " << write;
+    }
+}
+
 TEST(FunctionTableOscillator, FiveHertzAtTheChunkRateTakes551Steps) {
     FunctionTableOscillator lfo;
     lfo.table().sinusoid(1.0f);

@@ -41,6 +41,8 @@ public:
     void deallocateRenderResources() override;
     AUInternalRenderBlock internalRenderBlock() override;
     bool canProcessInPlace() const override { return false; }
+    // An offline render pulls the input on the caller's thread.
+    bool pullsOnOtherThreads() const override { return true; }
 
     // Settings by the URL's extension when none are given (see the source).
     bool renderToFile(const URL& url, double seconds, const std::optional<nlohmann::json>& settings, ErrorOut error);

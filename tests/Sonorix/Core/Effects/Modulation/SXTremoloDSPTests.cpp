@@ -48,6 +48,24 @@ TEST(SXTremoloDSP, DepthZeroLeavesTheSignalBitForBit) {
     }
 }
 
+// At depth 0 the input passes while the oscillator moves on one step per channel and frame, exactly as a kernel
+// that reads it (depth 1) moves, whatever the segments' lengths and offsets.
+TEST(SXTremoloDSP, AtDepthZeroTheOscillatorKeepsThePhaseItWouldHaveReading) {
+    for (int channels : {1, 2, 3}) {
+        TremoloKernel still(channels, 4096), reading(channels, 4096);
+        for (auto& channel : still.buffers.in)
+            for (std::size_t f = 0; f < channel.size(); ++f) channel[f] = std::sin(float(f) * 0.37f);
+        still.dsp->setParameter(SXTremoloDSP::depthAddress, 0, true);
+        for (uint32_t from = 0, step = 1; from < 4096; from += step, step = step * 3 % 61 + 1) {
+            const uint32_t count = std::min<uint32_t>(step, 4096 - from);
+            still.render(from, count);
+            reading.render(from, count);
+            ASSERT_EQ(still.dsp->oscillator()->lphs, reading.dsp->oscillator()->lphs) << channels << " channels";
+        }
+        EXPECT_EQ(still.buffers.out, still.buffers.in) << channels << " channels";
+    }
+}
+
 // The gain is 1 - depth x (0.5 + 0.5 sine): it swings between 1 - depth and 1 at the frequency parameter on a
 // stereo stream, the oscillator stepping once per channel and frame.
 TEST(SXTremoloDSP, GainSwingsByTheDepthAtTheFrequency) {
