@@ -1,5 +1,6 @@
 #include "SXOperationGeneratorAudioUnit.h"
 
+#include "GeneratorRenderBlock.h"
 #include "SXLog.h"
 #include "SXSettings.h"
 
@@ -67,12 +68,5 @@ void SXOperationGeneratorAudioUnit::deallocateRenderResources() {
 }
 
 AUInternalRenderBlock SXOperationGeneratorAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t,
-                  AudioBufferList* outputData, const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
-        const OSStatus status = outputBusBuffer_.prepareOutputList(outputData, frameCount, true);
-        if (status != noErr) return status;
-        kernel_.outBufferListPtr = outputData;
-        kernel_.processWithEvents(timestamp, frameCount, events);
-        return noErr;
-    };
+    return generatorRenderBlock(outputBusBuffer_, kernel_);
 }

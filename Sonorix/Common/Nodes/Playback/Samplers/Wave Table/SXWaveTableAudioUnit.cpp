@@ -1,6 +1,7 @@
 #include "SXWaveTableAudioUnit.h"
 
 #include "AUParameterHelpers.h"
+#include "GeneratorRenderBlock.h"
 #include "SXSettings.h"
 
 #include <algorithm>
@@ -101,12 +102,5 @@ void SXWaveTableAudioUnit::deallocateRenderResources() {
 }
 
 AUInternalRenderBlock SXWaveTableAudioUnit::internalRenderBlock() {
-    return [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t,
-                  AudioBufferList* outputData, const AURenderEvent* events, const AURenderPullInputBlock&) -> OSStatus {
-        const OSStatus status = outputBusBuffer_.prepareOutputList(outputData, frameCount, true);
-        if (status != noErr) return status;
-        kernel_.outBufferListPtr = outputData;
-        kernel_.processWithEvents(timestamp, frameCount, events);
-        return noErr;
-    };
+    return generatorRenderBlock(outputBusBuffer_, kernel_);
 }
