@@ -128,6 +128,16 @@ int sp_rms_create(sp_rms **p);
 int sp_rms_destroy(sp_rms **p);
 int sp_rms_init(sp_data *sp, sp_rms *p);
 int sp_rms_compute(sp_data *sp, sp_rms *p, SPFLOAT *in, SPFLOAT *out);
+/* For callers that run a whole block: re-derives the coefficients if ihp changed (what every compute checks), so
+ * that the block can then step with c1, c2 and the running mean square held in locals. */
+int sp_rms_refresh(sp_data *sp, sp_rms *p);
+/* One sample's mean square from the previous one: compute's arithmetic, without the square root. A non-finite
+ * result would latch the running mean for good, so it is dropped (the previous value stays). */
+static inline SPFLOAT sp_rms_step(SPFLOAT c1, SPFLOAT c2, SPFLOAT prvq, SPFLOAT x)
+{
+    const SPFLOAT q = c1 * x * x + c2 * prvq;
+    return __builtin_isfinite(q) ? q : prvq;
+}
 
 /* ---------------------------------------------------------------- dcblock: DC blocker */
 
@@ -141,6 +151,15 @@ int sp_dcblock_create(sp_dcblock **p);
 int sp_dcblock_destroy(sp_dcblock **p);
 int sp_dcblock_init(sp_data *sp, sp_dcblock *p);
 int sp_dcblock_compute(sp_data *sp, sp_dcblock *p, SPFLOAT *in, SPFLOAT *out);
+/* One sample with the previous input and output in the caller's locals (compute's arithmetic), for callers that
+ * run a whole block and write the two back at its end. */
+static inline SPFLOAT sp_dcblock_step(SPFLOAT gain, SPFLOAT *inputs, SPFLOAT *outputs, SPFLOAT x)
+{
+    const SPFLOAT y = x - *inputs + gain * *outputs;
+    *inputs = x;
+    *outputs = y;
+    return y;
+}
 
 /* ---------------------------------------------------------------- panst: stereo panner (balance style) */
 

@@ -46,10 +46,6 @@ int sp_dcblock_compute(sp_data *sp, sp_dcblock *p, SPFLOAT *in, SPFLOAT *out)
 {
     (void)sp;
     if (p == NULL || in == NULL || out == NULL) return SP_NOT_OK;
-    const SPFLOAT x = *in;
-    const SPFLOAT y = x - p->inputs + p->gain * p->outputs;
-    p->inputs = x;
-    p->outputs = y;
-    *out = y;
+    *out = sp_dcblock_step(p->gain, &p->inputs, &p->outputs, *in);
     return SP_OK;
 }

@@ -44,15 +44,18 @@ int sp_rms_init(sp_data *sp, sp_rms *p)
     return SP_OK;
 }
 
+int sp_rms_refresh(sp_data *sp, sp_rms *p)
+{
+    if (p == NULL) return SP_NOT_OK;
+    if (p->ihp != p->cachedIhp) sp_rms_coefficients(sp, p);
+    return SP_OK;
+}
+
 int sp_rms_compute(sp_data *sp, sp_rms *p, SPFLOAT *in, SPFLOAT *out)
 {
     if (p == NULL || in == NULL || out == NULL) return SP_NOT_OK;
-    if (p->ihp != p->cachedIhp) sp_rms_coefficients(sp, p);
-    const SPFLOAT x = *in;
-    SPFLOAT q = p->c1 * x * x + p->c2 * p->prvq;
-    /* A non-finite input would latch the running mean for good; drop it instead. */
-    if (!isfinite(q)) q = p->prvq;
-    p->prvq = q;
-    *out = sqrtf(q);
+    sp_rms_refresh(sp, p);
+    p->prvq = sp_rms_step(p->c1, p->c2, p->prvq, *in);
+    *out = sqrtf(p->prvq);
     return SP_OK;
 }

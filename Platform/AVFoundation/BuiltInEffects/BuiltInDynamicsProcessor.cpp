@@ -65,20 +65,50 @@ void BuiltInDynamicsProcessor::process(const float* const* input, float* const* 
     const float inverseHeadRoom = 1.0f / headRoomDb_;
     double envelope = envelope_;
     float gainDb = 0;
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        float peak = 0;
-        for (uint32_t ch = 0; ch < channels; ++ch) peak = std::max(peak, std::abs(input[ch][i]));
-        if (!(peak <= 3.0e38f)) peak = 0;  // a NaN or infinite sample must not stick in the detector
-        const double coefficient = peak > envelope ? attackCoefficient_ : releaseCoefficient_;
-        envelope = peak + coefficient * (envelope - peak);
-
-        gainDb = 0;
-        if (envelope > thresholdLinear_) {
-            const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
-            gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
+    // In chunks, each in three passes: the frames' peaks, the detector and gain frame by frame, then the gain
+    // applied. Only the middle pass is a recursion; the others run over whole rows.
+    constexpr uint32_t kChunk = 64;
+    float peaks[kChunk];
+    float gains[kChunk];
+    for (uint32_t from = 0; from < frameCount; from += kChunk) {
+        const uint32_t count = std::min(kChunk, frameCount - from);
+        std::fill_n(peaks, count, 0.0f);
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            const float* in = input[ch] + from;
+            for (uint32_t i = 0; i < count; ++i) peaks[i] = std::max(peaks[i], std::abs(in[i]));
         }
-        const float gain = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
-        for (uint32_t ch = 0; ch < channels; ++ch) output[ch][i] = input[ch][i] * gain;
+        float loudest = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!(peaks[i] <= 3.0e38f)) peaks[i] = 0;  // a NaN or infinite sample must not stick in the detector
+            loudest = std::max(loudest, peaks[i]);
+        }
+        if (loudest == 0 && !(envelope > thresholdLinear_)) {
+            // Silence (as the processor gets while mixed out): the detector only falls, since 0 + c (e - 0) is
+            // c e exactly, and never reaches the threshold, so every frame takes the master gain alone. At rest
+            // nothing moves at all.
+            if (envelope != 0)
+                for (uint32_t i = 0; i < count; ++i) envelope = releaseCoefficient_ * envelope;
+            gainDb = 0;
+            std::fill_n(gains, count, masterGain_);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                const float peak = peaks[i];
+                const double coefficient = peak > envelope ? attackCoefficient_ : releaseCoefficient_;
+                envelope = peak + coefficient * (envelope - peak);
+
+                gainDb = 0;
+                if (envelope > thresholdLinear_) {
+                    const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
+                    gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
+                }
+                gains[i] = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
+            }
+        }
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            const float* in = input[ch] + from;
+            float* out = output[ch] + from;
+            for (uint32_t i = 0; i < count; ++i) out[i] = in[i] * gains[i];
+        }
     }
     if (envelope < kSilence) envelope = 0;
     envelope_ = envelope;

@@ -51,22 +51,46 @@ void BuiltInStateVariableEffect::process(const float* const* input, float* const
     if (states_.empty()) return;
     if (takeParameterChange()) updateCoefficients();
     const Coefficients c = coefficients_;
-    for (std::size_t ch = 0; ch < states_.size(); ++ch) {
+    // One sample of one channel. The recursion's latency, not its arithmetic, bounds a channel: two channels
+    // stepped side by side in one loop run in about the time of one.
+    const auto step = [&c](double x, State& s) noexcept {
+        const double v3 = x - s.ic2;
+        const double v1 = c.a1 * s.ic1 + c.a2 * v3;  // band-pass
+        const double v2 = s.ic2 + c.a2 * s.ic1 + c.a3 * v3;  // low-pass
+        s.ic1 = 2.0 * v1 - s.ic1;
+        s.ic2 = 2.0 * v2 - s.ic2;
+        return static_cast<float>(c.m0 * x + c.m1 * v1 + c.m2 * v2);
+    };
+    const std::size_t channels = states_.size();
+    std::size_t ch = 0;
+    for (; ch + 1 < channels; ch += 2) {
+        const float* inA = input[ch];
+        const float* inB = input[ch + 1];
+        float* outA = output[ch];
+        float* outB = output[ch + 1];
+        State a = states_[ch];
+        State b = states_[ch + 1];
+        for (uint32_t i = 0; i < frameCount; ++i) {
+            const float xA = inA[i];
+            const float xB = inB[i];
+            outA[i] = step(xA, a);
+            outB[i] = step(xB, b);
+        }
+        states_[ch] = settle(a);
+        states_[ch + 1] = settle(b);
+    }
+    for (; ch < channels; ++ch) {
         const float* in = input[ch];
         float* out = output[ch];
         State s = states_[ch];
-        for (uint32_t i = 0; i < frameCount; ++i) {
-            const double x = in[i];
-            const double v3 = x - s.ic2;
-            const double v1 = c.a1 * s.ic1 + c.a2 * v3;  // band-pass
-            const double v2 = s.ic2 + c.a2 * s.ic1 + c.a3 * v3;  // low-pass
-            s.ic1 = 2.0 * v1 - s.ic1;
-            s.ic2 = 2.0 * v2 - s.ic2;
-            out[i] = static_cast<float>(c.m0 * x + c.m1 * v1 + c.m2 * v2);
-        }
-        if (std::abs(s.ic1) < kSilence) s.ic1 = 0;
-        if (std::abs(s.ic2) < kSilence) s.ic2 = 0;
-        if (!std::isfinite(s.ic1) || !std::isfinite(s.ic2)) s = State{};
-        states_[ch] = s;
+        for (uint32_t i = 0; i < frameCount; ++i) out[i] = step(in[i], s);
+        states_[ch] = settle(s);
     }
+}
+
+BuiltInStateVariableEffect::State BuiltInStateVariableEffect::settle(State s) noexcept {
+    if (std::abs(s.ic1) < kSilence) s.ic1 = 0;
+    if (std::abs(s.ic2) < kSilence) s.ic2 = 0;
+    if (!std::isfinite(s.ic1) || !std::isfinite(s.ic2)) s = State{};
+    return s;
 }

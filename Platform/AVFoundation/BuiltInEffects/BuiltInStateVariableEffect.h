@@ -38,6 +38,8 @@ private:
     };
 
     void updateCoefficients() noexcept;
+    // A channel's state at the end of a block: tiny values flushed to zero, a runaway one cleared.
+    static State settle(State s) noexcept;
 
     Coefficients coefficients_;
     std::vector<State> states_;

@@ -1,6 +1,8 @@
 #include "SXBoosterDSP.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void SXBoosterDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     switch (address) {
@@ -34,19 +36,32 @@ bool SXBoosterDSP::isAtRest() const {
 }
 
 void SXBoosterDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
-    const bool started = isStarted();
-    for (uint32_t i = 0; i < frameCount; ++i) {
+    const auto input = [&](int32_t c) { return static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset; };
+    const auto output = [&](int32_t c) { return static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + bufferOffset; };
+    if (!isStarted()) {
+        for (int32_t c = 0; c < channelCount; ++c)
+            if (output(c) != input(c)) std::memmove(output(c), input(c), frameCount * sizeof(float));
+        return;
+    }
+    // The ramps step every 8 frames and the gains hold between steps, so each run up to the next step is a plain
+    // product over each channel. With both ramps still a step changes nothing and the block is one run; a target
+    // set meanwhile from another thread is taken over at the next block.
+    const bool still = left.isStill() && right.isStill();
+    for (uint32_t i = 0; i < frameCount;) {
         const uint32_t frame = bufferOffset + i;
-        if (frame % 8 == 0 && started) {
+        if (frame % 8 == 0 && !still) {
             // `now` is already the sample time of this segment's first frame.
             left.valueAtSample(now + i);
             right.valueAtSample(now + i);
         }
+        const uint32_t run = still ? frameCount : std::min(frameCount - i, 8 - frame % 8);
         for (int32_t c = 0; c < channelCount; ++c) {
-            const float in = static_cast<const float*>(inBufferListPtr->mBuffers[c].mData)[frame];
             const float gain = c == 0 ? left.getValue() : right.getValue();
-            static_cast<float*>(outBufferListPtr->mBuffers[c].mData)[frame] = started ? in * gain : in;
+            const float* in = input(c) + i;
+            float* out = output(c) + i;
+            for (uint32_t n = 0; n < run; ++n) out[n] = in[n] * gain;
         }
+        i += run;
     }
 }
 

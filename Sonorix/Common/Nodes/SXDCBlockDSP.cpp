@@ -1,5 +1,7 @@
 #include "SXDCBlockDSP.h"
 
+#include <cstring>
+
 SXDCBlockDSP::~SXDCBlockDSP() { deinit(); }
 
 void SXDCBlockDSP::init(int32_t channelCount, double sampleRate) {
@@ -25,19 +27,48 @@ bool SXDCBlockDSP::isAtRest() const {
 }
 
 void SXDCBlockDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
-    const bool started = isStarted();
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t frame = bufferOffset + i;
-        for (int32_t c = 0; c < channelCount; ++c) {
-            float* in = static_cast<float*>(inBufferListPtr->mBuffers[c].mData) + frame;
-            float* out = static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + frame;
-            sp_dcblock* module = c == 0 ? first : others;
-            if (started && module)
-                sp_dcblock_compute(sp, module, in, out);
-            else
-                *out = *in;
-        }
+    const auto input = [&](int32_t c) { return static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset; };
+    const auto output = [&](int32_t c) { return static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + bufferOffset; };
+    if (!isStarted()) {
+        for (int32_t c = 0; c < channelCount; ++c)
+            if (output(c) != input(c)) std::memmove(output(c), input(c), frameCount * sizeof(float));
+        return;
     }
+    // The filters' memories live in locals over the block (a filter that could not be made passes its channels
+    // through). Stereo, the usual case, steps both channels side by side, so that one recursion's latency hides
+    // the other's.
+    sp_dcblock none{};
+    sp_dcblock& a = first ? *first : none;
+    sp_dcblock& b = others ? *others : none;
+    const float firstGain = a.gain, othersGain = b.gain;
+    float firstIn = a.inputs, firstOut = a.outputs;
+    float othersIn = b.inputs, othersOut = b.outputs;
+    if (channelCount == 2 && first && others) {
+        const float* inL = input(0);
+        const float* inR = input(1);
+        float* outL = output(0);
+        float* outR = output(1);
+        for (uint32_t i = 0; i < frameCount; ++i) {
+            const float l = inL[i], r = inR[i];
+            outL[i] = sp_dcblock_step(firstGain, &firstIn, &firstOut, l);
+            outR[i] = sp_dcblock_step(othersGain, &othersIn, &othersOut, r);
+        }
+    } else {
+        // Every channel after the first runs through the one shared filter, frame by frame in channel order.
+        for (uint32_t i = 0; i < frameCount; ++i)
+            for (int32_t c = 0; c < channelCount; ++c) {
+                const float x = input(c)[i];
+                if (!(c == 0 ? first : others))
+                    output(c)[i] = x;
+                else
+                    output(c)[i] = c == 0 ? sp_dcblock_step(firstGain, &firstIn, &firstOut, x)
+                                          : sp_dcblock_step(othersGain, &othersIn, &othersOut, x);
+            }
+    }
+    a.inputs = firstIn;
+    a.outputs = firstOut;
+    b.inputs = othersIn;
+    b.outputs = othersOut;
 }
 
 SXDSPBase* createDCBlockDSP(int channelCount, double sampleRate) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 SXAmplitudeTrackerDSPKernel::~SXAmplitudeTrackerDSPKernel() {
@@ -33,6 +34,36 @@ void SXAmplitudeTrackerDSPKernel::destroyRMS() {
     if (rightRMS) sp_rms_destroy(&rightRMS);
 }
 
+namespace {
+
+// Runs N followers over their channels' blocks and returns each one's level: the output of the last frame, or
+// with `peak` the largest output of the block. The square root only rises with the mean square, so the largest
+// output is the root of the largest mean square and one root per block serves either. The followers' recursions
+// are independent: stepped side by side they run in about the time of one.
+template <int N>
+void follow(sp_data* sp, sp_rms* const (&rms)[N], const float* const (&in)[N], uint32_t frameCount, bool peak,
+            float (&level)[N]) {
+    float c1[N], c2[N], q[N], highest[N];
+    for (int c = 0; c < N; ++c) {
+        sp_rms_refresh(sp, rms[c]);
+        c1[c] = rms[c]->c1;
+        c2[c] = rms[c]->c2;
+        q[c] = rms[c]->prvq;
+        highest[c] = 0;
+    }
+    for (uint32_t frame = 0; frame < frameCount; ++frame)
+        for (int c = 0; c < N; ++c) {
+            q[c] = sp_rms_step(c1[c], c2[c], q[c], in[c][frame]);
+            highest[c] = std::max(highest[c], q[c]);
+        }
+    for (int c = 0; c < N; ++c) {
+        rms[c]->prvq = q[c];
+        level[c] = std::sqrt(peak ? highest[c] : q[c]);
+    }
+}
+
+}  // namespace
+
 void SXAmplitudeTrackerDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
     const bool measuring = started.load(std::memory_order_relaxed);
     const int32_t currentMode = mode.load(std::memory_order_relaxed);
@@ -40,30 +71,38 @@ void SXAmplitudeTrackerDSPKernel::process(uint32_t frameCount, uint32_t bufferOf
     int32_t usable = 0;
     if (inBufferListPtr && outBufferListPtr)
         usable = std::min({channels, int32_t(inBufferListPtr->mNumberBuffers), int32_t(outBufferListPtr->mNumberBuffers)});
+    const auto input = [&](int32_t channel) {
+        return static_cast<const float*>(inBufferListPtr->mBuffers[channel].mData) + bufferOffset;
+    };
 
-    for (int32_t channel = 0; channel < channels; ++channel) {
-        float level = 0;
-        if (channel < usable) {
-            const float* in = static_cast<const float*>(inBufferListPtr->mBuffers[channel].mData) + bufferOffset;
-            float* out = static_cast<float*>(outBufferListPtr->mBuffers[channel].mData) + bufferOffset;
-            sp_rms* rms = channel == 0 ? leftRMS : channel == 1 ? rightRMS : nullptr;
-            for (uint32_t frame = 0; frame < frameCount; ++frame) {
-                float x = in[frame];
-                if (measuring) {
-                    if (currentMode == 0 || currentMode == 1) {
-                        float value = 0;
-                        if (rms) sp_rms_compute(sp, rms, &x, &value);
-                        level = currentMode == 0 ? value : std::max(level, value);
-                    } else if (currentMode == 2) {
-                        level = std::max(level, std::fabs(x));
-                    }
-                }
-                out[frame] = x;  // the signal passes unchanged
+    // Only the first two channels are reported; a channel without a follower measures 0 by the root mean square.
+    float level[2] = {0, 0};
+    const int32_t reported = std::min(usable, 2);
+    if (measuring && frameCount > 0 && (currentMode == 0 || currentMode == 1)) {
+        const bool peak = currentMode == 1;
+        if (reported == 2 && leftRMS && rightRMS) {
+            follow<2>(sp, {leftRMS, rightRMS}, {input(0), input(1)}, frameCount, peak, level);
+        } else {
+            for (int32_t channel = 0; channel < reported; ++channel) {
+                sp_rms* rms = channel == 0 ? leftRMS : rightRMS;
+                float one[1] = {0};
+                if (rms) follow<1>(sp, {rms}, {input(channel)}, frameCount, peak, one);
+                level[channel] = one[0];
             }
         }
-        if (channel == 0) leftAmplitude_.store(level, std::memory_order_relaxed);
-        if (channel == 1) rightAmplitude_.store(level, std::memory_order_relaxed);
+    } else if (measuring && currentMode == 2) {
+        for (int32_t channel = 0; channel < reported; ++channel) {
+            const float* in = input(channel);
+            for (uint32_t frame = 0; frame < frameCount; ++frame) level[channel] = std::max(level[channel], std::fabs(in[frame]));
+        }
     }
+    // The signal passes unchanged.
+    for (int32_t channel = 0; channel < usable; ++channel) {
+        float* out = static_cast<float*>(outBufferListPtr->mBuffers[channel].mData) + bufferOffset;
+        if (out != input(channel)) std::memmove(out, input(channel), frameCount * sizeof(float));
+    }
+    if (channels > 0) leftAmplitude_.store(level[0], std::memory_order_relaxed);
+    if (channels > 1) rightAmplitude_.store(level[1], std::memory_order_relaxed);
     reportThreshold();
 }
 
