@@ -88,6 +88,8 @@ int sp_osc_destroy(sp_osc **osc);
 int sp_osc_init(sp_data *sp, sp_osc *osc, sp_ftbl *ft, SPFLOAT iphs);
 /* The input is ignored and may be NULL. */
 int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out);
+/* `count` computes in a row with freq and amp as they are, their outputs into out[0 .. count). */
+int sp_osc_compute_block(sp_data *sp, sp_osc *osc, SPFLOAT *out, uint32_t count);
 /* Moves the phase on as `count` computes would, without reading the table. */
 int sp_osc_skip(sp_data *sp, sp_osc *osc, uint32_t count);
 
@@ -131,11 +133,16 @@ int sp_rms_compute(sp_data *sp, sp_rms *p, SPFLOAT *in, SPFLOAT *out);
 /* For callers that run a whole block: re-derives the coefficients if ihp changed (what every compute checks), so
  * that the block can then step with c1, c2 and the running mean square held in locals. */
 int sp_rms_refresh(sp_data *sp, sp_rms *p);
-/* One sample's mean square from the previous one: compute's arithmetic, without the square root. A non-finite
+/* One sample's mean square from the previous one, as it is before the check below. */
+static inline SPFLOAT sp_rms_mean_square(SPFLOAT c1, SPFLOAT c2, SPFLOAT prvq, SPFLOAT x)
+{
+    return c1 * x * x + c2 * prvq;
+}
+/* One sample's step of the running mean square: compute's arithmetic, without the square root. A non-finite
  * result would latch the running mean for good, so it is dropped (the previous value stays). */
 static inline SPFLOAT sp_rms_step(SPFLOAT c1, SPFLOAT c2, SPFLOAT prvq, SPFLOAT x)
 {
-    const SPFLOAT q = c1 * x * x + c2 * prvq;
+    const SPFLOAT q = sp_rms_mean_square(c1, c2, prvq, x);
     return __builtin_isfinite(q) ? q : prvq;
 }
 

@@ -50,6 +50,29 @@ static int32_t sp_osc_increment(const sp_data *sp, SPFLOAT freq)
     return (int32_t)(llrint(fmod(inc, (double)SP_FT_MAXLEN)) & SP_FT_PHMASK);
 }
 
+/* The table at a phase, interpolated and scaled. */
+static inline SPFLOAT sp_osc_read(const sp_ftbl *ft, uint32_t phase, SPFLOAT amp)
+{
+    const uint64_t scaled = (uint64_t)phase * (uint64_t)ft->size;
+    const size_t index = (size_t)(scaled >> 24);
+    const SPFLOAT frac = (SPFLOAT)(scaled & SP_FT_PHMASK) * (1.0f / (SPFLOAT)SP_FT_MAXLEN);
+    const size_t next = index + 1 < ft->size ? index + 1 : 0;
+    const SPFLOAT v1 = ft->tbl[index];
+    const SPFLOAT v2 = ft->tbl[next];
+    return amp * (v1 + (v2 - v1) * frac);
+}
+
+/* Derives the increment again if the frequency or the context's rate moved since it was last derived. */
+static void sp_osc_follow(const sp_data *sp, sp_osc *osc)
+{
+    const int sr = sp != NULL ? sp->sr : 0;
+    if (osc->freq != osc->cachedFreq || sr != osc->cachedSr) {
+        osc->inc = sp_osc_increment(sp, osc->freq);
+        osc->cachedFreq = osc->freq;
+        osc->cachedSr = sr;
+    }
+}
+
 int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out)
 {
     (void)in;
@@ -59,22 +82,31 @@ int sp_osc_compute(sp_data *sp, sp_osc *osc, SPFLOAT *in, SPFLOAT *out)
         *out = 0.0f;
         return SP_OK;
     }
-
-    const uint64_t scaled = (uint64_t)(uint32_t)osc->lphs * (uint64_t)ft->size;
-    const size_t index = (size_t)(scaled >> 24);
-    const SPFLOAT frac = (SPFLOAT)(scaled & SP_FT_PHMASK) * (1.0f / (SPFLOAT)SP_FT_MAXLEN);
-    const size_t next = index + 1 < ft->size ? index + 1 : 0;
-    const SPFLOAT v1 = ft->tbl[index];
-    const SPFLOAT v2 = ft->tbl[next];
-    *out = osc->amp * (v1 + (v2 - v1) * frac);
-
-    const int sr = sp != NULL ? sp->sr : 0;
-    if (osc->freq != osc->cachedFreq || sr != osc->cachedSr) {
-        osc->inc = sp_osc_increment(sp, osc->freq);
-        osc->cachedFreq = osc->freq;
-        osc->cachedSr = sr;
-    }
+    *out = sp_osc_read(ft, (uint32_t)osc->lphs, osc->amp);
+    sp_osc_follow(sp, osc);
     osc->lphs = (int32_t)(((uint32_t)osc->lphs + (uint32_t)osc->inc) & SP_FT_PHMASK);
+    return SP_OK;
+}
+
+int sp_osc_compute_block(sp_data *sp, sp_osc *osc, SPFLOAT *out, uint32_t count)
+{
+    if (osc == NULL || (out == NULL && count > 0)) return SP_NOT_OK;
+    const sp_ftbl *ft = osc->tbl;
+    if (ft == NULL || ft->tbl == NULL || ft->size == 0) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = 0.0f;
+        return SP_OK;
+    }
+    if (count == 0) return SP_OK;
+    /* The first sample's output does not depend on the increment: deriving it before is the same as after. */
+    sp_osc_follow(sp, osc);
+    const SPFLOAT amp = osc->amp;
+    const uint32_t inc = (uint32_t)osc->inc;
+    uint32_t phase = (uint32_t)osc->lphs;
+    for (uint32_t i = 0; i < count; ++i) {
+        out[i] = sp_osc_read(ft, phase, amp);
+        phase = (phase + inc) & SP_FT_PHMASK;
+    }
+    osc->lphs = (int32_t)phase;
     return SP_OK;
 }
 
@@ -83,12 +115,7 @@ int sp_osc_skip(sp_data *sp, sp_osc *osc, uint32_t count)
     if (osc == NULL) return SP_NOT_OK;
     const sp_ftbl *ft = osc->tbl;
     if (ft == NULL || ft->tbl == NULL || ft->size == 0 || count == 0) return SP_OK;
-    const int sr = sp != NULL ? sp->sr : 0;
-    if (osc->freq != osc->cachedFreq || sr != osc->cachedSr) {
-        osc->inc = sp_osc_increment(sp, osc->freq);
-        osc->cachedFreq = osc->freq;
-        osc->cachedSr = sr;
-    }
+    sp_osc_follow(sp, osc);
     /* The phase wraps at 2^24, which divides 2^32: one product wraps as the steps would one by one. */
     osc->lphs = (int32_t)(((uint32_t)osc->lphs + (uint32_t)osc->inc * count) & SP_FT_PHMASK);
     return SP_OK;

@@ -54,8 +54,9 @@ int sp_rms_refresh(sp_data *sp, sp_rms *p)
 int sp_rms_compute(sp_data *sp, sp_rms *p, SPFLOAT *in, SPFLOAT *out)
 {
     if (p == NULL || in == NULL || out == NULL) return SP_NOT_OK;
-    sp_rms_refresh(sp, p);
-    p->prvq = sp_rms_step(p->c1, p->c2, p->prvq, *in);
-    *out = sqrtf(p->prvq);
+    if (p->ihp != p->cachedIhp) sp_rms_coefficients(sp, p);
+    const SPFLOAT q = sp_rms_step(p->c1, p->c2, p->prvq, *in);
+    p->prvq = q;
+    *out = sqrtf(q);
     return SP_OK;
 }

@@ -50,6 +50,28 @@ void Chain_Soundpipe_Osc(benchmark::State& state) {
 }
 BENCHMARK(Chain_Soundpipe_Osc);
 
+// The same work as the tremolo now does it: a row of oscillator steps per block, then the products.
+void Chain_Soundpipe_OscBlock(benchmark::State& state) {
+    Context c;
+    sp_ftbl* table = nullptr;
+    sp_ftbl_create(c.sp, &table, 4096);
+    sp_gen_sine(c.sp, table);
+    sp_osc* osc = nullptr;
+    sp_osc_create(&osc);
+    sp_osc_init(c.sp, osc, table, 0);
+    osc->freq = 5;
+    osc->amp = 1;
+    std::array<float, 2 * kBlock> steps{};
+    measure(state, [&](Block& b) {
+        sp_osc_compute_block(c.sp, osc, steps.data(), 2 * kBlock);
+        for (uint32_t i = 0; i < kBlock; ++i)
+            for (int ch = 0; ch < 2; ++ch) b.output[ch][i] = (1.0f - steps[2 * i + ch]) * b.input[ch][i];
+    });
+    sp_osc_destroy(&osc);
+    sp_ftbl_destroy(&table);
+}
+BENCHMARK(Chain_Soundpipe_OscBlock);
+
 void Chain_Soundpipe_Rms(benchmark::State& state) {
     Context c;
     std::array<sp_rms*, 2> rms{};
@@ -69,6 +91,28 @@ void Chain_Soundpipe_Rms(benchmark::State& state) {
 }
 BENCHMARK(Chain_Soundpipe_Rms);
 
+// The level meter's block use: both followers stepped side by side with their state in locals, the root taken
+// once per block.
+void Chain_Soundpipe_RmsBlock(benchmark::State& state) {
+    Context c;
+    std::array<sp_rms*, 2> rms{};
+    for (auto& r : rms) {
+        sp_rms_create(&r);
+        sp_rms_init(c.sp, r);
+    }
+    measure(state, [&](Block& b) {
+        float q[2] = {rms[0]->prvq, rms[1]->prvq};
+        for (uint32_t i = 0; i < kBlock; ++i)
+            for (int ch = 0; ch < 2; ++ch) q[ch] = sp_rms_step(rms[ch]->c1, rms[ch]->c2, q[ch], b.input[ch][i]);
+        for (int ch = 0; ch < 2; ++ch) {
+            rms[ch]->prvq = q[ch];
+            b.output[ch][0] = std::sqrt(q[ch]);
+        }
+    });
+    for (auto& r : rms) sp_rms_destroy(&r);
+}
+BENCHMARK(Chain_Soundpipe_RmsBlock);
+
 void Chain_Soundpipe_Dcblock(benchmark::State& state) {
     Context c;
     std::array<sp_dcblock*, 2> blockers{};
@@ -87,6 +131,29 @@ void Chain_Soundpipe_Dcblock(benchmark::State& state) {
     for (auto& d : blockers) sp_dcblock_destroy(&d);
 }
 BENCHMARK(Chain_Soundpipe_Dcblock);
+
+// The DC block kernel's block use: both channels stepped side by side with the memories in locals.
+void Chain_Soundpipe_DcblockBlock(benchmark::State& state) {
+    Context c;
+    std::array<sp_dcblock*, 2> blockers{};
+    for (auto& d : blockers) {
+        sp_dcblock_create(&d);
+        sp_dcblock_init(c.sp, d);
+    }
+    measure(state, [&](Block& b) {
+        float in[2] = {blockers[0]->inputs, blockers[1]->inputs};
+        float out[2] = {blockers[0]->outputs, blockers[1]->outputs};
+        for (uint32_t i = 0; i < kBlock; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.output[ch][i] = sp_dcblock_step(blockers[ch]->gain, &in[ch], &out[ch], b.input[ch][i]);
+        for (int ch = 0; ch < 2; ++ch) {
+            blockers[ch]->inputs = in[ch];
+            blockers[ch]->outputs = out[ch];
+        }
+    });
+    for (auto& d : blockers) sp_dcblock_destroy(&d);
+}
+BENCHMARK(Chain_Soundpipe_DcblockBlock);
 
 // The panner's use while gliding: a new position every frame, so the gains are recomputed every frame.
 void Chain_Soundpipe_Panst(benchmark::State& state) {

@@ -29,6 +29,7 @@ struct Setup {
     std::function<std::unique_ptr<BuiltInEffect>()> make;
     AudioComponentDescription (*description)();
     std::vector<std::pair<AudioUnitParameterID, float>> settings;
+    bool silentInput = false;  // fed silence instead of the tone (the effect alone only)
 };
 
 template <typename Effect>
@@ -48,6 +49,9 @@ const std::vector<Setup>& setups() {
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
+        // As the instrument's master low-pass sits by default: wide open.
+        {"LowPass_Open", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
+         {{BuiltInLowPass::CutoffFrequency, 44100}}},
         {"HighPass", make<BuiltInHighPass>, BuiltInEffectRegistry::highPassFilterDescription,
          {{BuiltInHighPass::CutoffFrequency, 40}, {BuiltInHighPass::Resonance, 6}}},
         {"LowShelf", make<BuiltInLowShelf>, BuiltInEffectRegistry::lowShelfFilterDescription,
@@ -57,6 +61,8 @@ const std::vector<Setup>& setups() {
         // Compressing all the time (the tone is far above the threshold), the costlier path.
         {"DynamicsProcessor", make<P>, BuiltInEffectRegistry::dynamicsProcessorDescription,
          {{P::Threshold, -20}, {P::HeadRoom, 6}, {P::MasterGain, 20}}},
+        // As the instrument's master limiter runs by default, mixed out: its input is silence.
+        {"DynamicsProcessor_MixedOut", make<P>, BuiltInEffectRegistry::dynamicsProcessorDescription, {}, true},
         {"Delay", make<BuiltInDelay>, BuiltInEffectRegistry::delayDescription,
          {{BuiltInDelay::DelayTime, 0.04f}, {BuiltInDelay::Feedback, 50}, {BuiltInDelay::WetDryMix, 100}}},
     };
@@ -67,8 +73,11 @@ void alone(benchmark::State& state, const Setup& setup) {
     auto effect = setup.make();
     effect->prepare(kRate, kBlock, 2);
     for (auto [id, value] : setup.settings) effect->setParameter(id, value);
+    const std::vector<float> silence(kBlock, 0.0f);
     measure(state, [&](Block& b) {
-        const std::array<const float*, 2> in{b.input[0].data(), b.input[1].data()};
+        const std::array<const float*, 2> in = setup.silentInput
+                                                   ? std::array<const float*, 2>{silence.data(), silence.data()}
+                                                   : std::array<const float*, 2>{b.input[0].data(), b.input[1].data()};
         const std::array<float*, 2> out{b.output[0].data(), b.output[1].data()};
         effect->process(in.data(), out.data(), kBlock);
     });
@@ -87,6 +96,7 @@ const bool registered = [] {
     for (auto& setup : setups()) {
         benchmark::RegisterBenchmark(("Chain_BuiltIn_" + setup.name).c_str(),
                                      [&setup](benchmark::State& s) { alone(s, setup); });
+        if (setup.silentInput) continue;
         benchmark::RegisterBenchmark(("Chain_BuiltInUnit_" + setup.name).c_str(),
                                      [&setup](benchmark::State& s) { throughUnit(s, setup); });
     }

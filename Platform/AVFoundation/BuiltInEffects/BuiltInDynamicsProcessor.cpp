@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -72,37 +73,39 @@ void BuiltInDynamicsProcessor::process(const float* const* input, float* const* 
     float gains[kChunk];
     for (uint32_t from = 0; from < frameCount; from += kChunk) {
         const uint32_t count = std::min(kChunk, frameCount - from);
+        uint32_t magnitudes = 0;  // any bit but a sign bit marks a sample other than a zero
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            const float* in = input[ch] + from;
+            for (uint32_t i = 0; i < count; ++i) magnitudes |= std::bit_cast<uint32_t>(in[i]) << 1;
+        }
+        if (magnitudes == 0 && !(envelope > thresholdLinear_)) {
+            // Zeros (as the processor gets while mixed out): the detector only falls, since 0 + c (e - 0) is c e
+            // exactly, and never reaches the threshold, so every frame takes the master gain alone; and a zero
+            // times that positive gain is the same zero, so the output is the input. At rest nothing moves.
+            if (envelope != 0)
+                for (uint32_t i = 0; i < count; ++i) envelope = releaseCoefficient_ * envelope;
+            gainDb = 0;
+            for (uint32_t ch = 0; ch < channels; ++ch)
+                if (output[ch] != input[ch]) std::copy_n(input[ch] + from, count, output[ch] + from);
+            continue;
+        }
         std::fill_n(peaks, count, 0.0f);
         for (uint32_t ch = 0; ch < channels; ++ch) {
             const float* in = input[ch] + from;
             for (uint32_t i = 0; i < count; ++i) peaks[i] = std::max(peaks[i], std::abs(in[i]));
         }
-        float loudest = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            if (!(peaks[i] <= 3.0e38f)) peaks[i] = 0;  // a NaN or infinite sample must not stick in the detector
-            loudest = std::max(loudest, peaks[i]);
-        }
-        if (loudest == 0 && !(envelope > thresholdLinear_)) {
-            // Silence (as the processor gets while mixed out): the detector only falls, since 0 + c (e - 0) is
-            // c e exactly, and never reaches the threshold, so every frame takes the master gain alone. At rest
-            // nothing moves at all.
-            if (envelope != 0)
-                for (uint32_t i = 0; i < count; ++i) envelope = releaseCoefficient_ * envelope;
-            gainDb = 0;
-            std::fill_n(gains, count, masterGain_);
-        } else {
-            for (uint32_t i = 0; i < count; ++i) {
-                const float peak = peaks[i];
-                const double coefficient = peak > envelope ? attackCoefficient_ : releaseCoefficient_;
-                envelope = peak + coefficient * (envelope - peak);
+            // A NaN never enters the peak; an infinite one must not stick in the detector either.
+            const float peak = peaks[i] <= 3.0e38f ? peaks[i] : 0.0f;
+            const double coefficient = peak > envelope ? attackCoefficient_ : releaseCoefficient_;
+            envelope = peak + coefficient * (envelope - peak);
 
-                gainDb = 0;
-                if (envelope > thresholdLinear_) {
-                    const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
-                    gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
-                }
-                gains[i] = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
+            gainDb = 0;
+            if (envelope > thresholdLinear_) {
+                const float over = kDecibelsPerOctave * std::log2(static_cast<float>(envelope)) - thresholdDb_;
+                gainDb = headRoomDb_ * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
             }
+            gains[i] = gainDb == 0 ? masterGain_ : std::exp2((gainDb + masterGainDb_) * kOctavesPerDecibel);
         }
         for (uint32_t ch = 0; ch < channels; ++ch) {
             const float* in = input[ch] + from;

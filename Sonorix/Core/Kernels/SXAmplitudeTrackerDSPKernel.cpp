@@ -36,30 +36,48 @@ void SXAmplitudeTrackerDSPKernel::destroyRMS() {
 
 namespace {
 
-// Runs N followers over their channels' blocks and returns each one's level: the output of the last frame, or
-// with `peak` the largest output of the block. The square root only rises with the mean square, so the largest
-// output is the root of the largest mean square and one root per block serves either. The followers' recursions
-// are independent: stepped side by side they run in about the time of one.
-template <int N>
-void follow(sp_data* sp, sp_rms* const (&rms)[N], const float* const (&in)[N], uint32_t frameCount, bool peak,
-            float (&level)[N]) {
-    float c1[N], c2[N], q[N], highest[N];
-    for (int c = 0; c < N; ++c) {
-        sp_rms_refresh(sp, rms[c]);
-        c1[c] = rms[c]->c1;
-        c2[c] = rms[c]->c2;
-        q[c] = rms[c]->prvq;
-        highest[c] = 0;
+// One RMS follower over a block, its coefficients and running mean square in registers. Its level is the output
+// of the last frame, or with `peak` the largest output of the block: the square root only rises with the mean
+// square, so the largest output is the root of the largest mean square and one root per block serves either.
+struct Follower {
+    Follower(sp_data* sp, sp_rms* rms, const float* in) : rms(rms), in(in) {
+        sp_rms_refresh(sp, rms);
+        c1 = rms->c1;
+        c2 = rms->c2;
     }
-    for (uint32_t frame = 0; frame < frameCount; ++frame)
-        for (int c = 0; c < N; ++c) {
-            q[c] = sp_rms_step(c1[c], c2[c], q[c], in[c][frame]);
-            highest[c] = std::max(highest[c], q[c]);
-        }
-    for (int c = 0; c < N; ++c) {
-        rms[c]->prvq = q[c];
-        level[c] = std::sqrt(peak ? highest[c] : q[c]);
+    void restart() {
+        q = rms->prvq;
+        highest = 0;
     }
+    void stepUnchecked(uint32_t frame) {
+        q = sp_rms_mean_square(c1, c2, q, in[frame]);
+        highest = std::max(highest, q);
+    }
+    void step(uint32_t frame) {
+        q = sp_rms_step(c1, c2, q, in[frame]);
+        highest = std::max(highest, q);
+    }
+    float finish(bool peak) {
+        rms->prvq = q;
+        return std::sqrt(peak ? highest : q);
+    }
+
+    sp_rms* rms;
+    const float* in;
+    float c1 = 0, c2 = 0, q = 0, highest = 0;
+};
+
+// Runs the followers side by side over the block: their recursions are independent, so together they take about
+// the time of one. The check for a non-finite mean square sits in the recursion's path, so the block first runs
+// without it: a mean square that went non-finite stays so to the block's end (both terms are never negative),
+// and only such a block runs again from its start with the check, as the module would have run it.
+template <typename... Followers>
+void follow(uint32_t frameCount, Followers&... followers) {
+    (followers.restart(), ...);
+    for (uint32_t frame = 0; frame < frameCount; ++frame) (followers.stepUnchecked(frame), ...);
+    if ((std::isfinite(followers.q) && ...)) return;
+    (followers.restart(), ...);
+    for (uint32_t frame = 0; frame < frameCount; ++frame) (followers.step(frame), ...);
 }
 
 }  // namespace
@@ -81,13 +99,17 @@ void SXAmplitudeTrackerDSPKernel::process(uint32_t frameCount, uint32_t bufferOf
     if (measuring && frameCount > 0 && (currentMode == 0 || currentMode == 1)) {
         const bool peak = currentMode == 1;
         if (reported == 2 && leftRMS && rightRMS) {
-            follow<2>(sp, {leftRMS, rightRMS}, {input(0), input(1)}, frameCount, peak, level);
+            Follower left(sp, leftRMS, input(0)), right(sp, rightRMS, input(1));
+            follow(frameCount, left, right);
+            level[0] = left.finish(peak);
+            level[1] = right.finish(peak);
         } else {
             for (int32_t channel = 0; channel < reported; ++channel) {
                 sp_rms* rms = channel == 0 ? leftRMS : rightRMS;
-                float one[1] = {0};
-                if (rms) follow<1>(sp, {rms}, {input(channel)}, frameCount, peak, one);
-                level[channel] = one[0];
+                if (!rms) continue;
+                Follower one(sp, rms, input(channel));
+                follow(frameCount, one);
+                level[channel] = one.finish(peak);
             }
         }
     } else if (measuring && currentMode == 2) {

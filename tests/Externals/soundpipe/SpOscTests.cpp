@@ -129,3 +129,23 @@ TEST(SpOsc, WithoutATableItOutputsSilence) {
     EXPECT_EQ(sp_osc_destroy(&osc), SP_OK);
     EXPECT_EQ(osc, nullptr);
 }
+
+// A block of computes must leave the outputs and the phase bit for bit where computes one by one leave them, on
+// any table size, at any frequency (set between blocks), for any block length.
+TEST(SpOsc, ABlockComputesExactlyWhatComputesOneByOneDo) {
+    SoundpipeTestContext context;
+    for (size_t tableSize : {size_t(4096), size_t(1000), size_t(1)}) {
+        SCOPED_TRACE(tableSize);
+        SineOscillator byBlock(context.sp, tableSize, 0.3f), bySample(context.sp, tableSize, 0.3f);
+        for (float freq : {5.0f, -300.0f, 1.0e9f, 17.5f}) {
+            for (uint32_t count : {0u, 1u, 7u, 100u}) {
+                byBlock.osc->freq = bySample.osc->freq = freq;
+                byBlock.osc->amp = bySample.osc->amp = 0.8f;
+                std::vector<float> block(count);
+                ASSERT_EQ(sp_osc_compute_block(context.sp, byBlock.osc, block.data(), count), SP_OK);
+                ASSERT_EQ(block, bySample.render(count)) << freq << " Hz, " << count;
+                ASSERT_EQ(byBlock.osc->lphs, bySample.osc->lphs) << freq << " Hz, " << count;
+            }
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 SXTremoloDSP::~SXTremoloDSP() { deinit(); }
 
@@ -92,14 +93,24 @@ void SXTremoloDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
                 for (uint32_t n = first; n < first + run; ++n) out[n] = in ? in[n] : 0.0f;
             }
         } else {
-            for (uint32_t n = first; n < first + run; ++n)
-                for (int32_t c = 0; c < channels; ++c) {
+            // The oscillator's steps, one per channel and frame in that order, are read a row at a time.
+            float values[64];
+            uint32_t n = first;
+            int32_t c = 0;
+            for (uint32_t left = run * uint32_t(channels); left > 0;) {
+                const uint32_t count = std::min(left, uint32_t(std::size(values)));
+                sp_osc_compute_block(sp, osc, values, count);
+                for (uint32_t k = 0; k < count; ++k) {
                     const float* in = input(uint32_t(c), inputs);
-                    float m = 0;
-                    sp_osc_compute(sp, osc, nullptr, &m);
                     static_cast<float*>(outBufferListPtr->mBuffers[c].mData)[n] =
-                        float((1.0 - double(m)) * double(in ? in[n] : 0.0f));
+                        float((1.0 - double(values[k])) * double(in ? in[n] : 0.0f));
+                    if (++c == channels) {
+                        c = 0;
+                        ++n;
+                    }
                 }
+                left -= count;
+            }
         }
         i += run;
     }

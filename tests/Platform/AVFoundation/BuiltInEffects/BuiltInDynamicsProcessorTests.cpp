@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -110,6 +111,59 @@ TEST(BuiltInDynamicsProcessor, ChannelsShareOneGainSoTheImageStays) {
     const double gainRight = SignalAnalysis::peak(SignalAnalysis::slice(out[1], 20000, 4000)) / 0.01;
     EXPECT_NEAR(gainLeft, gainRight, 1e-4);
     EXPECT_LT(gainLeft, 0.2);
+}
+
+// The processor's output frame by frame: a stereo-linked peak detector in double precision and the head-room
+// curve in powers of two. The unit works through its blocks in passes; every sample must match this bit for bit.
+Channels frameByFrame(const Channels& input, float threshold, float headRoom, float attack, float release,
+                      float masterGain) {
+    constexpr float kPerOctave = 6.0205999f;
+    const double attackCoefficient = std::exp(-1.0 / (attack * kRate));
+    const double releaseCoefficient = std::exp(-1.0 / (release * kRate));
+    const float thresholdLinear = std::pow(10.0f, threshold / 20.0f);
+    const float master = std::pow(10.0f, masterGain / 20.0f);
+    const float inverseHeadRoom = 1.0f / headRoom;
+    double envelope = 0;
+    Channels output = input;
+    for (std::size_t i = 0; i < input[0].size(); ++i) {
+        float peak = 0;
+        for (const auto& channel : input) peak = std::max(peak, std::abs(channel[i]));
+        if (!(peak <= 3.0e38f)) peak = 0;
+        envelope = peak + (peak > envelope ? attackCoefficient : releaseCoefficient) * (envelope - peak);
+        float gainDb = 0;
+        if (envelope > thresholdLinear) {
+            const float over = kPerOctave * std::log2(static_cast<float>(envelope)) - threshold;
+            gainDb = headRoom * (1.0f - std::exp(-over * inverseHeadRoom)) - over;
+        }
+        const float gain = gainDb == 0 ? master : std::exp2((gainDb + masterGain) * (1.0f / kPerOctave));
+        for (std::size_t c = 0; c < input.size(); ++c) output[c][i] = input[c][i] * gain;
+    }
+    return output;
+}
+
+// Bursts with silences between them (as the unit gets while mixed out and mixed in again): the detector falls
+// through the silences exactly as frame by frame, so the burst after each comes out the same, whatever the
+// blocks, the master gain, or a NaN or infinite sample in the stream.
+TEST(BuiltInDynamicsProcessor, BurstsAndSilencesComeOutExactlyAsFrameByFrame) {
+    Channels input(2, std::vector<float>(12000, 0.0f));
+    for (std::size_t start : {200u, 3000u, 3100u, 9000u})
+        for (std::size_t i = start; i < start + 70; ++i) {
+            input[0][i] = 0.9f * std::sin(float(i) * 0.05f);
+            input[1][i] = -0.5f * std::sin(float(i) * 0.031f);
+        }
+    input[1][40] = NAN;
+    input[0][3050] = INFINITY;
+    for (float masterGain : {0.0f, 6.0f})
+        for (uint32_t block : {1u, 63u, 512u, 1024u}) {
+            SCOPED_TRACE(testing::Message() << masterGain << " dB, blocks of " << block);
+            Compressor c(-20, 5, masterGain, 2);
+            c.unit.setParameter(BuiltInDynamicsProcessor::ReleaseTime, 0.01f);
+            const Channels out = renderThrough(c.unit, input, block);
+            const Channels expected = frameByFrame(input, -20, 5, 0.001f, 0.01f, masterGain);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t i = 0; i < out[ch].size(); ++i)
+                    ASSERT_EQ(std::memcmp(&out[ch][i], &expected[ch][i], sizeof(float)), 0) << ch << " " << i;
+        }
 }
 
 TEST(BuiltInDynamicsProcessor, SilenceGivesSilenceAndFloorMeters) {

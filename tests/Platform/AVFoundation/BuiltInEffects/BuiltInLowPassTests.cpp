@@ -82,6 +82,38 @@ TEST(BuiltInLowPass, ChangesTakeEffectAtTheNextBlockAndChannelsAreIndependent) {
     for (std::size_t i = 11025; i < tone.size(); ++i) ASSERT_NEAR(after[0][i], after[1][i], 1e-6) << i;
 }
 
+// Channels are processed two at a time; each must come out bit for bit as it does through a filter of its own,
+// for the paired channels and the odd one, across block lengths and settings changed between blocks.
+TEST(BuiltInLowPass, EachChannelComesOutExactlyAsThroughAFilterOfItsOwn) {
+    const Channels input = {SignalAnalysis::sine(55, kRate, 3000, 0.9), SignalAnalysis::sine(3100, kRate, 3000, 0.4),
+                            SignalAnalysis::sine(220, kRate, 3000, 0.7, 1.0)};
+    struct Setting {
+        float cutoff, resonance;
+    };
+    for (uint32_t block : {1u, 7u, 256u, 1000u}) {
+        SCOPED_TRACE(block);
+        BuiltInLowPass together;
+        together.prepare(kRate, 1024, 3);
+        BuiltInLowPass alone[3];
+        for (auto& filter : alone) filter.prepare(kRate, 1024, 1);
+        Channels outTogether(3), outAlone(3);
+        for (Setting s : {Setting{44100, 0}, Setting{800, 12}, Setting{5000, -3}}) {
+            for (BuiltInEffect* filter : {static_cast<BuiltInEffect*>(&together), static_cast<BuiltInEffect*>(&alone[0]),
+                                          static_cast<BuiltInEffect*>(&alone[1]), static_cast<BuiltInEffect*>(&alone[2])}) {
+                filter->setParameter(BuiltInLowPass::CutoffFrequency, s.cutoff);
+                filter->setParameter(BuiltInLowPass::Resonance, s.resonance);
+            }
+            const Channels part = renderThrough(together, input, block);
+            for (std::size_t c = 0; c < 3; ++c) {
+                outTogether[c].insert(outTogether[c].end(), part[c].begin(), part[c].end());
+                const auto one = renderMono(alone[c], input[c], block);
+                outAlone[c].insert(outAlone[c].end(), one.begin(), one.end());
+            }
+        }
+        EXPECT_EQ(outTogether, outAlone);
+    }
+}
+
 TEST(BuiltInLowPass, ProcessesInPlaceAndStaysStableAtExtremes) {
     BuiltInLowPass reference;
     BuiltInLowPass inPlace;

@@ -5,9 +5,11 @@
 #include "KernelBuffers.h"
 #include "OfflineChainRig.h"
 #include "SXBoosterDSP.h"
+#include "SXParameterRamp.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -87,6 +89,47 @@ TEST(SXBoosterDSP, ExponentialRiseStartsWithAHundredthOfTheChange) {
     k.render(0, 16);
     EXPECT_NEAR(k.out(0, 0), 1.01f, 1e-6);
     EXPECT_EQ(k.out(0, 7), k.out(0, 0));  // the gain holds between 8-frame steps
+}
+
+// The kernel multiplies whole runs between the ramps' 8-frame steps, and whole calls once both are still. Any
+// call length must give bit for bit what stepping a ramp at every eighth frame and multiplying frame by frame
+// gives, through glides of each type that start mid-call and end mid-call.
+TEST(SXBoosterDSP, CallsOfAnyLengthGiveExactlyTheFrameByFrameGains) {
+    constexpr uint32_t kFrames = 3000;
+    for (int type : {0, 1, 3})
+        for (uint32_t call : {1u, 5u, 13u, 700u}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", calls of " << call);
+            BoosterKernel k(3, kFrames);
+            for (int c = 0; c < 3; ++c)
+                for (uint32_t f = 0; f < kFrames; ++f) k.buffers.in[c][f] = std::sin(float(f) * 0.013f * float(c + 1));
+            SXParameterRamp reference[2];
+            k.dsp.setParameter(SXBoosterDSP::rampDurationAddress, 300.0f / 44100.0f, false);
+            k.dsp.setParameter(SXBoosterDSP::rampTypeAddress, float(type), false);
+            for (auto& ramp : reference) {
+                ramp.setDurationInSamples(300);
+                ramp.setRampType(type);
+            }
+            std::vector<std::vector<float>> expected = k.buffers.in;
+            for (uint32_t from = 0; from < kFrames; from += call) {
+                // New targets now and then, so that glides start inside calls and calls run on still gains.
+                for (uint32_t at : {0u, 1000u, 1900u})
+                    if (from <= at && at < from + call) {
+                        const float left = 0.5f + float(at) / 1000.0f, right = -1.5f + float(at) / 700.0f;
+                        k.dsp.setParameter(SXBoosterDSP::leftGainAddress, left, false);
+                        k.dsp.setParameter(SXBoosterDSP::rightGainAddress, right, false);
+                        reference[0].setTarget(left, false);
+                        reference[1].setTarget(right, false);
+                    }
+                const uint32_t count = std::min(call, kFrames - from);
+                k.render(from, count);
+                for (uint32_t f = from; f < from + count; ++f) {
+                    if (f % 8 == 0)
+                        for (auto& ramp : reference) ramp.valueAtSample(f);
+                    for (int c = 0; c < 3; ++c) expected[c][f] = k.buffers.in[c][f] * reference[c == 0 ? 0 : 1].getValue();
+                }
+            }
+            EXPECT_EQ(k.buffers.out, expected);
+        }
 }
 
 TEST(SXBoosterDSP, AStoppedKernelPassesAndCompletesItsGlideOnStart) {

@@ -7,6 +7,7 @@
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -63,6 +64,43 @@ TEST(SXDCBlockDSP, ChannelsAfterTheFirstShareOneFilter) {
     EXPECT_EQ(three.out[0], two.out[0]);
     EXPECT_NE(three.out[1], two.out[1]);
     EXPECT_LT(three.out[2][255], three.out[1][255]);  // the shared filter sees twice the samples
+}
+
+// The kernel runs a whole call with the filters' memories held aside; every layout must come out bit for bit as
+// the module stepped sample by sample (channel 0 through one filter, the others in turn through the second), for
+// any call length and offset, and a stopped call must leave the memories where they are.
+TEST(SXDCBlockDSP, EveryLayoutFiltersExactlyAsTheModuleSampleBySample) {
+    constexpr uint32_t kFrames = 1200;
+    for (int channels : {1, 2, 3})
+        for (uint32_t call : {1u, 5u, 300u}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, calls of " << call);
+            auto dsp = dcBlockKernel(channels);
+            KernelBuffers b(UInt32(channels), kFrames);
+            for (int c = 0; c < channels; ++c)
+                for (uint32_t f = 0; f < kFrames; ++f) b.in[c][f] = 0.3f + 0.6f * std::sin(float(f) * (0.01f + 0.02f * c));
+            dsp->setBuffers(b.inList(), b.outList());
+
+            sp_data* sp = nullptr;
+            sp_create(&sp);
+            sp->sr = 44100;
+            sp_dcblock* filters[2] = {};
+            for (auto*& filter : filters) {
+                sp_dcblock_create(&filter);
+                sp_dcblock_init(sp, filter);
+            }
+            std::vector<std::vector<float>> expected = b.in;
+            for (uint32_t from = 0; from < kFrames; from += call) {
+                const uint32_t count = std::min(call, kFrames - from);
+                const bool stopped = from / call % 4 == 2;  // every fourth call passes through
+                if (stopped) dsp->stop(); else dsp->start();
+                dsp->process(count, from);
+                for (uint32_t f = from; !stopped && f < from + count; ++f)
+                    for (int c = 0; c < channels; ++c) sp_dcblock_compute(sp, filters[c == 0 ? 0 : 1], &b.in[c][f], &expected[c][f]);
+            }
+            EXPECT_EQ(b.out, expected);
+            for (auto*& filter : filters) sp_dcblock_destroy(&filter);
+            sp_destroy(&sp);
+        }
 }
 
 TEST(SXDCBlockDSP, ANewInitStartsFromFreshFilters) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -71,6 +72,52 @@ TEST(SXAmplitudeTrackerDSPKernel, RmsReportsTheLastValueAndMaxRmsTheLargest) {
     const double risen = std::sqrt(1 - std::exp(-2048 / tau));  // the mean square after 2048 samples of 1
     EXPECT_NEAR(maxRMS.kernel.leftAmplitude(), risen, 1e-3);
     EXPECT_NEAR(rms.kernel.leftAmplitude(), risen * std::exp(-2048 / (2 * tau)), 1e-3);  // then 2048 of 0
+}
+
+// The kernel follows a whole call at once. After every call it must report bit for bit what followers stepped
+// sample by sample report, in each mode and layout, for any call length, through bad samples and a fall in level.
+TEST(SXAmplitudeTrackerDSPKernel, EachCallReportsExactlyWhatASampleBySampleFollowerReports) {
+    std::vector<float> signal = SignalAnalysis::sine(97, kRate, 3000, 0.8);
+    for (std::size_t f = 2000; f < signal.size(); ++f) signal[f] *= 0.01f;
+    signal[700] = NAN;
+    signal[701] = INFINITY;
+    signal[1500] = -INFINITY;
+    for (int mode : {0, 1, 2})
+        for (int channels : {1, 2, 3})
+            for (uint32_t call : {1u, 7u, 333u}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << channels << " channels, calls of " << call);
+                Tracker t(channels, call);
+                t.kernel.setMode(mode);
+                sp_data* sp = nullptr;
+                sp_create(&sp);
+                sp->sr = int(kRate);
+                sp_rms* followers[2] = {};
+                for (auto*& rms : followers) {
+                    sp_rms_create(&rms);
+                    sp_rms_init(sp, rms);
+                }
+                for (std::size_t from = 0; from + call <= signal.size(); from += call) {
+                    float expected[2] = {0, 0};
+                    for (int c = 0; c < channels; ++c)
+                        for (uint32_t f = 0; f < call; ++f) {
+                            float x = signal[from + f] * (c == 0 ? 1.0f : -0.5f);
+                            t.buffers.in[c][f] = x;
+                            if (c > 1) continue;
+                            float value = 0;
+                            if (mode == 2) {
+                                expected[c] = std::max(expected[c], std::fabs(x));
+                                continue;
+                            }
+                            sp_rms_compute(sp, followers[c], &x, &value);
+                            expected[c] = mode == 0 ? value : std::max(expected[c], value);
+                        }
+                    t.kernel.process(call, 0);
+                    ASSERT_EQ(t.kernel.leftAmplitude(), expected[0]) << from;
+                    ASSERT_EQ(t.kernel.rightAmplitude(), channels > 1 ? expected[1] : 0.0f) << from;
+                }
+                for (auto*& rms : followers) sp_rms_destroy(&rms);
+                sp_destroy(&sp);
+            }
 }
 
 // The RMS of a step rises from 10 % to 90 % in about 1.65 time constants of the follower.

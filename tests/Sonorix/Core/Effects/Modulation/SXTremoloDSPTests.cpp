@@ -66,6 +66,39 @@ TEST(SXTremoloDSP, AtDepthZeroTheOscillatorKeepsThePhaseItWouldHaveReading) {
     }
 }
 
+// The kernel reads its oscillator a row of steps at a time; each sample must be bit for bit what one step per
+// channel and frame, in that order, gives, however many channels share the rows and wherever the calls end.
+TEST(SXTremoloDSP, EverySampleTakesItsOwnStepOfTheOscillatorInOrder) {
+    for (int channels : {1, 2, 9}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        TremoloKernel k(channels, 2000);
+        for (int c = 0; c < channels; ++c)
+            for (std::size_t f = 0; f < 2000; ++f) k.buffers.in[c][f] = std::sin(float(f) * 0.05f + float(c));
+        k.dsp->setParameter(SXTremoloDSP::frequencyAddress, 7, true);
+        k.dsp->setParameter(SXTremoloDSP::depthAddress, 0.6f, true);
+        sp_data* sp = nullptr;
+        sp_create(&sp);
+        sp->sr = 44100;
+        sp_osc* reference = nullptr;
+        sp_osc_create(&reference);
+        sp_osc_init(sp, reference, const_cast<sp_ftbl*>(k.dsp->table()), 0);
+        reference->freq = 3.5f;
+        reference->amp = 0.6f;
+        for (uint32_t from = 0, step = 1; from < 2000; from += step, step = step * 7 % 97 + 1)
+            k.render(from, std::min<uint32_t>(step, 2000 - from));
+        std::vector<std::vector<float>> expected = k.buffers.in;
+        for (std::size_t f = 0; f < 2000; ++f)
+            for (int c = 0; c < channels; ++c) {
+                float m = 0;
+                sp_osc_compute(sp, reference, nullptr, &m);
+                expected[c][f] = float((1.0 - double(m)) * double(k.buffers.in[c][f]));
+            }
+        EXPECT_EQ(k.buffers.out, expected);
+        sp_osc_destroy(&reference);
+        sp_destroy(&sp);
+    }
+}
+
 // The gain is 1 - depth x (0.5 + 0.5 sine): it swings between 1 - depth and 1 at the frequency parameter on a
 // stereo stream, the oscillator stepping once per channel and frame.
 TEST(SXTremoloDSP, GainSwingsByTheDepthAtTheFrequency) {
