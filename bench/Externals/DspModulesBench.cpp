@@ -25,50 +25,53 @@ struct Context {
     sp_data* sp = nullptr;
 };
 
-// The tremolo's use: one oscillator step per channel and frame on a 4096-entry table, multiplying the input.
-void Chain_Soundpipe_Osc(benchmark::State& state) {
+// The tremolo's oscillator: 5 Hz at full depth on a 4096-entry sine.
+struct Tremolo {
+    Tremolo() {
+        sp_ftbl_create(c.sp, &table, 4096);
+        sp_gen_sine(c.sp, table);
+        sp_osc_create(&osc);
+        sp_osc_init(c.sp, osc, table, 0);
+        osc->freq = 5;
+        osc->amp = 1;
+    }
+    ~Tremolo() {
+        sp_osc_destroy(&osc);
+        sp_ftbl_destroy(&table);
+    }
     Context c;
     sp_ftbl* table = nullptr;
-    sp_ftbl_create(c.sp, &table, 4096);
-    sp_gen_sine(c.sp, table);
     sp_osc* osc = nullptr;
-    sp_osc_create(&osc);
-    sp_osc_init(c.sp, osc, table, 0);
-    osc->freq = 5;
-    osc->amp = 1;
+};
+
+// The tremolo's use: one oscillator step per channel and frame on a 4096-entry table, multiplying the input.
+void Chain_Soundpipe_Osc(benchmark::State& state) {
+    Tremolo t;
+    sp_data* sp = t.c.sp;
+    sp_osc* osc = t.osc;
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
                 float m = 0;
-                sp_osc_compute(c.sp, osc, nullptr, &m);
+                sp_osc_compute(sp, osc, nullptr, &m);
                 b.output[ch][i] = (1.0f - m) * b.input[ch][i];
             }
         }
     });
-    sp_osc_destroy(&osc);
-    sp_ftbl_destroy(&table);
 }
 BENCHMARK(Chain_Soundpipe_Osc);
 
-// The same work as the tremolo now does it: a row of oscillator steps per block, then the products.
+// The same work as the tremolo does it: a row of oscillator steps, then the products.
 void Chain_Soundpipe_OscBlock(benchmark::State& state) {
-    Context c;
-    sp_ftbl* table = nullptr;
-    sp_ftbl_create(c.sp, &table, 4096);
-    sp_gen_sine(c.sp, table);
-    sp_osc* osc = nullptr;
-    sp_osc_create(&osc);
-    sp_osc_init(c.sp, osc, table, 0);
-    osc->freq = 5;
-    osc->amp = 1;
+    Tremolo t;
+    sp_data* sp = t.c.sp;
+    sp_osc* osc = t.osc;
     std::array<float, 2 * kBlock> steps{};
     measure(state, [&](Block& b) {
-        sp_osc_compute_block(c.sp, osc, steps.data(), 2 * kBlock);
+        sp_osc_compute_block(sp, osc, steps.data(), 2 * kBlock);
         for (uint32_t i = 0; i < kBlock; ++i)
             for (int ch = 0; ch < 2; ++ch) b.output[ch][i] = (1.0f - steps[2 * i + ch]) * b.input[ch][i];
     });
-    sp_osc_destroy(&osc);
-    sp_ftbl_destroy(&table);
 }
 BENCHMARK(Chain_Soundpipe_OscBlock);
 

@@ -1,8 +1,9 @@
 #include "SXBoosterDSP.h"
 
+#include "SXKernelChannels.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 void SXBoosterDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     switch (address) {
@@ -36,13 +37,10 @@ bool SXBoosterDSP::isAtRest() const {
 }
 
 void SXBoosterDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
-    const auto input = [&](int32_t c) { return static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset; };
-    const auto output = [&](int32_t c) { return static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + bufferOffset; };
-    if (!isStarted()) {
-        for (int32_t c = 0; c < channelCount; ++c)
-            if (output(c) != input(c)) std::memmove(output(c), input(c), frameCount * sizeof(float));
-        return;
-    }
+    const SXKernelChannels buffers{inBufferListPtr, outBufferListPtr, bufferOffset};
+    if (!isStarted()) return buffers.passThrough(channelCount, frameCount);
+    const auto input = [&](int32_t c) { return buffers.input(c); };
+    const auto output = [&](int32_t c) { return buffers.output(c); };
     // The ramps step every 8 frames and the gains hold between steps, so each run up to the next step is a plain
     // product over each channel. With both ramps still a step changes nothing and the block is one run; a target
     // set meanwhile from another thread is taken over at the next block.

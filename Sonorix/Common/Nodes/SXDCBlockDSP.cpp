@@ -1,6 +1,6 @@
 #include "SXDCBlockDSP.h"
 
-#include <cstring>
+#include "SXKernelChannels.h"
 
 SXDCBlockDSP::~SXDCBlockDSP() { deinit(); }
 
@@ -27,13 +27,10 @@ bool SXDCBlockDSP::isAtRest() const {
 }
 
 void SXDCBlockDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
-    const auto input = [&](int32_t c) { return static_cast<const float*>(inBufferListPtr->mBuffers[c].mData) + bufferOffset; };
-    const auto output = [&](int32_t c) { return static_cast<float*>(outBufferListPtr->mBuffers[c].mData) + bufferOffset; };
-    if (!isStarted()) {
-        for (int32_t c = 0; c < channelCount; ++c)
-            if (output(c) != input(c)) std::memmove(output(c), input(c), frameCount * sizeof(float));
-        return;
-    }
+    const SXKernelChannels buffers{inBufferListPtr, outBufferListPtr, bufferOffset};
+    if (!isStarted()) return buffers.passThrough(channelCount, frameCount);
+    const auto input = [&](int32_t c) { return buffers.input(c); };
+    const auto output = [&](int32_t c) { return buffers.output(c); };
     // The filters' memories live in locals over the block (a filter that could not be made passes its channels
     // through). Stereo, the usual case, steps both channels side by side, so that one recursion's latency hides
     // the other's.
