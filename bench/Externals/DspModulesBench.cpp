@@ -75,13 +75,28 @@ void Chain_Soundpipe_OscBlock(benchmark::State& state) {
 }
 BENCHMARK(Chain_Soundpipe_OscBlock);
 
-void Chain_Soundpipe_Rms(benchmark::State& state) {
-    Context c;
-    std::array<sp_rms*, 2> rms{};
-    for (auto& r : rms) {
-        sp_rms_create(&r);
-        sp_rms_init(c.sp, r);
+// Two modules of a kind, one per channel, made and initialised in their own context.
+template <typename Module>
+struct StereoModules {
+    StereoModules(int (*create)(Module**), int (*init)(sp_data*, Module*), int (*destroy)(Module**))
+        : destroy(destroy) {
+        for (auto& m : modules) {
+            create(&m);
+            init(c.sp, m);
+        }
     }
+    ~StereoModules() {
+        for (auto& m : modules) destroy(&m);
+    }
+    Context c;
+    std::array<Module*, 2> modules{};
+    int (*destroy)(Module**);
+};
+
+void Chain_Soundpipe_Rms(benchmark::State& state) {
+    StereoModules<sp_rms> m(sp_rms_create, sp_rms_init, sp_rms_destroy);
+    Context& c = m.c;
+    auto& rms = m.modules;
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
@@ -90,19 +105,14 @@ void Chain_Soundpipe_Rms(benchmark::State& state) {
             }
         }
     });
-    for (auto& r : rms) sp_rms_destroy(&r);
 }
 BENCHMARK(Chain_Soundpipe_Rms);
 
 // The level meter's block use: both followers stepped side by side with their state in locals, the root taken
 // once per block.
 void Chain_Soundpipe_RmsBlock(benchmark::State& state) {
-    Context c;
-    std::array<sp_rms*, 2> rms{};
-    for (auto& r : rms) {
-        sp_rms_create(&r);
-        sp_rms_init(c.sp, r);
-    }
+    StereoModules<sp_rms> m(sp_rms_create, sp_rms_init, sp_rms_destroy);
+    auto& rms = m.modules;
     measure(state, [&](Block& b) {
         float q[2] = {rms[0]->prvq, rms[1]->prvq};
         for (uint32_t i = 0; i < kBlock; ++i)
@@ -112,17 +122,13 @@ void Chain_Soundpipe_RmsBlock(benchmark::State& state) {
             b.output[ch][0] = std::sqrt(q[ch]);
         }
     });
-    for (auto& r : rms) sp_rms_destroy(&r);
 }
 BENCHMARK(Chain_Soundpipe_RmsBlock);
 
 void Chain_Soundpipe_Dcblock(benchmark::State& state) {
-    Context c;
-    std::array<sp_dcblock*, 2> blockers{};
-    for (auto& d : blockers) {
-        sp_dcblock_create(&d);
-        sp_dcblock_init(c.sp, d);
-    }
+    StereoModules<sp_dcblock> m(sp_dcblock_create, sp_dcblock_init, sp_dcblock_destroy);
+    Context& c = m.c;
+    auto& blockers = m.modules;
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
@@ -131,18 +137,13 @@ void Chain_Soundpipe_Dcblock(benchmark::State& state) {
             }
         }
     });
-    for (auto& d : blockers) sp_dcblock_destroy(&d);
 }
 BENCHMARK(Chain_Soundpipe_Dcblock);
 
 // The DC block kernel's block use: both channels stepped side by side with the memories in locals.
 void Chain_Soundpipe_DcblockBlock(benchmark::State& state) {
-    Context c;
-    std::array<sp_dcblock*, 2> blockers{};
-    for (auto& d : blockers) {
-        sp_dcblock_create(&d);
-        sp_dcblock_init(c.sp, d);
-    }
+    StereoModules<sp_dcblock> m(sp_dcblock_create, sp_dcblock_init, sp_dcblock_destroy);
+    auto& blockers = m.modules;
     measure(state, [&](Block& b) {
         float in[2] = {blockers[0]->inputs, blockers[1]->inputs};
         float out[2] = {blockers[0]->outputs, blockers[1]->outputs};
@@ -154,7 +155,6 @@ void Chain_Soundpipe_DcblockBlock(benchmark::State& state) {
             blockers[ch]->outputs = out[ch];
         }
     });
-    for (auto& d : blockers) sp_dcblock_destroy(&d);
 }
 BENCHMARK(Chain_Soundpipe_DcblockBlock);
 
