@@ -70,6 +70,41 @@ void SamplerCore(benchmark::State& state) {
     setCounters(state, voices, frames);
 }
 
+// Samplers that follow their notes unheard (master volume 0), as the instrument's unselected sounds do: the cost
+// of keeping each voice's place, per voice-frame.
+void SamplerCoreUnheard(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    const int frames = int(state.range(1));
+    std::vector<float> recording = sawRecording();
+    SXCoreSampler core;
+    core.init(kRate);
+    SXSampleDescriptor d{};
+    d.noteNumber = 45;
+    d.noteFrequency = 110.0f;
+    d.minimumNoteNumber = 0;
+    d.maximumNoteNumber = 127;
+    d.minimumVelocity = d.maximumVelocity = -1;
+    d.isLooping = true;
+    d.loopStartPoint = 0.25f;
+    d.loopEndPoint = 0.75f;
+    SXSampleDataDescriptor data{d, float(kRate), false, 1, kRecordingFrames, recording.data()};
+    core.loadSampleData(data);
+    core.buildSimpleKeyMap();
+    core.setMasterVolume(0.0f);
+    for (int v = 0; v < voices; ++v) core.playNote(unsigned(30 + v), 100);
+
+    std::vector<float> left(frames), right(frames);
+    for (auto _ : state) {
+        for (int o = 0; o < frames; o += 16) {
+            float* buffers[2] = {left.data() + o, right.data() + o};
+            core.render(2, unsigned(std::min(16, frames - o)), buffers);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, voices, frames);
+}
+
 // The reference: per voice, a double position stepping through the recording with linear interpolation, a
 // loop jump, a gain and an add into both outputs.
 void LinearInterpolationReference(benchmark::State& state) {
@@ -121,3 +156,4 @@ void referenceArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(SamplerCore)->Apply(coreArguments);
 BENCHMARK(LinearInterpolationReference)->Apply(referenceArguments);
+BENCHMARK(SamplerCoreUnheard)->Apply(referenceArguments);

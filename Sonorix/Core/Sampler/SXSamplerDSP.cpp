@@ -215,11 +215,15 @@ void SXSamplerDSP::restartVoices() {
 }
 
 void SXSamplerDSP::applyRequests() {
+    // Entering the core costs two read-modify-writes: not worth it for an empty queue (a request arriving just
+    // now is taken at the next cycle, as one arriving a moment later would be).
+    if (handOff().hasNoPending()) return;
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (scope) SXDSPBase::applyRequests();
 }
 
 bool SXSamplerDSP::holdsNoSound() {
+    if (sampler.hasNoVoice()) return true;
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (!scope || !sampler.hasSoundingVoice(scope)) return true;
     const SXLinearParameterRamp& volume = ramps[masterVolume];
@@ -227,6 +231,7 @@ bool SXSamplerDSP::holdsNoSound() {
 }
 
 bool SXSamplerDSP::restsThroughSilence() {
+    if (sampler.hasNoVoice()) return true;
     const SXCoreSampler::RenderSideScope scope(sampler);
     return !scope || !sampler.hasSoundingVoice(scope);
 }
@@ -263,6 +268,10 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     float* left = static_cast<float*>(outBufferListPtr->mBuffers[0].mData);
     // A one-channel list gets the scratch chunk as its second channel; nothing past the list is touched.
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
+    if (sampler.hasNoVoice()) {
+        processWithoutVoices(frameCount);
+        return;
+    }
     // Held once for the whole segment rather than entered again for every chunk. While a sample-data change
     // holds the core instead, only the ramps move.
     const SXCoreSampler::RenderSideScope scope(sampler);
@@ -289,6 +298,19 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
         if (!right) std::fill_n(scratch, chunk, 0.0f);
         sampler.render(scope, bufferCount, chunk, outputs);
     }
+}
+
+void SXSamplerDSP::processWithoutVoices(uint32_t frameCount) {
+    // As the chunk loop of process does without a voice: the ramps step while one moves, the vibrato once a
+    // chunk; once the ramps are still, the rest of the segment's chunks step the vibrato in one go.
+    bool rampsStill = rampsHeldInCore();
+    uint32_t offset = 0;
+    for (; offset < frameCount && !rampsStill; offset += kChunkSize) {
+        stepRamps(now + offset);
+        rampsStill = stillInCore;
+        sampler.restWithoutVoices(1);
+    }
+    if (offset < frameCount) sampler.restWithoutVoices((frameCount - offset + kChunkSize - 1) / kChunkSize);
 }
 
 }  // namespace SonorixCore

@@ -106,6 +106,8 @@ private:
     void stepRamps(int64_t time);
     // Every ramp is still at the value the core was last given: stepping them would change nothing.
     bool rampsHeldInCore() const;
+    // process for a segment in which no voice can play (SXCoreSampler::hasNoVoice), without entering the core.
+    void processWithoutVoices(uint32_t frameCount);
     int64_t truncatedSampleRate() const { return int64_t(sampleRate); }
     // Render thread (or while none renders): the setting's latest value into the core.
     void applySetting(AUParameterAddress address);
