@@ -162,6 +162,38 @@ TEST(SXSamplerDSP, WhileRenderingSettingsAndNotesWaitForTheNextCycleInOrder) {
     EXPECT_EQ(k.dsp.core().voice(1).noteNumber, -1);
 }
 
+// Without a voice the sampler-wide vibrato moves on exactly as under a voice that plays unheard: a note played
+// afterwards sounds the same, bit for bit, whatever the segments' lengths and whether its frequency was gliding.
+TEST(SXSamplerDSP, TheVibratoMovesOnWithoutVoicesAsUnderAnUnheardOne) {
+    LoadedKernel voiceless, unheard;
+    AudioTimeStamp ts{};
+    for (LoadedKernel* k : {&voiceless, &unheard}) {
+        k->attachOutput(512);
+        k->dsp.setParameter(rampDurationAddress, 0.01f, false);
+        k->dsp.setParameter(vibratoDepthAddress, 0.5f, false);
+        k->dsp.setParameter(vibratoFrequencyAddress, 7.3f, false);
+    }
+    doSXSamplerPlayNote(unheard.bridge(), 40, 0, 0.0);   // velocity 0: a voice without gain
+    const uint32_t lengths[] = {64, 37, 512, 16, 5, 300, 1, 200};
+    for (uint32_t frames : lengths) {
+        if (frames == 512)
+            for (LoadedKernel* k : {&voiceless, &unheard}) k->dsp.setParameter(vibratoFrequencyAddress, 3.1f, false);
+        for (LoadedKernel* k : {&voiceless, &unheard}) k->dsp.processWithEvents(&ts, frames, nullptr);
+        ts.mSampleTime += frames;
+    }
+    ASSERT_EQ(unheard.dsp.core().voice(0).noteNumber, 40);
+    for (LoadedKernel* k : {&voiceless, &unheard}) doSXSamplerPlayNote(k->bridge(), 57, 100, 0.0);
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        for (LoadedKernel* k : {&voiceless, &unheard}) {
+            k->attachOutput(512);
+            k->dsp.processWithEvents(&ts, 512, nullptr);
+        }
+        ts.mSampleTime += 512;
+        ASSERT_EQ(voiceless.left, unheard.left) << cycle;
+    }
+    EXPECT_GT(rms(voiceless.left), 0.05);
+}
+
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {
     LoadedKernel k;
     k.dsp.setParameter(releaseDurationAddress, 0.0f, true);
