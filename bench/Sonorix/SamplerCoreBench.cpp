@@ -95,9 +95,10 @@ void SamplerCoreUnheard(benchmark::State& state) {
 
     std::vector<float> left(frames), right(frames);
     for (auto _ : state) {
+        const SXCoreSampler::RenderSideScope scope(core);   // once a cycle, as the sampler's kernel holds it
         for (int o = 0; o < frames; o += 16) {
             float* buffers[2] = {left.data() + o, right.data() + o};
-            core.render(2, unsigned(std::min(16, frames - o)), buffers);
+            core.render(scope, 2, unsigned(std::min(16, frames - o)), buffers);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
