@@ -31,13 +31,8 @@ void setCounters(benchmark::State& state, int voices, int frames) {
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void SamplerCore(benchmark::State& state) {
-    const int voices = int(state.range(0));
-    const int frames = int(state.range(1));
-    const bool filter = state.range(2) != 0;
-
-    std::vector<float> recording = sawRecording();
-    SXCoreSampler core;
+// The recording, looped over its middle half, mapped over the whole keyboard.
+void loadRecording(SXCoreSampler& core, std::vector<float>& recording) {
     core.init(kRate);
     SXSampleDescriptor d{};
     d.noteNumber = 45;
@@ -51,6 +46,16 @@ void SamplerCore(benchmark::State& state) {
     SXSampleDataDescriptor data{d, float(kRate), false, 1, kRecordingFrames, recording.data()};
     core.loadSampleData(data);
     core.buildSimpleKeyMap();
+}
+
+void SamplerCore(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    const int frames = int(state.range(1));
+    const bool filter = state.range(2) != 0;
+
+    std::vector<float> recording = sawRecording();
+    SXCoreSampler core;
+    loadRecording(core, recording);
     core.setFilterEnabled(filter);
     core.setResonance(1.0f);
     core.setMasterVolume(1.0f / 64.0f);
@@ -77,19 +82,7 @@ void SamplerCoreUnheard(benchmark::State& state) {
     const int frames = int(state.range(1));
     std::vector<float> recording = sawRecording();
     SXCoreSampler core;
-    core.init(kRate);
-    SXSampleDescriptor d{};
-    d.noteNumber = 45;
-    d.noteFrequency = 110.0f;
-    d.minimumNoteNumber = 0;
-    d.maximumNoteNumber = 127;
-    d.minimumVelocity = d.maximumVelocity = -1;
-    d.isLooping = true;
-    d.loopStartPoint = 0.25f;
-    d.loopEndPoint = 0.75f;
-    SXSampleDataDescriptor data{d, float(kRate), false, 1, kRecordingFrames, recording.data()};
-    core.loadSampleData(data);
-    core.buildSimpleKeyMap();
+    loadRecording(core, recording);
     core.setMasterVolume(0.0f);
     for (int v = 0; v < voices; ++v) core.playNote(unsigned(30 + v), 100);
 

@@ -367,7 +367,7 @@ void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, un
     handVoicesLFORestartSetting();
 
     // In voice order, as every voice was once walked: the sum adds up in the same order.
-    for (uint64_t pending = activeVoices.load(std::memory_order_relaxed); pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
         SamplerVoice& voice = *data->voices[std::size_t(index)];
         if (voice.noteNumber < 0) {
@@ -420,7 +420,7 @@ bool SXCoreSampler::hasSoundingVoice() {
 }
 
 bool SXCoreSampler::hasSoundingVoice(const RenderSideScope&) {
-    for (uint64_t pending = activeVoices.load(std::memory_order_relaxed); pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
         if (data->voices[std::size_t(index)]->noteNumber >= 0) return true;
         dropActive(index);
@@ -434,7 +434,7 @@ bool SXCoreSampler::hasAudibleVoice() {
 }
 
 bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
-    for (uint64_t pending = activeVoices.load(std::memory_order_relaxed); pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const SamplerVoice& voice = *data->voices[std::size_t(__builtin_ctzll(pending))];
         if (voice.noteNumber >= 0 && !voice.isInaudible(fourPoleFilter)) return true;
     }

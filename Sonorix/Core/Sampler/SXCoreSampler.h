@@ -81,7 +81,7 @@ public:
     void restWithoutVoices(unsigned chunkCount);
     // Render thread, without entering: true when no voice can be playing a note (none was started since the
     // render side last found them all stopped). False says nothing: ask hasSoundingVoice.
-    bool hasNoVoice() const { return activeVoices.load(std::memory_order_relaxed) == 0; }
+    bool hasNoVoice() const { return activeVoiceBits() == 0; }
     bool hasSoundingVoice(const RenderSideScope& held);
     bool hasAudibleVoice(const RenderSideScope& held);
 
@@ -235,9 +235,10 @@ private:
     // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
     // that hasNoVoice may read it without entering.
     std::atomic<uint64_t> activeVoices{0};
-    void markActive(int voiceIndex) { setActiveVoices(activeVoices.load(std::memory_order_relaxed) | uint64_t(1) << voiceIndex); }
-    void dropActive(int voiceIndex) { setActiveVoices(activeVoices.load(std::memory_order_relaxed) & ~(uint64_t(1) << voiceIndex)); }
+    uint64_t activeVoiceBits() const { return activeVoices.load(std::memory_order_relaxed); }
     void setActiveVoices(uint64_t bits) { activeVoices.store(bits, std::memory_order_relaxed); }
+    void markActive(int voiceIndex) { setActiveVoices(activeVoiceBits() | uint64_t(1) << voiceIndex); }
+    void dropActive(int voiceIndex) { setActiveVoices(activeVoiceBits() & ~(uint64_t(1) << voiceIndex)); }
 
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};

@@ -271,9 +271,10 @@ TEST(SXCoreSamplerSound, AnUnheardSamplerFollowsItsNotesAsOneHeardAllAlong) {
             const SamplerVoice& v = core.voice(i);
             if (v.noteNumber < 0) continue;
             list.emplace_back(v.noteNumber, std::bit_cast<uint64_t>(v.playhead.index),
-                              std::bit_cast<uint64_t>(v.playhead.pitchMultiplier), std::bit_cast<uint32_t>(v.envelopeGain),
-                              v.rampFramesLeft, v.ampEnvelope.currentSegmentIndex(),
-                              std::bit_cast<uint32_t>(v.glideSemitones), std::bit_cast<uint32_t>(v.vibratoSemitones),
+                              std::bit_cast<uint64_t>(v.playhead.pitchMultiplier),
+                              std::bit_cast<uint32_t>(v.envelopeGain), v.rampFramesLeft,
+                              v.ampEnvelope.currentSegmentIndex(), std::bit_cast<uint32_t>(v.glideSemitones),
+                              std::bit_cast<uint32_t>(v.vibratoSemitones),
                               std::bit_cast<uint32_t>(v.pitchEnvelopeSemitones));
         }
         return list;
