@@ -84,6 +84,7 @@ void SXSamplerDSP::init(int32_t channels, double rate) {
     channelCount = channels;
     sampleRate = rate;
     sampler.init(rate);
+    voicesAfterProcess.known = false;
 }
 
 void SXSamplerDSP::deinit() { sampler.deinit(); }
@@ -173,6 +174,7 @@ float SXSamplerDSP::getParameter(AUParameterAddress address) {
 }
 
 void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
+    voicesAfterProcess.known = false;
     if (midiEvent.length != 3) return;
     const uint8_t status = midiEvent.data[0] & 0xF0;
     const uint8_t data1 = midiEvent.data[1];
@@ -218,15 +220,19 @@ void SXSamplerDSP::applyRequests() {
     // Entering the core costs two read-modify-writes: not worth it for an empty queue (a request arriving just
     // now is taken at the next cycle, as one arriving a moment later would be).
     if (handOff().hasNoPending()) return;
+    voicesAfterProcess.known = false;   // a note or setting may change them
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (scope) SXDSPBase::applyRequests();
 }
 
 bool SXSamplerDSP::holdsNoSound() {
     if (sampler.hasNoVoice()) return true;
+    const SXLinearParameterRamp& volume = ramps[masterVolume];
+    if (voicesAfterProcess.known)
+        return !voicesAfterProcess.sounding ||
+               (volume.isSettled() && volume.getValue() == 0 && !voicesAfterProcess.audible);
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (!scope || !sampler.hasSoundingVoice(scope)) return true;
-    const SXLinearParameterRamp& volume = ramps[masterVolume];
     return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice(scope);
 }
 
@@ -262,6 +268,7 @@ void SXSamplerDSP::stepRamps(int64_t time) {
 }
 
 void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    voicesAfterProcess.known = false;
     if (outBufferListPtr == nullptr) return;
     const uint32_t bufferCount = outBufferListPtr->mNumberBuffers;
     if (bufferCount == 0) return;
@@ -298,6 +305,11 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
         if (!right) std::fill_n(scratch, chunk, 0.0f);
         sampler.render(scope, bufferCount, chunk, outputs);
     }
+    // What holdsNoSound asks after the render call, found while the core is held anyway.
+    voicesAfterProcess.known = bool(scope);
+    if (!scope) return;
+    voicesAfterProcess.sounding = sampler.hasSoundingVoice(scope);
+    voicesAfterProcess.audible = voicesAfterProcess.sounding && sampler.hasAudibleVoice(scope);
 }
 
 void SXSamplerDSP::processWithoutVoices(uint32_t frameCount) {

@@ -121,6 +121,14 @@ private:
     // and whether a request to apply each is waiting.
     std::array<std::atomic<float>, kSettingCount> settings;
     std::array<std::atomic<bool>, kSettingCount> settingRequested;
+    // Whether a voice played a note, and whether one added sound, at the end of the last process; known while
+    // nothing that moves the voices (a note, a request) has come since, so that holdsNoSound need not enter the
+    // core again to ask. A sample-data change that stops the voices leaves none, which hasNoVoice sees first.
+    struct {
+        bool known = false;
+        bool sounding = false;
+        bool audible = false;
+    } voicesAfterProcess;
     // Stands in for a missing second output channel: the core always adds into two buffers.
     float scratch[kChunkSize] = {};
 };
