@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace SonorixCore;
@@ -192,6 +194,31 @@ TEST(SXSamplerDSP, TheVibratoMovesOnWithoutVoicesAsUnderAnUnheardOne) {
         ASSERT_EQ(voiceless.left, unheard.left) << cycle;
     }
     EXPECT_GT(rms(voiceless.left), 0.05);
+}
+
+// Whether the kernel holds sound is asked after its render call; what stops the voices after the last segment
+// (a request taken at the start of the next cycle, the recordings unloaded) must count.
+TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
+    const std::function<void(LoadedKernel&)> stops[] = {
+        [](LoadedKernel& k) {
+            k.dsp.handOff().setRendering(true);
+            doSXSamplerStopNote(k.bridge(), 57, true);
+            EXPECT_FALSE(k.dsp.skipsSilentInput());   // takes the request
+        },
+        [](LoadedKernel& k) { doSXSamplerUnloadAllSamples(k.bridge()); },
+    };
+    for (std::size_t i = 0; i < std::size(stops); ++i) {
+        SCOPED_TRACE(i);
+        LoadedKernel k;
+        k.attachOutput(64);
+        doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+        AudioTimeStamp ts{};
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ASSERT_GT(rms(k.left), 0.01);
+        EXPECT_FALSE(k.dsp.restsInSilence());
+        stops[i](k);
+        EXPECT_TRUE(k.dsp.restsInSilence());
+    }
 }
 
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {
