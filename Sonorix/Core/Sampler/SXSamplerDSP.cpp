@@ -85,6 +85,7 @@ void SXSamplerDSP::init(int32_t channels, double rate) {
     sampleRate = rate;
     sampler.init(rate);
     voicesAfterProcess.known = false;
+    rampsFoundStill = false;
 }
 
 void SXSamplerDSP::deinit() { sampler.deinit(); }
@@ -109,6 +110,7 @@ void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool im
     if (isRamped(address)) {
         if (address == filterResonanceAddress) value = linearFromDecibels(value);
         setRampTarget(rampForAddress(address), value, immediate);
+        rampTargetChanges.fetch_add(1, std::memory_order_release);   // after the target: see rampsHeldInCore
         return;
     }
     if (address == rampDurationAddress) {
@@ -221,6 +223,7 @@ void SXSamplerDSP::applyRequests() {
     // now is taken at the next cycle, as one arriving a moment later would be).
     if (handOff().hasNoPending()) return;
     voicesAfterProcess.known = false;   // a note or setting may change them
+    rampsFoundStill = false;            // and a jump the ramps
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (scope) SXDSPBase::applyRequests();
 }
@@ -242,15 +245,22 @@ bool SXSamplerDSP::restsThroughSilence() {
     return !scope || !sampler.hasSoundingVoice(scope);
 }
 
-bool SXSamplerDSP::rampsHeldInCore() const {
+bool SXSamplerDSP::rampsHeldInCore() {
     if (!stillInCore) return false;
+    // A target set since the last look counts itself after setting it: unless one has, the ramps are as they
+    // were found then. (A jump made meanwhile through the hand-off took its request: applyRequests forgets.)
+    const uint32_t changes = rampTargetChanges.load(std::memory_order_acquire);
+    if (rampsFoundStill && changes == rampTargetChangesSeen) return true;
     for (int i = 0; i < rampCount; ++i)
         if (!ramps[i].isStill() || std::bit_cast<uint32_t>(ramps[i].getValue()) != std::bit_cast<uint32_t>(valuesInCore[i]))
             return false;
+    rampsFoundStill = true;
+    rampTargetChangesSeen = changes;
     return true;
 }
 
 void SXSamplerDSP::stepRamps(int64_t time) {
+    rampsFoundStill = false;
     for (auto& ramp : ramps) ramp.valueAtSample(time);
     stillInCore = std::all_of(std::begin(ramps), std::end(ramps), [](const auto& ramp) { return ramp.isStill(); });
     for (int i = 0; i < rampCount; ++i) valuesInCore[i] = ramps[i].getValue();
