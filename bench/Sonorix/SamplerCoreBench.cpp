@@ -31,13 +31,8 @@ void setCounters(benchmark::State& state, int voices, int frames) {
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void SamplerCore(benchmark::State& state) {
-    const int voices = int(state.range(0));
-    const int frames = int(state.range(1));
-    const bool filter = state.range(2) != 0;
-
-    std::vector<float> recording = sawRecording();
-    SXCoreSampler core;
+// The recording, looped over its middle half, mapped over the whole keyboard.
+void loadRecording(SXCoreSampler& core, std::vector<float>& recording) {
     core.init(kRate);
     SXSampleDescriptor d{};
     d.noteNumber = 45;
@@ -51,6 +46,16 @@ void SamplerCore(benchmark::State& state) {
     SXSampleDataDescriptor data{d, float(kRate), false, 1, kRecordingFrames, recording.data()};
     core.loadSampleData(data);
     core.buildSimpleKeyMap();
+}
+
+void SamplerCore(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    const int frames = int(state.range(1));
+    const bool filter = state.range(2) != 0;
+
+    std::vector<float> recording = sawRecording();
+    SXCoreSampler core;
+    loadRecording(core, recording);
     core.setFilterEnabled(filter);
     core.setResonance(1.0f);
     core.setMasterVolume(1.0f / 64.0f);
@@ -63,6 +68,30 @@ void SamplerCore(benchmark::State& state) {
         for (int o = 0; o < frames; o += 16) {
             float* buffers[2] = {left.data() + o, right.data() + o};
             core.render(2, unsigned(std::min(16, frames - o)), buffers);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, voices, frames);
+}
+
+// Samplers that follow their notes unheard (master volume 0), as the instrument's unselected sounds do: the cost
+// of keeping each voice's place, per voice-frame.
+void SamplerCoreUnheard(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    const int frames = int(state.range(1));
+    std::vector<float> recording = sawRecording();
+    SXCoreSampler core;
+    loadRecording(core, recording);
+    core.setMasterVolume(0.0f);
+    for (int v = 0; v < voices; ++v) core.playNote(unsigned(30 + v), 100);
+
+    std::vector<float> left(frames), right(frames);
+    for (auto _ : state) {
+        const SXCoreSampler::RenderSideScope scope(core);   // once a cycle, as the sampler's kernel holds it
+        for (int o = 0; o < frames; o += 16) {
+            float* buffers[2] = {left.data() + o, right.data() + o};
+            core.render(scope, 2, unsigned(std::min(16, frames - o)), buffers);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
@@ -121,3 +150,4 @@ void referenceArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(SamplerCore)->Apply(coreArguments);
 BENCHMARK(LinearInterpolationReference)->Apply(referenceArguments);
+BENCHMARK(SamplerCoreUnheard)->Apply(referenceArguments);

@@ -88,7 +88,7 @@ int SXCoreSampler::init(double sampleRate) {
     data->vibratoLFO.table().sinusoid(1.0f);
     data->vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
     for (auto& voice : data->voices) voice->init(sampleRate);
-    activeVoices = 0;
+    setActiveVoices(0);
     voicesRestartVoiceLFO = false;
     return 0;
 }
@@ -159,7 +159,7 @@ void SXCoreSampler::unloadAllSamples() {
         voice->stop();
         voice->sampleBuffer = voice->nextSampleBuffer = nullptr;
     }
-    activeVoices = 0;
+    setActiveVoices(0);
     data->sampleBufferList.clear();
     for (auto& list : data->keyMap) list.clear();
 }
@@ -351,7 +351,13 @@ void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, un
     const int frames = int(sampleCount);
 
     data->vibratoLFO.setFrequency(vibratoFrequencyValue);
-    const float pitch = float(pitchOffsetValue + vibratoDepthValue * data->vibratoLFO.getSample());
+    // Without depth the table's value is scaled to a zero, and adding a zero leaves the offset as it is (but for
+    // an offset of -0, which a +0 would turn into +0): then only the phase moves on.
+    float pitch = pitchOffsetValue;
+    if (vibratoDepthValue == 0.0f && (pitchOffsetValue != 0.0f || !std::signbit(pitchOffsetValue)))
+        data->vibratoLFO.advance();
+    else
+        pitch = float(pitchOffsetValue + vibratoDepthValue * data->vibratoLFO.getSample());
     const float cutoff = filterEnabled ? cutoffMultipleValue : -1.0f;
     const bool monoLegato = monophonic && legato;
     const bool stopping = stoppingAllVoices;
@@ -361,11 +367,11 @@ void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, un
     handVoicesLFORestartSetting();
 
     // In voice order, as every voice was once walked: the sum adds up in the same order.
-    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
         SamplerVoice& voice = *data->voices[std::size_t(index)];
         if (voice.noteNumber < 0) {
-            activeVoices &= ~(uint64_t(1) << index);
+            dropActive(index);
             continue;
         }
         if (stopping) {
@@ -400,16 +406,24 @@ void SXCoreSampler::renderWithoutVoices(const RenderSideScope&) {
     handVoicesLFORestartSetting();
 }
 
+void SXCoreSampler::restWithoutVoices(unsigned chunkCount) {
+    if (chunkCount == 0 || sampleDataChanges.load() != 0) return;
+    FunctionTableOscillator& vibrato = data->vibratoLFO;
+    vibrato.setFrequency(vibratoFrequencyValue);
+    for (unsigned i = 0; i < chunkCount; ++i) vibrato.advance();
+    handVoicesLFORestartSetting();
+}
+
 bool SXCoreSampler::hasSoundingVoice() {
     RenderSideScope scope(*this);
     return scope && hasSoundingVoice(scope);
 }
 
 bool SXCoreSampler::hasSoundingVoice(const RenderSideScope&) {
-    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
         if (data->voices[std::size_t(index)]->noteNumber >= 0) return true;
-        activeVoices &= ~(uint64_t(1) << index);
+        dropActive(index);
     }
     return false;
 }
@@ -420,7 +434,7 @@ bool SXCoreSampler::hasAudibleVoice() {
 }
 
 bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
-    for (uint64_t pending = activeVoices; pending != 0; pending &= pending - 1) {
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const SamplerVoice& voice = *data->voices[std::size_t(__builtin_ctzll(pending))];
         if (voice.noteNumber >= 0 && !voice.isInaudible(fourPoleFilter)) return true;
     }

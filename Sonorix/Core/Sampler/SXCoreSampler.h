@@ -74,6 +74,14 @@ public:
     // each chunk does not enter again.
     void render(const RenderSideScope& held, unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
     void renderWithoutVoices(const RenderSideScope& held);
+    // renderWithoutVoices for a number of chunks in a row, with the vibrato's frequency as it is now, for a caller
+    // that found no voice (hasNoVoice) and holds no scope: the vibrato and the voices' LFO-restart setting are
+    // never touched by a sample-data change, so these need not hold one off; while one is under way the chunks
+    // pass as they do for a refused scope, without a step.
+    void restWithoutVoices(unsigned chunkCount);
+    // Render thread, without entering: true when no voice can be playing a note (none was started since the
+    // render side last found them all stopped). False says nothing: ask hasSoundingVoice.
+    bool hasNoVoice() const { return activeVoiceBits() == 0; }
     bool hasSoundingVoice(const RenderSideScope& held);
     bool hasAudibleVoice(const RenderSideScope& held);
 
@@ -224,9 +232,13 @@ private:
     std::atomic<bool> stoppingAllVoices{false};
     bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
     // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
-    // dropped. Touched on the render side only (or while a sample-data change holds the core).
-    uint64_t activeVoices = 0;
-    void markActive(int voiceIndex) { activeVoices |= uint64_t(1) << voiceIndex; }
+    // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
+    // that hasNoVoice may read it without entering.
+    std::atomic<uint64_t> activeVoices{0};
+    uint64_t activeVoiceBits() const { return activeVoices.load(std::memory_order_relaxed); }
+    void setActiveVoices(uint64_t bits) { activeVoices.store(bits, std::memory_order_relaxed); }
+    void markActive(int voiceIndex) { setActiveVoices(activeVoiceBits() | uint64_t(1) << voiceIndex); }
+    void dropActive(int voiceIndex) { setActiveVoices(activeVoiceBits() & ~(uint64_t(1) << voiceIndex)); }
 
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};

@@ -84,6 +84,8 @@ void SXSamplerDSP::init(int32_t channels, double rate) {
     channelCount = channels;
     sampleRate = rate;
     sampler.init(rate);
+    voicesAfterProcess.known = false;
+    rampsFoundStill = false;
 }
 
 void SXSamplerDSP::deinit() { sampler.deinit(); }
@@ -108,6 +110,7 @@ void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool im
     if (isRamped(address)) {
         if (address == filterResonanceAddress) value = linearFromDecibels(value);
         setRampTarget(rampForAddress(address), value, immediate);
+        rampTargetChanges.fetch_add(1, std::memory_order_release);   // after the target: see rampsHeldInCore
         return;
     }
     if (address == rampDurationAddress) {
@@ -173,6 +176,7 @@ float SXSamplerDSP::getParameter(AUParameterAddress address) {
 }
 
 void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
+    voicesAfterProcess.known = false;
     if (midiEvent.length != 3) return;
     const uint8_t status = midiEvent.data[0] & 0xF0;
     const uint8_t data1 = midiEvent.data[1];
@@ -215,31 +219,48 @@ void SXSamplerDSP::restartVoices() {
 }
 
 void SXSamplerDSP::applyRequests() {
+    // Entering the core costs two read-modify-writes: not worth it for an empty queue (a request arriving just
+    // now is taken at the next cycle, as one arriving a moment later would be).
+    if (handOff().hasNoPending()) return;
+    voicesAfterProcess.known = false;   // a note or setting may change them
+    rampsFoundStill = false;            // and a jump the ramps
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (scope) SXDSPBase::applyRequests();
 }
 
 bool SXSamplerDSP::holdsNoSound() {
+    if (sampler.hasNoVoice()) return true;
+    const SXLinearParameterRamp& volume = ramps[masterVolume];
+    if (voicesAfterProcess.known)
+        return !voicesAfterProcess.sounding ||
+               (volume.isSettled() && volume.getValue() == 0 && !voicesAfterProcess.audible);
     const SXCoreSampler::RenderSideScope scope(sampler);
     if (!scope || !sampler.hasSoundingVoice(scope)) return true;
-    const SXLinearParameterRamp& volume = ramps[masterVolume];
     return volume.isSettled() && volume.getValue() == 0 && !sampler.hasAudibleVoice(scope);
 }
 
 bool SXSamplerDSP::restsThroughSilence() {
+    if (sampler.hasNoVoice()) return true;
     const SXCoreSampler::RenderSideScope scope(sampler);
     return !scope || !sampler.hasSoundingVoice(scope);
 }
 
-bool SXSamplerDSP::rampsHeldInCore() const {
+bool SXSamplerDSP::rampsHeldInCore() {
     if (!stillInCore) return false;
+    // A target set since the last look counts itself after setting it: unless one has, the ramps are as they
+    // were found then. (A jump made meanwhile through the hand-off took its request: applyRequests forgets.)
+    const uint32_t changes = rampTargetChanges.load(std::memory_order_acquire);
+    if (rampsFoundStill && changes == rampTargetChangesSeen) return true;
     for (int i = 0; i < rampCount; ++i)
         if (!ramps[i].isStill() || std::bit_cast<uint32_t>(ramps[i].getValue()) != std::bit_cast<uint32_t>(valuesInCore[i]))
             return false;
+    rampsFoundStill = true;
+    rampTargetChangesSeen = changes;
     return true;
 }
 
 void SXSamplerDSP::stepRamps(int64_t time) {
+    rampsFoundStill = false;
     for (auto& ramp : ramps) ramp.valueAtSample(time);
     stillInCore = std::all_of(std::begin(ramps), std::end(ramps), [](const auto& ramp) { return ramp.isStill(); });
     for (int i = 0; i < rampCount; ++i) valuesInCore[i] = ramps[i].getValue();
@@ -257,12 +278,17 @@ void SXSamplerDSP::stepRamps(int64_t time) {
 }
 
 void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
+    voicesAfterProcess.known = false;
     if (outBufferListPtr == nullptr) return;
     const uint32_t bufferCount = outBufferListPtr->mNumberBuffers;
     if (bufferCount == 0) return;
     float* left = static_cast<float*>(outBufferListPtr->mBuffers[0].mData);
     // A one-channel list gets the scratch chunk as its second channel; nothing past the list is touched.
     float* right = bufferCount > 1 ? static_cast<float*>(outBufferListPtr->mBuffers[1].mData) : nullptr;
+    if (sampler.hasNoVoice()) {
+        processWithoutVoices(frameCount);
+        return;
+    }
     // Held once for the whole segment rather than entered again for every chunk. While a sample-data change
     // holds the core instead, only the ramps move.
     const SXCoreSampler::RenderSideScope scope(sampler);
@@ -289,6 +315,24 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
         if (!right) std::fill_n(scratch, chunk, 0.0f);
         sampler.render(scope, bufferCount, chunk, outputs);
     }
+    // What holdsNoSound asks after the render call, found while the core is held anyway.
+    voicesAfterProcess.known = bool(scope);
+    if (!scope) return;
+    voicesAfterProcess.sounding = sampler.hasSoundingVoice(scope);
+    voicesAfterProcess.audible = voicesAfterProcess.sounding && sampler.hasAudibleVoice(scope);
+}
+
+void SXSamplerDSP::processWithoutVoices(uint32_t frameCount) {
+    // As the chunk loop of process does without a voice: the ramps step while one moves, the vibrato once a
+    // chunk; once the ramps are still, the rest of the segment's chunks step the vibrato in one go.
+    bool rampsStill = rampsHeldInCore();
+    uint32_t offset = 0;
+    for (; offset < frameCount && !rampsStill; offset += kChunkSize) {
+        stepRamps(now + offset);
+        rampsStill = stillInCore;
+        sampler.restWithoutVoices(1);
+    }
+    if (offset < frameCount) sampler.restWithoutVoices((frameCount - offset + kChunkSize - 1) / kChunkSize);
 }
 
 }  // namespace SonorixCore

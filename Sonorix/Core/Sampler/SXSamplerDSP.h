@@ -105,7 +105,9 @@ private:
     SXLinearParameterRamp& rampForAddress(AUParameterAddress address);
     void stepRamps(int64_t time);
     // Every ramp is still at the value the core was last given: stepping them would change nothing.
-    bool rampsHeldInCore() const;
+    bool rampsHeldInCore();
+    // process for a segment in which no voice can play (SXCoreSampler::hasNoVoice), without entering the core.
+    void processWithoutVoices(uint32_t frameCount);
     int64_t truncatedSampleRate() const { return int64_t(sampleRate); }
     // Render thread (or while none renders): the setting's latest value into the core.
     void applySetting(AUParameterAddress address);
@@ -115,10 +117,23 @@ private:
     // The values stepRamps last gave the core (only it sets them there), and whether every ramp was still then.
     float valuesInCore[rampCount] = {};
     bool stillInCore = false;
+    // Counts the ramp targets set (any thread); rampsHeldInCore found every ramp still when it stood at the
+    // count seen, and nothing has stepped or jumped them since.
+    std::atomic<uint32_t> rampTargetChanges{0};
+    uint32_t rampTargetChangesSeen = 0;
+    bool rampsFoundStill = false;
     // The unramped settings as last asked for, by address (ramped addresses unused), as the core reports them,
     // and whether a request to apply each is waiting.
     std::array<std::atomic<float>, kSettingCount> settings;
     std::array<std::atomic<bool>, kSettingCount> settingRequested;
+    // Whether a voice played a note, and whether one added sound, at the end of the last process; known while
+    // nothing that moves the voices (a note, a request) has come since, so that holdsNoSound need not enter the
+    // core again to ask. A sample-data change that stops the voices leaves none, which hasNoVoice sees first.
+    struct {
+        bool known = false;
+        bool sounding = false;
+        bool audible = false;
+    } voicesAfterProcess;
     // Stands in for a missing second output channel: the core always adds into two buffers.
     float scratch[kChunkSize] = {};
 };

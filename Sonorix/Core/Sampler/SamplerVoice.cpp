@@ -1,6 +1,8 @@
 #include "SamplerVoice.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -420,8 +422,39 @@ bool SamplerVoice::isInaudible(bool fourPole) const {
                     : leftFilter.isAtRest() && rightFilter.isAtRest();
 }
 
-// The serial part of renderFrames alone, step for step the same: the level's ramp, the position's steps, its
-// loop and its end.
+namespace {
+
+// Where `steps` additions of `step` one after the other take a position, when that can be told without making
+// them; NaN when it cannot. Doubles from 2^e up to 2^(e+1) lie u = 2^(e-52) apart. A position in there plus a
+// step of (q + r)·u, r the fraction of a spacing, rounds to the position plus q·u for r below a half and plus
+// (q + 1)·u above it, whichever grid point the position is: as long as every sum stays below 2^(e+1), each
+// addition adds the same multiple of u, exactly, and their total is one exact product. A step of exactly a half
+// spacing past a grid point rounds to even, which depends on the position: that case, a position below 1 or
+// from 2^52 up, and sums reaching the next power of two are left to the additions.
+inline double positionAfterEqualSteps(double index, double step, int steps) {
+    constexpr double kNotTold = std::numeric_limits<double>::quiet_NaN();
+    if (!(index >= 1.0 && index < 0x1p52) || !(step >= 0.0)) return kNotTold;
+    const uint64_t exponentBits = std::bit_cast<uint64_t>(index) & (uint64_t(0x7ff) << 52);   // 2^e, biased
+    const double spacing = std::bit_cast<double>(exponentBits - (uint64_t(52) << 52));
+    const double top = std::bit_cast<double>(exponentBits + (uint64_t(1) << 52));
+    const double perSpacing = std::bit_cast<double>((uint64_t(2098) << 52) - exponentBits);   // 1 / spacing
+    const double spacings = step * perSpacing;   // exact: a power of two
+    if (!(spacings < 0x1p52)) return kNotTold;   // a step that large leaves the binade at once
+    const double whole = double(int64_t(spacings));
+    const double part = spacings - whole;   // exact
+    if (part == 0.5) return kNotTold;
+    const double added = (part < 0.5 ? whole : whole + 1.0) * spacing;
+    // Rounding only ever moves a sum toward the exact one: were the exact one at or past the binade's top, so
+    // is this.
+    const double last = index + double(steps) * added;
+    return last < top ? last : kNotTold;
+}
+
+} // namespace
+
+// The serial part of renderFrames alone, with the same result: the level's ramp, the position's steps, its
+// loop and its end. Where a step of the level or of the position is known to come out the same each frame of
+// the chunk, the chunk's worth of them is taken at once.
 bool SamplerVoice::advanceFrames(int n) {
     const SampleBuffer& buffer = *sampleBuffer;
     const double endPoint = buffer.endPoint;
@@ -433,6 +466,17 @@ bool SamplerVoice::advanceFrames(int n) {
     double index = playhead.index;
     float level = envelopeGain;
     int rampLeft = rampFramesLeft;
+    // A level that one more increment leaves bit for bit as it is (a ramp to where it stands) stays so for
+    // every further one; and a position whose n steps land at or below both the loop's end and the end point
+    // meets neither on the way, moving forward.
+    if (rampLeft < 1 || std::bit_cast<uint32_t>(level + envelopeIncrement) == std::bit_cast<uint32_t>(level)) {
+        const double last = positionAfterEqualSteps(index, step, n);
+        if (last <= wrapAbove && last <= endPoint) {
+            playhead.index = last;
+            if (rampLeft >= 1) rampFramesLeft = std::max(rampLeft - n, 0);
+            return false;
+        }
+    }
     bool ended = false;
     for (int k = 0; k < n; ++k) {
         if (rampLeft >= 1) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -226,6 +230,82 @@ TEST(SXCoreSampler, StopAllVoicesSilencesAndIgnoresNotesUntilRestarted) {
 }
 
 // MARK: rendered sound
+
+TEST(SXCoreSamplerSound, AnUnheardSamplerFollowsItsNotesAsOneHeardAllAlong) {
+    // The same notes into a core heard all along and one whose master volume is 0 but for two stretches (as a
+    // sound switched to mid-note, away, and back): its voices keep exactly the heard ones' place throughout,
+    // and whenever it is heard its output is the heard core's, bit for bit. A filter fed the zeros of an unheard
+    // voice holds no history, so with the filter on only the places are compared.
+    struct Case {
+        const char* name;
+        std::function<void(SXCoreSampler&)> set;
+        bool filtered = false;
+    };
+    const Case cases[] = {
+        {"plain, pitch offset -0", [](SXCoreSampler& c) { c.setPitchOffset(-0.0f); }},
+        {"vibratos", [](SXCoreSampler& c) {
+             c.setVibratoDepth(0.4f), c.setVibratoFrequency(6.3f);
+             c.setVoiceVibratoDepth(0.3f), c.setVoiceVibratoFrequency(4.1f), c.setRestartVoiceLFO(true);
+         }},
+        {"bend and glide", [](SXCoreSampler& c) {
+             c.setPitchOffset(-1.3f), c.setMonophonic(true), c.setLegato(true), c.setGlideRate(0.3f);
+         }},
+        {"pitch envelope and slow envelopes", [](SXCoreSampler& c) {
+             c.setPitchEnvelopeSemitones(7.0f), c.setPitchAttackDurationSeconds(0.05f);
+             c.setPitchDecayDurationSeconds(0.2f), c.setPitchSustainFraction(0.3f);
+             c.setADSRAttackDurationSeconds(0.08f), c.setADSRDecayDurationSeconds(0.3f);
+             c.setADSRSustainFraction(0.6f), c.setADSRReleaseDurationSeconds(0.5f);
+         }},
+        {"two-pole filter", [](SXCoreSampler& c) {
+             c.setFilterEnabled(true), c.setCutoffMultiple(1.5f), c.setResonance(2.0f);
+             c.setFilterAttackDurationSeconds(0.1f), c.setFilterDecayDurationSeconds(0.2f);
+         }, true},
+        {"four-pole filter, vintage envelope", [](SXCoreSampler& c) {
+             c.setFilterEnabled(true), c.setFourPoleFilter(true), c.setVintageFilterEnvelope(true);
+             c.setUserCutoff(800), c.setFilterDecayDurationSeconds(0.3f);
+         }, true},
+    };
+    const auto places = [](const SXCoreSampler& core) {
+        std::vector<std::tuple<int, uint64_t, uint64_t, uint32_t, int, int, uint32_t, uint32_t, uint32_t>> list;
+        for (int i = 0; i < SXCoreSampler::kMaxPolyphony; ++i) {
+            const SamplerVoice& v = core.voice(i);
+            if (v.noteNumber < 0) continue;
+            list.emplace_back(v.noteNumber, std::bit_cast<uint64_t>(v.playhead.index),
+                              std::bit_cast<uint64_t>(v.playhead.pitchMultiplier),
+                              std::bit_cast<uint32_t>(v.envelopeGain), v.rampFramesLeft,
+                              v.ampEnvelope.currentSegmentIndex(), std::bit_cast<uint32_t>(v.glideSemitones),
+                              std::bit_cast<uint32_t>(v.vibratoSemitones),
+                              std::bit_cast<uint32_t>(v.pitchEnvelopeSemitones));
+        }
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreFixture heard, switched;
+        for (CoreFixture* f : {&heard, &switched}) c.set(f->core);
+        bool audible = false;
+        for (int chunk = 0; chunk < 6000; ++chunk) {
+            SCOPED_TRACE(chunk);
+            // Notes, a legato step, releases and the switches; the high note wraps round its loop many times.
+            for (CoreFixture* f : {&heard, &switched}) {
+                if (chunk == 0) f->core.playNote(57, 100);
+                if (chunk == 700) f->core.playNote(81, 90);
+                if (chunk == 2500) f->core.stopNote(57, false);
+                if (chunk == 5000) f->core.stopNote(81, false);
+            }
+            if (chunk == 300 || chunk == 1500 || chunk == 3000) audible = true;
+            if (chunk == 900 || chunk == 2000) audible = false;
+            switched.core.setMasterVolume(audible ? 1.0f : 0.0f);
+            const Stereo want = render(heard.core, 16);
+            const Stereo got = render(switched.core, 16);
+            ASSERT_EQ(places(switched.core), places(heard.core));
+            if (audible && !c.filtered) {
+                ASSERT_EQ(0, std::memcmp(got.left.data(), want.left.data(), sizeof(float) * 16));
+                ASSERT_EQ(0, std::memcmp(got.right.data(), want.right.data(), sizeof(float) * 16));
+            }
+        }
+    }
+}
 
 TEST(SXCoreSamplerSound, FundamentalOfPlayedNotes) {
     const int notes[] = {33, 40, 45, 52, 57, 64, 69};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace SonorixCore;
@@ -160,6 +162,63 @@ TEST(SXSamplerDSP, WhileRenderingSettingsAndNotesWaitForTheNextCycleInOrder) {
     // Monophonic before the notes came: one voice, moved on to the second note.
     EXPECT_EQ(k.dsp.core().voice(0).noteNumber, 60);
     EXPECT_EQ(k.dsp.core().voice(1).noteNumber, -1);
+}
+
+// Without a voice the sampler-wide vibrato moves on exactly as under a voice that plays unheard: a note played
+// afterwards sounds the same, bit for bit, whatever the segments' lengths and whether its frequency was gliding.
+TEST(SXSamplerDSP, TheVibratoMovesOnWithoutVoicesAsUnderAnUnheardOne) {
+    LoadedKernel voiceless, unheard;
+    AudioTimeStamp ts{};
+    for (LoadedKernel* k : {&voiceless, &unheard}) {
+        k->attachOutput(512);
+        k->dsp.setParameter(rampDurationAddress, 0.01f, false);
+        k->dsp.setParameter(vibratoDepthAddress, 0.5f, false);
+        k->dsp.setParameter(vibratoFrequencyAddress, 7.3f, false);
+    }
+    doSXSamplerPlayNote(unheard.bridge(), 40, 0, 0.0);   // velocity 0: a voice without gain
+    const uint32_t lengths[] = {64, 37, 512, 16, 5, 300, 1, 200};
+    for (uint32_t frames : lengths) {
+        if (frames == 512)
+            for (LoadedKernel* k : {&voiceless, &unheard}) k->dsp.setParameter(vibratoFrequencyAddress, 3.1f, false);
+        for (LoadedKernel* k : {&voiceless, &unheard}) k->dsp.processWithEvents(&ts, frames, nullptr);
+        ts.mSampleTime += frames;
+    }
+    ASSERT_EQ(unheard.dsp.core().voice(0).noteNumber, 40);
+    for (LoadedKernel* k : {&voiceless, &unheard}) doSXSamplerPlayNote(k->bridge(), 57, 100, 0.0);
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        for (LoadedKernel* k : {&voiceless, &unheard}) {
+            k->attachOutput(512);
+            k->dsp.processWithEvents(&ts, 512, nullptr);
+        }
+        ts.mSampleTime += 512;
+        ASSERT_EQ(voiceless.left, unheard.left) << cycle;
+    }
+    EXPECT_GT(rms(voiceless.left), 0.05);
+}
+
+// Whether the kernel holds sound is asked after its render call; what stops the voices after the last segment
+// (a request taken at the start of the next cycle, the recordings unloaded) must count.
+TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
+    const std::function<void(LoadedKernel&)> stops[] = {
+        [](LoadedKernel& k) {
+            k.dsp.handOff().setRendering(true);
+            doSXSamplerStopNote(k.bridge(), 57, true);
+            EXPECT_FALSE(k.dsp.skipsSilentInput());   // takes the request
+        },
+        [](LoadedKernel& k) { doSXSamplerUnloadAllSamples(k.bridge()); },
+    };
+    for (std::size_t i = 0; i < std::size(stops); ++i) {
+        SCOPED_TRACE(i);
+        LoadedKernel k;
+        k.attachOutput(64);
+        doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+        AudioTimeStamp ts{};
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ASSERT_GT(rms(k.left), 0.01);
+        EXPECT_FALSE(k.dsp.restsInSilence());
+        stops[i](k);
+        EXPECT_TRUE(k.dsp.restsInSilence());
+    }
 }
 
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 using namespace SonorixCore;
@@ -23,11 +25,12 @@ struct VoiceRig {
         amp.sampleRate = filter.sampleRate = pitch.sampleRate = 44100.0f / 16.0f;
         voice.init(44100.0);
     }
-    // One chunk with master volume 1 and no modulation; returns whether the recording ended.
-    bool chunk(int n = 16) {
+    // One chunk with the master volume (1 unless asked) and no modulation; returns whether the recording ended.
+    bool chunk(int n = 16, float masterVolume = 1) {
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        if (voice.prepToGetSamples(n, 1, 0, cutoffMultiple, 1, 20, 0, 1, 0, 0, 5, vintage, 0, userCutoff)) return true;
+        if (voice.prepToGetSamples(n, masterVolume, 0, cutoffMultiple, 1, 20, 0, 1, 0, 0, 5, vintage, 0, userCutoff))
+            return true;
         return voice.getSamples(n, left.data(), right.data(), false);
     }
 };
@@ -113,6 +116,65 @@ TEST(SamplerVoice, LoopsUntilReleaseThenRunsToTheEnd) {
         bool ended = false;
         for (int i = 0; i < 20 && !ended; ++i) ended = rig.chunk();
         EXPECT_EQ(ended, !loopThroughRelease);
+    }
+}
+
+TEST(SamplerVoice, AnUnheardVoiceKeepsItsPlaceBitForBitWithAHeardOne) {
+    // A voice at master volume 0 only moves its playhead and level; heard again, it must be exactly where the
+    // heard voice is. Positions and steps around what makes a playhead's additions come out alike frame after
+    // frame: a step half a double spacing past the grid (600 lies in [512, 1024), spaced 2^-43), positions
+    // crossing a power of two, starting at 0 or below 1, a step too small to move the position, none, a long
+    // one, a loop and the end point inside a chunk; the level ramping through an attack and a release.
+    struct Case {
+        const char* name;
+        double index, increment;
+        bool looping;
+    };
+    const Case cases[] = {
+        {"half a spacing", 600.0, 1.0 + 0x1p-44, false},
+        {"a spacing and a half", 600.0, 1.0 + 0x1p-43 + 0x1p-44, false},
+        {"across 1024 and 2048", 1000.0, 1.37, false},
+        {"from 0", 0.0, 0.7071, false},
+        {"below 1", 0.25, 0.001, false},
+        {"too small to move", 3000.0, 0x1p-45, false},
+        {"standing", 20.0, 0.0, false},
+        {"long steps", 100.0, 37.53, false},
+        {"looping", 0.0, 1.9, true},
+        {"to the end", 30000.0, 2.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleBuffer b;
+        ramp(b, 32768);
+        b.isLooping = c.looping;
+        b.loopStartPoint = 1000.3f;
+        b.loopEndPoint = 1700.9f;
+        b.endPoint = 32767.0f;
+        VoiceRig heard, unheard;
+        for (VoiceRig* rig : {&heard, &unheard}) {
+            rig->amp.attackSamples = 5.0f;
+            rig->amp.releaseSamples = 7.0f;
+            rig->voice.ampEnvelope.updateParams();
+            rig->voice.start(60, 44100.0f, 261.626f, 1.0f, &b, true, false);
+            rig->voice.playhead.index = c.index;
+            rig->voice.playhead.increment = c.increment;
+        }
+        const auto place = [](const SamplerVoice& v) {
+            return std::make_tuple(std::bit_cast<uint64_t>(v.playhead.index), std::bit_cast<uint32_t>(v.envelopeGain),
+                                   v.rampFramesLeft);
+        };
+        for (int i = 0; i < 300; ++i) {
+            SCOPED_TRACE(i);
+            if (i == 200) {
+                heard.voice.release(true);
+                unheard.voice.release(true);
+            }
+            const int n = i % 3 == 2 ? 5 : 16;   // a short chunk now and then, as segments end between events
+            const bool ended = heard.chunk(n);
+            ASSERT_EQ(unheard.chunk(n, 0), ended);
+            ASSERT_EQ(place(unheard.voice), place(heard.voice));
+            if (ended) break;
+        }
     }
 }
 
