@@ -1,5 +1,7 @@
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 
+#include "BiquadStep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -118,6 +120,89 @@ bool SXRhinoGuitarProcessorDSPKernel::isAtRest() const {
     return true;
 }
 
+namespace {
+
+// Both channels side by side, channel c in lane c: the filters step both at once, each lane with exactly the
+// products and sums a single channel's step makes.
+using Lanes = float __attribute__((vector_size(16)));
+
+struct LaneBiquad {
+    Lanes b0, b1, b2, a1, a2, y1, y2, x1, x2;
+};
+
+template <typename Filter>
+LaneBiquad gather(const Filter& left, const Filter& right) {
+    LaneBiquad lanes;
+    lanes.b0 = Lanes{left.b0, right.b0}, lanes.b1 = Lanes{left.b1, right.b1}, lanes.b2 = Lanes{left.b2, right.b2};
+    lanes.a1 = Lanes{left.a1, right.a1}, lanes.a2 = Lanes{left.a2, right.a2};
+    lanes.y1 = Lanes{left.y1, right.y1}, lanes.y2 = Lanes{left.y2, right.y2};
+    lanes.x1 = Lanes{left.x1, right.x1}, lanes.x2 = Lanes{left.x2, right.x2};
+    return lanes;
+}
+
+// The history goes back; the coefficients were only read.
+template <typename Filter>
+void scatter(const LaneBiquad& lanes, Filter* const channels[2], uint32_t count) {
+    for (uint32_t c = 0; c < count; ++c) {
+        Filter& f = *channels[c];
+        f.y1 = lanes.y1[c], f.y2 = lanes.y2[c], f.x1 = lanes.x1[c], f.x2 = lanes.x2[c];
+    }
+}
+
+}  // namespace
+
+void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const out[2], uint32_t channels,
+                                             uint32_t first, uint32_t frames, bool running) {
+    if (!running) {
+        for (uint32_t c = 0; c < channels; ++c)
+            if (in[c] != out[c]) std::memmove(out[c] + first, in[c] + first, frames * sizeof(float));
+        return;
+    }
+    if (channels == 0) return;
+    const auto& v = data->values;
+    const float preGain = v[preGainAddress];
+    const float postGain = v[postGainAddress];
+    const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
+    auto& rage = data->rageProcessors;
+    for (auto& r : rage) r.setShape(2.0f * v[distortionAddress]);
+    auto& eq = data->equalisers;
+    // A mono format steps the right lane on zeros and keeps nothing of it.
+    LaneBiquad soften = gather(rage[0].filter, rage[1].filter);
+    LaneBiquad high = gather(eq[2], eq[5]);
+    LaneBiquad mid = gather(eq[1], eq[4]);
+    LaneBiquad low = gather(eq[0], eq[3]);
+    auto& saturated = data->saturated;
+    if (channels == 1) std::ranges::fill(saturated[1], 0.0f);
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t run = std::min(frames - done, kRunFrames);
+        const uint32_t at = first + done;
+        // The arctangents are library calls that take every vector register: they run apart from the filters,
+        // whose history then stays in registers.
+        for (uint32_t c = 0; c < channels; ++c) {
+            const float* src = in[c] + at;
+            float* dst = saturated[c].data();
+            for (uint32_t i = 0; i < run; ++i) dst[i] = rage[c].saturate(src[i] * preGain);
+        }
+        for (uint32_t i = 0; i < run; ++i) {
+            Lanes x = {saturated[0][i], saturated[1][i], 0, 0};
+            x = biquadStep(soften, x);
+            x = biquadStep(high, x);
+            x = biquadStep(mid, x);
+            x = biquadStep(low, x);
+            for (uint32_t c = 0; c < channels; ++c) out[c][at + i] = postGain * float(compensation * double(x[c]));
+        }
+        done += run;
+    }
+    DravikFilter* const softeners[2] = {&rage[0].filter, &rage[1].filter};
+    Equalisator* const highs[2] = {&eq[2], &eq[5]};
+    Equalisator* const mids[2] = {&eq[1], &eq[4]};
+    Equalisator* const lows[2] = {&eq[0], &eq[3]};
+    scatter(soften, softeners, channels);
+    scatter(high, highs, channels);
+    scatter(mid, mids, channels);
+    scatter(low, lows, channels);
+}
+
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!inBufferListPtr || !outBufferListPtr) return;
     // Only buffers both lists hold are read or written: an output with fewer channels than the input (or the
@@ -132,32 +217,20 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
     }
     auto& v = data->values;
     const bool running = isStarted();
-    // Settled rampers give their goal every frame: the values and the equaliser designs then hold for the call.
-    const bool settled = rampersAreSettled();
-    if (settled) {
+    const auto step = [&] {
         for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
         updateEqualisers();
+    };
+    // While a ramper moves, the values and the equaliser designs follow frame by frame. Settled rampers give
+    // their goal at every step: from then on the values and designs hold for the rest of the call.
+    uint32_t done = 0;
+    for (; done < frameCount && !rampersAreSettled(); ++done) {
+        step();
+        render(in, out, processed, bufferOffset + done, 1, running);
     }
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t n = bufferOffset + i;
-        if (!settled) {
-            for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
-            updateEqualisers();
-        }
-        const float shape = 2.0f * v[distortionAddress];
-        const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
-        for (UInt32 c = 0; c < processed; ++c) {
-            float x = in[c][n];
-            if (!running) {
-                out[c][n] = x;
-                continue;
-            }
-            x *= v[preGainAddress];
-            x = data->rageProcessors[c].doRage(x, shape, shape);
-            Equalisator* bands = &data->equalisers[std::size_t(c) * 3];
-            x = bands[0].filter(bands[1].filter(bands[2].filter(x)));
-            out[c][n] = v[postGainAddress] * float(compensation * double(x));
-        }
+    if (done < frameCount) {
+        step();
+        render(in, out, processed, bufferOffset + done, frameCount - done, running);
     }
     for (auto& rage : data->rageProcessors) flushHistory(rage.filter);
     for (auto& band : data->equalisers) flushHistory(band);
