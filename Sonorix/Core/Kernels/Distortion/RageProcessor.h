@@ -2,6 +2,7 @@
 
 #include "DravikFilter.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -18,6 +19,8 @@ public:
     // what doRage(x, shape, shape) feeds its filter. The filter is left to the caller.
     void setShape(float shape);
     float saturate(float x) const;
+    // Whether saturate gives the other's results, sample for sample.
+    bool saturatesAs(const RageProcessor& other) const;
 
     DravikFilter filter;
     int32_t sampleRate;
@@ -39,4 +42,9 @@ inline float RageProcessor::saturate(float x) const {
         if (i % 2 == 0) x = -x;
     }
     return x;
+}
+
+inline bool RageProcessor::saturatesAs(const RageProcessor& other) const {
+    return stageCount == other.stageCount && std::bit_cast<uint32_t>(runShape) == std::bit_cast<uint32_t>(other.runShape) &&
+           std::bit_cast<uint32_t>(positiveNormaliser) == std::bit_cast<uint32_t>(other.positiveNormaliser);
 }

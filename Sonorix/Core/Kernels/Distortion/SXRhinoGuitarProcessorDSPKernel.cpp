@@ -125,6 +125,8 @@ namespace {
 // Both channels side by side, channel c in lane c: the filters step both at once, each lane with exactly the
 // products and sums a single channel's step makes.
 using Lanes = float __attribute__((vector_size(16)));
+using PairOfFloats = float __attribute__((vector_size(8)));
+using PairOfDoubles = double __attribute__((vector_size(16)));
 
 struct LaneBiquad {
     Lanes b0, b1, b2, a1, a2, y1, y2, x1, x2;
@@ -173,23 +175,37 @@ void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const ou
     LaneBiquad low = gather(eq[0], eq[3]);
     auto& saturated = data->saturated;
     if (channels == 1) std::ranges::fill(saturated[1], 0.0f);
+    // Equal samples through equal stages give equal results: a run the two channels share (as a mono source
+    // gives them) is saturated once.
+    const bool sameStages = channels == 2 && rage[0].saturatesAs(rage[1]);
+    const PairOfDoubles compensations = {compensation, compensation};
+    const PairOfFloats postGains = {postGain, postGain};
     for (uint32_t done = 0; done < frames;) {
         const uint32_t run = std::min(frames - done, kRunFrames);
         const uint32_t at = first + done;
+        const bool twins = sameStages && std::memcmp(in[0] + at, in[1] + at, run * sizeof(float)) == 0;
         // The arctangents are library calls that take every vector register: they run apart from the filters,
         // whose history then stays in registers.
-        for (uint32_t c = 0; c < channels; ++c) {
+        for (uint32_t c = 0; c < (twins ? 1 : channels); ++c) {
             const float* src = in[c] + at;
             float* dst = saturated[c].data();
             for (uint32_t i = 0; i < run; ++i) dst[i] = rage[c].saturate(src[i] * preGain);
         }
+        const float* left = saturated[0].data();
+        const float* right = twins ? left : saturated[1].data();
+        float* const outLeft = out[0] + at;
+        float* const outRight = channels == 2 ? out[1] + at : nullptr;
         for (uint32_t i = 0; i < run; ++i) {
-            Lanes x = {saturated[0][i], saturated[1][i], 0, 0};
+            Lanes x = {left[i], right[i], 0, 0};
             x = biquadStep(soften, x);
             x = biquadStep(high, x);
             x = biquadStep(mid, x);
             x = biquadStep(low, x);
-            for (uint32_t c = 0; c < channels; ++c) out[c][at + i] = postGain * float(compensation * double(x[c]));
+            // postGain * float(compensation * double(x)), lane by lane.
+            const PairOfDoubles wide = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), PairOfDoubles);
+            const PairOfFloats y = postGains * __builtin_convertvector(compensations * wide, PairOfFloats);
+            outLeft[i] = y[0];
+            if (outRight) outRight[i] = y[1];
         }
         done += run;
     }

@@ -342,6 +342,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         std::vector<uint32_t> calls;  // frames of each call, in turn
         UInt32 channels = 2;
         std::size_t stopAt = 0, startAt = 0;  // calls at which the kernel stops and starts again (0: never)
+        bool monoSource = false;              // both channels the same until two thirds of the way
     };
     const std::vector<uint32_t> hosts{512, 64, 64, 1, 7, 300, 1024, 13, 256, 257, 128, 2000, 33};
     const Case cases[] = {
@@ -359,6 +360,8 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
          {{0, Kernel::distortionAddress, 3, 0}, {2, Kernel::midGainAddress, 1, 1500}},
          hosts, 2, 3, 6},
         {"a mono output", {{1, Kernel::distortionAddress, 8, 200}, {4, Kernel::lowGainAddress, 0.5f, 64}}, hosts, 1},
+        {"a mono source parting mid-stream",
+         {{0, Kernel::distortionAddress, 3, 0}, {4, Kernel::midGainAddress, 0.3f, 400}}, hosts, 2, 0, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,6 +371,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         KernelBuffers in(2, UInt32(total)), out(c.channels, UInt32(total));
         const auto left = SignalAnalysis::sine(55, kRate, total, 0.9), right = SignalAnalysis::sine(87, kRate, total, 0.4);
         for (std::size_t n = 0; n < total * 7 / 8; ++n) in.in[0][n] = left[n], in.in[1][n] = right[n] + 0.1f;
+        if (c.monoSource) std::copy_n(in.in[0].begin(), total * 2 / 3, in.in[1].begin());
         auto plainOut = out.out;
         auto kernel = preparedKernel(int32_t(c.channels));
         PlainGuitarProcessor plain;
