@@ -128,27 +128,26 @@ using Lanes = float __attribute__((vector_size(16)));
 using PairOfFloats = float __attribute__((vector_size(8)));
 using PairOfDoubles = double __attribute__((vector_size(16)));
 
-struct LaneBiquad {
-    Lanes b0, b1, b2, a1, a2, y1, y2, x1, x2;
+struct LaneCoefficients {
+    Lanes b0, b1, b2, a1, a2;
 };
 
+// One field of both channels' filters; a mono format's right lane reads the unused right filter.
 template <typename Filter>
-LaneBiquad gather(const Filter& left, const Filter& right) {
-    LaneBiquad lanes;
-    lanes.b0 = Lanes{left.b0, right.b0}, lanes.b1 = Lanes{left.b1, right.b1}, lanes.b2 = Lanes{left.b2, right.b2};
-    lanes.a1 = Lanes{left.a1, right.a1}, lanes.a2 = Lanes{left.a2, right.a2};
-    lanes.y1 = Lanes{left.y1, right.y1}, lanes.y2 = Lanes{left.y2, right.y2};
-    lanes.x1 = Lanes{left.x1, right.x1}, lanes.x2 = Lanes{left.x2, right.x2};
-    return lanes;
+Lanes lanes(Filter* const filters[2], float Filter::*field) {
+    return Lanes{filters[0]->*field, filters[1]->*field};
 }
 
-// The history goes back; the coefficients were only read.
 template <typename Filter>
-void scatter(const LaneBiquad& lanes, Filter* const channels[2], uint32_t count) {
-    for (uint32_t c = 0; c < count; ++c) {
-        Filter& f = *channels[c];
-        f.y1 = lanes.y1[c], f.y2 = lanes.y2[c], f.x1 = lanes.x1[c], f.x2 = lanes.x2[c];
-    }
+LaneCoefficients coefficientsOf(Filter* const f[2]) {
+    return {lanes(f, &Filter::b0), lanes(f, &Filter::b1), lanes(f, &Filter::b2), lanes(f, &Filter::a1),
+            lanes(f, &Filter::a2)};
+}
+
+// The histories go back to the channels rendered; the coefficients were only read.
+template <typename Filter>
+void storeHistory(Filter* const f[2], uint32_t channels, Lanes x1, Lanes x2, Lanes y1, Lanes y2) {
+    for (uint32_t c = 0; c < channels; ++c) f[c]->x1 = x1[c], f[c]->x2 = x2[c], f[c]->y1 = y1[c], f[c]->y2 = y2[c];
 }
 
 }  // namespace
@@ -168,11 +167,21 @@ void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const ou
     auto& rage = data->rageProcessors;
     for (auto& r : rage) r.setShape(2.0f * v[distortionAddress]);
     auto& eq = data->equalisers;
-    // A mono format steps the right lane on zeros and keeps nothing of it.
-    LaneBiquad soften = gather(rage[0].filter, rage[1].filter);
-    LaneBiquad high = gather(eq[2], eq[5]);
-    LaneBiquad mid = gather(eq[1], eq[4]);
-    LaneBiquad low = gather(eq[0], eq[3]);
+    // Each channel's four filters in turn: the softening low-pass, then the high, mid and low bands. Each one's
+    // input is the output of the one before, and the input history it holds is that one's output history: both
+    // start at zero, step together and are flushed alike. The cascade therefore keeps each history once, which
+    // leaves it room in registers. A mono format steps the right lane on zeros and keeps nothing of it.
+    DravikFilter* const soften[2] = {&rage[0].filter, &rage[1].filter};
+    Equalisator* const high[2] = {&eq[2], &eq[5]};
+    Equalisator* const mid[2] = {&eq[1], &eq[4]};
+    Equalisator* const low[2] = {&eq[0], &eq[3]};
+    const LaneCoefficients softenC = coefficientsOf(soften), highC = coefficientsOf(high),
+                           midC = coefficientsOf(mid), lowC = coefficientsOf(low);
+    Lanes in1 = lanes(soften, &DravikFilter::x1), in2 = lanes(soften, &DravikFilter::x2);
+    Lanes soft1 = lanes(soften, &DravikFilter::y1), soft2 = lanes(soften, &DravikFilter::y2);
+    Lanes high1 = lanes(high, &Equalisator::y1), high2 = lanes(high, &Equalisator::y2);
+    Lanes mid1 = lanes(mid, &Equalisator::y1), mid2 = lanes(mid, &Equalisator::y2);
+    Lanes low1 = lanes(low, &Equalisator::y1), low2 = lanes(low, &Equalisator::y2);
     auto& saturated = data->saturated;
     if (channels == 1) std::ranges::fill(saturated[1], 0.0f);
     // Equal samples through equal stages give equal results: a run the two channels share (as a mono source
@@ -196,27 +205,28 @@ void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const ou
         float* const outLeft = out[0] + at;
         float* const outRight = channels == 2 ? out[1] + at : nullptr;
         for (uint32_t i = 0; i < run; ++i) {
-            Lanes x = {left[i], right[i], 0, 0};
-            x = biquadStep(soften, x);
-            x = biquadStep(high, x);
-            x = biquadStep(mid, x);
-            x = biquadStep(low, x);
+            const Lanes x = {left[i], right[i], 0, 0};
+            const Lanes softened = biquadOutput(softenC, x, in1, in2, soft1, soft2);
+            const Lanes highs = biquadOutput(highC, softened, soft1, soft2, high1, high2);
+            const Lanes mids = biquadOutput(midC, highs, high1, high2, mid1, mid2);
+            const Lanes lows = biquadOutput(lowC, mids, mid1, mid2, low1, low2);
+            in2 = in1, in1 = x;
+            soft2 = soft1, soft1 = softened;
+            high2 = high1, high1 = highs;
+            mid2 = mid1, mid1 = mids;
+            low2 = low1, low1 = lows;
             // postGain * float(compensation * double(x)), lane by lane.
-            const PairOfDoubles wide = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), PairOfDoubles);
+            const PairOfDoubles wide = __builtin_convertvector(__builtin_shufflevector(lows, lows, 0, 1), PairOfDoubles);
             const PairOfFloats y = postGains * __builtin_convertvector(compensations * wide, PairOfFloats);
             outLeft[i] = y[0];
             if (outRight) outRight[i] = y[1];
         }
         done += run;
     }
-    DravikFilter* const softeners[2] = {&rage[0].filter, &rage[1].filter};
-    Equalisator* const highs[2] = {&eq[2], &eq[5]};
-    Equalisator* const mids[2] = {&eq[1], &eq[4]};
-    Equalisator* const lows[2] = {&eq[0], &eq[3]};
-    scatter(soften, softeners, channels);
-    scatter(high, highs, channels);
-    scatter(mid, mids, channels);
-    scatter(low, lows, channels);
+    storeHistory(soften, channels, in1, in2, soft1, soft2);
+    storeHistory(high, channels, soft1, soft2, high1, high2);
+    storeHistory(mid, channels, high1, high2, mid1, mid2);
+    storeHistory(low, channels, mid1, mid2, low1, low2);
 }
 
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
