@@ -15,30 +15,31 @@ namespace {
 
 using namespace StereoFrameBench;
 
-void Chain_Kernel_GuitarProcessor(benchmark::State& state) {
+// The kernel alone, held at a drive with the other parameters at their initial values. A mono source (as the
+// instrument's samplers give) feeds the block's left channel to both sides.
+void measureKernel(benchmark::State& state, float drive, bool monoSource = false) {
     SXRhinoGuitarProcessorDSPKernel kernel;
     kernel.init(2, kRate);
     kernel.reset();
-    kernel.setDistortion(6);
+    kernel.setDistortion(drive);
     measure(state, [&](Block& b) {
-        kernel.setBuffers(b.inList(), b.outList());
+        AudioBufferList* in = b.inList();
+        if (monoSource) in->mBuffers[1].mData = in->mBuffers[0].mData;
+        kernel.setBuffers(in, b.outList());
         kernel.processWithEvents(nullptr, kBlock, nullptr);
     });
 }
+
+void Chain_Kernel_GuitarProcessor(benchmark::State& state) { measureKernel(state, 6); }
 BENCHMARK(Chain_Kernel_GuitarProcessor);
 
 // As the instrument holds it while a note plays: drive 3, pre-gain 5, post-gain 0.7, flat bands.
-void Chain_Kernel_GuitarProcessorAtInstrumentDefaults(benchmark::State& state) {
-    SXRhinoGuitarProcessorDSPKernel kernel;
-    kernel.init(2, kRate);
-    kernel.reset();
-    kernel.setDistortion(3);
-    measure(state, [&](Block& b) {
-        kernel.setBuffers(b.inList(), b.outList());
-        kernel.processWithEvents(nullptr, kBlock, nullptr);
-    });
-}
+void Chain_Kernel_GuitarProcessorAtInstrumentDefaults(benchmark::State& state) { measureKernel(state, 3); }
 BENCHMARK(Chain_Kernel_GuitarProcessorAtInstrumentDefaults);
+void Chain_Kernel_GuitarProcessorAtInstrumentDefaultsMonoSource(benchmark::State& state) {
+    measureKernel(state, 3, true);
+}
+BENCHMARK(Chain_Kernel_GuitarProcessorAtInstrumentDefaultsMonoSource);
 
 // One direct-form-I biquad (a 4.4 kHz low-pass) per channel, coefficients and history in locals.
 void Chain_Reference_BiquadPerChannel(benchmark::State& state) {
