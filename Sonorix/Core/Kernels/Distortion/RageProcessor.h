@@ -45,6 +45,7 @@ inline float RageProcessor::saturate(float x) const {
 }
 
 inline bool RageProcessor::saturatesAs(const RageProcessor& other) const {
-    return stageCount == other.stageCount && std::bit_cast<uint32_t>(runShape) == std::bit_cast<uint32_t>(other.runShape) &&
-           std::bit_cast<uint32_t>(positiveNormaliser) == std::bit_cast<uint32_t>(other.positiveNormaliser);
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    return stageCount == other.stageCount && bits(runShape) == bits(other.runShape) &&
+           bits(positiveNormaliser) == bits(other.positiveNormaliser);
 }

@@ -216,7 +216,8 @@ void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const ou
             mid2 = mid1, mid1 = mids;
             low2 = low1, low1 = lows;
             // postGain * float(compensation * double(x)), lane by lane.
-            const PairOfDoubles wide = __builtin_convertvector(__builtin_shufflevector(lows, lows, 0, 1), PairOfDoubles);
+            const PairOfDoubles wide =
+                __builtin_convertvector(__builtin_shufflevector(lows, lows, 0, 1), PairOfDoubles);
             const PairOfFloats y = postGains * __builtin_convertvector(compensations * wide, PairOfFloats);
             outLeft[i] = y[0];
             if (outRight) outRight[i] = y[1];

@@ -345,23 +345,20 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         bool monoSource = false;              // both channels the same until two thirds of the way
     };
     const std::vector<uint32_t> hosts{512, 64, 64, 1, 7, 300, 1024, 13, 256, 257, 128, 2000, 33};
+    constexpr auto pre = Kernel::preGainAddress, post = Kernel::postGainAddress, low = Kernel::lowGainAddress,
+                   mid = Kernel::midGainAddress, high = Kernel::highGainAddress, drive = Kernel::distortionAddress;
     const Case cases[] = {
-        {"the instrument's defaults", {{0, Kernel::distortionAddress, 3, 0}}, hosts},
+        {"the instrument's defaults", {{0, drive, 3, 0}}, hosts},
         {"all held at the extremes",
-         {{0, Kernel::preGainAddress, 10, 0}, {0, Kernel::postGainAddress, 1, 0}, {0, Kernel::lowGainAddress, 1, 0},
-          {0, Kernel::midGainAddress, -1, 0}, {0, Kernel::highGainAddress, 1, 0}, {0, Kernel::distortionAddress, 20, 0}},
+         {{0, pre, 10, 0}, {0, post, 1, 0}, {0, low, 1, 0}, {0, mid, -1, 0}, {0, high, 1, 0}, {0, drive, 20, 0}},
          {4096, 4096}},
         {"ramps ending inside calls and overlapping",
-         {{1, Kernel::distortionAddress, 12, 700}, {2, Kernel::lowGainAddress, -0.8f, 90}, {3, Kernel::midGainAddress, 0.6f, 1},
-          {5, Kernel::highGainAddress, 0.9f, 2500}, {5, Kernel::preGainAddress, 0.4f, 333}, {8, Kernel::postGainAddress, 0.2f, 5},
-          {9, Kernel::distortionAddress, 1, 40}, {10, Kernel::preGainAddress, 7, 0}, {11, Kernel::highGainAddress, -1, 17}},
+         {{1, drive, 12, 700}, {2, low, -0.8f, 90}, {3, mid, 0.6f, 1}, {5, high, 0.9f, 2500}, {5, pre, 0.4f, 333},
+          {8, post, 0.2f, 5}, {9, drive, 1, 40}, {10, pre, 7, 0}, {11, high, -1, 17}},
          hosts},
-        {"stopped and started mid-stream with a ramp running",
-         {{0, Kernel::distortionAddress, 3, 0}, {2, Kernel::midGainAddress, 1, 1500}},
-         hosts, 2, 3, 6},
-        {"a mono output", {{1, Kernel::distortionAddress, 8, 200}, {4, Kernel::lowGainAddress, 0.5f, 64}}, hosts, 1},
-        {"a mono source parting mid-stream",
-         {{0, Kernel::distortionAddress, 3, 0}, {4, Kernel::midGainAddress, 0.3f, 400}}, hosts, 2, 0, 0, true},
+        {"stopped and started mid-stream with a ramp running", {{0, drive, 3, 0}, {2, mid, 1, 1500}}, hosts, 2, 3, 6},
+        {"a mono output", {{1, drive, 8, 200}, {4, low, 0.5f, 64}}, hosts, 1},
+        {"a mono source parting mid-stream", {{0, drive, 3, 0}, {4, mid, 0.3f, 400}}, hosts, 2, 0, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,7 +366,8 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         for (uint32_t frames : c.calls) total += frames;
         // A different bass line on each side, so that a swapped channel shows, and a silent stretch at the end.
         KernelBuffers in(2, UInt32(total)), out(c.channels, UInt32(total));
-        const auto left = SignalAnalysis::sine(55, kRate, total, 0.9), right = SignalAnalysis::sine(87, kRate, total, 0.4);
+        const auto left = SignalAnalysis::sine(55, kRate, total, 0.9);
+        const auto right = SignalAnalysis::sine(87, kRate, total, 0.4);
         for (std::size_t n = 0; n < total * 7 / 8; ++n) in.in[0][n] = left[n], in.in[1][n] = right[n] + 0.1f;
         if (c.monoSource) std::copy_n(in.in[0].begin(), total * 2 / 3, in.in[1].begin());
         auto plainOut = out.out;
@@ -397,17 +395,19 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
             kernel->process(c.calls[call], uint32_t(first));
             plain.process(in.in, plainOut, first, c.calls[call], kernel->isStarted());
             first += c.calls[call];
+            const auto& d = kernel->internalData();
+            for (UInt32 ch = 0; ch < c.channels; ++ch) {
+                ASSERT_TRUE(sameHistory(d.rageProcessors[ch].filter, plain.rage[ch].filter))
+                    << "channel " << ch << " after call " << call;
+                for (std::size_t b = 0; b < 3; ++b)
+                    ASSERT_TRUE(sameHistory(d.equalisers[ch * 3 + b], plain.bands[ch * 3 + b]))
+                        << "channel " << ch << " band " << b << " after call " << call;
+            }
         }
         for (UInt32 ch = 0; ch < c.channels; ++ch)
             for (std::size_t n = 0; n < total; ++n)
                 ASSERT_TRUE(sameBits(out.out[ch][n], plainOut[ch][n]))
                     << "channel " << ch << " frame " << n << ": " << out.out[ch][n] << " against " << plainOut[ch][n];
-        const auto& d = kernel->internalData();
-        for (UInt32 ch = 0; ch < c.channels; ++ch) {
-            EXPECT_TRUE(sameHistory(d.rageProcessors[ch].filter, plain.rage[ch].filter)) << "channel " << ch;
-            for (std::size_t b = 0; b < 3; ++b)
-                EXPECT_TRUE(sameHistory(d.equalisers[ch * 3 + b], plain.bands[ch * 3 + b])) << "band " << b;
-        }
     }
 }
 
