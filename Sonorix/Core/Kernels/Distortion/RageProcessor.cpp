@@ -4,7 +4,7 @@
 
 RageProcessor::RageProcessor(int32_t rate) : sampleRate(rate) { filter.calc_filter_coeffs(4400, double(rate)); }
 
-float RageProcessor::doRage(float x, float positiveShape, float negativeShape) {
+void RageProcessor::normalise(float positiveShape, float negativeShape) {
     // The normalisers change only with the shapes, which hold still between ramps.
     if (positiveShape != normalisedPositiveShape) {
         normalisedPositiveShape = positiveShape;
@@ -14,6 +14,15 @@ float RageProcessor::doRage(float x, float positiveShape, float negativeShape) {
         normalisedNegativeShape = negativeShape;
         negativeNormaliser = 1.0f / std::atan(negativeShape);
     }
+}
+
+void RageProcessor::setShape(float shape) {
+    runShape = shape;
+    normalise(shape, shape);
+}
+
+float RageProcessor::doRage(float x, float positiveShape, float negativeShape) {
+    normalise(positiveShape, negativeShape);
     for (int32_t i = 0; i < stageCount; ++i) {
         const bool negative = x < 0;
         const float k = negative ? negativeShape : positiveShape;

@@ -2,6 +2,8 @@
 
 #include "DravikFilter.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Two arctangent saturation stages, each normalised to reach ±1 at ±1, followed by a gentle 4.4 kHz low-pass.
@@ -13,11 +15,37 @@ public:
     // The shapes steepen the curve for positive and for negative samples; both must be non-zero.
     float doRage(float x, float positiveShape, float negativeShape);
 
+    // For a run of samples at one shape for both signs: setShape once, then saturate gives, sample by sample,
+    // what doRage(x, shape, shape) feeds its filter. The filter is left to the caller.
+    void setShape(float shape);
+    float saturate(float x) const;
+    // Whether saturate gives the other's results, sample for sample.
+    bool saturatesAs(const RageProcessor& other) const;
+
     DravikFilter filter;
     int32_t sampleRate;
     int32_t stageCount = 2;
 
 private:
+    void normalise(float positiveShape, float negativeShape);
+
+    float runShape = 0;  // the shape setShape took
     float normalisedPositiveShape = 0, positiveNormaliser = 0;
     float normalisedNegativeShape = 0, negativeNormaliser = 0;
 };
+
+inline float RageProcessor::saturate(float x) const {
+    // Both signs share the shape and hence the normaliser: the choice by sign that doRage makes picks equal
+    // values here.
+    for (int32_t i = 0; i < stageCount; ++i) {
+        x = std::atan(x * runShape) * positiveNormaliser;
+        if (i % 2 == 0) x = -x;
+    }
+    return x;
+}
+
+inline bool RageProcessor::saturatesAs(const RageProcessor& other) const {
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    return stageCount == other.stageCount && bits(runShape) == bits(other.runShape) &&
+           bits(positiveNormaliser) == bits(other.positiveNormaliser);
+}

@@ -1,5 +1,7 @@
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 
+#include "BiquadStep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -118,6 +120,116 @@ bool SXRhinoGuitarProcessorDSPKernel::isAtRest() const {
     return true;
 }
 
+namespace {
+
+// Both channels side by side, channel c in lane c: the filters step both at once, each lane with exactly the
+// products and sums a single channel's step makes.
+using Lanes = float __attribute__((vector_size(16)));
+using PairOfFloats = float __attribute__((vector_size(8)));
+using PairOfDoubles = double __attribute__((vector_size(16)));
+
+struct LaneCoefficients {
+    Lanes b0, b1, b2, a1, a2;
+};
+
+// One field of both channels' filters; a mono format's right lane reads the unused right filter.
+template <typename Filter>
+Lanes lanes(Filter* const filters[2], float Filter::*field) {
+    return Lanes{filters[0]->*field, filters[1]->*field};
+}
+
+template <typename Filter>
+LaneCoefficients coefficientsOf(Filter* const f[2]) {
+    return {lanes(f, &Filter::b0), lanes(f, &Filter::b1), lanes(f, &Filter::b2), lanes(f, &Filter::a1),
+            lanes(f, &Filter::a2)};
+}
+
+// The histories go back to the channels rendered; the coefficients were only read.
+template <typename Filter>
+void storeHistory(Filter* const f[2], uint32_t channels, Lanes x1, Lanes x2, Lanes y1, Lanes y2) {
+    for (uint32_t c = 0; c < channels; ++c) f[c]->x1 = x1[c], f[c]->x2 = x2[c], f[c]->y1 = y1[c], f[c]->y2 = y2[c];
+}
+
+}  // namespace
+
+void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const out[2], uint32_t channels,
+                                             uint32_t first, uint32_t frames, bool running) {
+    if (!running) {
+        for (uint32_t c = 0; c < channels; ++c)
+            if (in[c] != out[c]) std::memmove(out[c] + first, in[c] + first, frames * sizeof(float));
+        return;
+    }
+    if (channels == 0) return;
+    const auto& v = data->values;
+    const float preGain = v[preGainAddress];
+    const float postGain = v[postGainAddress];
+    const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
+    auto& rage = data->rageProcessors;
+    for (auto& r : rage) r.setShape(2.0f * v[distortionAddress]);
+    auto& eq = data->equalisers;
+    // Each channel's four filters in turn: the softening low-pass, then the high, mid and low bands. Each one's
+    // input is the output of the one before, and the input history it holds is that one's output history: both
+    // start at zero, step together and are flushed alike. The cascade therefore keeps each history once, which
+    // leaves it room in registers. A mono format steps the right lane on zeros and keeps nothing of it.
+    DravikFilter* const soften[2] = {&rage[0].filter, &rage[1].filter};
+    Equalisator* const high[2] = {&eq[2], &eq[5]};
+    Equalisator* const mid[2] = {&eq[1], &eq[4]};
+    Equalisator* const low[2] = {&eq[0], &eq[3]};
+    const LaneCoefficients softenC = coefficientsOf(soften), highC = coefficientsOf(high),
+                           midC = coefficientsOf(mid), lowC = coefficientsOf(low);
+    Lanes in1 = lanes(soften, &DravikFilter::x1), in2 = lanes(soften, &DravikFilter::x2);
+    Lanes soft1 = lanes(soften, &DravikFilter::y1), soft2 = lanes(soften, &DravikFilter::y2);
+    Lanes high1 = lanes(high, &Equalisator::y1), high2 = lanes(high, &Equalisator::y2);
+    Lanes mid1 = lanes(mid, &Equalisator::y1), mid2 = lanes(mid, &Equalisator::y2);
+    Lanes low1 = lanes(low, &Equalisator::y1), low2 = lanes(low, &Equalisator::y2);
+    auto& saturated = data->saturated;
+    if (channels == 1) std::ranges::fill(saturated[1], 0.0f);
+    // Equal samples through equal stages give equal results: a run the two channels share (as a mono source
+    // gives them) is saturated once.
+    const bool sameStages = channels == 2 && rage[0].saturatesAs(rage[1]);
+    const PairOfDoubles compensations = {compensation, compensation};
+    const PairOfFloats postGains = {postGain, postGain};
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t run = std::min(frames - done, kRunFrames);
+        const uint32_t at = first + done;
+        const bool twins = sameStages && std::memcmp(in[0] + at, in[1] + at, run * sizeof(float)) == 0;
+        // The arctangents are library calls that take every vector register: they run apart from the filters,
+        // whose history then stays in registers.
+        for (uint32_t c = 0; c < (twins ? 1 : channels); ++c) {
+            const float* src = in[c] + at;
+            float* dst = saturated[c].data();
+            for (uint32_t i = 0; i < run; ++i) dst[i] = rage[c].saturate(src[i] * preGain);
+        }
+        const float* left = saturated[0].data();
+        const float* right = twins ? left : saturated[1].data();
+        float* const outLeft = out[0] + at;
+        float* const outRight = channels == 2 ? out[1] + at : nullptr;
+        for (uint32_t i = 0; i < run; ++i) {
+            const Lanes x = {left[i], right[i], 0, 0};
+            const Lanes softened = biquadOutput(softenC, x, in1, in2, soft1, soft2);
+            const Lanes highs = biquadOutput(highC, softened, soft1, soft2, high1, high2);
+            const Lanes mids = biquadOutput(midC, highs, high1, high2, mid1, mid2);
+            const Lanes lows = biquadOutput(lowC, mids, mid1, mid2, low1, low2);
+            in2 = in1, in1 = x;
+            soft2 = soft1, soft1 = softened;
+            high2 = high1, high1 = highs;
+            mid2 = mid1, mid1 = mids;
+            low2 = low1, low1 = lows;
+            // postGain * float(compensation * double(x)), lane by lane.
+            const PairOfDoubles wide =
+                __builtin_convertvector(__builtin_shufflevector(lows, lows, 0, 1), PairOfDoubles);
+            const PairOfFloats y = postGains * __builtin_convertvector(compensations * wide, PairOfFloats);
+            outLeft[i] = y[0];
+            if (outRight) outRight[i] = y[1];
+        }
+        done += run;
+    }
+    storeHistory(soften, channels, in1, in2, soft1, soft2);
+    storeHistory(high, channels, soft1, soft2, high1, high2);
+    storeHistory(mid, channels, high1, high2, mid1, mid2);
+    storeHistory(low, channels, mid1, mid2, low1, low2);
+}
+
 void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (!inBufferListPtr || !outBufferListPtr) return;
     // Only buffers both lists hold are read or written: an output with fewer channels than the input (or the
@@ -132,32 +244,20 @@ void SXRhinoGuitarProcessorDSPKernel::process(uint32_t frameCount, uint32_t buff
     }
     auto& v = data->values;
     const bool running = isStarted();
-    // Settled rampers give their goal every frame: the values and the equaliser designs then hold for the call.
-    const bool settled = rampersAreSettled();
-    if (settled) {
+    const auto step = [&] {
         for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
         updateEqualisers();
+    };
+    // While a ramper moves, the values and the equaliser designs follow frame by frame. Settled rampers give
+    // their goal at every step: from then on the values and designs hold for the rest of the call.
+    uint32_t done = 0;
+    for (; done < frameCount && !rampersAreSettled(); ++done) {
+        step();
+        render(in, out, processed, bufferOffset + done, 1, running);
     }
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const uint32_t n = bufferOffset + i;
-        if (!settled) {
-            for (int p = 0; p < kParameterCount; ++p) v[std::size_t(p)] = rampers[std::size_t(p)].getAndStep();
-            updateEqualisers();
-        }
-        const float shape = 2.0f * v[distortionAddress];
-        const double compensation = 1.0 / (double(v[distortionAddress]) * 0.8);
-        for (UInt32 c = 0; c < processed; ++c) {
-            float x = in[c][n];
-            if (!running) {
-                out[c][n] = x;
-                continue;
-            }
-            x *= v[preGainAddress];
-            x = data->rageProcessors[c].doRage(x, shape, shape);
-            Equalisator* bands = &data->equalisers[std::size_t(c) * 3];
-            x = bands[0].filter(bands[1].filter(bands[2].filter(x)));
-            out[c][n] = v[postGainAddress] * float(compensation * double(x));
-        }
+    if (done < frameCount) {
+        step();
+        render(in, out, processed, bufferOffset + done, frameCount - done, running);
     }
     for (auto& rage : data->rageProcessors) flushHistory(rage.filter);
     for (auto& band : data->equalisers) flushHistory(band);

@@ -41,12 +41,17 @@ public:
         {1, 20, 1},     // distortion
     }};
 
+    // Frames saturated at a time before the filters take them.
+    static constexpr uint32_t kRunFrames = 256;
+
     // The filters and saturation stages of both channels and the values in use this frame.
     struct InternalData {
         std::array<RageProcessor, 2> rageProcessors;
         // Low, mid and high band of channel 0, then of channel 1.
         std::array<Equalisator, 6> equalisers;
         std::array<float, kParameterCount> values{5, 0.7f, 0, 0, 0, 1};
+        // Each channel's saturated samples on their way to the filters.
+        std::array<std::array<float, kRunFrames>, 2> saturated{};
     };
 
     SXRhinoGuitarProcessorDSPKernel();
@@ -88,6 +93,9 @@ private:
     void setNow(AUParameterAddress address, float value);
     void updateEqualisers();
     bool rampersAreSettled() const;
+    // The first `channels` channels' frames from `first` on, all at the values in place; a stopped kernel copies.
+    void render(float* const in[2], float* const out[2], uint32_t channels, uint32_t first, uint32_t frames,
+                bool running);
 
     std::unique_ptr<InternalData> data;
     std::atomic<bool> started{true};

@@ -1,6 +1,7 @@
 #include "DravikFilter.h"
 #include "Equalisator.h"
 #include "KernelBuffers.h"
+#include "ParameterRamper.h"
 #include "RageProcessor.h"
 #include "SXRhinoGuitarProcessorDSPKernel.h"
 #include "SignalAnalysis.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -268,6 +270,144 @@ TEST(SXRhinoGuitarProcessorDSPKernel, StaysStableAtRatesBelowItsFilterCorners) {
             EXPECT_TRUE(std::ranges::all_of(channel, [](float s) { return std::isfinite(s); })) << rate;
             EXPECT_LT(SignalAnalysis::peak(channel), 4.0) << rate;
         }
+    }
+}
+
+// The kernel written the plain way: every value stepped and every band designed at every frame, each channel's
+// sample through the saturation stages and filters one call after another, histories flushed after each call.
+class PlainGuitarProcessor {
+public:
+    PlainGuitarProcessor()
+        : rampers{ParameterRamper(Kernel::kRanges[0].initial), ParameterRamper(Kernel::kRanges[1].initial),
+                  ParameterRamper(Kernel::kRanges[2].initial), ParameterRamper(Kernel::kRanges[3].initial),
+                  ParameterRamper(Kernel::kRanges[4].initial), ParameterRamper(Kernel::kRanges[5].initial)} {}
+
+    void jump(AUParameterAddress a, float value) { rampers[a].setImmediate(Kernel::clampValue(a, value)); }
+    void ramp(AUParameterAddress a, float value, uint32_t frames) {
+        rampers[a].startRamp(Kernel::clampValue(a, value), frames);
+    }
+
+    void process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, std::size_t first,
+                 std::size_t frames, bool running) {
+        for (std::size_t n = first; n < first + frames; ++n) {
+            std::array<float, Kernel::kParameterCount> v;
+            for (std::size_t p = 0; p < v.size(); ++p) v[p] = rampers[p].getAndStep();
+            for (std::size_t c = 0; c < out.size(); ++c) {
+                Equalisator* b = &bands[c * 3];
+                b[0].calc_filter_coeffs(Equalisator::lowShelf, 120, kRate, 0.75, double(2.0f * v[2]), false);
+                b[1].calc_filter_coeffs(Equalisator::peaking, 2450, kRate, 1.7, 2.5 * double(v[3]), true);
+                b[2].calc_filter_coeffs(Equalisator::highShelf, 6100, kRate, 1.6, double(15.0f * v[4]), false);
+                if (!running) {
+                    out[c][n] = in[c][n];
+                    continue;
+                }
+                const float shape = 2.0f * v[5];
+                float x = rage[c].doRage(in[c][n] * v[0], shape, shape);
+                x = b[0].filter(b[1].filter(b[2].filter(x)));
+                out[c][n] = v[1] * float(1.0 / (double(v[5]) * 0.8) * double(x));
+            }
+        }
+        const auto flush = [](auto& f) {
+            for (float* h : {&f.x1, &f.x2, &f.y1, &f.y2})
+                if (std::fabs(*h) < 1e-20f) *h = 0;
+        };
+        for (auto& r : rage) flush(r.filter);
+        for (auto& b : bands) flush(b);
+    }
+
+    std::array<ParameterRamper, Kernel::kParameterCount> rampers;
+    std::array<RageProcessor, 2> rage{RageProcessor(int32_t(kRate)), RageProcessor(int32_t(kRate))};
+    std::array<Equalisator, 6> bands{};
+};
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+template <typename Filter>
+bool sameHistory(const Filter& a, const Filter& b) {
+    return sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) && sameBits(a.y2, b.y2);
+}
+
+// Whatever the settings, the moves and the lengths of the calls, the kernel gives the plain form's samples and
+// keeps its filters' histories, to the bit.
+TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
+    struct Move {
+        std::size_t atCall;
+        AUParameterAddress address;
+        float value;
+        uint32_t frames;  // 0 jumps through the setter
+    };
+    struct Case {
+        const char* name;
+        std::vector<Move> moves;
+        std::vector<uint32_t> calls;  // frames of each call, in turn
+        UInt32 channels = 2;
+        std::size_t stopAt = 0, startAt = 0;  // calls at which the kernel stops and starts again (0: never)
+        bool monoSource = false;              // both channels the same until two thirds of the way
+    };
+    const std::vector<uint32_t> hosts{512, 64, 64, 1, 7, 300, 1024, 13, 256, 257, 128, 2000, 33};
+    constexpr auto pre = Kernel::preGainAddress, post = Kernel::postGainAddress, low = Kernel::lowGainAddress,
+                   mid = Kernel::midGainAddress, high = Kernel::highGainAddress, drive = Kernel::distortionAddress;
+    const Case cases[] = {
+        {"the instrument's defaults", {{0, drive, 3, 0}}, hosts},
+        {"all held at the extremes",
+         {{0, pre, 10, 0}, {0, post, 1, 0}, {0, low, 1, 0}, {0, mid, -1, 0}, {0, high, 1, 0}, {0, drive, 20, 0}},
+         {4096, 4096}},
+        {"ramps ending inside calls and overlapping",
+         {{1, drive, 12, 700}, {2, low, -0.8f, 90}, {3, mid, 0.6f, 1}, {5, high, 0.9f, 2500}, {5, pre, 0.4f, 333},
+          {8, post, 0.2f, 5}, {9, drive, 1, 40}, {10, pre, 7, 0}, {11, high, -1, 17}},
+         hosts},
+        {"stopped and started mid-stream with a ramp running", {{0, drive, 3, 0}, {2, mid, 1, 1500}}, hosts, 2, 3, 6},
+        {"a mono output", {{1, drive, 8, 200}, {4, low, 0.5f, 64}}, hosts, 1},
+        {"a mono source parting mid-stream", {{0, drive, 3, 0}, {4, mid, 0.3f, 400}}, hosts, 2, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t total = 0;
+        for (uint32_t frames : c.calls) total += frames;
+        // A different bass line on each side, so that a swapped channel shows, and a silent stretch at the end.
+        KernelBuffers in(2, UInt32(total)), out(c.channels, UInt32(total));
+        const auto left = SignalAnalysis::sine(55, kRate, total, 0.9);
+        const auto right = SignalAnalysis::sine(87, kRate, total, 0.4);
+        for (std::size_t n = 0; n < total * 7 / 8; ++n) in.in[0][n] = left[n], in.in[1][n] = right[n] + 0.1f;
+        if (c.monoSource) std::copy_n(in.in[0].begin(), total * 2 / 3, in.in[1].begin());
+        auto plainOut = out.out;
+        auto kernel = preparedKernel(int32_t(c.channels));
+        PlainGuitarProcessor plain;
+        kernel->setBuffers(in.inList(), out.outList());
+        std::size_t first = 0;
+        for (std::size_t call = 0; call < c.calls.size(); ++call) {
+            for (const auto& m : c.moves) {
+                if (m.atCall != call) continue;
+                const std::function<void(float)> setters[] = {
+                    [&](float v) { kernel->setPreGain(v); },  [&](float v) { kernel->setPostGain(v); },
+                    [&](float v) { kernel->setLowGain(v); },  [&](float v) { kernel->setMidGain(v); },
+                    [&](float v) { kernel->setHighGain(v); }, [&](float v) { kernel->setDistortion(v); }};
+                if (m.frames == 0) {
+                    setters[m.address](m.value);
+                    plain.jump(m.address, m.value);
+                } else {
+                    kernel->startRamp(m.address, m.value, m.frames);
+                    plain.ramp(m.address, m.value, m.frames);
+                }
+            }
+            if (call == c.stopAt && c.stopAt) kernel->stop();
+            if (call == c.startAt && c.startAt) kernel->start();
+            kernel->process(c.calls[call], uint32_t(first));
+            plain.process(in.in, plainOut, first, c.calls[call], kernel->isStarted());
+            first += c.calls[call];
+            const auto& d = kernel->internalData();
+            for (UInt32 ch = 0; ch < c.channels; ++ch) {
+                ASSERT_TRUE(sameHistory(d.rageProcessors[ch].filter, plain.rage[ch].filter))
+                    << "channel " << ch << " after call " << call;
+                for (std::size_t b = 0; b < 3; ++b)
+                    ASSERT_TRUE(sameHistory(d.equalisers[ch * 3 + b], plain.bands[ch * 3 + b]))
+                        << "channel " << ch << " band " << b << " after call " << call;
+            }
+        }
+        for (UInt32 ch = 0; ch < c.channels; ++ch)
+            for (std::size_t n = 0; n < total; ++n)
+                ASSERT_TRUE(sameBits(out.out[ch][n], plainOut[ch][n]))
+                    << "channel " << ch << " frame " << n << ": " << out.out[ch][n] << " against " << plainOut[ch][n];
     }
 }
 
