@@ -14,6 +14,7 @@
 #include "MusicDevice.h"
 #include "StereoFrameBench.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ const std::vector<Setup>& setups() {
         // As the decimator sets it up: delay, polynomial and ring modulation mixes at 0.
         {"Distortion_AsDecimator", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
+        // As the instrument leaves its crusher and bit-depth degrader: every mix at 0, no decimation, no rounding.
+        {"Distortion_InstrumentDefault", make<D>, BuiltInEffectRegistry::distortionDescription,
+         {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
+          {D::DelayMix, 0}}},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
         {"HighPass", make<BuiltInHighPass>, BuiltInEffectRegistry::highPassFilterDescription,
@@ -83,6 +88,16 @@ void throughUnit(benchmark::State& state, const Setup& setup) {
     });
 }
 
+// The same unit at rest, as the instrument leaves it between notes: only what runs free moves on.
+void distortionPassingSilence(benchmark::State& state) {
+    const Setup& setup = *std::find_if(setups().begin(), setups().end(),
+                                       [](const Setup& s) { return s.name == "Distortion_InstrumentDefault"; });
+    auto effect = setup.make();
+    effect->prepare(kRate, kBlock, 2);
+    for (auto [id, value] : setup.settings) effect->setParameter(id, value);
+    measure(state, [&](Block&) { effect->passSilence(kBlock); });
+}
+
 const bool registered = [] {
     for (auto& setup : setups()) {
         benchmark::RegisterBenchmark(("Chain_BuiltIn_" + setup.name).c_str(),
@@ -90,6 +105,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("Chain_BuiltInUnit_" + setup.name).c_str(),
                                      [&setup](benchmark::State& s) { throughUnit(s, setup); });
     }
+    benchmark::RegisterBenchmark("Chain_BuiltIn_Distortion_InstrumentDefaultAtRest", distortionPassingSilence);
     return true;
 }();
 

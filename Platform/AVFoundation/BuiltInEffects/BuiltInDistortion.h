@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuiltInEffect.h"
+#include "ZeroedFloats.h"
 
 #include <vector>
 
@@ -58,7 +59,7 @@ protected:
 
 private:
     struct Channel {
-        std::vector<float> line;
+        ZeroedFloats line;  // pages never written stay out of memory
         float held = 0;
     };
     // Everything the stages need, derived from the parameters at the start of a block.
@@ -76,15 +77,30 @@ private:
         float finalMix = 0;
     };
 
+    // What one channel's pass over a run of frames needs besides the settings.
+    struct Run {
+        uint32_t frames = 0;
+        std::size_t write = 0;     // the line's write position at the run's first frame
+        std::size_t whole = 1;     // the delay in whole samples ...
+        float fraction = 0;        // ... and the part of one between them
+        float roundingScale = 0;
+        const bool* takeSample = nullptr;  // per frame: whether the hold takes a new sample
+        bool everyFrameTakes = false;
+        const float* modulator = nullptr;  // per frame, when the ring modulation is on
+    };
+
     void updateSettings() noexcept;
-    // The decimation clock and the ring modulator's sines, one frame on; whether the frame takes a new sample.
-    bool stepClocks(double& holdPhase, double& c1, double& s1, double& c2, double& s2) const noexcept;
+    // One channel through every stage for a run of frames; the frames from the run's start up to its last non-zero
+    // write into the delay line (0 when it wrote zeros only).
+    std::size_t processChannel(Channel& channel, const float* input, float* output, const Run& run) const noexcept;
+    // The clocks at the end of a block: the ring modulator's sines renormalised.
     void storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept;
 
     Settings settings_;
     std::vector<Channel> channels_;
     std::size_t writeIndex_ = 0;
     std::size_t silentWrites_ = 0;  // frames in a row that wrote exact zeros into every channel's line
+    bool linesWritten_ = false;     // whether the lines may hold anything since they were last cleared
     double holdPhase_ = 1;  // a full phase takes a new sample at once
     // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
     double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;
