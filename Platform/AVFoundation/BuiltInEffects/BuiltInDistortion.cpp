@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -150,7 +151,73 @@ inline void rotate(double& c, double& s, double cosine, double sine) noexcept {
     s = next;
 }
 
+bool sameBits(double a, double b) noexcept { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The ring modulator's two sines during a block. Two sines that start alike and turn by the same angle stay
+// alike (the same operations on the same values), as both do at their defaults: then one is turned for both.
+struct Sines {
+    Sines(double c1, double s1, double c2, double s2, double cos1, double sin1, double cos2, double sin2) noexcept
+        : c1(c1), s1(s1), c2(c2), s2(s2), cos1(cos1), sin1(sin1), cos2(cos2), sin2(sin2),
+          twins(sameBits(c1, c2) && sameBits(s1, s2) && sameBits(cos1, cos2) && sameBits(sin1, sin2)) {}
+    void step() noexcept {
+        rotate(c1, s1, cos1, sin1);
+        if (twins) {
+            c2 = c1;
+            s2 = s1;
+        } else {
+            rotate(c2, s2, cos2, sin2);
+        }
+    }
+    double c1, s1, c2, s2;
+    const double cos1, sin1, cos2, sin2;
+    const bool twins;
+};
+
 inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept { return index + 1 == length ? 0 : index + 1; }
+
+// The delay line's positions for the frame being processed: written, and read for the echo between two samples.
+struct LinePositions {
+    std::size_t write, newer, older;
+    void advance(std::size_t length) noexcept {
+        write = wrapped(write, length);
+        newer = wrapped(newer, length);
+        older = wrapped(older, length);
+    }
+};
+
+// A run through `Channels` channels whose held sample is replaced every frame and whose mix is dry: the output is
+// the input but for zeros and non-finite samples, left to `slow` (channel, frame, x, echo, ring sines before the
+// frame; gives the held sample), and the held sample kept is the last frame's. What is left per frame is the
+// delay line's feedback, with every pointer and setting in registers. The frames from the run's start up to its
+// last non-zero write into a line.
+template <std::size_t Channels, typename Slow, typename Hold>
+uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&input)[Channels],
+                      float* const (&output)[Channels], float (&held)[Channels], uint32_t frames, LinePositions& at,
+                      std::size_t length, float fraction, float echoGain, float delayMix, Sines& ring,
+                      const Slow& slow, const Hold& hold) noexcept {
+    uint32_t loud = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double s1 = ring.s1, s2 = ring.s2;
+        ring.step();
+#pragma GCC unroll 8
+        for (std::size_t ch = 0; ch < Channels; ++ch) {
+            const float x = input[ch][i];
+            const float echo = lines[ch][at.newer] + (lines[ch][at.older] - lines[ch][at.newer]) * fraction;
+            const float fed = x + echoGain * echo;
+            const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+            lines[ch][at.write] = written;
+            if (written != 0.0f) loud = i + 1;
+            if (x != 0.0f && std::isfinite(x)) [[likely]] {
+                if (i + 1 == frames) held[ch] = hold(x + delayMix * (echo - x));
+                output[ch][i] = x;
+            } else {
+                held[ch] = slow(ch, i, x, echo, s1, s2);
+            }
+        }
+        at.advance(length);
+    }
+    return loud;
+}
 
 }  // namespace
 
@@ -177,95 +244,11 @@ void BuiltInDistortion::passSilence(uint32_t frameCount) noexcept {
     const Settings& s = settings_;
     double holdPhase = holdPhase_;
     advanceHold(holdPhase, s.holdIncrement, frameCount, nullptr);
-    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        rotate(c1, s1, s.ringCos1, s.ringSin1);
-        rotate(c2, s2, s.ringCos2, s.ringSin2);
-    }
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2);
+    for (uint32_t i = 0; i < frameCount; ++i) ring.step();
     const std::size_t length = channels_.front().line.size();
     writeIndex_ = (writeIndex_ + frameCount) % length;
-    storeClocks(holdPhase, c1, s1, c2, s2);
-}
-
-std::size_t BuiltInDistortion::processChannel(Channel& channel, const float* input, float* output,
-                                              const Run& run) const noexcept {
-    const Settings& s = settings_;
-    float* const line = channel.line.data();
-    const std::size_t length = channel.line.size();
-    std::size_t write = run.write;
-    std::size_t newer = write >= run.whole ? write - run.whole : write + length - run.whole;
-    std::size_t older = newer > 0 ? newer - 1 : length - 1;
-    const float fraction = run.fraction;
-    const bool polynomialOn = s.polynomialMix > 0;
-    const bool ringOn = s.ringMix > 0;
-    // With no final mix the output is the input (x + 0 × (v − x) is x for any finite x but a zero, whose sign
-    // the processed value decides): the shaping stages, which hold no state, are left out for such samples.
-    const bool dry = s.finalMix == 0;
-    float held = channel.held;
-    std::size_t loud = 0;
-
-    // Everything after the held sample, for a frame whose output is not simply its input.
-    const auto shapeFrame = [&](float x, float v, uint32_t i) noexcept {
-        v += s.decimationMix * (held - v);
-        if (polynomialOn) {
-            const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
-            v += s.polynomialMix * (shaped - v);
-        }
-        if (ringOn) v += s.ringMix * (v * run.modulator[i] - v);
-        v = shape(v * s.drive) * s.inverseDrive;
-        return x + s.finalMix * (v - x);
-    };
-    const auto hold = [&](float v) noexcept {
-        return s.roundingStep > 0 ? std::floor(v * run.roundingScale + 0.5f) * s.roundingStep : v;
-    };
-
-    if (dry && run.everyFrameTakes) {
-        // Each frame replaces the held sample: only the last one's is kept, and the output is the input but for
-        // zeros and non-finite samples. What is left per frame is the delay line's feedback.
-        float lastX = 0, lastEcho = 0;
-        for (uint32_t i = 0; i < run.frames; ++i) {
-            const float x = input[i];
-            const float echo = line[newer] + (line[older] - line[newer]) * fraction;
-            const float fed = x + s.echoGain * echo;
-            const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
-            line[write] = written;
-            if (written != 0.0f) loud = i + 1;
-            write = wrapped(write, length);
-            newer = wrapped(newer, length);
-            older = wrapped(older, length);
-            lastX = x;
-            lastEcho = echo;
-            if (x != 0.0f && std::isfinite(x)) {
-                output[i] = x;
-                continue;
-            }
-            const float v = x + s.delayMix * (echo - x);
-            held = hold(v);
-            output[i] = shapeFrame(x, v, i);
-        }
-        if (run.frames > 0) held = hold(lastX + s.delayMix * (lastEcho - lastX));
-    } else {
-        for (uint32_t i = 0; i < run.frames; ++i) {
-            const float x = input[i];
-            const float echo = line[newer] + (line[older] - line[newer]) * fraction;
-            const float fed = x + s.echoGain * echo;
-            const float written = std::isfinite(fed) ? fed : 0.0f;
-            line[write] = written;
-            if (written != 0.0f) loud = i + 1;
-            write = wrapped(write, length);
-            newer = wrapped(newer, length);
-            older = wrapped(older, length);
-            const float v = x + s.delayMix * (echo - x);
-            if (run.takeSample[i]) held = hold(v);
-            if (dry && x != 0.0f && std::isfinite(x)) {
-                output[i] = x;
-                continue;
-            }
-            output[i] = shapeFrame(x, v, i);
-        }
-    }
-    channel.held = held;
-    return loud;
+    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
 }
 
 void BuiltInDistortion::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
@@ -275,44 +258,104 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
 
     const std::size_t length = channels_.front().line.size();
     const double delay = std::min(s.delaySamples, static_cast<double>(length - 2));
-    Run run;
-    run.whole = static_cast<std::size_t>(delay);
-    run.fraction = static_cast<float>(delay - static_cast<double>(run.whole));
-    run.roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
+    const auto whole = static_cast<std::size_t>(delay);
+    const float fraction = static_cast<float>(delay - static_cast<double>(whole));
+    const bool polynomialOn = s.polynomialMix > 0;
     const bool ringOn = s.ringMix > 0;
+    // With no final mix the output is the input (x + 0 × (v − x) is x for any finite x but a zero, whose sign
+    // the processed value decides): the shaping stages, which hold no state, are left out for such samples.
+    const bool dry = s.finalMix == 0;
+    const float roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
+    const auto hold = [&](float v) noexcept {
+        return s.roundingStep > 0 ? std::floor(v * roundingScale + 0.5f) * s.roundingStep : v;
+    };
+    // Everything after the held sample, for a frame whose output is not simply its input.
+    const auto shapeFrame = [&](float x, float v, float held, double s1, double s2) noexcept {
+        v += s.decimationMix * (held - v);
+        if (polynomialOn) {
+            const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
+            v += s.polynomialMix * (shaped - v);
+        }
+        if (ringOn) {
+            const float modulator =
+                (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+            v += s.ringMix * (v * modulator - v);
+        }
+        v = shape(v * s.drive) * s.inverseDrive;
+        return x + s.finalMix * (v - x);
+    };
 
-    std::size_t write = writeIndex_;
+    const std::size_t newer = writeIndex_ >= whole ? writeIndex_ - whole : writeIndex_ + length - whole;
+    LinePositions at{writeIndex_, newer, newer > 0 ? newer - 1 : length - 1};
     std::size_t silentWrites = silentWrites_;
     double holdPhase = holdPhase_;
-    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2);
     bool takeSample[kClockRun];
-    float modulator[kClockRun];
-    run.takeSample = takeSample;
-    run.modulator = modulator;
     for (uint32_t start = 0; start < frameCount; start += kClockRun) {
         const uint32_t frames = std::min(kClockRun, frameCount - start);
-        // The decimation clock and the ring modulator are shared by the channels.
-        run.everyFrameTakes = advanceHold(holdPhase, s.holdIncrement, frames, takeSample);
-        for (uint32_t i = 0; i < frames; ++i) {
-            if (ringOn) {
-                modulator[i] =
-                    (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+        // The decimation clock is shared by the channels.
+        const bool everyFrameTakes = advanceHold(holdPhase, s.holdIncrement, frames, takeSample);
+        uint32_t loud = 0;  // frames from the run's start up to its last non-zero write into a line
+
+        // A zero or non-finite sample of a dry run that takes a sample every frame.
+        const auto slow = [&](std::size_t ch, uint32_t i, float x, float echo, double s1, double s2) noexcept {
+            const float v = x + s.delayMix * (echo - x);
+            const float held = hold(v);
+            output[ch][start + i] = shapeFrame(x, v, held, s1, s2);
+            return held;
+        };
+        const auto feedback = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) noexcept {
+            float* lines[N];
+            const float* in[N];
+            float* out[N];
+            float held[N];
+            for (std::size_t ch = 0; ch < N; ++ch) {
+                lines[ch] = channels_[ch].line.data();
+                in[ch] = input[ch] + start;
+                out[ch] = output[ch] + start;
+                held[ch] = channels_[ch].held;
             }
-            rotate(c1, s1, s.ringCos1, s.ringSin1);
-            rotate(c2, s2, s.ringCos2, s.ringSin2);
+            loud = feedbackOnly(lines, in, out, held, frames, at, length, fraction, s.echoGain, s.delayMix, ring,
+                                slow, hold);
+            for (std::size_t ch = 0; ch < N; ++ch) channels_[ch].held = held[ch];
+        };
+        if (dry && everyFrameTakes && channels_.size() == 2) {
+            feedback(std::integral_constant<std::size_t, 2>{});
+        } else if (dry && everyFrameTakes && channels_.size() == 1) {
+            feedback(std::integral_constant<std::size_t, 1>{});
+        } else {
+            for (uint32_t i = 0; i < frames; ++i) {
+                const double s1 = ring.s1, s2 = ring.s2;
+                ring.step();
+                const uint32_t frame = start + i;
+                for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+                    Channel& channel = channels_[ch];
+                    float* const line = channel.line.data();
+                    const float x = input[ch][frame];
+
+                    const float echo = line[at.newer] + (line[at.older] - line[at.newer]) * fraction;
+                    const float fed = x + s.echoGain * echo;
+                    const float written = std::isfinite(fed) ? fed : 0.0f;
+                    line[at.write] = written;
+                    if (written != 0.0f) loud = i + 1;
+
+                    const float v = x + s.delayMix * (echo - x);
+                    if (takeSample[i]) channel.held = hold(v);
+                    if (dry && x != 0.0f && std::isfinite(x)) {
+                        output[ch][frame] = x;
+                        continue;
+                    }
+                    output[ch][frame] = shapeFrame(x, v, channel.held, s1, s2);
+                }
+                at.advance(length);
+            }
         }
-        run.frames = frames;
-        run.write = write;
-        std::size_t loud = 0;
-        for (std::size_t ch = 0; ch < channels_.size(); ++ch)
-            loud = std::max(loud, processChannel(channels_[ch], input[ch] + start, output[ch] + start, run));
         silentWrites = loud == 0 ? silentWrites + frames : frames - loud;
-        write = (write + frames) % length;
     }
     if (frameCount > 0) linesWritten_ = true;
-    writeIndex_ = write;
+    writeIndex_ = at.write;
     silentWrites_ = std::min(silentWrites, length);
-    storeClocks(holdPhase, c1, s1, c2, s2);
+    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
 
     for (auto& channel : channels_) {
         if (!std::isfinite(channel.held)) channel.held = 0;

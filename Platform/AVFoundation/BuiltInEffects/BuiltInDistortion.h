@@ -77,22 +77,7 @@ private:
         float finalMix = 0;
     };
 
-    // What one channel's pass over a run of frames needs besides the settings.
-    struct Run {
-        uint32_t frames = 0;
-        std::size_t write = 0;     // the line's write position at the run's first frame
-        std::size_t whole = 1;     // the delay in whole samples ...
-        float fraction = 0;        // ... and the part of one between them
-        float roundingScale = 0;
-        const bool* takeSample = nullptr;  // per frame: whether the hold takes a new sample
-        bool everyFrameTakes = false;
-        const float* modulator = nullptr;  // per frame, when the ring modulation is on
-    };
-
     void updateSettings() noexcept;
-    // One channel through every stage for a run of frames; the frames from the run's start up to its last non-zero
-    // write into the delay line (0 when it wrote zeros only).
-    std::size_t processChannel(Channel& channel, const float* input, float* output, const Run& run) const noexcept;
     // The clocks at the end of a block: the ring modulator's sines renormalised.
     void storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept;
 
