@@ -175,6 +175,13 @@ struct Sines {
 
 inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept { return index + 1 == length ? 0 : index + 1; }
 
+// Whether a dry mix gives the input itself: x + 0 × (v − x) is x for a finite x but a zero, whose sign the
+// processed value v decides, and for +0 too (v is always finite, so +0 + ±0 is +0). A -0, a subnormal (a zero to
+// arithmetic under flushing) and a non-finite x take the processed value.
+inline bool dryGivesInput(float x) noexcept {
+    return (x != 0.0f && std::isfinite(x)) || std::bit_cast<uint32_t>(x) == 0;
+}
+
 // The delay line's positions for the frame being processed: written, and read for the echo between two samples.
 struct LinePositions {
     std::size_t write, newer, older;
@@ -186,7 +193,7 @@ struct LinePositions {
 };
 
 // A run through `Channels` channels whose held sample is replaced every frame and whose mix is dry: the output is
-// the input but for zeros and non-finite samples, left to `slow` (channel, frame, x, echo, ring sines before the
+// the input but where `dryGivesInput` says no, left to `slow` (channel, frame, x, echo, ring sines before the
 // frame; gives the held sample), and the held sample kept is the last frame's. What is left per frame is the
 // delay line's feedback, with every pointer and setting in registers. The frames from the run's start up to its
 // last non-zero write into a line.
@@ -196,25 +203,38 @@ uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&inpu
                       std::size_t length, float fraction, float echoGain, float delayMix, Sines& ring,
                       const Slow& slow, const Hold& hold) noexcept {
     uint32_t loud = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double s1 = ring.s1, s2 = ring.s2;
-        ring.step();
-#pragma GCC unroll 8
+    for (uint32_t i = 0; i < frames;) {
+        // Up to the next wrap of any of the three positions, they move on together.
+        const std::size_t room = std::min({length - at.write, length - at.newer, length - at.older});
+        const auto stretch = static_cast<uint32_t>(std::min<std::size_t>(room, frames - i));
+        float* write[Channels];
+        const float *newer[Channels], *older[Channels];
         for (std::size_t ch = 0; ch < Channels; ++ch) {
-            const float x = input[ch][i];
-            const float echo = lines[ch][at.newer] + (lines[ch][at.older] - lines[ch][at.newer]) * fraction;
-            const float fed = x + echoGain * echo;
-            const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
-            lines[ch][at.write] = written;
-            if (written != 0.0f) loud = i + 1;
-            if (x != 0.0f && std::isfinite(x)) [[likely]] {
-                if (i + 1 == frames) held[ch] = hold(x + delayMix * (echo - x));
-                output[ch][i] = x;
-            } else {
-                held[ch] = slow(ch, i, x, echo, s1, s2);
+            write[ch] = lines[ch] + at.write - i;
+            newer[ch] = lines[ch] + at.newer - i;
+            older[ch] = lines[ch] + at.older - i;
+        }
+        for (const uint32_t end = i + stretch; i < end; ++i) {
+            const double s1 = ring.s1, s2 = ring.s2;
+            ring.step();
+#pragma GCC unroll 8
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
+                const float x = input[ch][i];
+                const float echo = newer[ch][i] + (older[ch][i] - newer[ch][i]) * fraction;
+                const float fed = x + echoGain * echo;
+                const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+                write[ch][i] = written;
+                if (written != 0.0f) loud = i + 1;
+                if (dryGivesInput(x)) [[likely]] {
+                    if (i + 1 == frames) held[ch] = hold(x + delayMix * (echo - x));
+                    output[ch][i] = x;
+                } else {
+                    held[ch] = slow(ch, i, x, echo, s1, s2);
+                }
             }
         }
-        at.advance(length);
+        const auto moved = [&](std::size_t position) { return position + stretch == length ? 0 : position + stretch; };
+        at = {moved(at.write), moved(at.newer), moved(at.older)};
     }
     return loud;
 }
@@ -262,8 +282,8 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     const float fraction = static_cast<float>(delay - static_cast<double>(whole));
     const bool polynomialOn = s.polynomialMix > 0;
     const bool ringOn = s.ringMix > 0;
-    // With no final mix the output is the input (x + 0 × (v − x) is x for any finite x but a zero, whose sign
-    // the processed value decides): the shaping stages, which hold no state, are left out for such samples.
+    // With no final mix the output is mostly the input (see dryGivesInput): the shaping stages, which hold no
+    // state, are left out for such samples.
     const bool dry = s.finalMix == 0;
     const float roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
     const auto hold = [&](float v) noexcept {
@@ -297,7 +317,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
         const bool everyFrameTakes = advanceHold(holdPhase, s.holdIncrement, frames, takeSample);
         uint32_t loud = 0;  // frames from the run's start up to its last non-zero write into a line
 
-        // A zero or non-finite sample of a dry run that takes a sample every frame.
+        // A sample of a dry run taking a sample every frame whose output is not its input.
         const auto slow = [&](std::size_t ch, uint32_t i, float x, float echo, double s1, double s2) noexcept {
             const float v = x + s.delayMix * (echo - x);
             const float held = hold(v);
@@ -341,7 +361,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
 
                     const float v = x + s.delayMix * (echo - x);
                     if (takeSample[i]) channel.held = hold(v);
-                    if (dry && x != 0.0f && std::isfinite(x)) {
+                    if (dry && dryGivesInput(x)) {
                         output[ch][frame] = x;
                         continue;
                     }

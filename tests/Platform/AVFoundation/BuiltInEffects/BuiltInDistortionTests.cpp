@@ -407,7 +407,7 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 
 // From the instrument's settings, a stage is switched on mid-stream (the hidden delay line, ring modulator, hold
 // clock and held sample then become audible), back off, through silence passed at rest, and on again; blocks
-// of several partitions; an input with zeros of both signs and non-finite samples. Output bits and rest
+// of several partitions; an input with zeros of both signs, subnormal and non-finite samples. Output bits and rest
 // reports must match the plain implementation throughout.
 TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementation) {
     const std::vector<std::pair<const char*, Scene>> stages{
@@ -435,6 +435,8 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
     signal[1234] = INFINITY;
     signal[2345] = NAN;
     signal[3456] = -INFINITY;
+    signal[4567] = 1e-40f;  // subnormals: zeros to arithmetic on a render thread, not to a comparison of bits
+    signal[4568] = -1e-40f;
 
     for (const auto& [name, stage] : stages) {
         for (const auto& partition : partitions) {
