@@ -210,20 +210,20 @@ uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&inpu
         float* write[Channels];
         const float *newer[Channels], *older[Channels];
         for (std::size_t ch = 0; ch < Channels; ++ch) {
-            write[ch] = lines[ch] + at.write - i;
-            newer[ch] = lines[ch] + at.newer - i;
-            older[ch] = lines[ch] + at.older - i;
+            write[ch] = lines[ch] + at.write;
+            newer[ch] = lines[ch] + at.newer;
+            older[ch] = lines[ch] + at.older;
         }
-        for (const uint32_t end = i + stretch; i < end; ++i) {
+        for (uint32_t k = 0; k < stretch; ++k, ++i) {
             const double s1 = ring.s1, s2 = ring.s2;
             ring.step();
 #pragma GCC unroll 8
             for (std::size_t ch = 0; ch < Channels; ++ch) {
                 const float x = input[ch][i];
-                const float echo = newer[ch][i] + (older[ch][i] - newer[ch][i]) * fraction;
+                const float echo = newer[ch][k] + (older[ch][k] - newer[ch][k]) * fraction;
                 const float fed = x + echoGain * echo;
                 const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
-                write[ch][i] = written;
+                write[ch][k] = written;
                 if (written != 0.0f) loud = i + 1;
                 if (dryGivesInput(x)) [[likely]] {
                     if (i + 1 == frames) held[ch] = hold(x + delayMix * (echo - x));
