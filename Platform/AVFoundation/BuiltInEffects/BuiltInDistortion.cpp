@@ -69,6 +69,16 @@ float BuiltInDistortion::softClip(float x, float drive) noexcept {
     return shape(x * drive) / drive;
 }
 
+void BuiltInDistortion::keepRingModulationOff() noexcept {
+    ringKeptOff_.store(true, std::memory_order_relaxed);
+    setParameter(RingModMix, 0);
+}
+
+float BuiltInDistortion::clampValue(const BuiltInParameter& info, float value) const noexcept {
+    if (info.id == RingModMix && ringKeptOff_.load(std::memory_order_relaxed)) return 0.0f;
+    return BuiltInEffect::clampValue(info, value);
+}
+
 void BuiltInDistortion::allocate() {
     const auto length = static_cast<std::size_t>(std::ceil(kMaximumDelayMilliseconds * 0.001 * sampleRate())) + 4;
     channels_.clear();
@@ -155,11 +165,15 @@ bool sameBits(double a, double b) noexcept { return std::bit_cast<uint64_t>(a) =
 
 // The ring modulator's two sines during a block. Two sines that start alike and turn by the same angle stay
 // alike (the same operations on the same values), as both do at their defaults: then one is turned for both.
+// Sines kept off (see keepRingModulationOff) stand still.
 struct Sines {
-    Sines(double c1, double s1, double c2, double s2, double cos1, double sin1, double cos2, double sin2) noexcept
+    Sines(double c1, double s1, double c2, double s2, double cos1, double sin1, double cos2, double sin2,
+          bool keptOff) noexcept
         : c1(c1), s1(s1), c2(c2), s2(s2), cos1(cos1), sin1(sin1), cos2(cos2), sin2(sin2),
-          twins(sameBits(c1, c2) && sameBits(s1, s2) && sameBits(cos1, cos2) && sameBits(sin1, sin2)) {}
+          twins(sameBits(c1, c2) && sameBits(s1, s2) && sameBits(cos1, cos2) && sameBits(sin1, sin2)),
+          keptOff(keptOff) {}
     void step() noexcept {
+        if (keptOff) return;
         rotate(c1, s1, cos1, sin1);
         if (twins) {
             c2 = c1;
@@ -171,6 +185,7 @@ struct Sines {
     double c1, s1, c2, s2;
     const double cos1, sin1, cos2, sin2;
     const bool twins;
+    const bool keptOff;
 };
 
 inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept { return index + 1 == length ? 0 : index + 1; }
@@ -264,8 +279,10 @@ void BuiltInDistortion::passSilence(uint32_t frameCount) noexcept {
     const Settings& s = settings_;
     double holdPhase = holdPhase_;
     advanceHold(holdPhase, s.holdIncrement, frameCount, nullptr);
-    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2);
-    for (uint32_t i = 0; i < frameCount; ++i) ring.step();
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
+               ringKeptOff_.load(std::memory_order_relaxed));
+    if (!ring.keptOff)
+        for (uint32_t i = 0; i < frameCount; ++i) ring.step();
     const std::size_t length = channels_.front().line.size();
     writeIndex_ = (writeIndex_ + frameCount) % length;
     storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
@@ -309,7 +326,8 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     LinePositions at{writeIndex_, newer, newer > 0 ? newer - 1 : length - 1};
     std::size_t silentWrites = silentWrites_;
     double holdPhase = holdPhase_;
-    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2);
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
+               ringKeptOff_.load(std::memory_order_relaxed));
     bool takeSample[kClockRun];
     for (uint32_t start = 0; start < frameCount; start += kClockRun) {
         const uint32_t frames = std::min(kClockRun, frameCount - start);

@@ -3,6 +3,7 @@
 #include "BuiltInEffect.h"
 #include "ZeroedFloats.h"
 
+#include <atomic>
 #include <vector>
 
 // The platform's distortion unit: five stages in series, each crossfaded with its own input by its mix, then a
@@ -48,6 +49,11 @@ public:
     bool isAtRest() const noexcept override;
     void passSilence(uint32_t frameCount) noexcept override;
 
+    // For an owner that never uses the ring modulator: from now on its mix stays 0 (the range narrows to 0 ... 0),
+    // so its sines, which nothing can hear any more, stop turning. Any thread; the render thread sees it at its
+    // next block.
+    void keepRingModulationOff() noexcept;
+
     // Hold length in samples and bit depth of the rounding for a percentage, as the decimation stage uses them.
     static double holdLength(float decimationPercent) noexcept;
     static double roundingBits(float roundingPercent) noexcept;
@@ -56,6 +62,7 @@ public:
 
 protected:
     void allocate() override;
+    float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
     struct Channel {
@@ -89,4 +96,5 @@ private:
     double holdPhase_ = 1;  // a full phase takes a new sample at once
     // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
     double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;
+    std::atomic<bool> ringKeptOff_{false};
 };

@@ -440,55 +440,59 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
 
     for (const auto& [name, stage] : stages) {
         for (const auto& partition : partitions) {
-            SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()));
-            BuiltInDistortion unit;
-            unit.prepare(kRate, 512, kChannels);
-            PlainDistortion plain(kRate, kChannels);
-            const auto apply = [&](const Scene& scene) {
-                for (auto [id, v] : scene) unit.setParameter(id, v);
-            };
-            std::size_t block = 0, blocksPassed = 0;
-            // `frames` of the signal (or of silence) through both, the blocks cut by the partition.
-            const auto run = [&](std::size_t frames, bool sound) {
-                for (std::size_t done = 0; done < frames && !HasFatalFailure();) {
-                    const auto n = static_cast<uint32_t>(std::min<std::size_t>(partition[block++ % partition.size()], frames - done));
-                    ASSERT_EQ(unit.isAtRest(), plain.isAtRest()) << done;
-                    std::vector<std::vector<float>> in(kChannels), a(kChannels, std::vector<float>(n)),
-                        b(kChannels, std::vector<float>(n));
-                    for (uint32_t ch = 0; ch < kChannels; ++ch) {
-                        in[ch].assign(n, 0.0f);
-                        if (sound)
-                            for (uint32_t i = 0; i < n; ++i) in[ch][i] = signal[(done + i + 100 * ch) % signal.size()];
+            for (const bool ringKeptOff : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) +
+                             (ringKeptOff ? ", ring modulation kept off" : ""));
+                BuiltInDistortion unit;
+                unit.prepare(kRate, 512, kChannels);
+                if (ringKeptOff) unit.keepRingModulationOff();  // the plain one then runs with its ring mix at 0
+                PlainDistortion plain(kRate, kChannels);
+                const auto apply = [&](const Scene& scene) {
+                    for (auto [id, v] : scene) unit.setParameter(id, v);
+                };
+                std::size_t block = 0, blocksPassed = 0;
+                // `frames` of the signal (or of silence) through both, the blocks cut by the partition.
+                const auto run = [&](std::size_t frames, bool sound) {
+                    for (std::size_t done = 0; done < frames && !HasFatalFailure();) {
+                        const auto n = static_cast<uint32_t>(std::min<std::size_t>(partition[block++ % partition.size()], frames - done));
+                        ASSERT_EQ(unit.isAtRest(), plain.isAtRest()) << done;
+                        std::vector<std::vector<float>> in(kChannels), a(kChannels, std::vector<float>(n)),
+                            b(kChannels, std::vector<float>(n));
+                        for (uint32_t ch = 0; ch < kChannels; ++ch) {
+                            in[ch].assign(n, 0.0f);
+                            if (sound)
+                                for (uint32_t i = 0; i < n; ++i) in[ch][i] = signal[(done + i + 100 * ch) % signal.size()];
+                        }
+                        if (!sound && plain.isAtRest()) {
+                            unit.passSilence(n);
+                            plain.passSilence(unit, n);
+                            ++blocksPassed;
+                        } else {
+                            const std::array<const float*, kChannels> ip{in[0].data(), in[1].data()};
+                            const std::array<float*, kChannels> ap{a[0].data(), a[1].data()}, bp{b[0].data(), b[1].data()};
+                            unit.process(ip.data(), ap.data(), n);
+                            plain.process(unit, ip.data(), bp.data(), n);
+                            for (uint32_t ch = 0; ch < kChannels; ++ch)
+                                for (uint32_t i = 0; i < n; ++i)
+                                    ASSERT_TRUE(sameBits(a[ch][i], b[ch][i])) << done + i << ": " << a[ch][i] << " vs " << b[ch][i];
+                        }
+                        done += n;
                     }
-                    if (!sound && plain.isAtRest()) {
-                        unit.passSilence(n);
-                        plain.passSilence(unit, n);
-                        ++blocksPassed;
-                    } else {
-                        const std::array<const float*, kChannels> ip{in[0].data(), in[1].data()};
-                        const std::array<float*, kChannels> ap{a[0].data(), a[1].data()}, bp{b[0].data(), b[1].data()};
-                        unit.process(ip.data(), ap.data(), n);
-                        plain.process(unit, ip.data(), bp.data(), n);
-                        for (uint32_t ch = 0; ch < kChannels; ++ch)
-                            for (uint32_t i = 0; i < n; ++i)
-                                ASSERT_TRUE(sameBits(a[ch][i], b[ch][i])) << done + i << ": " << a[ch][i] << " vs " << b[ch][i];
-                    }
-                    done += n;
-                }
-            };
-            // The instrument's settings throughout, then with the stage switched on mid-note and off again.
-            apply(kInstrumentDefault);
-            run(5000, true);
-            apply(stage);
-            run(3000, true);
-            apply(kInstrumentDefault);
-            run(2500, true);
-            run(48000, false);
-            EXPECT_GT(blocksPassed, 0u) << "the unit never came to rest";
-            run(1500, true);
-            apply(stage);
-            run(2000, true);
-            if (HasFatalFailure()) return;
+                };
+                // The instrument's settings throughout, then with the stage switched on mid-note and off again.
+                apply(kInstrumentDefault);
+                run(5000, true);
+                apply(stage);
+                run(3000, true);
+                apply(kInstrumentDefault);
+                run(2500, true);
+                run(48000, false);
+                EXPECT_GT(blocksPassed, 0u) << "the unit never came to rest";
+                run(1500, true);
+                apply(stage);
+                run(2000, true);
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }
