@@ -258,6 +258,7 @@ uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&inpu
 
 void BuiltInDistortion::storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept {
     holdPhase_ = holdPhase;
+    if (ringKeptOff_.load(std::memory_order_relaxed)) return;  // standing still, and never heard
     const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
     const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
     ring1Cos_ = c1 * norm1;
