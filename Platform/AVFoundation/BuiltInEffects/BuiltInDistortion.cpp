@@ -188,7 +188,9 @@ struct Sines {
     const bool keptOff;
 };
 
-inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept { return index + 1 == length ? 0 : index + 1; }
+inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept {
+    return index + 1 == length ? 0 : index + 1;
+}
 
 // Whether a dry mix gives the input itself: x + 0 × (v − x) is x for a finite x but a zero, whose sign the
 // processed value v decides, and for +0 too (v is always finite, so +0 + ±0 is +0). A -0, a subnormal (a zero to

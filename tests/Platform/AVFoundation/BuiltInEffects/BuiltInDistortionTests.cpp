@@ -328,7 +328,8 @@ public:
     }
 
     bool isAtRest() const {
-        return silentWrites_ >= lines_.front().size() && std::all_of(held_.begin(), held_.end(), [](float h) { return h == 0; });
+        return silentWrites_ >= lines_.front().size() &&
+               std::all_of(held_.begin(), held_.end(), [](float h) { return h == 0; });
     }
 
 private:
@@ -427,7 +428,6 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
           {BuiltInDistortion::RingModMix, 50}, {BuiltInDistortion::FinalMix, 50}}},
     };
     const std::vector<std::vector<uint32_t>> partitions{{512}, {64}, {1, 7, 64, 333, 100, 65, 2}, {1000}};
-    constexpr uint32_t kChannels = 2;
     const DenormalsFlushed flushed;  // as on a render thread: the echoes end in exact zeros and the unit rests
 
     std::vector<float> signal = SignalAnalysis::sine(97, kRate, 6000, 0.9);
@@ -438,15 +438,22 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
     signal[4567] = 1e-40f;  // subnormals: zeros to arithmetic on a render thread, not to a comparison of bits
     signal[4568] = -1e-40f;
 
+    // Stereo as the instrument runs it, ring modulation kept off as its decimators have it or not; mono and three
+    // channels, one of each.
+    struct Layout {
+        uint32_t channels;
+        bool ringKeptOff;
+    };
     for (const auto& [name, stage] : stages) {
         for (const auto& partition : partitions) {
-            for (const bool ringKeptOff : {false, true}) {
-                SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) +
-                             (ringKeptOff ? ", ring modulation kept off" : ""));
+            for (const Layout layout : {Layout{2, false}, Layout{2, true}, Layout{1, false}, Layout{3, true}}) {
+                const auto [channels, ringKeptOff] = layout;
+                SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) + ", " +
+                             std::to_string(channels) + " channels" + (ringKeptOff ? ", ring kept off" : ""));
                 BuiltInDistortion unit;
-                unit.prepare(kRate, 512, kChannels);
+                unit.prepare(kRate, 512, channels);
                 if (ringKeptOff) unit.keepRingModulationOff();  // the plain one then runs with its ring mix at 0
-                PlainDistortion plain(kRate, kChannels);
+                PlainDistortion plain(kRate, channels);
                 const auto apply = [&](const Scene& scene) {
                     for (auto [id, v] : scene) unit.setParameter(id, v);
                 };
@@ -454,27 +461,38 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
                 // `frames` of the signal (or of silence) through both, the blocks cut by the partition.
                 const auto run = [&](std::size_t frames, bool sound) {
                     for (std::size_t done = 0; done < frames && !HasFatalFailure();) {
-                        const auto n = static_cast<uint32_t>(std::min<std::size_t>(partition[block++ % partition.size()], frames - done));
+                        const std::size_t cut = partition[block++ % partition.size()];
+                        const auto n = static_cast<uint32_t>(std::min(cut, frames - done));
                         ASSERT_EQ(unit.isAtRest(), plain.isAtRest()) << done;
-                        std::vector<std::vector<float>> in(kChannels), a(kChannels, std::vector<float>(n)),
-                            b(kChannels, std::vector<float>(n));
-                        for (uint32_t ch = 0; ch < kChannels; ++ch) {
+                        std::vector<std::vector<float>> in(channels), a(channels, std::vector<float>(n)),
+                            b(channels, std::vector<float>(n));
+                        for (uint32_t ch = 0; ch < channels; ++ch) {
                             in[ch].assign(n, 0.0f);
                             if (sound)
-                                for (uint32_t i = 0; i < n; ++i) in[ch][i] = signal[(done + i + 100 * ch) % signal.size()];
+                                for (uint32_t i = 0; i < n; ++i)
+                                    in[ch][i] = signal[(done + i + 100 * ch) % signal.size()];
                         }
                         if (!sound && plain.isAtRest()) {
                             unit.passSilence(n);
                             plain.passSilence(unit, n);
                             ++blocksPassed;
                         } else {
-                            const std::array<const float*, kChannels> ip{in[0].data(), in[1].data()};
-                            const std::array<float*, kChannels> ap{a[0].data(), a[1].data()}, bp{b[0].data(), b[1].data()};
-                            unit.process(ip.data(), ap.data(), n);
-                            plain.process(unit, ip.data(), bp.data(), n);
-                            for (uint32_t ch = 0; ch < kChannels; ++ch)
+                            // The unit in place, as its audio unit runs it.
+                            std::vector<const float*> ip, ap;
+                            std::vector<float*> aw, bw;
+                            for (uint32_t ch = 0; ch < channels; ++ch) {
+                                a[ch] = in[ch];
+                                ip.push_back(in[ch].data());
+                                ap.push_back(a[ch].data());
+                                aw.push_back(a[ch].data());
+                                bw.push_back(b[ch].data());
+                            }
+                            unit.process(ap.data(), aw.data(), n);
+                            plain.process(unit, ip.data(), bw.data(), n);
+                            for (uint32_t ch = 0; ch < channels; ++ch)
                                 for (uint32_t i = 0; i < n; ++i)
-                                    ASSERT_TRUE(sameBits(a[ch][i], b[ch][i])) << done + i << ": " << a[ch][i] << " vs " << b[ch][i];
+                                    ASSERT_TRUE(sameBits(a[ch][i], b[ch][i]))
+                                        << done + i << ": " << a[ch][i] << " vs " << b[ch][i];
                         }
                         done += n;
                     }
