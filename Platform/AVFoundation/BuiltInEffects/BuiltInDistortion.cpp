@@ -309,18 +309,18 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     const auto hold = [&](float v) noexcept {
         return s.roundingStep > 0 ? std::floor(v * roundingScale + 0.5f) * s.roundingStep : v;
     };
+    // The ring modulator's value for a frame, from its sines before the frame.
+    const auto modulation = [&](double s1, double s2) noexcept {
+        return (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+    };
     // Everything after the held sample, for a frame whose output is not simply its input.
-    const auto shapeFrame = [&](float x, float v, float held, double s1, double s2) noexcept {
+    const auto shapeFrame = [&](float x, float v, float held, float modulator) noexcept {
         v += s.decimationMix * (held - v);
         if (polynomialOn) {
             const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
             v += s.polynomialMix * (shaped - v);
         }
-        if (ringOn) {
-            const float modulator =
-                (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
-            v += s.ringMix * (v * modulator - v);
-        }
+        if (ringOn) v += s.ringMix * (v * modulator - v);
         v = shape(v * s.drive) * s.inverseDrive;
         return x + s.finalMix * (v - x);
     };
@@ -342,7 +342,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
         const auto slow = [&](std::size_t ch, uint32_t i, float x, float echo, double s1, double s2) noexcept {
             const float v = x + s.delayMix * (echo - x);
             const float held = hold(v);
-            output[ch][start + i] = shapeFrame(x, v, held, s1, s2);
+            output[ch][start + i] = shapeFrame(x, v, held, ringOn ? modulation(s1, s2) : 0.0f);
             return held;
         };
         const auto feedback = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) noexcept {
@@ -366,7 +366,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
             feedback(std::integral_constant<std::size_t, 1>{});
         } else {
             for (uint32_t i = 0; i < frames; ++i) {
-                const double s1 = ring.s1, s2 = ring.s2;
+                const float modulator = ringOn ? modulation(ring.s1, ring.s2) : 0.0f;
                 ring.step();
                 const uint32_t frame = start + i;
                 for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
@@ -386,7 +386,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
                         output[ch][frame] = x;
                         continue;
                     }
-                    output[ch][frame] = shapeFrame(x, v, channel.held, s1, s2);
+                    output[ch][frame] = shapeFrame(x, v, channel.held, modulator);
                 }
                 at.advance(length);
             }
