@@ -6,6 +6,7 @@
 #include "BuiltInDelay.h"
 #include "BuiltInDistortion.h"
 #include "BuiltInDynamicsProcessor.h"
+#include "BuiltInEffectAudioUnit.h"
 #include "BuiltInEffectRegistry.h"
 #include "BuiltInHighPass.h"
 #include "BuiltInHighShelf.h"
@@ -14,6 +15,7 @@
 #include "MusicDevice.h"
 #include "StereoFrameBench.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -30,7 +32,13 @@ struct Setup {
     AudioComponentDescription (*description)();
     std::vector<std::pair<AudioUnitParameterID, float>> settings;
     bool silentInput = false;  // fed silence instead of the tone (the effect alone only)
+    bool ringKeptOff = false;  // as the decimator keeps it
 };
+
+void keepRingOffIfAsked(const Setup& setup, BuiltInEffect& effect) {
+    if (!setup.ringKeptOff) return;
+    if (auto* distortion = dynamic_cast<BuiltInDistortion*>(&effect)) distortion->keepRingModulationOff();
+}
 
 template <typename Effect>
 std::unique_ptr<BuiltInEffect> make() {
@@ -47,6 +55,12 @@ const std::vector<Setup>& setups() {
         // As the decimator sets it up: delay, polynomial and ring modulation mixes at 0.
         {"Distortion_AsDecimator", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
+        // As the instrument leaves its crusher and bit-depth degrader: every mix at 0, no decimation, no rounding,
+        // the ring modulation kept off.
+        {"Distortion_InstrumentDefault", make<D>, BuiltInEffectRegistry::distortionDescription,
+         {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
+          {D::DelayMix, 0}},
+         true},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
         // As the instrument's master low-pass sits by default: wide open.
@@ -72,6 +86,7 @@ const std::vector<Setup>& setups() {
 void alone(benchmark::State& state, const Setup& setup) {
     auto effect = setup.make();
     effect->prepare(kRate, kBlock, 2);
+    keepRingOffIfAsked(setup, *effect);
     for (auto [id, value] : setup.settings) effect->setParameter(id, value);
     const std::vector<float> silence(kBlock, 0.0f);
     measure(state, [&](Block& b) {
@@ -86,10 +101,22 @@ void alone(benchmark::State& state, const Setup& setup) {
 void throughUnit(benchmark::State& state, const Setup& setup) {
     auto node = std::make_shared<AVAudioUnitEffect>(setup.description());
     auto unit = node->auAudioUnit();
+    if (auto* builtIn = dynamic_cast<BuiltInEffectAudioUnit*>(unit.get())) keepRingOffIfAsked(setup, builtIn->effect());
     measureUnitRender(state, *unit, [&] {
         for (auto [id, value] : setup.settings)
             AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
     });
+}
+
+// The same unit at rest, as the instrument leaves it between notes: only what runs free moves on.
+void distortionPassingSilence(benchmark::State& state) {
+    const Setup& setup = *std::find_if(setups().begin(), setups().end(),
+                                       [](const Setup& s) { return s.name == "Distortion_InstrumentDefault"; });
+    auto effect = setup.make();
+    effect->prepare(kRate, kBlock, 2);
+    keepRingOffIfAsked(setup, *effect);
+    for (auto [id, value] : setup.settings) effect->setParameter(id, value);
+    measure(state, [&](Block&) { effect->passSilence(kBlock); });
 }
 
 const bool registered = [] {
@@ -100,6 +127,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("Chain_BuiltInUnit_" + setup.name).c_str(),
                                      [&setup](benchmark::State& s) { throughUnit(s, setup); });
     }
+    benchmark::RegisterBenchmark("Chain_BuiltIn_Distortion_InstrumentDefaultAtRest", distortionPassingSilence);
     return true;
 }();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -29,6 +30,8 @@ constexpr std::array<BuiltInParameter, 16> kParameters{{
 // Rounding finer than this many bits is below a float's resolution for full-scale audio: the stage is off.
 constexpr double kFinestRoundingBits = 24.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Frames whose clocks are worked out ahead of the channels' passes (the scratch lives on the stack).
+constexpr uint32_t kClockRun = 64;
 
 }  // namespace
 
@@ -66,19 +69,33 @@ float BuiltInDistortion::softClip(float x, float drive) noexcept {
     return shape(x * drive) / drive;
 }
 
+void BuiltInDistortion::keepRingModulationOff() noexcept {
+    ringKeptOff_.store(true, std::memory_order_relaxed);
+    setParameter(RingModMix, 0);
+}
+
+float BuiltInDistortion::clampValue(const BuiltInParameter& info, float value) const noexcept {
+    if (info.id == RingModMix && ringKeptOff_.load(std::memory_order_relaxed)) return 0.0f;
+    return BuiltInEffect::clampValue(info, value);
+}
+
 void BuiltInDistortion::allocate() {
     const auto length = static_cast<std::size_t>(std::ceil(kMaximumDelayMilliseconds * 0.001 * sampleRate())) + 4;
-    channels_.assign(channelCount(), Channel{});
-    for (auto& channel : channels_) channel.line.assign(length, 0.0f);
+    channels_.clear();
+    channels_.resize(channelCount());
+    for (auto& channel : channels_) channel.line = ZeroedFloats(length);
+    linesWritten_ = false;
     updateSettings();
     reset();
 }
 
 void BuiltInDistortion::reset() noexcept {
     for (auto& channel : channels_) {
-        std::fill(channel.line.begin(), channel.line.end(), 0.0f);
+        // Fresh lines read as zeros: clearing them again would only make every page resident.
+        if (linesWritten_) std::fill(channel.line.data(), channel.line.data() + channel.line.size(), 0.0f);
         channel.held = 0;
     }
+    linesWritten_ = false;
     writeIndex_ = 0;
     silentWrites_ = channels_.empty() ? 0 : channels_.front().line.size();
     holdPhase_ = 1;
@@ -114,24 +131,136 @@ void BuiltInDistortion::updateSettings() noexcept {
     settings_ = s;
 }
 
-inline bool BuiltInDistortion::stepClocks(double& holdPhase, double& c1, double& s1, double& c2,
-                                          double& s2) const noexcept {
-    const Settings& s = settings_;
-    // The tolerance keeps whole hold lengths exact although their reciprocals are not.
-    const bool takeSample = holdPhase >= 1.0 - 1e-9;
-    if (takeSample) holdPhase -= 1.0;
-    holdPhase += s.holdIncrement;
-    const double nextS1 = s1 * s.ringCos1 + c1 * s.ringSin1;
-    c1 = c1 * s.ringCos1 - s1 * s.ringSin1;
-    s1 = nextS1;
-    const double nextS2 = s2 * s.ringCos2 + c2 * s.ringSin2;
-    c2 = c2 * s.ringCos2 - s2 * s.ringSin2;
-    s2 = nextS2;
-    return takeSample;
+namespace {
+
+// The decimation clock, `frameCount` frames on, noting in `takeSample` (when given) which frames take a new
+// sample; whether every one does. The tolerance keeps whole hold lengths exact although their reciprocals are
+// not. A phase that comes back to itself (a hold of one sample: p - 1 + 1 is p) stays there for good, so the
+// frames after it are not stepped.
+bool advanceHold(double& phase, double increment, uint32_t frameCount, bool* takeSample) noexcept {
+    bool every = true;
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const double before = phase;
+        const bool take = phase >= 1.0 - 1e-9;
+        if (take) phase -= 1.0;
+        phase += increment;
+        every = every && take;
+        if (takeSample) takeSample[i] = take;
+        if (phase == before) {
+            if (takeSample) std::fill(takeSample + i + 1, takeSample + frameCount, take);
+            return every;
+        }
+    }
+    return every;
 }
+
+// One frame of a sine as a rotating unit vector.
+inline void rotate(double& c, double& s, double cosine, double sine) noexcept {
+    const double next = s * cosine + c * sine;
+    c = c * cosine - s * sine;
+    s = next;
+}
+
+bool sameBits(double a, double b) noexcept { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The ring modulator's two sines during a block. Two sines that start alike and turn by the same angle stay
+// alike (the same operations on the same values), as both do at their defaults: then one is turned for both.
+// Sines kept off (see keepRingModulationOff) stand still.
+struct Sines {
+    Sines(double c1, double s1, double c2, double s2, double cos1, double sin1, double cos2, double sin2,
+          bool keptOff) noexcept
+        : c1(c1), s1(s1), c2(c2), s2(s2), cos1(cos1), sin1(sin1), cos2(cos2), sin2(sin2),
+          twins(sameBits(c1, c2) && sameBits(s1, s2) && sameBits(cos1, cos2) && sameBits(sin1, sin2)),
+          keptOff(keptOff) {}
+    void step() noexcept {
+        if (keptOff) return;
+        rotate(c1, s1, cos1, sin1);
+        if (twins) {
+            c2 = c1;
+            s2 = s1;
+        } else {
+            rotate(c2, s2, cos2, sin2);
+        }
+    }
+    double c1, s1, c2, s2;
+    const double cos1, sin1, cos2, sin2;
+    const bool twins;
+    const bool keptOff;
+};
+
+inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept {
+    return index + 1 == length ? 0 : index + 1;
+}
+
+// Whether a dry mix gives the input itself: x + 0 × (v − x) is x for a finite x but a zero, whose sign the
+// processed value v decides, and for +0 too (v is always finite, so +0 + ±0 is +0). A -0, a subnormal (a zero to
+// arithmetic under flushing) and a non-finite x take the processed value.
+inline bool dryGivesInput(float x) noexcept {
+    return (x != 0.0f && std::isfinite(x)) || std::bit_cast<uint32_t>(x) == 0;
+}
+
+// The delay line's positions for the frame being processed: written, and read for the echo between two samples.
+struct LinePositions {
+    std::size_t write, newer, older;
+    void advance(std::size_t length) noexcept {
+        write = wrapped(write, length);
+        newer = wrapped(newer, length);
+        older = wrapped(older, length);
+    }
+};
+
+// A run through `Channels` channels whose held sample is replaced every frame and whose mix is dry: the output is
+// the input but where `dryGivesInput` says no, left to `slow` (channel, frame, x, echo, ring sines before the
+// frame; gives the held sample), and the held sample kept is the last frame's. What is left per frame is the
+// delay line's feedback, with every pointer and setting in registers. The frames from the run's start up to its
+// last non-zero write into a line.
+template <std::size_t Channels, typename Slow, typename Hold>
+uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&input)[Channels],
+                      float* const (&output)[Channels], float (&held)[Channels], uint32_t frames, LinePositions& at,
+                      std::size_t length, float fraction, float echoGain, float delayMix, Sines& ring,
+                      const Slow& slow, const Hold& hold) noexcept {
+    uint32_t loud = 0;
+    for (uint32_t i = 0; i < frames;) {
+        // Up to the next wrap of any of the three positions, they move on together.
+        const std::size_t room = std::min({length - at.write, length - at.newer, length - at.older});
+        const auto stretch = static_cast<uint32_t>(std::min<std::size_t>(room, frames - i));
+        float* write[Channels];
+        const float *newer[Channels], *older[Channels];
+        for (std::size_t ch = 0; ch < Channels; ++ch) {
+            write[ch] = lines[ch] + at.write;
+            newer[ch] = lines[ch] + at.newer;
+            older[ch] = lines[ch] + at.older;
+        }
+        for (uint32_t k = 0; k < stretch; ++k, ++i) {
+            const double s1 = ring.s1, s2 = ring.s2;
+            ring.step();
+#pragma GCC unroll 8
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
+                const float x = input[ch][i];
+                const float echo = newer[ch][k] + (older[ch][k] - newer[ch][k]) * fraction;
+                const float fed = x + echoGain * echo;
+                const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
+                write[ch][k] = written;
+                if (written != 0.0f) loud = i + 1;
+                if (dryGivesInput(x)) [[likely]] {
+                    if (i + 1 == frames) held[ch] = hold(x + delayMix * (echo - x));
+                    output[ch][i] = x;
+                } else {
+                    held[ch] = slow(ch, i, x, echo, s1, s2);
+                }
+            }
+        }
+        const auto moved = [&](std::size_t position) { return position + stretch == length ? 0 : position + stretch; };
+        at = {moved(at.write), moved(at.newer), moved(at.older)};
+    }
+    return loud;
+}
+
+}  // namespace
 
 void BuiltInDistortion::storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept {
     holdPhase_ = holdPhase;
+    if (ringKeptOff_.load(std::memory_order_relaxed)) return;  // standing still, and never heard
     const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
     const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
     ring1Cos_ = c1 * norm1;
@@ -150,12 +279,16 @@ bool BuiltInDistortion::isAtRest() const noexcept {
 void BuiltInDistortion::passSilence(uint32_t frameCount) noexcept {
     if (channels_.empty()) return;
     if (takeParameterChange()) updateSettings();
+    const Settings& s = settings_;
     double holdPhase = holdPhase_;
-    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
-    for (uint32_t i = 0; i < frameCount; ++i) stepClocks(holdPhase, c1, s1, c2, s2);
+    advanceHold(holdPhase, s.holdIncrement, frameCount, nullptr);
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
+               ringKeptOff_.load(std::memory_order_relaxed));
+    if (!ring.keptOff)
+        for (uint32_t i = 0; i < frameCount; ++i) ring.step();
     const std::size_t length = channels_.front().line.size();
     writeIndex_ = (writeIndex_ + frameCount) % length;
-    storeClocks(holdPhase, c1, s1, c2, s2);
+    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
 }
 
 void BuiltInDistortion::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
@@ -169,60 +302,101 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     const float fraction = static_cast<float>(delay - static_cast<double>(whole));
     const bool polynomialOn = s.polynomialMix > 0;
     const bool ringOn = s.ringMix > 0;
-    // With no final mix the output is the input (x + 0 × (v − x) is x for any finite x but a zero, whose sign
-    // the processed value decides): the shaping stages, which hold no state, are left out for such samples.
+    // With no final mix the output is mostly the input (see dryGivesInput): the shaping stages, which hold no
+    // state, are left out for such samples.
     const bool dry = s.finalMix == 0;
     const float roundingScale = s.roundingStep > 0 ? 1.0f / s.roundingStep : 0.0f;
+    const auto hold = [&](float v) noexcept {
+        return s.roundingStep > 0 ? std::floor(v * roundingScale + 0.5f) * s.roundingStep : v;
+    };
+    // The ring modulator's value for a frame, from its sines before the frame.
+    const auto modulation = [&](double s1, double s2) noexcept {
+        return (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
+    };
+    // Everything after the held sample, for a frame whose output is not simply its input.
+    const auto shapeFrame = [&](float x, float v, float held, float modulator) noexcept {
+        v += s.decimationMix * (held - v);
+        if (polynomialOn) {
+            const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
+            v += s.polynomialMix * (shaped - v);
+        }
+        if (ringOn) v += s.ringMix * (v * modulator - v);
+        v = shape(v * s.drive) * s.inverseDrive;
+        return x + s.finalMix * (v - x);
+    };
 
-    std::size_t write = writeIndex_;
+    const std::size_t newer = writeIndex_ >= whole ? writeIndex_ - whole : writeIndex_ + length - whole;
+    LinePositions at{writeIndex_, newer, newer > 0 ? newer - 1 : length - 1};
     std::size_t silentWrites = silentWrites_;
     double holdPhase = holdPhase_;
-    double c1 = ring1Cos_, s1 = ring1Sin_, c2 = ring2Cos_, s2 = ring2Sin_;
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        const std::size_t newer = write >= whole ? write - whole : write + length - whole;
-        const std::size_t older = newer > 0 ? newer - 1 : length - 1;
-        // The decimation clock and the ring modulator are shared by the channels.
-        const float modulator = (1.0f - s.ringBalance) * static_cast<float>(s1) + s.ringBalance * static_cast<float>(s2);
-        const bool takeSample = stepClocks(holdPhase, c1, s1, c2, s2);
+    Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
+               ringKeptOff_.load(std::memory_order_relaxed));
+    bool takeSample[kClockRun];
+    for (uint32_t start = 0; start < frameCount; start += kClockRun) {
+        const uint32_t frames = std::min(kClockRun, frameCount - start);
+        // The decimation clock is shared by the channels.
+        const bool everyFrameTakes = advanceHold(holdPhase, s.holdIncrement, frames, takeSample);
+        uint32_t loud = 0;  // frames from the run's start up to its last non-zero write into a line
 
-        bool wroteSilence = true;
-        for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
-            Channel& channel = channels_[ch];
-            const float x = input[ch][i];
-
-            const float echo = channel.line[newer] + (channel.line[older] - channel.line[newer]) * fraction;
-            const float fed = x + s.echoGain * echo;
-            const float written = std::isfinite(fed) ? fed : 0.0f;  // one bad sample must not circulate for ever
-            channel.line[write] = written;
-            wroteSilence = wroteSilence && written == 0.0f;
-            float v = x + s.delayMix * (echo - x);
-
-            if (takeSample) {
-                float held = v;
-                if (s.roundingStep > 0) held = std::floor(held * roundingScale + 0.5f) * s.roundingStep;
-                channel.held = held;
+        // A sample of a dry run taking a sample every frame whose output is not its input.
+        const auto slow = [&](std::size_t ch, uint32_t i, float x, float echo, double s1, double s2) noexcept {
+            const float v = x + s.delayMix * (echo - x);
+            const float held = hold(v);
+            output[ch][start + i] = shapeFrame(x, v, held, ringOn ? modulation(s1, s2) : 0.0f);
+            return held;
+        };
+        const auto feedback = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) noexcept {
+            float* lines[N];
+            const float* in[N];
+            float* out[N];
+            float held[N];
+            for (std::size_t ch = 0; ch < N; ++ch) {
+                lines[ch] = channels_[ch].line.data();
+                in[ch] = input[ch] + start;
+                out[ch] = output[ch] + start;
+                held[ch] = channels_[ch].held;
             }
-            v += s.decimationMix * (channel.held - v);
-            if (dry && x != 0.0f && std::isfinite(x)) {
-                output[ch][i] = x;
-                continue;
-            }
+            loud = feedbackOnly(lines, in, out, held, frames, at, length, fraction, s.echoGain, s.delayMix, ring,
+                                slow, hold);
+            for (std::size_t ch = 0; ch < N; ++ch) channels_[ch].held = held[ch];
+        };
+        if (dry && everyFrameTakes && channels_.size() == 2) {
+            feedback(std::integral_constant<std::size_t, 2>{});
+        } else if (dry && everyFrameTakes && channels_.size() == 1) {
+            feedback(std::integral_constant<std::size_t, 1>{});
+        } else {
+            for (uint32_t i = 0; i < frames; ++i) {
+                const float modulator = ringOn ? modulation(ring.s1, ring.s2) : 0.0f;
+                ring.step();
+                const uint32_t frame = start + i;
+                for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+                    Channel& channel = channels_[ch];
+                    float* const line = channel.line.data();
+                    const float x = input[ch][frame];
 
-            if (polynomialOn) {
-                const float shaped = v * (s.linear + v * (s.squared + v * s.cubic));
-                v += s.polynomialMix * (shaped - v);
-            }
-            if (ringOn) v += s.ringMix * (v * modulator - v);
+                    const float echo = line[at.newer] + (line[at.older] - line[at.newer]) * fraction;
+                    const float fed = x + s.echoGain * echo;
+                    const float written = std::isfinite(fed) ? fed : 0.0f;
+                    line[at.write] = written;
+                    if (written != 0.0f) loud = i + 1;
 
-            v = shape(v * s.drive) * s.inverseDrive;
-            output[ch][i] = x + s.finalMix * (v - x);
+                    const float v = x + s.delayMix * (echo - x);
+                    if (takeSample[i]) channel.held = hold(v);
+                    if (dry && dryGivesInput(x)) {
+                        output[ch][frame] = x;
+                        continue;
+                    }
+                    output[ch][frame] = shapeFrame(x, v, channel.held, modulator);
+                }
+                at.advance(length);
+            }
         }
-        silentWrites = wroteSilence ? silentWrites + 1 : 0;
-        write = write + 1 == length ? 0 : write + 1;
+        silentWrites = loud == 0 ? silentWrites + frames : frames - loud;
     }
-    writeIndex_ = write;
+    if (frameCount > 0) linesWritten_ = true;
+    writeIndex_ = at.write;
     silentWrites_ = std::min(silentWrites, length);
-    storeClocks(holdPhase, c1, s1, c2, s2);
+    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
 
     for (auto& channel : channels_) {
         if (!std::isfinite(channel.held)) channel.held = 0;

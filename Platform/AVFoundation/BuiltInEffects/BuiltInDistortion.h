@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BuiltInEffect.h"
+#include "ZeroedFloats.h"
 
+#include <atomic>
 #include <vector>
 
 // The platform's distortion unit: five stages in series, each crossfaded with its own input by its mix, then a
@@ -47,6 +49,11 @@ public:
     bool isAtRest() const noexcept override;
     void passSilence(uint32_t frameCount) noexcept override;
 
+    // For an owner that never uses the ring modulator: from now on its mix stays 0 (the range narrows to 0 ... 0),
+    // so its sines, which nothing can hear any more, stop turning. Any thread; the render thread sees it at its
+    // next block.
+    void keepRingModulationOff() noexcept;
+
     // Hold length in samples and bit depth of the rounding for a percentage, as the decimation stage uses them.
     static double holdLength(float decimationPercent) noexcept;
     static double roundingBits(float roundingPercent) noexcept;
@@ -55,10 +62,11 @@ public:
 
 protected:
     void allocate() override;
+    float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
     struct Channel {
-        std::vector<float> line;
+        ZeroedFloats line;  // pages never written stay out of memory
         float held = 0;
     };
     // Everything the stages need, derived from the parameters at the start of a block.
@@ -77,15 +85,16 @@ private:
     };
 
     void updateSettings() noexcept;
-    // The decimation clock and the ring modulator's sines, one frame on; whether the frame takes a new sample.
-    bool stepClocks(double& holdPhase, double& c1, double& s1, double& c2, double& s2) const noexcept;
+    // The clocks at the end of a block: the ring modulator's sines renormalised.
     void storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept;
 
     Settings settings_;
     std::vector<Channel> channels_;
     std::size_t writeIndex_ = 0;
     std::size_t silentWrites_ = 0;  // frames in a row that wrote exact zeros into every channel's line
+    bool linesWritten_ = false;     // whether the lines may hold anything since they were last cleared
     double holdPhase_ = 1;  // a full phase takes a new sample at once
     // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
     double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;
+    std::atomic<bool> ringKeptOff_{false};
 };

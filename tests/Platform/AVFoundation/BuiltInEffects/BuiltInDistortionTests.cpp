@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -249,6 +253,263 @@ TEST(BuiltInDistortion, ParametersAtTheirBoundsAndFuzzedNeverGiveNonFiniteOrSubn
                 for (const auto& b : buffers)
                     for (uint32_t i = 0; i < frames; ++i)
                         ASSERT_TRUE(std::isfinite(b[i]) && std::fpclassify(b[i]) != FP_SUBNORMAL) << b[i];
+            }
+        }
+    }
+}
+
+namespace {
+
+// The unit written the plain way: every stage for every frame and channel, the clocks stepped per frame. The
+// unit must give the same bits, block for block, whatever it leaves out.
+class PlainDistortion {
+public:
+    PlainDistortion(double rate, uint32_t channels)
+        : rate_(rate),
+          lines_(channels, std::vector<float>(static_cast<std::size_t>(std::ceil(0.5 * rate)) + 4, 0.0f)),
+          held_(channels, 0.0f),
+          silentWrites_(lines_.front().size()) {}
+
+    void process(const BuiltInDistortion& values, const float* const* input, float* const* output, uint32_t frames) {
+        const S s = settings(values);
+        const std::size_t length = lines_.front().size();
+        const double delay = std::min(s.delaySamples, static_cast<double>(length - 2));
+        const auto whole = static_cast<std::size_t>(delay);
+        const float fraction = static_cast<float>(delay - static_cast<double>(whole));
+        for (uint32_t i = 0; i < frames; ++i) {
+            const std::size_t newer = (write_ + length - whole) % length;
+            const std::size_t older = (newer + length - 1) % length;
+            const float modulator =
+                (1.0f - s.ringBalance) * static_cast<float>(s1_) + s.ringBalance * static_cast<float>(s2_);
+            const bool take = step(s);
+            bool silent = true;
+            for (std::size_t ch = 0; ch < lines_.size(); ++ch) {
+                auto& line = lines_[ch];
+                const float x = input[ch][i];
+                const float echo = line[newer] + (line[older] - line[newer]) * fraction;
+                const float fed = x + s.echoGain * echo;
+                line[write_] = std::isfinite(fed) ? fed : 0.0f;
+                silent = silent && line[write_] == 0.0f;
+                float v = x + s.delayMix * (echo - x);
+                if (take) {
+                    held_[ch] = s.roundingStep > 0
+                                    ? std::floor(v * (1.0f / s.roundingStep) + 0.5f) * s.roundingStep
+                                    : v;
+                }
+                v += s.decimationMix * (held_[ch] - v);
+                if (s.finalMix == 0 && x != 0.0f && std::isfinite(x)) {
+                    output[ch][i] = x;
+                    continue;
+                }
+                if (s.polynomialMix > 0) v += s.polynomialMix * (v * (s.linear + v * (s.squared + v * s.cubic)) - v);
+                if (s.ringMix > 0) v += s.ringMix * (v * modulator - v);
+                v = shape(v * s.drive) * (1.0f / s.drive);
+                output[ch][i] = x + s.finalMix * (v - x);
+            }
+            silentWrites_ = silent ? silentWrites_ + 1 : 0;
+            write_ = (write_ + 1) % length;
+        }
+        silentWrites_ = std::min(silentWrites_, length);
+        renormalise();
+        for (float& h : held_)
+            if (!std::isfinite(h)) h = 0;
+    }
+
+    static float shape(float u) {
+        const float a = std::abs(u), k = a - 0.5f;
+        return std::copysign(a <= 0.5f ? a : a < 1.5f ? 0.5f + k - 0.5f * k * k : 1.0f, u);
+    }
+
+    void passSilence(const BuiltInDistortion& values, uint32_t frames) {
+        const S s = settings(values);
+        for (uint32_t i = 0; i < frames; ++i) step(s);
+        write_ = (write_ + frames) % lines_.front().size();
+        renormalise();
+    }
+
+    bool isAtRest() const {
+        return silentWrites_ >= lines_.front().size() &&
+               std::all_of(held_.begin(), held_.end(), [](float h) { return h == 0; });
+    }
+
+private:
+    struct S {
+        double delaySamples;
+        float echoGain, delayMix;
+        double holdIncrement;
+        float roundingStep, decimationMix, linear, squared, cubic, polynomialMix;
+        double cos1, sin1, cos2, sin2;
+        float ringBalance, ringMix, drive, finalMix;
+    };
+
+    S settings(const BuiltInDistortion& u) const {
+        const auto p = [&](uint32_t id) { return *u.parameter(id); };
+        const double twoPi = 2.0 * std::numbers::pi;
+        const double bits = BuiltInDistortion::roundingBits(p(BuiltInDistortion::Rounding));
+        return S{std::max(1.0, static_cast<double>(p(BuiltInDistortion::Delay)) * 0.001 * rate_),
+                 std::pow(10.0f, -p(BuiltInDistortion::Decay) / 20.0f),
+                 p(BuiltInDistortion::DelayMix) / 100.0f,
+                 1.0 / BuiltInDistortion::holdLength(p(BuiltInDistortion::Decimation)),
+                 bits >= 24.0 ? 0.0f : static_cast<float>(std::exp2(1.0 - bits)),
+                 p(BuiltInDistortion::DecimationMix) / 100.0f,
+                 p(BuiltInDistortion::LinearTerm) / 100.0f,
+                 p(BuiltInDistortion::SquaredTerm) / 100.0f,
+                 p(BuiltInDistortion::CubicTerm) / 100.0f,
+                 p(BuiltInDistortion::PolynomialMix) / 100.0f,
+                 std::cos(twoPi * p(BuiltInDistortion::RingModFreq1) / rate_),
+                 std::sin(twoPi * p(BuiltInDistortion::RingModFreq1) / rate_),
+                 std::cos(twoPi * p(BuiltInDistortion::RingModFreq2) / rate_),
+                 std::sin(twoPi * p(BuiltInDistortion::RingModFreq2) / rate_),
+                 p(BuiltInDistortion::RingModBalance) / 100.0f,
+                 p(BuiltInDistortion::RingModMix) / 100.0f,
+                 std::pow(10.0f, p(BuiltInDistortion::SoftClipGain) / 20.0f),
+                 p(BuiltInDistortion::FinalMix) / 100.0f};
+    }
+
+    bool step(const S& s) {
+        const bool take = phase_ >= 1.0 - 1e-9;
+        if (take) phase_ -= 1.0;
+        phase_ += s.holdIncrement;
+        const double nextS1 = s1_ * s.cos1 + c1_ * s.sin1;
+        c1_ = c1_ * s.cos1 - s1_ * s.sin1;
+        s1_ = nextS1;
+        const double nextS2 = s2_ * s.cos2 + c2_ * s.sin2;
+        c2_ = c2_ * s.cos2 - s2_ * s.sin2;
+        s2_ = nextS2;
+        return take;
+    }
+
+    void renormalise() {
+        const double n1 = 1.0 / std::sqrt(c1_ * c1_ + s1_ * s1_), n2 = 1.0 / std::sqrt(c2_ * c2_ + s2_ * s2_);
+        c1_ *= n1;
+        s1_ *= n1;
+        c2_ *= n2;
+        s2_ *= n2;
+    }
+
+    double rate_;
+    std::vector<std::vector<float>> lines_;
+    std::vector<float> held_;
+    std::size_t silentWrites_;
+    std::size_t write_ = 0;
+    double phase_ = 1, c1_ = 1, s1_ = 0, c2_ = 1, s2_ = 0;
+};
+
+using Scene = std::vector<std::pair<uint32_t, float>>;
+
+// How the instrument leaves its two decimators: every stage but the soft clip at 0, the final mix too.
+const Scene kInstrumentDefault{{BuiltInDistortion::Decimation, 0}, {BuiltInDistortion::Rounding, 0},
+                               {BuiltInDistortion::FinalMix, 0},   {BuiltInDistortion::PolynomialMix, 0},
+                               {BuiltInDistortion::RingModMix, 0}, {BuiltInDistortion::DelayMix, 0}};
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+}  // namespace
+
+// From the instrument's settings, a stage is switched on mid-stream (the hidden delay line, ring modulator, hold
+// clock and held sample then become audible), back off, through silence passed at rest, and on again; blocks
+// of several partitions; an input with zeros of both signs, subnormal and non-finite samples. Output bits and rest
+// reports must match the plain implementation throughout.
+TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementation) {
+    const std::vector<std::pair<const char*, Scene>> stages{
+        {"crusher", {{BuiltInDistortion::Decimation, 3.33f}, {BuiltInDistortion::FinalMix, 100}}},
+        {"bit depth", {{BuiltInDistortion::Rounding, 80}, {BuiltInDistortion::FinalMix, 100}}},
+        {"rate without mix", {{BuiltInDistortion::Decimation, 37}, {BuiltInDistortion::Rounding, 90}}},
+        {"half mix", {{BuiltInDistortion::FinalMix, 50}}},
+        {"echo",
+         {{BuiltInDistortion::DelayMix, 40}, {BuiltInDistortion::Delay, 7.3f}, {BuiltInDistortion::Decay, 20},
+          {BuiltInDistortion::FinalMix, 100}}},
+        {"ring",
+         {{BuiltInDistortion::RingModMix, 60}, {BuiltInDistortion::RingModFreq1, 333},
+          {BuiltInDistortion::RingModFreq2, 71}, {BuiltInDistortion::FinalMix, 100}}},
+        {"all stages",
+         {{BuiltInDistortion::DelayMix, 50}, {BuiltInDistortion::Decimation, 50}, {BuiltInDistortion::Rounding, 80},
+          {BuiltInDistortion::DecimationMix, 50}, {BuiltInDistortion::PolynomialMix, 50},
+          {BuiltInDistortion::RingModMix, 50}, {BuiltInDistortion::FinalMix, 50}}},
+    };
+    const std::vector<std::vector<uint32_t>> partitions{{512}, {64}, {1, 7, 64, 333, 100, 65, 2}, {1000}};
+    const DenormalsFlushed flushed;  // as on a render thread: the echoes end in exact zeros and the unit rests
+
+    std::vector<float> signal = SignalAnalysis::sine(97, kRate, 6000, 0.9);
+    for (std::size_t i = 0; i < signal.size(); i += 37) signal[i] = (i / 37) % 2 ? 0.0f : -0.0f;
+    signal[1234] = INFINITY;
+    signal[2345] = NAN;
+    signal[3456] = -INFINITY;
+    signal[4567] = 1e-40f;  // subnormals: zeros to arithmetic on a render thread, not to a comparison of bits
+    signal[4568] = -1e-40f;
+
+    // Stereo as the instrument runs it, ring modulation kept off as its decimators have it or not; mono and three
+    // channels, one of each.
+    struct Layout {
+        uint32_t channels;
+        bool ringKeptOff;
+    };
+    for (const auto& [name, stage] : stages) {
+        for (const auto& partition : partitions) {
+            for (const Layout layout : {Layout{2, false}, Layout{2, true}, Layout{1, false}, Layout{3, true}}) {
+                const auto [channels, ringKeptOff] = layout;
+                SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) + ", " +
+                             std::to_string(channels) + " channels" + (ringKeptOff ? ", ring kept off" : ""));
+                BuiltInDistortion unit;
+                unit.prepare(kRate, 512, channels);
+                if (ringKeptOff) unit.keepRingModulationOff();  // the plain one then runs with its ring mix at 0
+                PlainDistortion plain(kRate, channels);
+                const auto apply = [&](const Scene& scene) {
+                    for (auto [id, v] : scene) unit.setParameter(id, v);
+                };
+                std::size_t block = 0, blocksPassed = 0;
+                // `frames` of the signal (or of silence) through both, the blocks cut by the partition.
+                const auto run = [&](std::size_t frames, bool sound) {
+                    for (std::size_t done = 0; done < frames && !HasFatalFailure();) {
+                        const std::size_t cut = partition[block++ % partition.size()];
+                        const auto n = static_cast<uint32_t>(std::min(cut, frames - done));
+                        ASSERT_EQ(unit.isAtRest(), plain.isAtRest()) << done;
+                        std::vector<std::vector<float>> in(channels), a(channels, std::vector<float>(n)),
+                            b(channels, std::vector<float>(n));
+                        for (uint32_t ch = 0; ch < channels; ++ch) {
+                            in[ch].assign(n, 0.0f);
+                            if (sound)
+                                for (uint32_t i = 0; i < n; ++i)
+                                    in[ch][i] = signal[(done + i + 100 * ch) % signal.size()];
+                        }
+                        if (!sound && plain.isAtRest()) {
+                            unit.passSilence(n);
+                            plain.passSilence(unit, n);
+                            ++blocksPassed;
+                        } else {
+                            // The unit in place, as its audio unit runs it.
+                            std::vector<const float*> ip, ap;
+                            std::vector<float*> aw, bw;
+                            for (uint32_t ch = 0; ch < channels; ++ch) {
+                                a[ch] = in[ch];
+                                ip.push_back(in[ch].data());
+                                ap.push_back(a[ch].data());
+                                aw.push_back(a[ch].data());
+                                bw.push_back(b[ch].data());
+                            }
+                            unit.process(ap.data(), aw.data(), n);
+                            plain.process(unit, ip.data(), bw.data(), n);
+                            for (uint32_t ch = 0; ch < channels; ++ch)
+                                for (uint32_t i = 0; i < n; ++i)
+                                    ASSERT_TRUE(sameBits(a[ch][i], b[ch][i]))
+                                        << done + i << ": " << a[ch][i] << " vs " << b[ch][i];
+                        }
+                        done += n;
+                    }
+                };
+                // The instrument's settings throughout, then with the stage switched on mid-note and off again.
+                apply(kInstrumentDefault);
+                run(5000, true);
+                apply(stage);
+                run(3000, true);
+                apply(kInstrumentDefault);
+                run(2500, true);
+                run(48000, false);
+                EXPECT_GT(blocksPassed, 0u) << "the unit never came to rest";
+                run(1500, true);
+                apply(stage);
+                run(2000, true);
+                if (HasFatalFailure()) return;
             }
         }
     }

@@ -46,6 +46,15 @@ TEST_F(SXDecimatorTest, WrapsThePlatformsDistortionUnitWithOnlyDecimationOn) {
     for (auto c : {Case{D::Decimation, 50}, Case{D::Rounding, 0}, Case{D::FinalMix, 100}, Case{D::DelayMix, 0},
                    Case{D::PolynomialMix, 0}, Case{D::RingModMix, 0}, Case{D::DecimationMix, 50}})
         EXPECT_EQ(unitValue(*node, c.id), c.value) << "parameter " << c.id;
+
+    // The ring modulation stays off for good on the decimator's unit, not on the platform's unit as such.
+    AudioUnitSetParameter(node->au()->audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, 100, 0);
+    EXPECT_EQ(unitValue(*node, D::RingModMix), 0);
+    AVAudioUnitEffect plain(SXDecimator::ComponentDescription());
+    AudioUnitSetParameter(plain.audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, 100, 0);
+    AudioUnitParameterValue value = -1;
+    AudioUnitGetParameter(plain.audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, &value);
+    EXPECT_EQ(value, 100);
 }
 
 TEST_F(SXDecimatorTest, InitialValuesAreStoredAsGivenAndSettersClamp) {
