@@ -135,6 +135,7 @@ void AVAudioRenderGraph::finish() {
         }
     }
     restNodes_.reserve(nodes_.size());
+    restUnits_.reserve(nodes_.size());
 }
 
 void AVAudioRenderGraph::listForRest(Node& n, int index) {
@@ -145,12 +146,17 @@ void AVAudioRenderGraph::listForRest(Node& n, int index) {
     }
     n.restListed = true;
     restNodes_.push_back(index);
+    if (n.kind != Kind::unit) return;
+    if (n.renderable) restUnits_.push_back(n.unit);  // as long as restNodes_: never grows here either
+    else restUnitUnrenderable_ = true;
 }
 
 void AVAudioRenderGraph::clearRestList() {
     for (int index : restNodes_) nodes_[std::size_t(index)].restListed = false;
     restNodes_.clear();
+    restUnits_.clear();
     restListFull_ = false;
+    restUnitUnrenderable_ = false;
 }
 
 bool AVAudioRenderGraph::noteRest() const {
@@ -161,33 +167,22 @@ bool AVAudioRenderGraph::noteRest() const {
 }
 
 bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) {
-    // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest).
-    for (int index : restNodes_) {
-        Node& n = nodes_[std::size_t(index)];
-        if (n.kind != Kind::unit) continue;
-        if (!n.renderable) return false;  // it must render, and so the whole graph; nothing is held yet
-        n.unit->holdForRest();
-    }
+    // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
+    // are listed apart from the nodes, so that asking them walks a short list of pointers.
+    if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
+    for (AUAudioUnit* unit : restUnits_) unit->holdForRest();
     AUAudioUnit::publishRestHolds();
     bool rests = true;
-    for (int index : restNodes_) {
-        const Node& n = nodes_[std::size_t(index)];
-        if (n.kind == Kind::unit && !n.unit->mayRest(frames)) {
+    for (AUAudioUnit* unit : restUnits_)
+        if (!unit->mayRest(frames)) {
             rests = false;
             break;
         }
-    }
-    if (!rests) {  // that one must render, and so the whole graph
-        for (int index : restNodes_) {
-            const Node& n = nodes_[std::size_t(index)];
-            if (n.kind == Kind::unit) n.unit->leaveRest(nullptr, frames);
-        }
-        return false;
-    }
+    for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);
+    if (!rests) return false;
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
     for (int index : restNodes_) {
         Node& n = nodes_[std::size_t(index)];
-        if (n.kind == Kind::unit) n.unit->leaveRest(&ts, frames);
         if (n.tap) {
             resetOutputList(n, frames);
             clearOutput(n, frames);

@@ -125,6 +125,8 @@ private:
     // a node another thread renders.
     std::vector<int> restNodes_;
     bool restListFull_ = false;  // some rendered node found no room: that cycle cannot be known silent
+    std::vector<AUAudioUnit*> restUnits_;  // the units of restNodes_, in the same order
+    bool restUnitUnrenderable_ = false;    // restNodes_ holds a unit whose allocation failed
     bool resting_ = false;
     // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
     bool pulledElsewhere_ = false;
