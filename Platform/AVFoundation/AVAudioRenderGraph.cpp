@@ -149,6 +149,7 @@ void AVAudioRenderGraph::listForRest(Node& n, int index) {
     if (n.kind != Kind::unit) return;
     if (n.renderable) restUnits_.push_back(n.unit);  // as long as restNodes_: never grows here either
     else restUnitUnrenderable_ = true;
+    if (n.unit == lastRefusal_) refusalListed_ = true;
 }
 
 void AVAudioRenderGraph::clearRestList() {
@@ -157,6 +158,7 @@ void AVAudioRenderGraph::clearRestList() {
     restUnits_.clear();
     restListFull_ = false;
     restUnitUnrenderable_ = false;
+    refusalListed_ = false;
 }
 
 bool AVAudioRenderGraph::noteRest() const {
@@ -170,12 +172,19 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
     // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
     // are listed apart from the nodes, so that asking them walks a short list of pointers.
     if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
+    // A silent graph kept awake by one unit is asked that unit first, alone, rather than holding them all.
+    if (refusalListed_) {
+        if (!lastRefusal_->enterRest(frames)) return false;
+        lastRefusal_->leaveRest(nullptr, frames);
+    }
     for (AUAudioUnit* unit : restUnits_) unit->holdForRest();
     AUAudioUnit::publishRestHolds();
     bool rests = true;
     for (AUAudioUnit* unit : restUnits_)
         if (!unit->mayRest(frames)) {
             rests = false;
+            lastRefusal_ = unit;
+            refusalListed_ = true;
             break;
         }
     for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);

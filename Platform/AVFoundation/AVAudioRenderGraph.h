@@ -127,6 +127,8 @@ private:
     bool restListFull_ = false;  // some rendered node found no room: that cycle cannot be known silent
     std::vector<AUAudioUnit*> restUnits_;  // the units of restNodes_, in the same order
     bool restUnitUnrenderable_ = false;    // restNodes_ holds a unit whose allocation failed
+    AUAudioUnit* lastRefusal_ = nullptr;   // the unit that last kept the graph from resting, one of its own
+    bool refusalListed_ = false;           // and it is among restUnits_
     bool resting_ = false;
     // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
     bool pulledElsewhere_ = false;
