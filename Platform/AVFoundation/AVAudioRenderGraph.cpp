@@ -29,6 +29,41 @@ void copyChannels(const AudioBufferList* from, AudioBufferList* to, uint32_t fra
     }
 }
 
+// Four samples at a time: each lane is the very operation the one-sample loop does on that sample, in the same
+// order, so the sums are the same bits (no reassociation, no fused multiply-add).
+using Lanes = float __attribute__((vector_size(16)));
+constexpr uint32_t kLanes = 4;
+
+Lanes loadLanes(const float* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+void storeLanes(float* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+
+// The first input a mixer's channel hears: 0 + gain × src, as a cleared sum would take it. The addition is kept:
+// it turns -0 into +0.
+void mixFirst(float* dst, const float* src, float gain, uint32_t frames) {
+    uint32_t f = 0;
+    for (; f + kLanes <= frames; f += kLanes) storeLanes(dst + f, Lanes{} + gain * loadLanes(src + f));
+    for (; f < frames; ++f) dst[f] = 0.0f + gain * src[f];
+}
+
+// Each further input: dst + gain × src. `src` may be `dst` itself (a mixer fed by its own output in a loop):
+// every lane reads its sample before writing it.
+void mixAdd(float* dst, const float* src, float gain, uint32_t frames) {
+    uint32_t f = 0;
+    for (; f + kLanes <= frames; f += kLanes) storeLanes(dst + f, loadLanes(dst + f) + gain * loadLanes(src + f));
+    for (; f < frames; ++f) dst[f] += gain * src[f];
+}
+
+void scaleSamples(float* dst, float gain, uint32_t frames) {
+    uint32_t f = 0;
+    for (; f + kLanes <= frames; f += kLanes) storeLanes(dst + f, loadLanes(dst + f) * gain);
+    for (; f < frames; ++f) dst[f] *= gain;
+}
+
 // The graph whose cycle this thread is rendering, if any.
 thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
@@ -71,6 +106,7 @@ void AVAudioRenderGraph::finish() {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
         n.samples = nextBuffer;
+        n.zeroFrames = maxFrames_;  // the memory starts cleared
         nextBuffer += std::size_t(n.channels) * maxFrames_;
         n.scratch = nextBuffer;
         nextBuffer += std::size_t(n.channels) * maxFrames_;
@@ -99,6 +135,7 @@ void AVAudioRenderGraph::finish() {
         }
     }
     restNodes_.reserve(nodes_.size());
+    restUnits_.reserve(nodes_.size());
 }
 
 void AVAudioRenderGraph::listForRest(Node& n, int index) {
@@ -109,12 +146,19 @@ void AVAudioRenderGraph::listForRest(Node& n, int index) {
     }
     n.restListed = true;
     restNodes_.push_back(index);
+    if (n.kind != Kind::unit) return;
+    if (n.renderable) restUnits_.push_back(n.unit);  // as long as restNodes_: never grows here either
+    else restUnitUnrenderable_ = true;
+    if (n.unit == lastRefusal_) refusalListed_ = true;
 }
 
 void AVAudioRenderGraph::clearRestList() {
     for (int index : restNodes_) nodes_[std::size_t(index)].restListed = false;
     restNodes_.clear();
+    restUnits_.clear();
     restListFull_ = false;
+    restUnitUnrenderable_ = false;
+    refusalListed_ = false;
 }
 
 bool AVAudioRenderGraph::noteRest() const {
@@ -125,25 +169,32 @@ bool AVAudioRenderGraph::noteRest() const {
 }
 
 bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) {
-    std::size_t entered = 0;
-    for (; entered < restNodes_.size(); ++entered) {
-        Node& n = nodes_[std::size_t(restNodes_[entered])];
-        if (n.kind == Kind::unit && !(n.renderable && n.unit->enterRest(frames))) break;
+    // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
+    // are listed apart from the nodes, so that asking them walks a short list of pointers.
+    if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
+    // A silent graph kept awake by one unit is asked that unit first, alone, rather than holding them all.
+    if (refusalListed_) {
+        if (!lastRefusal_->enterRest(frames)) return false;
+        lastRefusal_->leaveRest(nullptr, frames);
     }
-    if (entered < restNodes_.size()) {  // that one must render, and so the whole graph
-        for (std::size_t i = 0; i < entered; ++i) {
-            Node& n = nodes_[std::size_t(restNodes_[i])];
-            if (n.kind == Kind::unit) n.unit->leaveRest(nullptr, frames);
+    for (AUAudioUnit* unit : restUnits_) unit->holdForRest();
+    AUAudioUnit::publishRestHolds();
+    bool rests = true;
+    for (AUAudioUnit* unit : restUnits_)
+        if (!unit->mayRest(frames)) {
+            rests = false;
+            lastRefusal_ = unit;
+            refusalListed_ = true;
+            break;
         }
-        return false;
-    }
+    for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);
+    if (!rests) return false;
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
     for (int index : restNodes_) {
         Node& n = nodes_[std::size_t(index)];
-        if (n.kind == Kind::unit) n.unit->leaveRest(&ts, frames);
         if (n.tap) {
             resetOutputList(n, frames);
-            copyChannels(nullptr, n.output.list(), frames);
+            clearOutput(n, frames);
             n.tap->write(n.output.list(), frames, int64_t(ts.mSampleTime));
         }
         n.node->noteRenderTime(int64_t(ts.mSampleTime), ts.mHostTime, sampleRate_);
@@ -152,6 +203,12 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         n.renderedFrames = frames;
     }
     return true;
+}
+
+void AVAudioRenderGraph::clearOutput(Node& n, uint32_t frames) {
+    if (n.zeroFrames >= frames) return;
+    copyChannels(nullptr, n.output.list(), frames);
+    n.zeroFrames = frames;
 }
 
 void AVAudioRenderGraph::resetOutputList(Node& n, uint32_t frames) {
@@ -265,6 +322,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
         case Kind::unit: {
             OSStatus status = kAudioUnitErr_Uninitialized;
             AudioUnitRenderActionFlags flags = 0;
+            n.zeroFrames = 0;  // the unit writes its output
             if (n.renderable) status = n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
             // A failed unit is heard as silence, but may sound again next cycle: not at rest.
             n.silent = status == noErr && (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
@@ -275,7 +333,15 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
             break;
         }
         case Kind::mixer: {
-            copyChannels(nullptr, out, frames);
+            // No clearing first: a channel's first input is stored as 0 + gain × src, and only a channel no input
+            // reaches is cleared, unless it is zero already.
+            // A mixer wider than the mask clears every channel first and adds every input, the same sums.
+            uint64_t heard = 0;
+            const UInt32 channels = out->mNumberBuffers;
+            if (channels > 64) {
+                copyChannels(nullptr, out, frames);
+                heard = ~uint64_t(0);
+            }
             n.silent = true;
             for (auto& input : n.inputs) {
                 if (input.source < 0) continue;
@@ -290,9 +356,10 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                     in = nodes_[std::size_t(input.source)].output.list();
                 }
                 n.silent = false;
+                n.zeroFrames = 0;
                 float volume = input.mixing ? input.mixing->volume() : 1.0f;
                 float pan = input.mixing ? std::clamp(input.mixing->pan(), -1.0f, 1.0f) : 0.0f;
-                for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
+                for (UInt32 c = 0; c < channels; ++c) {
                     const float* src = in->mNumberBuffers == 1   ? static_cast<const float*>(in->mBuffers[0].mData)
                                        : c < in->mNumberBuffers ? static_cast<const float*>(in->mBuffers[c].mData)
                                                                 : nullptr;
@@ -301,18 +368,29 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                     if (out->mNumberBuffers == 2)  // balance: the far side fades, the near side stays
                         gain *= c == 0 ? std::min(1.0f, 1.0f - pan) : std::min(1.0f, 1.0f + pan);
                     auto* dst = static_cast<float*>(out->mBuffers[c].mData);
-                    for (uint32_t f = 0; f < frames; ++f) dst[f] += gain * src[f];
+                    const uint64_t bit = c < 64 ? uint64_t(1) << c : ~uint64_t(0);
+                    if (heard & bit) {
+                        mixAdd(dst, src, gain, frames);
+                    } else {
+                        mixFirst(dst, src, gain, frames);
+                        heard |= bit;
+                    }
                 }
             }
+            for (UInt32 c = 0; c < channels && c < 64; ++c)
+                if (!(heard & (uint64_t(1) << c)) && n.zeroFrames < frames)
+                    std::memset(out->mBuffers[c].mData, 0, frames * sizeof(float));
+            if (n.silent) n.zeroFrames = std::max(n.zeroFrames, frames);
             float outputVolume = n.mixer ? n.mixer->outputVolume() : 1.0f;
-            if (outputVolume != 1.0f && !n.silent)
-                for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
-                    auto* dst = static_cast<float*>(out->mBuffers[c].mData);
-                    for (uint32_t f = 0; f < frames; ++f) dst[f] *= outputVolume;
-                }
+            if (outputVolume != 1.0f && !n.silent) {
+                for (UInt32 c = 0; c < out->mNumberBuffers; ++c)
+                    scaleSamples(static_cast<float*>(out->mBuffers[c].mData), outputVolume, frames);
+                n.zeroFrames = 0;
+            }
             break;
         }
         case Kind::output: {
+            n.zeroFrames = 0;
             AudioUnitRenderActionFlags flags = 0;
             pullInto(index, 0, ts, frames, out, &flags);
             n.silent = (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
@@ -320,7 +398,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
         }
         case Kind::input: break;  // filled at the start of the cycle
         case Kind::silent:
-            copyChannels(nullptr, out, frames);
+            clearOutput(n, frames);
             n.silent = true;
             break;
     }
@@ -343,6 +421,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
     if (inputIndex_ >= 0) {
         Node& in = nodes_[std::size_t(inputIndex_)];
         resetOutputList(in, frames);
+        in.zeroFrames = 0;
         for (uint32_t c = 0; c < in.channels; ++c) {
             float* dst = in.samples + std::size_t(c) * maxFrames_;
             if (inputs && c < inputChannels && inputs[c])

@@ -60,6 +60,9 @@ public:
         // silent-output render flag, a mixer's inputs were all silent, or nothing is connected. Pulls pass it on.
         bool silent = false;
         bool restListed = false;  // in restNodes_ this cycle
+        // The first this many frames of every channel of `samples` are known to be +0, so that silence written
+        // again need not be: a unit's render, a sum that heard something or a copy sets it back to 0.
+        uint32_t zeroFrames = 0;
     };
 
     AVAudioRenderGraph(uint64_t generation, uint32_t maxFrames, double sampleRate)
@@ -93,6 +96,8 @@ private:
     OSStatus pullFromOutside(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
                              AudioUnitRenderActionFlags* flags);
     void resetOutputList(Node& node, uint32_t frames);
+    // Fills a node's output, its list reset first, with +0 over `frames`, unless it holds that already.
+    void clearOutput(Node& node, uint32_t frames);
     // After a rendered cycle: whether every node the render thread rendered in it gave lasting silence.
     bool noteRest() const;
     // Render thread, as a node renders in a cycle of this graph: lists it for the rest bookkeeping.
@@ -120,6 +125,10 @@ private:
     // a node another thread renders.
     std::vector<int> restNodes_;
     bool restListFull_ = false;  // some rendered node found no room: that cycle cannot be known silent
+    std::vector<AUAudioUnit*> restUnits_;  // the units of restNodes_, in the same order
+    bool restUnitUnrenderable_ = false;    // restNodes_ holds a unit whose allocation failed
+    AUAudioUnit* lastRefusal_ = nullptr;   // the unit that last kept the graph from resting, one of its own
+    bool refusalListed_ = false;           // and it is among restUnits_
     bool resting_ = false;
     // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
     bool pulledElsewhere_ = false;

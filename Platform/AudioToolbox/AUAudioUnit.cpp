@@ -115,7 +115,10 @@ AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
     if (!outermost_) return;
     // Either a render that starts now sees the unit closed, or this sees it counted in and waits for it.
     unit_.renderable_.store(false, std::memory_order_seq_cst);
-    while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    publishRestHolds();  // against a rest pass's fence: it sees the unit closed, or this sees its hold
+    while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0 ||
+           unit_.restHeld_.load(std::memory_order_acquire))
+        std::this_thread::yield();
 }
 
 AUAudioUnit::RenderResourcesChange::~RenderResourcesChange() {
@@ -217,19 +220,36 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
     return status;
 }
 
+void AUAudioUnit::publishRestHolds() {
+    // The store of each hold against the load of `renderable_` after it, as a change's store of `renderable_`
+    // against its load of the hold: of two such threads at least one sees the other's store.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
+#pragma GCC diagnostic pop
+#endif
+}
+
+bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
+    return renderable_.load(std::memory_order_acquire) && internalBlock_ && frames <= allocatedMaximumFrames_ &&
+           pendingCount_ == 0 && queue_.looksEmpty() && !resetRequested_.load(std::memory_order_relaxed) &&
+           renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
+}
+
 bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
-    rendersInProgress_.fetch_add(1, std::memory_order_seq_cst);
-    const bool rests = renderable_.load(std::memory_order_seq_cst) && internalBlock_ &&
-                       frames <= allocatedMaximumFrames_ && pendingCount_ == 0 && queue_.looksEmpty() &&
-                       !resetRequested_.load(std::memory_order_relaxed) &&
-                       renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
-    if (!rests) rendersInProgress_.fetch_sub(1, std::memory_order_release);
+    holdForRest();
+    publishRestHolds();
+    const bool rests = mayRest(frames);
+    if (!rests) leaveRest(nullptr, frames);
     return rests;
 }
 
 void AUAudioUnit::leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frames) {
     if (timestamp) restKernelThrough(*timestamp, frames);
-    rendersInProgress_.fetch_sub(1, std::memory_order_release);
+    restHeld_.store(false, std::memory_order_release);
 }
 
 void AUAudioUnit::notifyRender(AudioUnitRenderActionFlags phase, const AudioUnitRenderActionFlags* callerFlags,

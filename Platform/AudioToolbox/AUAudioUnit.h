@@ -132,11 +132,20 @@ public:
     // each unit whether a cycle of silence in, with no events, would give silence out and change nothing the unit
     // cannot bring forward by itself, and if every unit says so, has each bring its cycle forward. A unit that is
     // not allocated, or has events waiting, a reset asked for or render notifications to call, must render.
-    // enterRest counts the caller in as a render would (resources stay while it is in) and says whether the unit
-    // may rest; when it may not, the caller is counted out again.
+    //
+    // A resting unit holds its resources as a render would: a change of resources waits until it lets go. The
+    // hold is a plain flag, not a count: a graph rests a few dozen units every cycle and a locked
+    // read-modify-write on each would cost more than the rest saves. The graph holds every unit it means to rest
+    // (holdForRest), makes all the holds visible with one fence (publishRestHolds), then asks each (mayRest);
+    // every held unit is let go by leaveRest, whatever the answers. One render thread rests a unit at a time.
+    void holdForRest() { restHeld_.store(true, std::memory_order_relaxed); }
+    static void publishRestHolds();
+    // Held and published: whether the unit may rest through a cycle of that many frames. Changes nothing.
+    bool mayRest(AUAudioFrameCount frameCount);
+    // The three above for one unit; when the unit may not rest it is let go at once.
     bool enterRest(AUAudioFrameCount frameCount);
-    // After enterRest said yes: with a timestamp, the unit moves its cycle on; without one (another unit must
-    // render), nothing changes. Then the caller is counted out.
+    // A held unit: with a timestamp (every unit may rest), the unit moves its cycle on; without one (some unit
+    // must render), nothing changes. Then the unit is let go.
     void leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
     // Whether the unit calls its pull block on a thread of its own (an offline render on its caller's thread)
     // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
@@ -208,7 +217,7 @@ public:
 
 protected:
     void setRenderResourcesAllocated(bool allocated) { allocated_.store(allocated, std::memory_order_release); }
-    // The subclass's part of enterRest, with its resources in use: whether its kernel needs the cycle
+    // The subclass's part of mayRest, with its resources in use: whether its kernel needs the cycle
     // rendered. Changes nothing. Base: it does.
     virtual bool kernelCanRest(AUAudioFrameCount /*frameCount*/) { return false; }
     // The subclass's part of leaveRest: moves on what runs free through silence (clocks, oscillators, ramps)
@@ -235,6 +244,7 @@ private:
     // Whether renders may use the resources, and how many are using them now (see RenderResourcesChange).
     std::atomic<bool> renderable_{false};
     std::atomic<int> rendersInProgress_{0};
+    std::atomic<bool> restHeld_{false};  // a graph's rest pass uses the resources (see holdForRest)
     std::atomic<int> resourceChanges_{0};
     std::atomic<bool> bypass_{false};
     std::atomic<AUAudioFrameCount> maximumFramesToRender_{kDefaultMaximumFramesToRender};

@@ -11,6 +11,18 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace {
+
+// A list of up to N buffers on the stack whose entries are left unset: a render fills the ones it uses, so that
+// a cycle does not clear a few hundred bytes of entries it never reads.
+template <UInt32 N>
+struct UnfilledBufferList {
+    alignas(AudioBufferList) std::byte bytes[AudioBufferList::sizeInBytes(N)];
+    AudioBufferList* list() { return reinterpret_cast<AudioBufferList*>(bytes); }
+};
+
+}  // namespace
+
 BufferedAudioUnit::BufferedAudioUnit(const AudioComponentDescription& componentDescription,
                                      AudioComponentInstantiationOptions options)
     : AUAudioUnit(componentDescription, options) {}
@@ -126,7 +138,7 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
         if (outputData->mBuffers[i].mData && outputData->mBuffers[i].mDataByteSize < bytes) return kAudio_ParamError;
 
     // The input: one buffer per channel, pulled into the unit's own memory.
-    FixedAudioBufferList<kMaxChannelCount> inputStorage;
+    UnfilledBufferList<kMaxChannelCount> inputStorage;
     AudioBufferList* inputList = nullptr;
     bool inputSilent = true;  // a generator hears silence
     if (inputBuffer_.data()) {
@@ -144,7 +156,7 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
     // The output: the host's buffers where it gave memory, the unit's own (the input's, processing in place)
     // where it did not, and for channels the host did not ask for.
     float* own = ouputBuffer_.data() ? ouputBuffer_.data() : inputBuffer_.data();
-    FixedAudioBufferList<kMaxChannelCount> outputStorage;
+    UnfilledBufferList<kMaxChannelCount> outputStorage;
     AudioBufferList* outputList = outputStorage.list();
     outputList->mNumberBuffers = channels;
     for (UInt32 i = 0; i < channels; ++i) {
@@ -175,7 +187,7 @@ void BufferedAudioUnit::restKernelThrough(const AudioTimeStamp& timestamp, AUAud
     if (!processEventsBlock_ || frameCount > allocatedFrames_ || !movesThroughSilence()) return;
     const UInt32 channels = allocatedChannels_;
     const UInt32 bytes = frameCount * UInt32(sizeof(float));
-    FixedAudioBufferList<kMaxChannelCount> inputStorage;
+    UnfilledBufferList<kMaxChannelCount> inputStorage;
     AudioBufferList* inputList = nullptr;
     if (inputBuffer_.data()) {
         inputList = inputStorage.list();
@@ -185,7 +197,7 @@ void BufferedAudioUnit::restKernelThrough(const AudioTimeStamp& timestamp, AUAud
             inputList->mBuffers[i] = AudioBuffer{1, bytes, inputBuffer_.data() + std::size_t(i) * frameCount};
     }
     float* own = ouputBuffer_.data() ? ouputBuffer_.data() : inputBuffer_.data();
-    FixedAudioBufferList<kMaxChannelCount> outputStorage;
+    UnfilledBufferList<kMaxChannelCount> outputStorage;
     AudioBufferList* outputList = outputStorage.list();
     outputList->mNumberBuffers = channels;
     for (UInt32 i = 0; i < channels; ++i) outputList->mBuffers[i] = AudioBuffer{1, bytes, own + std::size_t(i) * frameCount};

@@ -1,6 +1,7 @@
 #include "AVAudioEngine.h"
 #include "AVAudioMixerNode.h"
 #include "AVAudioUnit.h"
+#include "DenormalsFlushed.h"
 #include "MusicDevice.h"
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -110,7 +113,143 @@ struct RestingGraph {
     std::vector<float> left;
 };
 
+// A generator playing a fixed pattern over and over, the right channel the left's negation (so -0 where the left
+// has +0); or, when `silent`, zeros flagged as lasting silence.
+class PatternUnit : public AUAudioUnit {
+public:
+    PatternUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
+        outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
+                                             {AUAudioUnitBus::make(*AVAudioFormat::standardFormat(kRate, 2))});
+    }
+    std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
+    AUInternalRenderBlock internalRenderBlock() override {
+        return [this](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, AUAudioFrameCount frames, int64_t,
+                      AudioBufferList* out, const AURenderEvent*, const AURenderPullInputBlock&) -> OSStatus {
+            for (AUAudioFrameCount f = 0; f < frames; ++f) {
+                const float left = silent ? 0.0f : sample(int64_t(ts->mSampleTime) + f);
+                static_cast<float*>(out->mBuffers[0].mData)[f] = left;
+                static_cast<float*>(out->mBuffers[1].mData)[f] = silent ? 0.0f : -left;
+            }
+            if (silent && flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
+            return noErr;
+        };
+    }
+    float sample(int64_t time) const { return pattern[std::size_t(time) % pattern.size()]; }
+
+    std::vector<float> pattern{1.0f};
+    bool silent = false;
+
+private:
+    std::shared_ptr<AUAudioUnitBusArray> outputs_;
+};
+
+AudioComponentDescription patternDescription() { return {kAudioUnitType_Generator, 'patt', 'Test', 0, 0}; }
+
+struct MixerInput {
+    std::vector<float> pattern;
+    float volume = 1, pan = 0;
+    bool silent = false;
+};
+
+uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+
 }  // namespace
+
+// A mixer's output against the plain sum, bit for bit: a cleared sum, each sounding input added in bus order as
+// gain × sample (volume, and the far side faded by pan), the output volume last. Signed zeros, infinities, NaN
+// and denormals pass through it as through that sum, cycles of any length.
+TEST(AVAudioRenderGraphMixer, SumsBitForBitAsAPlainLoop) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> awkward{1.5f, -0.0f, 0.0f, kInf, -kInf, nan, 1e-40f, -3.25f, 3.4e38f, 7.0f, -1e-3f};
+    const std::vector<float> plain{0.25f, -0.5f, 2.0f, 0.0f, -0.0f, 0.125f, 1e20f};
+    struct Case {
+        const char* name;
+        std::vector<MixerInput> inputs;
+        float outputVolume;
+    };
+    const std::vector<Case> cases{
+        {"one input at volume 1: a copy but for -0", {{awkward}}, 1.0f},
+        {"one input at volume 0", {{awkward, 0.0f}}, 1.0f},
+        {"two inputs, volumes and pans", {{awkward, 0.5f, -0.5f}, {plain, 1.0f, 0.7f}}, 1.0f},
+        {"a silent input between two, output volume", {{plain, 0.75f}, {awkward, 1.0f, 0.0f, true}, {awkward, 1.0f, 1.0f}}, 0.25f},
+        {"output volume 0", {{plain}, {awkward, 2.0f}}, 0.0f},
+        {"only silent inputs", {{awkward, 1.0f, 0.0f, true}}, 3.0f},
+    };
+    AUAudioUnit::registerSubclass<PatternUnit>(patternDescription(), "Test: Pattern", 1);
+    const auto format = *AVAudioFormat::standardFormat(kRate, 2);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto device = std::make_shared<NullAudioDevice>(kRate, kCycle);
+        device->setManualPumping(true);
+        auto engine = AVAudioEngine::make(device);
+        auto mixer = AVAudioMixerNode::make();
+        engine->attach(mixer);
+        std::vector<std::shared_ptr<PatternUnit>> units;
+        for (std::size_t bus = 0; bus < test.inputs.size(); ++bus) {
+            std::shared_ptr<AVAudioUnit> node;
+            AVAudioUnit::instantiate(patternDescription(), 0,
+                                     [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { node = u; });
+            auto unit = std::dynamic_pointer_cast<PatternUnit>(node->auAudioUnit());
+            unit->pattern = test.inputs[bus].pattern;
+            unit->silent = test.inputs[bus].silent;
+            units.push_back(unit);
+            engine->attach(node);
+            engine->connect(node, mixer, 0, AVAudioNodeBus(bus), format);
+            mixer->inputSettings(AVAudioNodeBus(bus))->setVolume(test.inputs[bus].volume);
+            mixer->inputSettings(AVAudioNodeBus(bus))->setPan(test.inputs[bus].pan);
+        }
+        mixer->setOutputVolume(test.outputVolume);
+        engine->connect(mixer, engine->outputNode(), format);
+        engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kCycle);
+        engine->start();
+        auto buffer = AVAudioPCMBuffer::make(engine->manualRenderingFormat(), kCycle);
+
+        int64_t time = 0;
+        for (AVAudioFrameCount frames : {AVAudioFrameCount(kCycle), AVAudioFrameCount(61), AVAudioFrameCount(3)}) {
+            ASSERT_EQ(engine->renderOffline(frames, *buffer), AVAudioEngineManualRenderingStatus::success);
+            const DenormalsFlushed flushed;  // as the render computes
+            for (int c = 0; c < 2; ++c)
+                for (AVAudioFrameCount f = 0; f < frames; ++f) {
+                    float sum = 0.0f;
+                    bool heard = false;
+                    for (std::size_t bus = 0; bus < test.inputs.size(); ++bus) {
+                        const MixerInput& input = test.inputs[bus];
+                        if (input.silent) continue;
+                        heard = true;
+                        const float left = units[bus]->sample(time + f);
+                        const float sample = c == 0 ? left : -left;
+                        const float pan = std::clamp(input.pan, -1.0f, 1.0f);
+                        const float gain =
+                            input.volume * (c == 0 ? std::min(1.0f, 1.0f - pan) : std::min(1.0f, 1.0f + pan));
+                        sum += gain * sample;
+                    }
+                    if (heard && test.outputVolume != 1.0f) sum *= test.outputVolume;
+                    ASSERT_EQ(bitsOf(buffer->floatChannelData()[c][f]), bitsOf(sum))
+                        << "channel " << c << " frame " << f << " of a cycle of " << frames;
+                }
+            time += frames;
+        }
+    }
+}
+
+// A mixer that sounded and falls silent gives exact +0, in cycles longer than its last silent one too: silence it
+// knows it holds is not written again, silence it does not know is.
+TEST(AVAudioRenderGraphMixer, SilenceAfterSoundIsExactZeroAtAnyCycleLength) {
+    RestingGraph graph(false);
+    graph.note(0x90, 100, 0);
+    graph.render(2);
+    graph.note(0x80, 0, 0);
+    const std::size_t sounded = graph.left.size();
+    std::vector<float> right;
+    for (AVAudioFrameCount frames : {AVAudioFrameCount(16), AVAudioFrameCount(8), AVAudioFrameCount(kCycle)}) {
+        ASSERT_EQ(graph.engine->renderOffline(frames, *graph.buffer), AVAudioEngineManualRenderingStatus::success);
+        for (int c = 0; c < 2; ++c)
+            for (AVAudioFrameCount f = 0; f < frames; ++f)
+                ASSERT_EQ(bitsOf(graph.buffer->floatChannelData()[c][f]), 0u) << "channel " << c << " frame " << f;
+    }
+    EXPECT_GT(std::fabs(graph.left[sounded - 1]), 0.0f);  // it sounded up to the note-off
+}
 
 // Silent from the start and again after the note ends, the graph stops rendering: the unit only moves its
 // oscillator on. A note wakes it in the very cycle it comes, and what it plays is sample for sample what a
