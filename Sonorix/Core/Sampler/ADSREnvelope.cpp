@@ -6,35 +6,38 @@ namespace SonorixCore {
 
 void ADSREnvelope::init(CurvatureType curvature) {
     const EnvelopeCurvature c = EnvelopeCurvature::forType(curvature);
-    const ADSREnvelopeParameters& p = *parameters;
+    ADSREnvelopeParameters& p = *parameters;
     const int damping = int(0.01 * double(p.sampleRate));   // about 10 ms
     const double sustain = p.sustainFraction;
-    segments.clear();
-    segments.push_back({0.0, 0.0, 0.0, -1});
-    segments.push_back({1.0, 0.0, 0.0, damping});
-    segments.push_back({0.0, 1.0, c.attack, int(p.attackSamples)});
-    segments.push_back({1.0, sustain, c.decay, int(p.decaySamples)});
-    segments.push_back({sustain, sustain, 0.0, -1});
-    segments.push_back({sustain, 0.0, c.release, int(p.releaseSamples)});
+    p.segmentsToSustain = {{
+        {0.0, 0.0, 0.0, -1},
+        {1.0, 0.0, 0.0, damping},
+        {0.0, 1.0, c.attack, int(p.attackSamples)},
+        {1.0, sustain, c.decay, int(p.decaySamples)},
+        {sustain, sustain, 0.0, -1},
+    }};
+    releaseSegment = {sustain, 0.0, c.release, int(p.releaseSamples)};
+    segments.setSize(6);
     generator.reset(&segments, kIdle);
 }
 
 void ADSREnvelope::updateParams() {
     if (segments.size() < 6) return;
-    const ADSREnvelopeParameters& p = *parameters;
+    ADSREnvelopeParameters& p = *parameters;
     const double sustain = p.sustainFraction;
-    segments[kAttack].length = int(p.attackSamples);
-    segments[kDecay].targetLevel = sustain;
-    segments[kDecay].length = int(p.decaySamples);
-    segments[kSustain].startLevel = segments[kSustain].targetLevel = sustain;
-    segments[kRelease].startLevel = sustain;
-    segments[kRelease].length = int(p.releaseSamples);
+    auto& shared = p.segmentsToSustain;
+    shared[kAttack].length = int(p.attackSamples);
+    shared[kDecay].targetLevel = sustain;
+    shared[kDecay].length = int(p.decaySamples);
+    shared[kSustain].startLevel = shared[kSustain].targetLevel = sustain;
+    releaseSegment.startLevel = sustain;
+    releaseSegment.length = int(p.releaseSamples);
 }
 
 void ADSREnvelope::release() {
     if (segments.size() < 6) return;
     const float level = float(generator.isHorizontal() ? generator.currentTarget() : generator.currentOutput());
-    segments[kRelease].startLevel = level;
+    releaseSegment.startLevel = level;
     generator.advanceToSegment(kRelease);
 }
 

@@ -12,11 +12,16 @@ public:
     enum CurvatureType { kLinearCurves = 0, kGentleCurves = 1, kSteepCurves = 2 };
     enum Segment { kIdle = 0, kDamping = 1, kAttack = 2, kDecay = 3, kSustain = 4, kRelease = 5 };
 
-    explicit ADSREnvelope(ADSREnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit ADSREnvelope(ADSREnvelopeParameters* parameters = nullptr)
+        : parameters(parameters), segments(sharedSegments(parameters), &releaseSegment, kRelease) {}
     ADSREnvelope(const ADSREnvelope&) = delete;
     ADSREnvelope& operator=(const ADSREnvelope&) = delete;
 
-    void setParameters(ADSREnvelopeParameters* p) { parameters = p; }
+    void setParameters(ADSREnvelopeParameters* p) {
+        parameters = p;
+        segments.shareFrom(sharedSegments(p));
+    }
+    // Builds the segments; the ones up to the sustain are the parameters' own, shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -31,8 +36,13 @@ public:
     const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }
 
 private:
+    static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(ADSREnvelopeParameters* p) {
+        return p ? p->segmentsToSustain.data() : nullptr;
+    }
+
     ADSREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
+    MultiSegmentEnvelopeGenerator::SegmentDescriptor releaseSegment{};
     MultiSegmentEnvelopeGenerator::Segments segments;
 };
 

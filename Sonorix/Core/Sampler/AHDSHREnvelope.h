@@ -3,6 +3,8 @@
 #include "AHDSHREnvelopeParameters.h"
 #include "MultiSegmentEnvelopeGenerator.h"
 
+#include <array>
+
 namespace SonorixCore {
 
 // Attack-hold-decay-sustain-release-hold-release amplitude envelope stepped once per render chunk, with a
@@ -14,11 +16,16 @@ public:
         kIdle = 0, kDamping = 1, kAttack = 2, kHold = 3, kDecay = 4, kSustain = 5, kReleaseHold = 6, kRelease = 7
     };
 
-    explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr)
+        : parameters(parameters), segments(sharedSegments(parameters), releaseSegments.data(), kReleaseHold) {}
     AHDSHREnvelope(const AHDSHREnvelope&) = delete;
     AHDSHREnvelope& operator=(const AHDSHREnvelope&) = delete;
 
-    void setParameters(AHDSHREnvelopeParameters* p) { parameters = p; }
+    void setParameters(AHDSHREnvelopeParameters* p) {
+        parameters = p;
+        segments.shareFrom(sharedSegments(p));
+    }
+    // Builds the segments; the ones up to the sustain are the parameters' own, shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -33,8 +40,13 @@ public:
     const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }
 
 private:
+    static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(AHDSHREnvelopeParameters* p) {
+        return p ? p->segmentsToSustain.data() : nullptr;
+    }
+
     AHDSHREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
+    std::array<MultiSegmentEnvelopeGenerator::SegmentDescriptor, 2> releaseSegments{};  // release hold, release
     MultiSegmentEnvelopeGenerator::Segments segments;
 };
 

@@ -2,11 +2,9 @@
 
 #include "ExponentialSegmentGenerator.h"
 
-#include <vector>
-
 namespace SonorixCore {
 
-// Walks a list of segments (owned by the envelope that built it), one generator step at a time.
+// Walks a list of segments (built by the envelope), one generator step at a time.
 class MultiSegmentEnvelopeGenerator : public ExponentialSegmentGenerator {
 public:
     struct SegmentDescriptor {
@@ -15,9 +13,32 @@ public:
         double curve;     // 0 or less: straight; above 0: exponential
         int length;       // steps; 0: empty (skipped where skipping applies); -1: endless
     };
-    using Segments = std::vector<SegmentDescriptor>;
+    // An envelope's segments: the first ones read from a list that every envelope of one set of parameters
+    // shares (they are alike for all of its voices), the rest, which a release rewrites with the level it
+    // leaves from, the envelope's own.
+    class Segments {
+    public:
+        Segments(const SegmentDescriptor* shared, SegmentDescriptor* own, int ownFrom)
+            : shared(shared), own(own), ownFrom(ownFrom) {}
+        Segments(const Segments&) = delete;
+        Segments& operator=(const Segments&) = delete;
 
-    void reset(Segments* list, int index) {
+        void shareFrom(const SegmentDescriptor* list) { shared = list; }
+        // None until the envelope has built its segments.
+        int size() const { return count; }
+        void setSize(int segmentCount) { count = segmentCount; }
+        const SegmentDescriptor& operator[](int index) const {
+            return index < ownFrom ? shared[index] : own[index - ownFrom];
+        }
+
+    private:
+        const SegmentDescriptor* shared;
+        SegmentDescriptor* own;
+        int ownFrom;
+        int count = 0;
+    };
+
+    void reset(const Segments* list, int index) {
         segments = list;
         currentSegmentIndex = index;
         setupCurSeg();
@@ -74,7 +95,7 @@ public:
     int segmentIndex() const { return currentSegmentIndex; }
 
 private:
-    Segments* segments = nullptr;
+    const Segments* segments = nullptr;
     int currentSegmentIndex = 0;
 };
 
