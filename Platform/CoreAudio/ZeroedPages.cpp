@@ -11,6 +11,9 @@ ZeroedPages::ZeroedPages(std::size_t bytes) {
     if (bytes == 0) return;
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
+    // A system that backs anonymous memory with huge pages would make a whole 2 MB resident at the first write
+    // (adjacent mappings merge into ranges that large); small pages keep the untouched rest out.
+    madvise(memory, bytes, MADV_NOHUGEPAGE);
     data_ = memory;
     bytes_ = bytes;
 }
