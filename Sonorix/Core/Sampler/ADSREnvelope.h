@@ -13,7 +13,7 @@ public:
     enum Segment { kIdle = 0, kDamping = 1, kAttack = 2, kDecay = 3, kSustain = 4, kRelease = 5 };
 
     explicit ADSREnvelope(ADSREnvelopeParameters* parameters = nullptr)
-        : parameters(parameters), segments(sharedSegments(parameters), &releaseSegment, kRelease) {}
+        : parameters(parameters), segments(sharedSegments(parameters), kRelease, -1) {}
     ADSREnvelope(const ADSREnvelope&) = delete;
     ADSREnvelope& operator=(const ADSREnvelope&) = delete;
 
@@ -21,7 +21,7 @@ public:
         parameters = p;
         segments.shareFrom(sharedSegments(p));
     }
-    // Builds the segments; the ones up to the sustain are the parameters' own, shared with every envelope of them.
+    // Builds the segments, held by the parameters and shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -37,12 +37,11 @@ public:
 
 private:
     static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(ADSREnvelopeParameters* p) {
-        return p ? p->segmentsToSustain.data() : nullptr;
+        return p ? p->segments.data() : nullptr;
     }
 
     ADSREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
-    MultiSegmentEnvelopeGenerator::SegmentDescriptor releaseSegment{};
     MultiSegmentEnvelopeGenerator::Segments segments;
 };
 

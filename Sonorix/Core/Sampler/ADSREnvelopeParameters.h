@@ -13,9 +13,9 @@ struct ADSREnvelopeParameters {
     float decaySamples = 0.0f;
     float releaseSamples = 0.0f;
     float sustainFraction = 1.0f;
-    // The segments up to the sustain, which every envelope of these parameters walks alike: built by the
+    // The segments every envelope of these parameters walks (each from its own release level): built by the
     // envelopes (all with one curvature) from the values above, held here once rather than by each voice.
-    std::array<MultiSegmentEnvelopeGenerator::SegmentDescriptor, 5> segmentsToSustain{};
+    std::array<MultiSegmentEnvelopeGenerator::SegmentDescriptor, 6> segments{};
 
     // Rescales the lengths so that they keep their duration in seconds.
     void updateSampleRate(float newSampleRate) {

@@ -9,18 +9,17 @@ void AHDSHREnvelope::init(CurvatureType curvature) {
     AHDSHREnvelopeParameters& p = *parameters;
     const int damping = int(0.01 * double(p.sampleRate));   // about 10 ms
     const double sustain = p.sustainFraction;
-    p.segmentsToSustain = {{
+    p.segments = {{
         {0.0, 0.0, 0.0, -1},
         {1.0, 0.0, 0.0, damping},
         {0.0, 1.0, c.attack, int(p.attackSamples)},
         {1.0, 1.0, 0.0, int(p.holdSamples)},
         {1.0, sustain, c.decay, int(p.decaySamples)},
         {sustain, sustain, 0.0, -1},
-    }};
-    releaseSegments = {{
         {sustain, sustain, 0.0, int(p.releaseHoldSamples)},
         {sustain, 0.0, c.release, int(p.releaseSamples)},
     }};
+    segments.setReleaseLevel(sustain);
     segments.setSize(8);
     generator.reset(&segments, kIdle);
 }
@@ -29,27 +28,24 @@ void AHDSHREnvelope::updateParams() {
     if (segments.size() < 8) return;
     AHDSHREnvelopeParameters& p = *parameters;
     const double sustain = p.sustainFraction;
-    auto& shared = p.segmentsToSustain;
-    shared[kAttack].length = int(p.attackSamples);
-    shared[kHold].startLevel = shared[kHold].targetLevel = 1.0;
-    shared[kHold].length = int(p.holdSamples);
-    shared[kDecay].targetLevel = sustain;
-    shared[kDecay].length = int(p.decaySamples);
-    shared[kSustain].startLevel = shared[kSustain].targetLevel = sustain;
-    auto& releaseHold = releaseSegments[kReleaseHold - kReleaseHold];
-    auto& releaseRamp = releaseSegments[kRelease - kReleaseHold];
-    releaseHold.startLevel = releaseHold.targetLevel = sustain;
-    releaseHold.length = int(p.releaseHoldSamples);
-    releaseRamp.startLevel = sustain;
-    releaseRamp.length = int(p.releaseSamples);
+    auto& s = p.segments;
+    s[kAttack].length = int(p.attackSamples);
+    s[kHold].startLevel = s[kHold].targetLevel = 1.0;
+    s[kHold].length = int(p.holdSamples);
+    s[kDecay].targetLevel = sustain;
+    s[kDecay].length = int(p.decaySamples);
+    s[kSustain].startLevel = s[kSustain].targetLevel = sustain;
+    s[kReleaseHold].startLevel = s[kReleaseHold].targetLevel = sustain;
+    s[kReleaseHold].length = int(p.releaseHoldSamples);
+    s[kRelease].startLevel = sustain;
+    s[kRelease].length = int(p.releaseSamples);
+    segments.setReleaseLevel(sustain);
 }
 
 void AHDSHREnvelope::release() {
     if (segments.size() < 8) return;
     const float level = float(generator.isHorizontal() ? generator.currentTarget() : generator.currentOutput());
-    auto& releaseHold = releaseSegments[kReleaseHold - kReleaseHold];
-    releaseHold.startLevel = releaseHold.targetLevel = level;
-    releaseSegments[kRelease - kReleaseHold].startLevel = level;
+    segments.setReleaseLevel(level);
     generator.advanceToSegment(kReleaseHold);
 }
 

@@ -3,8 +3,6 @@
 #include "AHDSHREnvelopeParameters.h"
 #include "MultiSegmentEnvelopeGenerator.h"
 
-#include <array>
-
 namespace SonorixCore {
 
 // Attack-hold-decay-sustain-release-hold-release amplitude envelope stepped once per render chunk, with a
@@ -17,7 +15,7 @@ public:
     };
 
     explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr)
-        : parameters(parameters), segments(sharedSegments(parameters), releaseSegments.data(), kReleaseHold) {}
+        : parameters(parameters), segments(sharedSegments(parameters), kReleaseHold, kReleaseHold) {}
     AHDSHREnvelope(const AHDSHREnvelope&) = delete;
     AHDSHREnvelope& operator=(const AHDSHREnvelope&) = delete;
 
@@ -25,7 +23,7 @@ public:
         parameters = p;
         segments.shareFrom(sharedSegments(p));
     }
-    // Builds the segments; the ones up to the sustain are the parameters' own, shared with every envelope of them.
+    // Builds the segments, held by the parameters and shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -41,12 +39,11 @@ public:
 
 private:
     static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(AHDSHREnvelopeParameters* p) {
-        return p ? p->segmentsToSustain.data() : nullptr;
+        return p ? p->segments.data() : nullptr;
     }
 
     AHDSHREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
-    std::array<MultiSegmentEnvelopeGenerator::SegmentDescriptor, 2> releaseSegments{};  // release hold, release
     MultiSegmentEnvelopeGenerator::Segments segments;
 };
 
