@@ -45,7 +45,9 @@ OSType AUFourCharCode(const std::string& text) {
 }
 
 AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
-    : description_(componentDescription), pending_(new AURenderEvent[kMaxEventsPerCycle]) {
+    : description_(componentDescription),
+      pendingPages_(kMaxEventsPerCycle * sizeof(AURenderEvent)),
+      pending_(static_cast<AURenderEvent*>(pendingPages_.data())) {
     if (auto entry = AudioComponentRegistry::shared().find(componentDescription)) {
         componentName_ = entry->name;
         version_ = entry->version;

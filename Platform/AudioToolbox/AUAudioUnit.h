@@ -6,6 +6,7 @@
 #include "AURenderEvent.h"
 #include "AUScheduledEventQueue.h"
 #include "CoreAudioTypes.h"
+#include "ZeroedPages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -256,8 +257,9 @@ private:
 
     // Render-thread state: events taken from the queue, kept in time order until their cycle.
     AUScheduledEventQueue queue_;
-    // kMaxEventsPerCycle events, left uninitialised: pages no cycle has used cost no resident memory.
-    std::unique_ptr<AURenderEvent[]> pending_;
+    // kMaxEventsPerCycle events in pages of their own: pages no cycle has used cost no resident memory.
+    ZeroedPages pendingPages_;
+    AURenderEvent* pending_;
     std::size_t pendingCount_ = 0;
     std::atomic<bool> resetRequested_{false};
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ZeroedPages.h"
+
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 // A bounded first-in first-out queue for many producers and consumers that neither locks nor allocates
@@ -14,17 +14,21 @@
 // when it equals p + 1. A push into a full queue fails and is counted as dropped.
 //
 // A slot keeps its sequence less its own index, so that a fresh queue is all zeros: its memory comes zeroed
-// from the system and costs no resident page until a value passes through it (many units each hold a queue
-// sized for the busiest cycle and use a few slots of it). Values of plain types live in that memory too.
+// from the system's pages and costs no resident page until a value passes through it (many units each hold a
+// queue sized for the busiest cycle and use a few slots of it). Values of plain types live in those pages too.
 template <typename T>
 class BoundedLockFreeQueue {
 public:
     // `capacity` is rounded up to a power of two.
     explicit BoundedLockFreeQueue(std::size_t capacity)
-        : capacity_(roundedUp(capacity)),
-          sequences_(static_cast<std::size_t*>(std::calloc(capacity_, sizeof(std::size_t)))),
-          values_(makeValues(capacity_)) {
-        if (!sequences_ || !values_) throw std::bad_alloc();
+        : capacity_(roundedUp(capacity)), pages_(pageBytes(capacity_)) {
+        sequences_ = static_cast<std::size_t*>(pages_.data());
+        if constexpr (kPlain) {
+            values_ = reinterpret_cast<T*>(static_cast<unsigned char*>(pages_.data()) + valuesOffset(capacity_));
+        } else {
+            ownValues_.reset(new T[capacity_]());
+            values_ = ownValues_.get();
+        }
     }
     BoundedLockFreeQueue(const BoundedLockFreeQueue&) = delete;
     BoundedLockFreeQueue& operator=(const BoundedLockFreeQueue&) = delete;
@@ -87,27 +91,17 @@ public:
     }
 
 private:
-    // Plain values need no constructor run: zeroed memory holds them (and stays untouched until used).
+    // Plain values need no constructor run: the zeroed pages hold them (and stay untouched until used).
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
-    struct FreeMemory {
-        void operator()(void* memory) const noexcept { std::free(memory); }
-    };
-    struct ValuesDeleter {
-        void operator()(T* values) const noexcept {
-            if constexpr (kPlain)
-                std::free(values);
-            else
-                delete[] values;
-        }
-    };
-    static T* makeValues(std::size_t count) {
-        if constexpr (kPlain)
-            return static_cast<T*>(std::calloc(count, sizeof(T)));
-        else
-            return new T[count]();
+    static std::size_t valuesOffset(std::size_t capacity) {
+        const std::size_t align = alignof(T) > alignof(std::size_t) ? alignof(T) : alignof(std::size_t);
+        return (capacity * sizeof(std::size_t) + align - 1) / align * align;
+    }
+    static std::size_t pageBytes(std::size_t capacity) {
+        return kPlain ? valuesOffset(capacity) + capacity * sizeof(T) : capacity * sizeof(std::size_t);
     }
     std::atomic_ref<std::size_t> sequence(std::size_t index) const noexcept {
-        return std::atomic_ref<std::size_t>(sequences_.get()[index]);
+        return std::atomic_ref<std::size_t>(sequences_[index]);
     }
 
     static std::size_t roundedUp(std::size_t n) {
@@ -117,8 +111,10 @@ private:
     }
 
     std::size_t capacity_;
-    std::unique_ptr<std::size_t[], FreeMemory> sequences_;
-    std::unique_ptr<T[], ValuesDeleter> values_;
+    ZeroedPages pages_;  // the sequences, then plain values
+    std::unique_ptr<T[]> ownValues_;  // values that need constructing
+    std::size_t* sequences_ = nullptr;
+    T* values_ = nullptr;
     alignas(64) std::atomic<std::size_t> enqueuePos_{0};
     alignas(64) std::atomic<std::size_t> dequeuePos_{0};
     std::atomic<std::size_t> dropped_{0};

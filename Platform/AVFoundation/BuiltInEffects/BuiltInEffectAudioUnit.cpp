@@ -77,7 +77,7 @@ void BuiltInEffectAudioUnit::allocateRenderResources() {
     AUAudioUnit::allocateRenderResources();
     const AUAudioFrameCount maxFrames = maximumFramesToRender();
     effect_->prepare(format.sampleRate(), maxFrames, format.channelCount());
-    spareChannels_.assign(std::size_t(maxFrames) * format.channelCount(), 0.0f);
+    spareChannels_ = ZeroedFloats(std::size_t(maxFrames) * format.channelCount());
     resetRequested_.store(false, std::memory_order_relaxed);
 }
 

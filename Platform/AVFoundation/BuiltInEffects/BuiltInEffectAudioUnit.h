@@ -2,6 +2,7 @@
 
 #include "AUAudioUnit.h"
 #include "BuiltInEffect.h"
+#include "ZeroedFloats.h"
 
 #include <atomic>
 #include <memory>
@@ -53,7 +54,8 @@ private:
 
     std::unique_ptr<BuiltInEffect> effect_;
     std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;
-    // Stands in for channels the effect was prepared for but a render call doesn't bring.
-    std::vector<float> spareChannels_;
+    // Stands in for channels the effect was prepared for but a render call doesn't bring (seldom: resident only
+    // once used).
+    ZeroedFloats spareChannels_;
     std::atomic<bool> resetRequested_{false};
 };

@@ -12,11 +12,16 @@ public:
     enum CurvatureType { kLinearCurves = 0, kGentleCurves = 1, kSteepCurves = 2 };
     enum Segment { kIdle = 0, kDamping = 1, kAttack = 2, kDecay = 3, kSustain = 4, kRelease = 5 };
 
-    explicit ADSREnvelope(ADSREnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit ADSREnvelope(ADSREnvelopeParameters* parameters = nullptr)
+        : parameters(parameters), segments(sharedSegments(parameters), kRelease, -1) {}
     ADSREnvelope(const ADSREnvelope&) = delete;
     ADSREnvelope& operator=(const ADSREnvelope&) = delete;
 
-    void setParameters(ADSREnvelopeParameters* p) { parameters = p; }
+    void setParameters(ADSREnvelopeParameters* p) {
+        parameters = p;
+        segments.shareFrom(sharedSegments(p));
+    }
+    // Builds the segments, held by the parameters and shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -31,6 +36,10 @@ public:
     const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }
 
 private:
+    static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(ADSREnvelopeParameters* p) {
+        return p ? p->segments.data() : nullptr;
+    }
+
     ADSREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
     MultiSegmentEnvelopeGenerator::Segments segments;

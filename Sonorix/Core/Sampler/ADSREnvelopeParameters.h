@@ -1,5 +1,9 @@
 #pragma once
 
+#include "MultiSegmentEnvelopeGenerator.h"
+
+#include <array>
+
 namespace SonorixCore {
 
 // Shared by every voice's envelope of one kind; lengths count envelope steps.
@@ -9,6 +13,9 @@ struct ADSREnvelopeParameters {
     float decaySamples = 0.0f;
     float releaseSamples = 0.0f;
     float sustainFraction = 1.0f;
+    // The segments every envelope of these parameters walks (each from its own release level): built by the
+    // envelopes (all with one curvature) from the values above, held here once rather than by each voice.
+    std::array<MultiSegmentEnvelopeGenerator::SegmentDescriptor, 6> segments{};
 
     // Rescales the lengths so that they keep their duration in seconds.
     void updateSampleRate(float newSampleRate) {

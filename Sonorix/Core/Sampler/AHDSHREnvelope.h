@@ -14,11 +14,16 @@ public:
         kIdle = 0, kDamping = 1, kAttack = 2, kHold = 3, kDecay = 4, kSustain = 5, kReleaseHold = 6, kRelease = 7
     };
 
-    explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr) : parameters(parameters) {}
+    explicit AHDSHREnvelope(AHDSHREnvelopeParameters* parameters = nullptr)
+        : parameters(parameters), segments(sharedSegments(parameters), kReleaseHold, kReleaseHold) {}
     AHDSHREnvelope(const AHDSHREnvelope&) = delete;
     AHDSHREnvelope& operator=(const AHDSHREnvelope&) = delete;
 
-    void setParameters(AHDSHREnvelopeParameters* p) { parameters = p; }
+    void setParameters(AHDSHREnvelopeParameters* p) {
+        parameters = p;
+        segments.shareFrom(sharedSegments(p));
+    }
+    // Builds the segments, held by the parameters and shared with every envelope of them.
     void init(CurvatureType curvature = kGentleCurves);
     void updateParams();
 
@@ -33,6 +38,10 @@ public:
     const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }
 
 private:
+    static const MultiSegmentEnvelopeGenerator::SegmentDescriptor* sharedSegments(AHDSHREnvelopeParameters* p) {
+        return p ? p->segments.data() : nullptr;
+    }
+
     AHDSHREnvelopeParameters* parameters;
     MultiSegmentEnvelopeGenerator generator;
     MultiSegmentEnvelopeGenerator::Segments segments;

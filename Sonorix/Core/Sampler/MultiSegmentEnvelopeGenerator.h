@@ -2,11 +2,11 @@
 
 #include "ExponentialSegmentGenerator.h"
 
-#include <vector>
+#include <cstdint>
 
 namespace SonorixCore {
 
-// Walks a list of segments (owned by the envelope that built it), one generator step at a time.
+// Walks a list of segments (built by the envelope), one generator step at a time.
 class MultiSegmentEnvelopeGenerator : public ExponentialSegmentGenerator {
 public:
     struct SegmentDescriptor {
@@ -15,9 +15,40 @@ public:
         double curve;     // 0 or less: straight; above 0: exponential
         int length;       // steps; 0: empty (skipped where skipping applies); -1: endless
     };
-    using Segments = std::vector<SegmentDescriptor>;
+    // An envelope's segments: a list that every envelope of one set of parameters shares (it is alike for all of
+    // a sampler's voices), but for the level a release leaves from, which is the envelope's own: the segments
+    // from `releaseFrom` on start at it, and the one at `releaseHold` (if any) stays at it.
+    class Segments {
+    public:
+        Segments(const SegmentDescriptor* shared, int releaseFrom, int releaseHold)
+            : shared(shared), releaseFrom(int16_t(releaseFrom)), releaseHold(int16_t(releaseHold)) {}
+        Segments(const Segments&) = delete;
+        Segments& operator=(const Segments&) = delete;
 
-    void reset(Segments* list, int index) {
+        void shareFrom(const SegmentDescriptor* list) { shared = list; }
+        // None until the envelope has built its segments.
+        int size() const { return count; }
+        void setSize(int segmentCount) { count = int16_t(segmentCount); }
+        void setReleaseLevel(double level) { releaseLevel = level; }
+        SegmentDescriptor operator[](int index) const {
+            SegmentDescriptor segment = shared[index];
+            if (index >= releaseFrom) {
+                segment.startLevel = releaseLevel;
+                if (index == releaseHold) segment.targetLevel = releaseLevel;
+            }
+            return segment;
+        }
+
+    private:
+        const SegmentDescriptor* shared;
+        double releaseLevel = 0.0;
+        // Small, so that a voice's three envelopes keep their hot state close together.
+        int16_t releaseFrom;
+        int16_t releaseHold;
+        int16_t count = 0;
+    };
+
+    void reset(const Segments* list, int index) {
         segments = list;
         currentSegmentIndex = index;
         setupCurSeg();
@@ -28,7 +59,7 @@ public:
             ExponentialSegmentGenerator::reset(0.0, 0.0, 0.0, -1);   // no list yet: idle at level 0
             return;
         }
-        const SegmentDescriptor& s = (*segments)[currentSegmentIndex];
+        const SegmentDescriptor s = (*segments)[currentSegmentIndex];
         ExponentialSegmentGenerator::reset(s.startLevel, s.targetLevel, s.curve, s.length);
     }
 
@@ -54,7 +85,7 @@ public:
     void advanceToSegment(int index) {
         currentSegmentIndex = index;
         if (!skipEmptySegments()) return;
-        const SegmentDescriptor& s = (*segments)[currentSegmentIndex];
+        const SegmentDescriptor s = (*segments)[currentSegmentIndex];
         const double targetLevel = s.startLevel == s.targetLevel ? output : s.targetLevel;
         ExponentialSegmentGenerator::reset(output, targetLevel, s.curve, s.length);
     }
@@ -63,18 +94,21 @@ public:
     float stepWithAdvance() {
         bool completed = false;
         const float level = step(completed);
-        if (completed) {
-            ++currentSegmentIndex;
-            if (currentSegmentIndex < int(segments->size())) setupCurSeg();
-            else reset(segments, 0);
-        }
+        if (completed) [[unlikely]] enterNextSegment();
         return level;
     }
 
     int segmentIndex() const { return currentSegmentIndex; }
 
 private:
-    Segments* segments = nullptr;
+    // Once per segment, not per step: kept out of the step that voices inline.
+    [[gnu::noinline]] void enterNextSegment() {
+        ++currentSegmentIndex;
+        if (currentSegmentIndex < int(segments->size())) setupCurSeg();
+        else reset(segments, 0);
+    }
+
+    const Segments* segments = nullptr;
     int currentSegmentIndex = 0;
 };
 

@@ -28,8 +28,10 @@ double residentBytes() {
 
 }  // namespace
 
-// Disabled until a further instance costs at most 3 MB: with the waves shared it still costs 13.5 MB, held by
-// what each instance makes for itself (not yet measured part by part).
+// Disabled until a further instance costs at most 3 MB: it still costs about 3.35 MB, most of it the samplers'
+// voices (about 710 KB), the event queues' pages that the first cycles' events touch (about 1 MB), the
+// decimators' delay lines (about 375 KB), the parameter trees (about 200 KB) and the test host's own buffers
+// (about 190 KB).
 TEST(SubhowlPluginMemory, DISABLED_FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";

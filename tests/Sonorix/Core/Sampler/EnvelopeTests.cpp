@@ -212,6 +212,32 @@ TEST(ADSREnvelope, SegmentsAndZeroSustainRelease) {
     EXPECT_TRUE(e.isIdle());
 }
 
+// Two envelopes on one set of parameters (as a sampler's voices are) and the same two each on parameters of its
+// own: the first is released early in its attack, the second late; each holds the level it left from, then
+// falls from it.
+TEST(AHDSHREnvelope, EnvelopesSharingParametersEachReleaseFromTheirOwnLevel) {
+    auto play = [](AHDSHREnvelope& early, AHDSHREnvelope& late) {
+        for (AHDSHREnvelope* e : {&early, &late}) {
+            e->init(AHDSHREnvelope::kGentleCurves);
+            e->start();
+        }
+        run(early, 20);
+        run(late, 70);
+        early.release();
+        late.release();
+        std::vector<float> levels = run(early, 50);
+        const std::vector<float> lateLevels = run(late, 50);
+        levels.insert(levels.end(), lateLevels.begin(), lateLevels.end());
+        return levels;
+    };
+    AmpFixture shared(100, 0, 0, 0.7f, 5, 40), alone1(100, 0, 0, 0.7f, 5, 40), alone2(100, 0, 0, 0.7f, 5, 40);
+    AHDSHREnvelope sharedLate{&shared.p};
+    const std::vector<float> together = play(shared.e, sharedLate);
+    EXPECT_EQ(together, play(alone1.e, alone2.e));
+    EXPECT_TRUE(shared.e.isIdle() && sharedLate.isIdle());
+    EXPECT_NE(together[10], together[60]);   // the two really fell from different levels
+}
+
 TEST(EnvelopeParameters, NewStepRateKeepsDurationsInSeconds) {
     AHDSHREnvelopeParameters p;
     p.attackSamples = 441;   // 10 ms at 44100 steps per second
