@@ -23,17 +23,6 @@ std::string AVAudioNode::description() const {
     return text;
 }
 
-void AVAudioNode::noteRenderTime(int64_t sampleTime, uint64_t hostTime, double sampleRate) {
-    // Only the render thread writes: plain stores around a fence, no read-modify-write on every node per cycle.
-    const uint32_t sequence = renderTimeSequence_.load(std::memory_order_relaxed);
-    renderTimeSequence_.store(sequence + 1, std::memory_order_relaxed);  // odd: writing
-    std::atomic_thread_fence(std::memory_order_release);
-    renderSampleTime_.store(sampleTime, std::memory_order_relaxed);
-    renderHostTime_.store(hostTime, std::memory_order_relaxed);
-    renderSampleRate_.store(sampleRate, std::memory_order_relaxed);
-    renderTimeSequence_.store(sequence + 2, std::memory_order_release);
-}
-
 std::shared_ptr<AVAudioTime> AVAudioNode::lastRenderTime() const {
     for (;;) {
         uint32_t before = renderTimeSequence_.load(std::memory_order_acquire);

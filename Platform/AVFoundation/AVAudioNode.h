@@ -59,8 +59,18 @@ protected:
     virtual void setInputFormat(AVAudioNodeBus bus, const AVAudioFormat& format) { inputFormats_[bus] = format; }
     virtual void setOutputFormat(AVAudioNodeBus bus, const AVAudioFormat& format) { outputFormats_[bus] = format; }
     void setEngine(const std::shared_ptr<AVAudioEngine>& engine) { engine_ = engine; }
-    // Render thread: records the cycle's time (a sequence count lets readers see a consistent pair).
-    void noteRenderTime(int64_t sampleTime, uint64_t hostTime, double sampleRate);
+    // Render thread: records the cycle's time (a sequence count lets readers see a consistent pair). Only the
+    // render thread writes: plain stores around a fence, no read-modify-write. Inline, as every node of every
+    // cycle calls it, a resting one too.
+    void noteRenderTime(int64_t sampleTime, uint64_t hostTime, double sampleRate) {
+        const uint32_t sequence = renderTimeSequence_.load(std::memory_order_relaxed);
+        renderTimeSequence_.store(sequence + 1, std::memory_order_relaxed);  // odd: writing
+        std::atomic_thread_fence(std::memory_order_release);
+        renderSampleTime_.store(sampleTime, std::memory_order_relaxed);
+        renderHostTime_.store(hostTime, std::memory_order_relaxed);
+        renderSampleRate_.store(sampleRate, std::memory_order_relaxed);
+        renderTimeSequence_.store(sequence + 2, std::memory_order_release);
+    }
 
 private:
     void graphChanged();

@@ -351,14 +351,18 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                     in = input.convertedList.list();
                 } else {
                     renderNode(input.source, ts, frames);
-                    // Silence adds nothing: a silent input is left out of the sum.
-                    if (nodes_[std::size_t(input.source)].silent) continue;
                     in = nodes_[std::size_t(input.source)].output.list();
                 }
-                n.silent = false;
-                n.zeroFrames = 0;
                 float volume = input.mixing ? input.mixing->volume() : 1.0f;
                 float pan = input.mixing ? std::clamp(input.mixing->pan(), -1.0f, 1.0f) : 0.0f;
+                // Silence adds nothing: a silent input is left out of the sum, and the next one becomes the first.
+                // The bits stay those of the full sum because a sum never holds -0 (mixFirst adds to +0, and in
+                // round-to-nearest only -0 + -0 gives -0), so adding a finite gain times ±0 leaves every sample,
+                // NaN and infinity included, as it is. An infinite or NaN volume makes NaN of ±0: summed. (Pan
+                // cannot: it fades the far side by a factor in [0, 1], 1 when it is NaN.)
+                if (!input.converter && nodes_[std::size_t(input.source)].silent && std::isfinite(volume)) continue;
+                n.silent = false;
+                n.zeroFrames = 0;
                 for (UInt32 c = 0; c < channels; ++c) {
                     const float* src = in->mNumberBuffers == 1   ? static_cast<const float*>(in->mBuffers[0].mData)
                                        : c < in->mNumberBuffers ? static_cast<const float*>(in->mBuffers[c].mData)

@@ -56,8 +56,9 @@ public:
         double renderedTime = 0;
         uint32_t renderedFrames = 0;
         bool inProgress = false;
-        // This cycle's output is silence that stays silence until an input sounds: a unit said so with the
-        // silent-output render flag, a mixer's inputs were all silent, or nothing is connected. Pulls pass it on.
+        // This cycle's output is silence: a unit said so with the silent-output render flag, a mixer's inputs were
+        // all silent, or nothing is connected. Pulls pass it on. A unit may say so while it holds sound no one
+        // hears: whether silence lasts is asked of every unit before the graph rests (AUAudioUnit::mayRest).
         bool silent = false;
         bool restListed = false;  // in restNodes_ this cycle
         // The first this many frames of every channel of `samples` are known to be +0, so that silence written

@@ -174,7 +174,9 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
         for (UInt32 i = 0; i < channels; ++i) std::memset(outputList->mBuffers[i].mData, 0, bytes);
 
     if (!skipped) processEventsBlock_(inputList, outputList, timestamp, frameCount, events);
-    if (flags && inputSilent && (skipped || (buffersAreSilent(outputList, frameCount) && restsInSilence())))
+    if (flags && inputSilent &&
+        (skipped || (marksZeroOutputSilent() && buffersArePositiveZero(outputList, frameCount)) ||
+         (buffersAreSilent(outputList, frameCount) && restsInSilence())))
         *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }

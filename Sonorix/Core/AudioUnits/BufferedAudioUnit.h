@@ -42,6 +42,11 @@ public:
     // Render thread, after processing a silent input: whether the unit now holds no sound, so that with the
     // output all zero the call's output is marked silent for what follows. Base: never.
     virtual bool restsInSilence() { return false; }
+    // Render thread, likewise: whether an output of exact +0 is marked silent even while the unit holds sound
+    // no one hears (voices under a volume at 0), so that what follows leaves it out. The mark then says only
+    // that this call's output is silence: whether the unit may rest is asked apart (restsThroughSilence).
+    // Base: no.
+    virtual bool marksZeroOutputSilent() { return false; }
     // Render thread, for a cycle the whole graph rests through (see AUAudioUnit::canRestThrough): whether a
     // cycle of silence in, with no events, gives silence out and changes nothing restThroughSilence does not do.
     // Base: never.

@@ -114,7 +114,7 @@ struct RestingGraph {
 };
 
 // A generator playing a fixed pattern over and over, the right channel the left's negation (so -0 where the left
-// has +0); or, when `silent`, zeros flagged as lasting silence.
+// has +0); or, when `silent`, zeros flagged as silence, +0 on the left and -0 on the right.
 class PatternUnit : public AUAudioUnit {
 public:
     PatternUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
@@ -128,7 +128,7 @@ public:
             for (AUAudioFrameCount f = 0; f < frames; ++f) {
                 const float left = silent ? 0.0f : sample(int64_t(ts->mSampleTime) + f);
                 static_cast<float*>(out->mBuffers[0].mData)[f] = left;
-                static_cast<float*>(out->mBuffers[1].mData)[f] = silent ? 0.0f : -left;
+                static_cast<float*>(out->mBuffers[1].mData)[f] = -left;
             }
             if (silent && flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
             return noErr;
@@ -155,9 +155,10 @@ uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 
 }  // namespace
 
-// A mixer's output against the plain sum, bit for bit: a cleared sum, each sounding input added in bus order as
+// A mixer's output against the plain sum, bit for bit: a cleared sum, each input added in bus order as
 // gain × sample (volume, and the far side faded by pan), the output volume last. Signed zeros, infinities, NaN
-// and denormals pass through it as through that sum, cycles of any length.
+// and denormals pass through it as through that sum, cycles of any length; an input flagged silent, which the
+// mixer leaves out wherever it stands, changes no bit of it unless its gain makes NaN of its zeros.
 TEST(AVAudioRenderGraphMixer, SumsBitForBitAsAPlainLoop) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -175,6 +176,13 @@ TEST(AVAudioRenderGraphMixer, SumsBitForBitAsAPlainLoop) {
         {"a silent input between two, output volume", {{plain, 0.75f}, {awkward, 1.0f, 0.0f, true}, {awkward, 1.0f, 1.0f}}, 0.25f},
         {"output volume 0", {{plain}, {awkward, 2.0f}}, 0.0f},
         {"only silent inputs", {{awkward, 1.0f, 0.0f, true}}, 3.0f},
+        {"silent first, then infinities and NaN", {{plain, 0.5f, 0.0f, true}, {awkward, 1.0f, 0.3f}, {plain}}, 1.0f},
+        {"silent last", {{awkward, 0.5f}, {plain, 2.0f, -0.2f}, {plain, 1.0f, 0.0f, true}}, 0.5f},
+        {"silent first and last around one input", {{plain, 1.0f, 0.0f, true}, {awkward, -1.0f}, {plain, 3.0f, 0.0f, true}},
+         1.0f},
+        {"silent under a negative volume", {{awkward}, {plain, -2.0f, 0.5f, true}}, 1.0f},
+        {"silent under an infinite volume makes NaN", {{plain}, {plain, kInf, 0.0f, true}}, 1.0f},
+        {"silent under a NaN pan", {{plain, 1.0f, 0.0f, true}, {awkward, 1.0f, nan, true}, {plain}}, 1.0f},
     };
     AUAudioUnit::registerSubclass<PatternUnit>(patternDescription(), "Test: Pattern", 1);
     const auto format = *AVAudioFormat::standardFormat(kRate, 2);
@@ -212,19 +220,16 @@ TEST(AVAudioRenderGraphMixer, SumsBitForBitAsAPlainLoop) {
             for (int c = 0; c < 2; ++c)
                 for (AVAudioFrameCount f = 0; f < frames; ++f) {
                     float sum = 0.0f;
-                    bool heard = false;
                     for (std::size_t bus = 0; bus < test.inputs.size(); ++bus) {
                         const MixerInput& input = test.inputs[bus];
-                        if (input.silent) continue;
-                        heard = true;
-                        const float left = units[bus]->sample(time + f);
+                        const float left = input.silent ? 0.0f : units[bus]->sample(time + f);
                         const float sample = c == 0 ? left : -left;
                         const float pan = std::clamp(input.pan, -1.0f, 1.0f);
                         const float gain =
                             input.volume * (c == 0 ? std::min(1.0f, 1.0f - pan) : std::min(1.0f, 1.0f + pan));
                         sum += gain * sample;
                     }
-                    if (heard && test.outputVolume != 1.0f) sum *= test.outputVolume;
+                    sum *= test.outputVolume;
                     ASSERT_EQ(bitsOf(buffer->floatChannelData()[c][f]), bitsOf(sum))
                         << "channel " << c << " frame " << f << " of a cycle of " << frames;
                 }

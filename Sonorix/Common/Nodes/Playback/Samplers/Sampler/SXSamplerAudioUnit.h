@@ -17,6 +17,9 @@ public:
     SXDSPBase* initDSPWithSampleRate(double sampleRate, AVAudioChannelCount channelCount) override;
     bool canProcessInPlace() const override { return true; }
     bool shouldClearOutputBuffer() const override { return true; }
+    // The voices add into cleared buffers, so a sampler whose voices play on under a master volume of 0 gives
+    // +0 throughout: marked silent, a mixer leaves it out.
+    bool marksZeroOutputSilent() override { return true; }
 
     // Properties: writing stores the value and sends it to its kernel address (not immediately).
 #define SX_SAMPLER_PROPERTY(name, setter, address)                                          \

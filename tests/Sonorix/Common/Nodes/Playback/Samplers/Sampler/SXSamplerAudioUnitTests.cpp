@@ -4,11 +4,15 @@
 #include "AudioComponentDescriptions.h"
 #include "SXSamplerAudioUnit.h"
 #include "SXSamplerDSP.h"
+#include "SamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,4 +129,61 @@ TEST(SXSamplerAudioUnit, IsAClearingInPlaceGenerator) {
     EXPECT_TRUE(unit->shouldClearOutputBuffer());
     EXPECT_TRUE(unit->isSetUp());
     EXPECT_EQ(unit->audioUnitName().value_or(""), "Local SXSampler");
+}
+
+// A render whose output is all +0 is marked silent, so that a mixer may leave it out: with no voice, and with
+// voices playing on under a master volume of 0. Sound is never marked, and the unheard voices sound on from
+// where they have got to once the volume comes back.
+TEST(SXSamplerAudioUnit, MarksPositiveZeroOutputSilentWhateverItsVoicesDo) {
+    auto unit = makeUnit();
+    ASSERT_NE(unit, nullptr);
+    std::vector<float> recording = SamplerTestSignals::saw(220.0, 44100.0, 44100);
+    unit->loadSampleData({SamplerTestSignals::descriptor(57, 220.0f), 44100.0f, false, 1, int(recording.size()),
+                          recording.data()});
+    unit->buildSimpleKeyMap();
+    unit->allocateRenderResources();
+    auto render = unit->renderBlock();
+    constexpr uint32_t kFrames = 64;
+    std::vector<float> out[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    AudioBufferListStorage list(2);
+    AudioTimeStamp ts{};
+    struct Call {
+        bool marked = false;
+        bool positiveZero = true;
+    };
+    // `cycles` calls; the last one's mark and output.
+    auto renderCycles = [&](int cycles) {
+        Call last;
+        for (int i = 0; i < cycles; ++i) {
+            for (int c = 0; c < 2; ++c) list.list()->mBuffers[c] = {1, kFrames * 4, out[c].data()};
+            AudioUnitRenderActionFlags flags = 0;
+            EXPECT_EQ(render(&flags, &ts, kFrames, 0, list.list(), nullptr), noErr);
+            ts.mSampleTime += kFrames;
+            last.marked = (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
+            last.positiveZero = true;
+            for (const auto& channel : out)
+                for (float sample : channel) last.positiveZero = last.positiveZero && std::bit_cast<uint32_t>(sample) == 0;
+            EXPECT_TRUE(!last.marked || last.positiveZero) << "a call marked silent held sound";
+        }
+        return last;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool marked;
+    };
+    const Step steps[] = {
+        {"no voice", [] {}, true},
+        {"a note heard", [&] { unit->playNote(57, 100, 0); }, false},
+        {"the note under a master volume of 0", [&] { unit->setMasterVolume(0); }, true},
+        {"the note heard again", [&] { unit->setMasterVolume(1); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const Call last = renderCycles(100);  // past any volume ramp
+        EXPECT_EQ(last.marked, step.marked);
+        EXPECT_EQ(last.positiveZero, step.marked);
+    }
+    unit->deallocateRenderResources();
 }
