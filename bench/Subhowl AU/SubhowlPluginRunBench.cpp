@@ -1,7 +1,8 @@
 // What a host pays for the instrument: the built bundle subhowl.lv2 loaded through lilv as the plug-in tests
 // host it, at 48 kHz, its run() timed alone in blocks of 64 and 512 frames. Scenes: idle (no note sounding,
 // every tail over), one held note at the default settings, eight notes played legato and one held note for
-// each factory preset. Counter "ns/frame": wall time inside run() over the frames it rendered. The machine
+// each factory preset. The default sound fades to exact silence within a few seconds of a key going down, so
+// the note scenes strike their keys again every half second: they measure notes that sound. Counter "ns/frame": wall time inside run() over the frames it rendered. The machine
 // is shared: run with --benchmark_repetitions and read the medians. SUBHOWL_BUNDLE names another bundle folder
 // (an earlier build's copy, say), so that two builds can be measured one after the other.
 #include "LV2TestHost.h"
@@ -9,11 +10,14 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,18 +45,30 @@ std::vector<std::string> presetNames() {
     return names;
 }
 
-// Times run() while the benchmark runs and sets the counter.
-void timeRuns(benchmark::State& state, LV2TestInstance& synth, uint32_t block) {
+constexpr std::size_t kRestrikeFrames = std::size_t(kRate / 2);
+
+// Times run() while the benchmark runs and sets the counter. The keys given are released and struck again at the
+// start of a run every half second of audio, in the order given.
+void timeRuns(benchmark::State& state, LV2TestInstance& synth, uint32_t block, std::vector<uint8_t> keys = {}) {
     double nanoseconds = 0;
     std::size_t frames = 0;
+    std::size_t sinceStrike = 0;
+    float peak = 0;
     for (auto _ : state) {
+        if (!keys.empty() && sinceStrike >= kRestrikeFrames) {
+            for (const auto key : keys) synth.noteOff(0, key);
+            for (const auto key : keys) synth.noteOn(0, key);
+            sinceStrike = 0;
+        }
+        sinceStrike += block;
         const auto start = std::chrono::steady_clock::now();
         synth.runInPlace(block);
         nanoseconds += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         frames += block;
-        benchmark::DoNotOptimize(synth.left()[0]);
+        for (uint32_t i = 0; i < block; ++i) peak = std::max(peak, std::abs(synth.left()[i]));
     }
     state.counters["ns/frame"] = frames ? nanoseconds / double(frames) : 0;
+    state.counters["peak"] = peak;  // whether the scene sounded while it was timed
 }
 
 void settle(LV2TestInstance& synth, double seconds) { synth.render(std::size_t(seconds * kRate), 512); }
@@ -72,18 +88,20 @@ void PluginRun_HeldNote(benchmark::State& state) {
     if (!synth.valid()) return state.SkipWithError("subhowl.lv2 did not instantiate");
     synth.noteOn(0, kNote);
     settle(synth, 0.5);
-    timeRuns(state, synth, uint32_t(state.range(0)));
+    timeRuns(state, synth, uint32_t(state.range(0)), {kNote});
 }
 
 void PluginRun_EightNotesLegato(benchmark::State& state) {
     LV2TestInstance synth(host(), kRate);
     if (!synth.valid()) return state.SkipWithError("subhowl.lv2 did not instantiate");
+    std::vector<uint8_t> keys;
     for (uint8_t i = 0; i < 8; ++i) {  // each key pressed while the ones before it are still held
-        synth.noteOn(0, uint8_t(kNote + i));
+        keys.push_back(uint8_t(kNote + i));
+        synth.noteOn(0, keys.back());
         settle(synth, 0.05);
     }
     settle(synth, 0.5);
-    timeRuns(state, synth, uint32_t(state.range(0)));
+    timeRuns(state, synth, uint32_t(state.range(0)), keys);
 }
 
 void PluginRun_PresetHeldNote(benchmark::State& state) {
@@ -108,7 +126,7 @@ void PluginRun_PresetHeldNote(benchmark::State& state) {
     settle(synth, 0.05);
     synth.noteOn(0, kNote);
     settle(synth, 0.5);
-    timeRuns(state, synth, uint32_t(state.range(0)));
+    timeRuns(state, synth, uint32_t(state.range(0)), {kNote});
 }
 
 void presetArguments(benchmark::internal::Benchmark* bench) {
