@@ -344,6 +344,49 @@ void SXCoreSampler::render(unsigned channelCount, unsigned sampleCount, float* o
     if (scope) render(scope, channelCount, sampleCount, outBuffers);
 }
 
+[[gnu::always_inline]] inline float SXCoreSampler::stepVibratoPitch() {
+    vibratoLFO.setFrequency(vibratoFrequencyValue);
+    // Without depth the table's value is scaled to a zero, and adding a zero leaves the offset as it is (but for
+    // an offset of -0, which a +0 would turn into +0): then only the phase moves on.
+    if (vibratoDepthValue == 0.0f && (pitchOffsetValue != 0.0f || !std::signbit(pitchOffsetValue))) {
+        vibratoLFO.advance();
+        return pitchOffsetValue;
+    }
+    return float(pitchOffsetValue + vibratoDepthValue * vibratoLFO.getSample());
+}
+
+SXCoreSampler::VoiceSettings SXCoreSampler::voiceSettings() const {
+    return {filterEnabled ? cutoffMultipleValue : -1.0f,
+            vintageFilterEnvelope ? 1.0f : 0.0f,
+            fourPoleFilter ? 1.0f : 0.0f,
+            float(userCutoffValue),
+            monophonic && legato,
+            stoppingAllVoices};
+}
+
+[[gnu::always_inline]] inline bool SXCoreSampler::renderVoiceChunk(int index, const VoiceSettings& settings,
+                                                                   float pitch, int frames, float* left,
+                                                                   float* right) {
+    SamplerVoice& voice = *data->voices[std::size_t(index)];
+    if (voice.noteNumber < 0) {
+        dropActive(index);
+        return false;
+    }
+    if (settings.stopping) {
+        voice.stop();
+        return true;
+    }
+    if (voice.prepToGetSamples(frames, masterVolumeValue, pitch, settings.cutoff, keyTrackingValue,
+                               cutoffEnvelopeStrengthValue, cutoffEnvelopeVelocityScalingValue, resonanceValue,
+                               pitchEnvelopeSemitonesValue, voiceVibratoDepthValue, voiceVibratoFrequencyValue,
+                               settings.vintage, settings.fourPole, settings.userCutoff)) {
+        voice.stop();
+        return true;
+    }
+    if (voice.getSamples(frames, left, right, fourPoleFilter) && !settings.monoLegato) voice.stop();
+    return true;
+}
+
 void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, unsigned sampleCount,
                            float* outBuffers[]) {
     const float pitch = stepVibratoPitch();
@@ -377,48 +420,6 @@ void SXCoreSampler::renderChunks(const RenderSideScope&, unsigned sampleCount, f
             }
         }
     }
-}
-
-float SXCoreSampler::stepVibratoPitch() {
-    vibratoLFO.setFrequency(vibratoFrequencyValue);
-    // Without depth the table's value is scaled to a zero, and adding a zero leaves the offset as it is (but for
-    // an offset of -0, which a +0 would turn into +0): then only the phase moves on.
-    if (vibratoDepthValue == 0.0f && (pitchOffsetValue != 0.0f || !std::signbit(pitchOffsetValue))) {
-        vibratoLFO.advance();
-        return pitchOffsetValue;
-    }
-    return float(pitchOffsetValue + vibratoDepthValue * vibratoLFO.getSample());
-}
-
-SXCoreSampler::VoiceSettings SXCoreSampler::voiceSettings() const {
-    return {filterEnabled ? cutoffMultipleValue : -1.0f,
-            vintageFilterEnvelope ? 1.0f : 0.0f,
-            fourPoleFilter ? 1.0f : 0.0f,
-            float(userCutoffValue),
-            monophonic && legato,
-            stoppingAllVoices};
-}
-
-bool SXCoreSampler::renderVoiceChunk(int index, const VoiceSettings& settings, float pitch, int frames, float* left,
-                                     float* right) {
-    SamplerVoice& voice = *data->voices[std::size_t(index)];
-    if (voice.noteNumber < 0) {
-        dropActive(index);
-        return false;
-    }
-    if (settings.stopping) {
-        voice.stop();
-        return true;
-    }
-    if (voice.prepToGetSamples(frames, masterVolumeValue, pitch, settings.cutoff, keyTrackingValue,
-                               cutoffEnvelopeStrengthValue, cutoffEnvelopeVelocityScalingValue, resonanceValue,
-                               pitchEnvelopeSemitonesValue, voiceVibratoDepthValue, voiceVibratoFrequencyValue,
-                               settings.vintage, settings.fourPole, settings.userCutoff)) {
-        voice.stop();
-        return true;
-    }
-    if (voice.getSamples(frames, left, right, fourPoleFilter) && !settings.monoLegato) voice.stop();
-    return true;
 }
 
 void SXCoreSampler::handVoicesLFORestartSetting() {

@@ -454,7 +454,9 @@ inline double equalStepAdded(uint64_t binade, double step) {
 
 } // namespace
 
-double SamplerVoice::positionAfterEqualSteps(double index, double step, int steps) {
+// Inlined: advanceFrames calls it once a chunk for every unheard voice.
+[[gnu::always_inline]] inline double SamplerVoice::positionAfterEqualSteps(double index, double step,
+                                                                           int steps) {
     constexpr uint64_t kSignAndExponent = uint64_t(0xfff) << 52;
     const uint64_t binade = std::bit_cast<uint64_t>(index) & kSignAndExponent;
     if (binade != stepCache.binade || std::bit_cast<uint64_t>(step) != stepCache.step) {
