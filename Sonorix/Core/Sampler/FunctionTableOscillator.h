@@ -39,11 +39,13 @@ public:
     FunctionTable& table() { return waveTable; }
 
 private:
-    double sampleRate = 44100.0;
+    // What setFrequency and advance touch come first, together: an oscillator whose value goes unheard is
+    // stepped every chunk without its table ever being read.
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
-    FunctionTable waveTable;
     float incrementFrequency = -1.0f;   // the frequency phaseIncrement was computed for
+    double sampleRate = 44100.0;
+    FunctionTable waveTable;
 };
 
 } // namespace SonorixCore

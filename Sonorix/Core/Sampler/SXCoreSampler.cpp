@@ -3,6 +3,7 @@
 #include "SustainPedalLogic.h"
 #include "WavPackSampleDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +37,6 @@ struct SXCoreSampler::InternalData {
     ADSREnvelopeParameters filterEnvelopeParameters;
     ADSREnvelopeParameters pitchEnvelopeParameters;
     std::vector<std::unique_ptr<SamplerVoice>> voices;
-    FunctionTableOscillator vibratoLFO;
     SustainPedalLogic pedalLogic;
     std::array<float, kMIDINoteNumbers> noteFrequencies{};
 
@@ -85,8 +85,8 @@ int SXCoreSampler::init(double sampleRate) {
     data->ampEnvelopeParameters.updateSampleRate(stepRate);
     data->filterEnvelopeParameters.updateSampleRate(stepRate);
     data->pitchEnvelopeParameters.updateSampleRate(stepRate);
-    data->vibratoLFO.table().sinusoid(1.0f);
-    data->vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
+    vibratoLFO.table().sinusoid(1.0f);
+    vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
     for (auto& voice : data->voices) voice->init(sampleRate);
     setActiveVoices(0);
     voicesRestartVoiceLFO = false;
@@ -344,48 +344,81 @@ void SXCoreSampler::render(unsigned channelCount, unsigned sampleCount, float* o
     if (scope) render(scope, channelCount, sampleCount, outBuffers);
 }
 
-void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, unsigned sampleCount,
-                           float* outBuffers[]) {
-    float* left = outBuffers[0];
-    float* right = outBuffers[1];
-    const int frames = int(sampleCount);
-
-    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
+[[gnu::always_inline]] inline float SXCoreSampler::stepVibratoPitch() {
+    vibratoLFO.setFrequency(vibratoFrequencyValue);
     // Without depth the table's value is scaled to a zero, and adding a zero leaves the offset as it is (but for
     // an offset of -0, which a +0 would turn into +0): then only the phase moves on.
-    float pitch = pitchOffsetValue;
-    if (vibratoDepthValue == 0.0f && (pitchOffsetValue != 0.0f || !std::signbit(pitchOffsetValue)))
-        data->vibratoLFO.advance();
-    else
-        pitch = float(pitchOffsetValue + vibratoDepthValue * data->vibratoLFO.getSample());
-    const float cutoff = filterEnabled ? cutoffMultipleValue : -1.0f;
-    const bool monoLegato = monophonic && legato;
-    const bool stopping = stoppingAllVoices;
-    const float vintage = vintageFilterEnvelope ? 1.0f : 0.0f;
-    const float fourPole = fourPoleFilter ? 1.0f : 0.0f;
-    const float userCutoff = float(userCutoffValue);
-    handVoicesLFORestartSetting();
+    if (vibratoDepthValue == 0.0f && (pitchOffsetValue != 0.0f || !std::signbit(pitchOffsetValue))) {
+        vibratoLFO.advance();
+        return pitchOffsetValue;
+    }
+    return float(pitchOffsetValue + vibratoDepthValue * vibratoLFO.getSample());
+}
 
+SXCoreSampler::VoiceSettings SXCoreSampler::voiceSettings() const {
+    return {filterEnabled ? cutoffMultipleValue : -1.0f,
+            vintageFilterEnvelope ? 1.0f : 0.0f,
+            fourPoleFilter ? 1.0f : 0.0f,
+            float(userCutoffValue),
+            monophonic && legato,
+            stoppingAllVoices};
+}
+
+[[gnu::always_inline]] inline bool SXCoreSampler::renderVoiceChunk(int index, const VoiceSettings& settings,
+                                                                   float pitch, int frames, float* left,
+                                                                   float* right) {
+    SamplerVoice& voice = *data->voices[std::size_t(index)];
+    if (voice.noteNumber < 0) {
+        dropActive(index);
+        return false;
+    }
+    if (settings.stopping) {
+        voice.stop();
+        return true;
+    }
+    if (voice.prepToGetSamples(frames, masterVolumeValue, pitch, settings.cutoff, keyTrackingValue,
+                               cutoffEnvelopeStrengthValue, cutoffEnvelopeVelocityScalingValue, resonanceValue,
+                               pitchEnvelopeSemitonesValue, voiceVibratoDepthValue, voiceVibratoFrequencyValue,
+                               settings.vintage, settings.fourPole, settings.userCutoff)) {
+        voice.stop();
+        return true;
+    }
+    if (voice.getSamples(frames, left, right, fourPoleFilter) && !settings.monoLegato) voice.stop();
+    return true;
+}
+
+void SXCoreSampler::render(const RenderSideScope&, unsigned /*channelCount*/, unsigned sampleCount,
+                           float* outBuffers[]) {
+    const float pitch = stepVibratoPitch();
+    const VoiceSettings settings = voiceSettings();
+    handVoicesLFORestartSetting();
     // In voice order, as every voice was once walked: the sum adds up in the same order.
-    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
-        const int index = __builtin_ctzll(pending);
-        SamplerVoice& voice = *data->voices[std::size_t(index)];
-        if (voice.noteNumber < 0) {
-            dropActive(index);
-            continue;
+    for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1)
+        renderVoiceChunk(__builtin_ctzll(pending), settings, pitch, int(sampleCount), outBuffers[0], outBuffers[1]);
+}
+
+void SXCoreSampler::renderChunks(const RenderSideScope&, unsigned sampleCount, float* left, float* right) {
+    constexpr unsigned kChunk = SamplerVoice::kChunkFrames;
+    constexpr unsigned kRun = 32;   // chunks whose vibrato is stepped ahead at a time
+    const VoiceSettings settings = voiceSettings();
+    handVoicesLFORestartSetting();
+    for (unsigned from = 0; from < sampleCount; from += kRun * kChunk) {
+        const unsigned frames = std::min(sampleCount - from, kRun * kChunk);
+        const unsigned chunks = (frames + kChunk - 1) / kChunk;
+        // The sampler-wide vibrato moves on its own, whatever the voices do: its steps may come first.
+        float pitches[kRun];
+        for (unsigned c = 0; c < chunks; ++c) pitches[c] = stepVibratoPitch();
+        // Each chunk adds into frames of its own, so a voice may take all of its chunks before the next voice
+        // takes its own: every frame still gets the voices in voice order, as chunk by chunk.
+        for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
+            const int index = __builtin_ctzll(pending);
+            for (unsigned c = 0; c < chunks; ++c) {
+                const unsigned at = from + c * kChunk;
+                if (!renderVoiceChunk(index, settings, pitches[c], int(std::min(kChunk, sampleCount - at)),
+                                      left + at, right + at))
+                    break;
+            }
         }
-        if (stopping) {
-            voice.stop();
-            continue;
-        }
-        if (voice.prepToGetSamples(frames, masterVolumeValue, pitch, cutoff, keyTrackingValue,
-                                   cutoffEnvelopeStrengthValue, cutoffEnvelopeVelocityScalingValue, resonanceValue,
-                                   pitchEnvelopeSemitonesValue, voiceVibratoDepthValue, voiceVibratoFrequencyValue,
-                                   vintage, fourPole, userCutoff)) {
-            voice.stop();
-            continue;
-        }
-        if (voice.getSamples(frames, left, right, fourPoleFilter) && !monoLegato) voice.stop();
     }
 }
 
@@ -401,16 +434,15 @@ void SXCoreSampler::renderWithoutVoices() {
 }
 
 void SXCoreSampler::renderWithoutVoices(const RenderSideScope&) {
-    data->vibratoLFO.setFrequency(vibratoFrequencyValue);
-    data->vibratoLFO.advance();  // its value would go unheard
+    vibratoLFO.setFrequency(vibratoFrequencyValue);
+    vibratoLFO.advance();  // its value would go unheard
     handVoicesLFORestartSetting();
 }
 
 void SXCoreSampler::restWithoutVoices(unsigned chunkCount) {
     if (chunkCount == 0 || sampleDataChanges.load() != 0) return;
-    FunctionTableOscillator& vibrato = data->vibratoLFO;
-    vibrato.setFrequency(vibratoFrequencyValue);
-    for (unsigned i = 0; i < chunkCount; ++i) vibrato.advance();
+    vibratoLFO.setFrequency(vibratoFrequencyValue);
+    for (unsigned i = 0; i < chunkCount; ++i) vibratoLFO.advance();
     handVoicesLFORestartSetting();
 }
 

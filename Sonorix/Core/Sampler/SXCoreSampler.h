@@ -74,6 +74,10 @@ public:
     // each chunk does not enter again.
     void render(const RenderSideScope& held, unsigned channelCount, unsigned sampleCount, float* outBuffers[]);
     void renderWithoutVoices(const RenderSideScope& held);
+    // For a holder whose settings stay as they are for a run of chunks: what one render call per chunk does for
+    // `sampleCount` frames in a row (16 a chunk, the last one what is left), each voice taking its chunks in turn
+    // with its state at hand. A chunk's frames still get the voices added in voice order.
+    void renderChunks(const RenderSideScope& held, unsigned sampleCount, float* left, float* right);
     // renderWithoutVoices for a number of chunks in a row, with the vibrato's frequency as it is now, for a caller
     // that found no voice (hasNoVoice) and holds no scope: the vibrato and the voices' LFO-restart setting are
     // never touched by a sample-data change, so these need not hold one off; while one is under way the chunks
@@ -189,6 +193,21 @@ private:
     void loadSampleDataUnguarded(SXSampleDataDescriptor& sampleDataDescriptor);
     // Gives every voice the LFO-restart setting when it has changed since the voices last took it.
     void handVoicesLFORestartSetting();
+    // One chunk's pitch offset with the sampler-wide vibrato, which steps once.
+    float stepVibratoPitch();
+    // What every voice is rendered with in a chunk, taken from the settings once for a run of chunks.
+    struct VoiceSettings {
+        float cutoff;
+        float vintage;
+        float fourPole;
+        float userCutoff;
+        bool monoLegato;
+        bool stopping;
+    };
+    VoiceSettings voiceSettings() const;
+    // One voice's chunk of `frames` frames; false when the voice had already stopped (and is dropped).
+    bool renderVoiceChunk(int index, const VoiceSettings& settings, float pitch, int frames, float* left,
+                          float* right);
     void updateAmpEnvelopes();
     void updateFilterEnvelopes();
     void updatePitchEnvelopes();
@@ -201,15 +220,27 @@ private:
     void endSampleDataChange();
     class SampleDataChangeScope;
 
+    // What a sampler without voices reads and steps every segment (hasNoVoice, restWithoutVoices), together in
+    // one cache line: with many samplers resting, each would otherwise bring in several.
+    //
+    // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
+    // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
+    // that hasNoVoice may read it without entering.
+    alignas(64) std::atomic<uint64_t> activeVoices{0};
+    std::atomic<int> renderSideCalls{0};
+    std::atomic<int> sampleDataChanges{0};
+    float vibratoFrequencyValue = 5.0f;
+    bool restartVoiceLFOEnabled = false;
+    bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
+    SonorixCore::FunctionTableOscillator vibratoLFO;   // the sampler-wide vibrato, stepped once per chunk
+
     float currentSampleRate = 44100.0f;
     std::unique_ptr<InternalData> data;
     bool keyMapValid = false;
     bool filterEnabled = false;
-    bool restartVoiceLFOEnabled = false;
     float masterVolumeValue = 1.0f;
     float pitchOffsetValue = 0.0f;
     float vibratoDepthValue = 0.0f;
-    float vibratoFrequencyValue = 5.0f;
     float voiceVibratoDepthValue = 0.0f;
     float voiceVibratoFrequencyValue = 5.0f;
     float glideRateValue = 0.0f;
@@ -230,16 +261,8 @@ private:
     float pitchEnvelopeSemitonesValue = 0.0f;
     bool loopThroughReleaseEnabled = false;
     std::atomic<bool> stoppingAllVoices{false};
-    bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
-    // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
-    // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
-    // that hasNoVoice may read it without entering.
-    std::atomic<uint64_t> activeVoices{0};
     uint64_t activeVoiceBits() const { return activeVoices.load(std::memory_order_relaxed); }
     void setActiveVoices(uint64_t bits) { activeVoices.store(bits, std::memory_order_relaxed); }
     void markActive(int voiceIndex) { setActiveVoices(activeVoiceBits() | uint64_t(1) << voiceIndex); }
     void dropActive(int voiceIndex) { setActiveVoices(activeVoiceBits() & ~(uint64_t(1) << voiceIndex)); }
-
-    std::atomic<int> renderSideCalls{0};
-    std::atomic<int> sampleDataChanges{0};
 };

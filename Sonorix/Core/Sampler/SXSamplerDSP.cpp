@@ -310,6 +310,11 @@ void SXSamplerDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
             sampler.renderWithoutVoices(scope);
             continue;
         }
+        if (rampsStill && right) {
+            // Nothing changes the core's settings for the rest of the segment: its chunks in one call.
+            sampler.renderChunks(scope, frameCount - offset, left + t, right + t);
+            break;
+        }
         const uint32_t chunk = std::min(frameCount - offset, kChunkSize);
         float* outputs[2] = {left + t, right ? right + t : scratch};
         if (!right) std::fill_n(scratch, chunk, 0.0f);

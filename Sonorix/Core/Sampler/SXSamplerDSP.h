@@ -112,20 +112,16 @@ private:
     // Render thread (or while none renders): the setting's latest value into the core.
     void applySetting(AUParameterAddress address);
 
-    SXCoreSampler sampler;
-    SXLinearParameterRamp ramps[rampCount];
-    // The values stepRamps last gave the core (only it sets them there), and whether every ramp was still then.
-    float valuesInCore[rampCount] = {};
+    // What a segment without voices reads (rampsHeldInCore, voicesAfterProcess) comes before the core, in
+    // the room its cache-line alignment leaves there anyway.
+    //
+    // Whether every ramp was still when stepRamps last gave the core their values (valuesInCore).
     bool stillInCore = false;
     // Counts the ramp targets set (any thread); rampsHeldInCore found every ramp still when it stood at the
     // count seen, and nothing has stepped or jumped them since.
     std::atomic<uint32_t> rampTargetChanges{0};
     uint32_t rampTargetChangesSeen = 0;
     bool rampsFoundStill = false;
-    // The unramped settings as last asked for, by address (ramped addresses unused), as the core reports them,
-    // and whether a request to apply each is waiting.
-    std::array<std::atomic<float>, kSettingCount> settings;
-    std::array<std::atomic<bool>, kSettingCount> settingRequested;
     // Whether a voice played a note, and whether one added sound, at the end of the last process; known while
     // nothing that moves the voices (a note, a request) has come since, so that holdsNoSound need not enter the
     // core again to ask. A sample-data change that stops the voices leaves none, which hasNoVoice sees first.
@@ -134,6 +130,14 @@ private:
         bool sounding = false;
         bool audible = false;
     } voicesAfterProcess;
+    SXCoreSampler sampler;
+    SXLinearParameterRamp ramps[rampCount];
+    // The values stepRamps last gave the core (only it sets them there).
+    float valuesInCore[rampCount] = {};
+    // The unramped settings as last asked for, by address (ramped addresses unused), as the core reports them,
+    // and whether a request to apply each is waiting.
+    std::array<std::atomic<float>, kSettingCount> settings;
+    std::array<std::atomic<bool>, kSettingCount> settingRequested;
     // Stands in for a missing second output channel: the core always adds into two buffers.
     float scratch[kChunkSize] = {};
 };

@@ -190,6 +190,10 @@ inline void SamplerVoice::rampEnvelopeTo(float level, int frameCount) {
     if (frameCount < 1) {
         envelopeIncrement = 0.0f;
         envelopeGain = level;
+    } else if (frameCount == kChunkFrames) {
+        // A division by 16 and a product with 1/16 round the same real number to the same float; the product
+        // does not wait as long.
+        envelopeIncrement = (level - envelopeGain) * (1.0f / float(kChunkFrames));
     } else {
         envelopeIncrement = (level - envelopeGain) / float(frameCount);
     }
@@ -431,26 +435,39 @@ namespace {
 // addition adds the same multiple of u, exactly, and their total is one exact product. A step of exactly a half
 // spacing past a grid point rounds to even, which depends on the position: that case, a position below 1 or
 // from 2^52 up, and sums reaching the next power of two are left to the additions.
-inline double positionAfterEqualSteps(double index, double step, int steps) {
+//
+// What one addition adds depends only on the step and on the sign and exponent of the position (its binade),
+// so a voice keeps the last one found: a playhead stays in one binade for many chunks at one step.
+inline double equalStepAdded(uint64_t binade, double step) {
     constexpr double kNotTold = std::numeric_limits<double>::quiet_NaN();
-    if (!(index >= 1.0 && index < 0x1p52) || !(step >= 0.0)) return kNotTold;
-    const uint64_t exponentBits = std::bit_cast<uint64_t>(index) & (uint64_t(0x7ff) << 52);   // 2^e, biased
-    const double spacing = std::bit_cast<double>(exponentBits - (uint64_t(52) << 52));
-    const double top = std::bit_cast<double>(exponentBits + (uint64_t(1) << 52));
-    const double perSpacing = std::bit_cast<double>((uint64_t(2098) << 52) - exponentBits);   // 1 / spacing
+    // Positions from 1 up to 2^52: sign clear, biased exponent 1023 up to 1074.
+    if (binade < (uint64_t(1023) << 52) || binade >= (uint64_t(1075) << 52) || !(step >= 0.0)) return kNotTold;
+    const double spacing = std::bit_cast<double>(binade - (uint64_t(52) << 52));
+    const double perSpacing = std::bit_cast<double>((uint64_t(2098) << 52) - binade);   // 1 / spacing
     const double spacings = step * perSpacing;   // exact: a power of two
     if (!(spacings < 0x1p52)) return kNotTold;   // a step that large leaves the binade at once
     const double whole = double(int64_t(spacings));
     const double part = spacings - whole;   // exact
     if (part == 0.5) return kNotTold;
-    const double added = (part < 0.5 ? whole : whole + 1.0) * spacing;
-    // Rounding only ever moves a sum toward the exact one: were the exact one at or past the binade's top, so
-    // is this.
-    const double last = index + double(steps) * added;
-    return last < top ? last : kNotTold;
+    return (part < 0.5 ? whole : whole + 1.0) * spacing;
 }
 
 } // namespace
+
+// Inlined: advanceFrames calls it once a chunk for every unheard voice.
+[[gnu::always_inline]] inline double SamplerVoice::positionAfterEqualSteps(double index, double step,
+                                                                           int steps) {
+    constexpr uint64_t kSignAndExponent = uint64_t(0xfff) << 52;
+    const uint64_t binade = std::bit_cast<uint64_t>(index) & kSignAndExponent;
+    if (binade != stepCache.binade || std::bit_cast<uint64_t>(step) != stepCache.step) {
+        stepCache = {std::bit_cast<uint64_t>(step), binade, equalStepAdded(binade, step)};
+    }
+    // Rounding only ever moves a sum toward the exact one: were the exact one at or past the binade's top, so
+    // is this. (A NaN index or step leaves the binade unknown: the added amount is NaN, and so is the result.)
+    const double top = std::bit_cast<double>(binade + (uint64_t(1) << 52));
+    const double last = index + double(steps) * stepCache.added;
+    return last < top ? last : std::numeric_limits<double>::quiet_NaN();
+}
 
 // The serial part of renderFrames alone, with the same result: the level's ramp, the position's steps, its
 // loop and its end. Where a step of the level or of the position is known to come out the same each frame of

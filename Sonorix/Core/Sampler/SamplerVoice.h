@@ -8,6 +8,9 @@
 #include "SampleBuffer.h"
 #include "SamplePlayhead.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace SonorixCore {
 
 // Plays one note: reads a sample buffer with linear interpolation and looping, shapes it with the amplitude
@@ -80,7 +83,17 @@ private:
     template <bool Stereo, typename Filter>
     bool renderFrames(int frameCount, float* left, float* right, Filter* leftF, Filter* rightF);
 
+    // Where `steps` equal steps take the playhead, when that can be told without making them (else NaN).
+    double positionAfterEqualSteps(double index, double step, int steps);
+
     float pitchSemitonesApplied = 0.0f;   // semitones behind the current pitch multiplier
+    // What one step adds to a position of the binade (sign and exponent bits) at the step (its bits), as last
+    // worked out; NaN when the steps must be made one by one (as at first, for a NaN step's bits).
+    struct {
+        uint64_t step = ~uint64_t(0);
+        uint64_t binade = 0;
+        double added = std::numeric_limits<double>::quiet_NaN();
+    } stepCache;
 };
 
 } // namespace SonorixCore

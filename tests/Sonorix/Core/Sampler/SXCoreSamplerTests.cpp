@@ -307,6 +307,72 @@ TEST(SXCoreSamplerSound, AnUnheardSamplerFollowsItsNotesAsOneHeardAllAlong) {
     }
 }
 
+TEST(SXCoreSamplerSound, ARunOfChunksInOneCallSoundsAsOneCallPerChunk) {
+    // renderChunks lets each voice take its chunks in turn; every frame must still get the same voices' values
+    // added in the same order, and every voice and the vibrato end where chunk by chunk leaves them. Runs of odd
+    // lengths and longer than the vibrato is stepped ahead for; notes start, are released, run out and are
+    // stopped between runs.
+    struct Case {
+        const char* name;
+        std::function<void(SXCoreSampler&)> set;
+        bool heard = true;
+    };
+    const Case cases[] = {
+        {"plain", [](SXCoreSampler&) {}},
+        {"vibratos and bend", [](SXCoreSampler& c) {
+             c.setVibratoDepth(0.4f), c.setVibratoFrequency(6.3f), c.setPitchOffset(0.7f);
+             c.setVoiceVibratoDepth(0.3f), c.setVoiceVibratoFrequency(4.1f);
+         }},
+        {"mono legato with glide", [](SXCoreSampler& c) {
+             c.setMonophonic(true), c.setLegato(true), c.setGlideRate(0.3f);
+         }},
+        {"filter, short release, unheard", [](SXCoreSampler& c) {
+             c.setFilterEnabled(true), c.setCutoffMultiple(1.5f), c.setResonance(2.0f);
+             c.setADSRReleaseDurationSeconds(0.01f), c.setMasterVolume(0.0f);
+         }, false},
+    };
+    const unsigned runs[] = {64, 37, 1, 600, 16, 512, 5, 1100, 64, 300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A recording that ends (no loop) in about half a second, so that voices run out within runs.
+        CoreFixture perChunk(saw(110.0, kRate, 20000)), inRuns(saw(110.0, kRate, 20000));
+        for (CoreFixture* f : {&perChunk, &inRuns}) c.set(f->core);
+        float loudest = 0.0f;
+        for (int round = 0; round < 6; ++round) {
+            for (unsigned frames : runs) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", run of " << frames);
+                for (CoreFixture* f : {&perChunk, &inRuns}) {
+                    if (frames == 37) f->core.playNote(unsigned(50 + 3 * round), 100);
+                    if (frames == 1) f->core.playNote(unsigned(57 + round), 80);
+                    if (frames == 512) f->core.stopNote(unsigned(50 + 3 * round), false);
+                    if (frames == 5 && round == 4) f->core.stopAllVoices();
+                    if (frames == 5 && round == 5) f->core.restartVoices();
+                }
+                const Stereo want = render(perChunk.core, int(frames));
+                loudest = std::max(loudest, peak(want.left));
+                Stereo got{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
+                {
+                    const SXCoreSampler::RenderSideScope scope(inRuns.core);
+                    inRuns.core.renderChunks(scope, frames, got.left.data(), got.right.data());
+                }
+                ASSERT_EQ(0, std::memcmp(got.left.data(), want.left.data(), sizeof(float) * frames));
+                ASSERT_EQ(0, std::memcmp(got.right.data(), want.right.data(), sizeof(float) * frames));
+                for (int i = 0; i < SXCoreSampler::kMaxPolyphony; ++i) {
+                    const SamplerVoice& a = perChunk.voice(i);
+                    const SamplerVoice& b = inRuns.voice(i);
+                    ASSERT_EQ(a.noteNumber, b.noteNumber) << i;
+                    ASSERT_EQ(std::bit_cast<uint64_t>(a.playhead.index), std::bit_cast<uint64_t>(b.playhead.index));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(a.envelopeGain), std::bit_cast<uint32_t>(b.envelopeGain));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(a.vibratoLFO.currentPhase()),
+                              std::bit_cast<uint32_t>(b.vibratoLFO.currentPhase()));
+                }
+                ASSERT_EQ(perChunk.core.hasSoundingVoice(), inRuns.core.hasSoundingVoice());
+            }
+        }
+        EXPECT_EQ(loudest > 0.05f, c.heard);
+    }
+}
+
 TEST(SXCoreSamplerSound, FundamentalOfPlayedNotes) {
     const int notes[] = {33, 40, 45, 52, 57, 64, 69};
     for (int note : notes) {
