@@ -42,7 +42,7 @@ Subhowl::Subhowl()
       masterAmplifier_(SXBooster::make(nullptr, 1)),
       finalDCBlock_(SXDCBlock::make()),
       ampTracker_(SXAmplitudeTracker::make(nullptr, 10, 1, [](bool) {})) {
-    for (int64_t index = 0, count = int64_t(core_->samplers().size()); index < count; ++index) loadSound(index);
+    for (int64_t index = 0, count = int64_t(core_->samplers().size()); index < count; ++index) reloadSample(index);
     setupRouting();
     setDefaults();
     ampTracker_->start();
@@ -66,7 +66,11 @@ void Subhowl::stop(uint8_t noteNumber, uint8_t channel, uint64_t offset) {
 void Subhowl::loadSound(int64_t index) {
     setEnablePlayback(false);
     for (int note = 0; note <= 127; ++note) sendToSamplers(*core_, noteOffMessage(uint8_t(note), 0, 0));
+    reloadSample(index);
+}
 
+void Subhowl::reloadSample(int64_t index) {
+    setEnablePlayback(false);
     const auto& samplers = core_->samplers();
     const bool inBank = index >= 0 && index < int64_t(samplers.size());
     if (inBank) samplers[std::size_t(index)]->stopAllVoices();

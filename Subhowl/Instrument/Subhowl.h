@@ -65,6 +65,10 @@ public:
                     double loopStartFraction, double attack, double decay, double sustain, double release);
 
 private:
+    // loadSound's work after its note-offs. A new instrument loads every sound this way: its samplers sound nothing
+    // yet, and 128 note-offs per sound to every sampler would only wait in the samplers' event queues.
+    void reloadSample(int64_t index);
+
     std::string uid_;
     std::shared_ptr<GeneratorBank> core_;
     std::shared_ptr<SXMixer> layerMixer_;

@@ -28,22 +28,21 @@ double residentBytes() {
 
 }  // namespace
 
-// Disabled until a further instance costs at most 3 MB: it still costs about 3.35 MB, most of it the samplers'
-// voices (about 710 KB), the event queues' pages that the first cycles' events touch (about 1 MB), the
-// decimators' delay lines (about 375 KB), the parameter trees (about 200 KB) and the test host's own buffers
-// (about 190 KB).
-TEST(SubhowlPluginMemory, DISABLED_FurtherInstancesShareTheWaves) {
+// Most of what a further instance costs: the samplers' voices, the event queues' pages that the cycles' events
+// touch, the decimators' delay lines, the parameter trees and the test host's own buffers.
+TEST(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
 #endif
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     std::vector<std::unique_ptr<LV2TestInstance>> synths;
-    // Each instance plays a note, so that its voices and buffers are touched, not just reserved.
+    // Each instance plays a note for a second, so that its voices, buffers and delay lines (written all round in
+    // half a second) are touched, not just reserved.
     auto addInstance = [&] {
         synths.push_back(std::make_unique<LV2TestInstance>(host, kRate));
         ASSERT_TRUE(synths.back()->valid());
         synths.back()->noteOn(0, 36);
-        synths.back()->render(4800);
+        synths.back()->render(48000);
     };
     addInstance();
     const double afterFirst = residentBytes();
