@@ -50,16 +50,24 @@ TEST_F(SubhowlPluginThreadingTest, TwoInstancesRenderOnTwoThreadsWhileAThirdIsMa
     // the thread that makes it).
     std::vector<std::string> seenByAScreen;  // no lock: main-queue state
     auto& center = LocalNotificationCenter::shared()->center();
+    std::atomic<int> announced{0};  // only for the loop below to wait on: the main queue runs when it runs
     std::vector<NotificationCenter::ObserverToken> tokens;
     for (const auto& name : {LocalNotificationCenter::modWheelViaMIDI(), LocalNotificationCenter::pitchBendViaMIDI(),
                              LocalNotificationCenter::midiController()})
-        tokens.push_back(center.addObserver(name, nullptr, [&](const Notification& n) { seenByAScreen.push_back(n.name); }));
+        tokens.push_back(center.addObserver(name, nullptr, [&](const Notification& n) {
+            seenByAScreen.push_back(n.name);
+            announced.fetch_add(1, std::memory_order_relaxed);
+        }));
 
     std::atomic<bool> stop{false};
     std::atomic<long> firstCalls{0}, secondCalls{0};
     std::thread firstAudio([&] { renderUntil(*first, stop, firstCalls); });
     std::thread secondAudio([&] { renderUntil(*second, stop, secondCalls); });
-    for (int round = 0; round < 3 || firstCalls.load() < 20 || secondCalls.load() < 20; ++round) {
+    // What the audio threads announce reaches the main queue later: the host goes on until some has arrived.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 3 || firstCalls.load() < 20 || secondCalls.load() < 20 ||
+                        (announced.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < deadline);
+         ++round) {
         auto third = makeRig(96000);
         ASSERT_TRUE(third->instance);
         third->add(0, {0x90, 40, 90});
