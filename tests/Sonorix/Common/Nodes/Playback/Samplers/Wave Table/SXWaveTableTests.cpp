@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -21,11 +23,13 @@ protected:
 
     // A file whose frames hold their own index (scaled), the second channel the negated index.
     std::shared_ptr<SXAudioFile> rampFile(uint32_t frames, uint32_t channels = 1, float scale = 1) {
+        // The temporary folder is shared by the tests running side by side, each in a process of its own.
         SXAudioFile::ChannelData data(channels, std::vector<float>(frames));
         for (uint32_t c = 0; c < channels; ++c)
             for (uint32_t i = 0; i < frames; ++i) data[c][i] = (c == 1 ? -scale : scale) * float(i) / 8192.0f;
         auto written = SXAudioFile::createFileFromFloats(data, SXAudioFile::BaseDirectory::temp,
-                                                         "wave-table-" + std::to_string(files.size()));
+                                                         "wave-table-" + std::to_string(::getpid()) + "-" +
+                                                             std::to_string(files.size()));
         const auto url = written->url();
         written.reset();
         files.push_back(url);
