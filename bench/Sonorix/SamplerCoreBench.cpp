@@ -77,13 +77,19 @@ void SamplerCore(benchmark::State& state) {
 
 // Samplers that follow their notes unheard (master volume 0), as the instrument's unselected sounds do: the cost
 // of keeping each voice's place, per voice-frame.
-void SamplerCoreUnheard(benchmark::State& state) {
+// With `decaying`, the notes fade through a long decay to silence as the instrument's own sounds do, so each
+// voice's level ramps every chunk.
+void SamplerCoreUnheard(benchmark::State& state, bool decaying) {
     const int voices = int(state.range(0));
     const int frames = int(state.range(1));
     std::vector<float> recording = sawRecording();
     SXCoreSampler core;
     loadRecording(core, recording);
     core.setMasterVolume(0.0f);
+    if (decaying) {
+        core.setADSRDecayDurationSeconds(30.0f);
+        core.setADSRSustainFraction(0.0f);
+    }
     for (int v = 0; v < voices; ++v) core.playNote(unsigned(30 + v), 100);
 
     std::vector<float> left(frames), right(frames);
@@ -150,4 +156,5 @@ void referenceArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(SamplerCore)->Apply(coreArguments);
 BENCHMARK(LinearInterpolationReference)->Apply(referenceArguments);
-BENCHMARK(SamplerCoreUnheard)->Apply(referenceArguments);
+BENCHMARK_CAPTURE(SamplerCoreUnheard, sustained, false)->Apply(referenceArguments);
+BENCHMARK_CAPTURE(SamplerCoreUnheard, decaying, true)->Apply(referenceArguments);

@@ -1,10 +1,13 @@
 #include "SamplerVoice.h"
 
+#include "EqualSteps.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -426,33 +429,6 @@ bool SamplerVoice::isInaudible(bool fourPole) const {
                     : leftFilter.isAtRest() && rightFilter.isAtRest();
 }
 
-namespace {
-
-// Where `steps` additions of `step` one after the other take a position, when that can be told without making
-// them; NaN when it cannot. Doubles from 2^e up to 2^(e+1) lie u = 2^(e-52) apart. A position in there plus a
-// step of (q + r)·u, r the fraction of a spacing, rounds to the position plus q·u for r below a half and plus
-// (q + 1)·u above it, whichever grid point the position is: as long as every sum stays below 2^(e+1), each
-// addition adds the same multiple of u, exactly, and their total is one exact product. A step of exactly a half
-// spacing past a grid point rounds to even, which depends on the position: that case, a position below 1 or
-// from 2^52 up, and sums reaching the next power of two are left to the additions.
-//
-// What one addition adds depends only on the step and on the sign and exponent of the position (its binade),
-// so a voice keeps the last one found: a playhead stays in one binade for many chunks at one step.
-inline double equalStepAdded(uint64_t binade, double step) {
-    constexpr double kNotTold = std::numeric_limits<double>::quiet_NaN();
-    // Positions from 1 up to 2^52: sign clear, biased exponent 1023 up to 1074.
-    if (binade < (uint64_t(1023) << 52) || binade >= (uint64_t(1075) << 52) || !(step >= 0.0)) return kNotTold;
-    const double spacing = std::bit_cast<double>(binade - (uint64_t(52) << 52));
-    const double perSpacing = std::bit_cast<double>((uint64_t(2098) << 52) - binade);   // 1 / spacing
-    const double spacings = step * perSpacing;   // exact: a power of two
-    if (!(spacings < 0x1p52)) return kNotTold;   // a step that large leaves the binade at once
-    const double whole = double(int64_t(spacings));
-    const double part = spacings - whole;   // exact
-    if (part == 0.5) return kNotTold;
-    return (part < 0.5 ? whole : whole + 1.0) * spacing;
-}
-
-} // namespace
 
 // Inlined: advanceFrames calls it once a chunk for every unheard voice.
 [[gnu::always_inline]] inline double SamplerVoice::positionAfterEqualSteps(double index, double step,
@@ -484,12 +460,17 @@ bool SamplerVoice::advanceFrames(int n) {
     float level = envelopeGain;
     int rampLeft = rampFramesLeft;
     // A level that one more increment leaves bit for bit as it is (a ramp to where it stands) stays so for
-    // every further one; and a position whose n steps land at or below both the loop's end and the end point
-    // meets neither on the way, moving forward.
-    if (rampLeft < 1 || std::bit_cast<uint32_t>(level + envelopeIncrement) == std::bit_cast<uint32_t>(level)) {
+    // every further one, and a ramp whose increments all add the same multiple of a spacing ends where their
+    // product takes it; a position whose n steps land at or below both the loop's end and the end point meets
+    // neither on the way, moving forward.
+    std::optional<float> levelAfter = level;
+    if (rampLeft >= 1 && std::bit_cast<uint32_t>(level + envelopeIncrement) != std::bit_cast<uint32_t>(level))
+        levelAfter = levelAfterEqualSteps(level, envelopeIncrement, std::min(rampLeft, n));
+    if (levelAfter) {
         const double last = positionAfterEqualSteps(index, step, n);
         if (last <= wrapAbove && last <= endPoint) {
             playhead.index = last;
+            envelopeGain = *levelAfter;
             if (rampLeft >= 1) rampFramesLeft = std::max(rampLeft - n, 0);
             return false;
         }

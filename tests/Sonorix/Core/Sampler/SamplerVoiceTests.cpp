@@ -1,10 +1,12 @@
 #include "SamplerVoice.h"
+#include "EqualSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -124,11 +126,13 @@ TEST(SamplerVoice, AnUnheardVoiceKeepsItsPlaceBitForBitWithAHeardOne) {
     // heard voice is. Positions and steps around what makes a playhead's additions come out alike frame after
     // frame: a step half a double spacing past the grid (600 lies in [512, 1024), spaced 2^-43), positions
     // crossing a power of two, starting at 0 or below 1, a step too small to move the position, none, a long
-    // one, a loop and the end point inside a chunk; the level ramping through an attack and a release.
+    // one, a loop and the end point inside a chunk; the level ramping through an attack and a release, short
+    // ones and long ones whose increments cross many powers of two, up and down.
     struct Case {
         const char* name;
         double index, increment;
         bool looping;
+        float attack = 5.0f, decay = 0.0f, sustain = 1.0f, release = 7.0f;
     };
     const Case cases[] = {
         {"half a spacing", 600.0, 1.0 + 0x1p-44, false},
@@ -141,6 +145,8 @@ TEST(SamplerVoice, AnUnheardVoiceKeepsItsPlaceBitForBitWithAHeardOne) {
         {"long steps", 100.0, 37.53, false},
         {"looping", 0.0, 1.9, true},
         {"to the end", 30000.0, 2.5, false},
+        {"slow attack, decay and release", 100.0, 1.37, false, 90.0f, 60.0f, 0.3f, 150.0f},
+        {"slow ramps while looping", 0.0, 1.9, true, 40.0f, 170.0f, 0.01f, 90.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +158,10 @@ TEST(SamplerVoice, AnUnheardVoiceKeepsItsPlaceBitForBitWithAHeardOne) {
         b.endPoint = 32767.0f;
         VoiceRig heard, unheard;
         for (VoiceRig* rig : {&heard, &unheard}) {
-            rig->amp.attackSamples = 5.0f;
-            rig->amp.releaseSamples = 7.0f;
+            rig->amp.attackSamples = c.attack;
+            rig->amp.decaySamples = c.decay;
+            rig->amp.sustainFraction = c.sustain;
+            rig->amp.releaseSamples = c.release;
             rig->voice.ampEnvelope.updateParams();
             rig->voice.start(60, 44100.0f, 261.626f, 1.0f, &b, true, false);
             rig->voice.playhead.index = c.index;
@@ -263,4 +271,40 @@ TEST(SamplerVoice, MonoAndTwinStereoRecordingsFilterAlike) {
         }
         EXPECT_GT(std::fabs(mono.left[15]), 0.0f);
     }
+}
+
+TEST(EqualSteps, AToldLevelIsWhereTheAdditionsTakeIt) {
+    // Levels and increments drawn across binades and sizes, up and down, plus the edges that decide: a level on
+    // its power of two going down, one a spacing below the next going up, half-spacing increments (ties), and
+    // increments too small to move. Whenever a level is told, it must be the serial additions' result bit for
+    // bit; the usual envelope ramp must be told.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> exponent(-20.0f, 1.0f), unit(0.0f, 1.0f);
+    struct Draw {
+        float level, increment;
+        int steps;
+    };
+    std::vector<Draw> draws = {
+        {1.0f, -0x1p-30f, 16}, {1.0f, -0x1p-25f, 16}, {1.0f, -0x1p-23f * 0.3f, 1}, {1.0f, -0x1p-23f * 0.3f, 0}, {1.0f, -0x1p-24f, 1}, {std::nextafter(2.0f, 0.0f), 0x1p-24f, 1},
+        {0.75f, 0x1p-25f, 16}, {0.75f, 0x1p-24f * 1.5f, 16}, {0.5f, 0.0f, 16}, {0.3f, -0.01f, 16},
+        {0.3f, 0.01f, 0}, {0.0f, 0.01f, 16}, {-0.3f, 0.01f, 16}, {1e-39f, 1e-40f, 4},
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const float level = std::exp2(exponent(rng)) * (1.0f + unit(rng));
+        const float size = std::exp2(-float(rng() % 40));
+        const float increment = (rng() % 2 ? size : -size) * level * unit(rng);
+        draws.push_back({level, increment, int(rng() % 17)});
+    }
+    int told = 0;
+    for (const Draw& d : draws) {
+        const auto quick = levelAfterEqualSteps(d.level, d.increment, d.steps);
+        if (!quick) continue;
+        ++told;
+        float serial = d.level;
+        for (int k = 0; k < d.steps; ++k) serial += d.increment;
+        ASSERT_EQ(std::bit_cast<uint32_t>(*quick), std::bit_cast<uint32_t>(serial))
+            << d.level << " + " << d.steps << " x " << d.increment;
+    }
+    EXPECT_GT(told, int(draws.size()) / 2);
+    EXPECT_TRUE(levelAfterEqualSteps(0.3f, (0.29f - 0.3f) / 16.0f, 16));   // a chunk of a decay
 }
