@@ -6,7 +6,8 @@
 // Single-precision arctangents of several floats at once that equal, lane for lane and bit for bit, what the C
 // library's scalar atanf returns on this platform (checked over every one of the 2^32 floats by the tool
 // bench/Sonorix/ArctangentsExhaustiveCheck.cpp, under the default floating-point environment and with
-// denormals flushed; NaNs come back as x + x, as the library gives them).
+// denormals flushed; NaNs come back as x + x, as the library gives them). A C library with another arctangent
+// would part from it: the unit tests compare a stride of floats with the library at hand.
 //
 // The library's routine is the classic one: |x| is reduced by an interval (below 7/16, 11/16, 19/16, 39/16, or
 // beyond) to a small argument about 0, 0.5, 1, 1.5 or infinity, whose arctangent is an odd polynomial split
@@ -91,7 +92,9 @@ template <typename Floats>
 
     const Floats z = r * r;
     const Floats w = z * z;
-    const Floats odd = z * (c(kT[0]) + w * (c(kT[2]) + w * (c(kT[4]) + w * (c(kT[6]) + w * (c(kT[8]) + w * c(kT[10]))))));
+    // The odd and even halves of the polynomial, each by Horner's rule in w = z^2.
+    const Floats odd =
+        z * (c(kT[0]) + w * (c(kT[2]) + w * (c(kT[4]) + w * (c(kT[6]) + w * (c(kT[8]) + w * c(kT[10]))))));
     const Floats even = w * (c(kT[1]) + w * (c(kT[3]) + w * (c(kT[5]) + w * (c(kT[7]) + w * c(kT[9])))));
     const Floats tail = r * (odd + even);
 
