@@ -37,39 +37,48 @@ float RageProcessor::doRage(float x, float positiveShape, float negativeShape) {
 
 namespace {
 
-// One vector of samples through the stages: gain, then each stage's shape, arctangent and normaliser, with the
-// first stage's sign turned. The block arctangent gives the library's arctangent lane by lane.
-template <typename Floats>
-[[gnu::always_inline]] inline void saturateLanes(Floats& x, const Floats& gain, const Floats& shape,
-                                                 const Floats& normaliser, int32_t stages) {
-    x = x * gain;
-    for (int32_t i = 0; i < stages; ++i) {
-        x = Arctangents::of(x * shape) * normaliser;
-        if (i % 2 == 0) x = -x;
-    }
-}
-
-// A run, a vector of samples at a time; the last, partial one padded with zeros.
-template <typename Floats>
-[[gnu::always_inline]] inline void saturateRunOf(const float* source, float gain, float shape, float normaliser,
-                                                 int32_t stages, float* destination, uint32_t count) {
-    using Arctangents::splat;
+// One stage over a run, a vector of samples at a time (the last, partial one padded with zeros): each sample's
+// shape, arctangent and normaliser, its sign turned if asked; the first stage takes the source times the gain.
+// Stage by stage rather than sample by sample, so that the arctangent's constants stay put across the run. The
+// block arctangent gives the library's arctangent lane by lane.
+template <typename Floats, bool First>
+[[gnu::always_inline]] inline void saturateStage(const float* from, float* to, uint32_t count, const Floats& gain,
+                                                 const Floats& shape, const Floats& normaliser, bool turn) {
     constexpr uint32_t lanes = Arctangents::kLanes<Floats>;
-    const Floats gains = splat<Floats>(gain), shapes = splat<Floats>(shape), normalisers = splat<Floats>(normaliser);
+    const auto step = [&](Floats& x) __attribute__((always_inline)) {
+        if constexpr (First) x = x * gain;
+        x = Arctangents::of(x * shape) * normaliser;
+        if (turn) x = -x;
+    };
     uint32_t done = 0;
     for (; done + lanes <= count; done += lanes) {
         Floats x;
-        std::memcpy(&x, source + done, sizeof x);
-        saturateLanes(x, gains, shapes, normalisers, stages);
-        std::memcpy(destination + done, &x, sizeof x);
+        std::memcpy(&x, from + done, sizeof x);
+        step(x);
+        std::memcpy(to + done, &x, sizeof x);
     }
     if (done < count) {
         const std::size_t rest = (count - done) * sizeof(float);
         Floats x{};
-        std::memcpy(&x, source + done, rest);
-        saturateLanes(x, gains, shapes, normalisers, stages);
-        std::memcpy(destination + done, &x, rest);
+        std::memcpy(&x, from + done, rest);
+        step(x);
+        std::memcpy(to + done, &x, rest);
     }
+}
+
+template <typename Floats>
+[[gnu::always_inline]] inline void saturateRunOf(const float* source, float gain, float shape, float normaliser,
+                                                 int32_t stages, float* destination, uint32_t count) {
+    using Arctangents::splat;
+    const Floats gains = splat<Floats>(gain), shapes = splat<Floats>(shape), normalisers = splat<Floats>(normaliser);
+    if (stages <= 0) {
+        for (uint32_t i = 0; i < count; ++i) destination[i] = source[i] * gain;
+        return;
+    }
+    // The first stage turns the sign.
+    saturateStage<Floats, true>(source, destination, count, gains, shapes, normalisers, true);
+    for (int32_t i = 1; i < stages; ++i)
+        saturateStage<Floats, false>(destination, destination, count, gains, shapes, normalisers, i % 2 == 0);
 }
 
 void saturateFourAtATime(const float* source, float gain, float shape, float normaliser, int32_t stages,
