@@ -12,9 +12,9 @@
 // The library's routine is the classic one: |x| is reduced by an interval (below 7/16, 11/16, 19/16, 39/16, or
 // beyond) to a small argument about 0, 0.5, 1, 1.5 or infinity, whose arctangent is an odd polynomial split
 // into an even and an odd half, added to the interval's arctangent kept as a high and a low part. Here every
-// lane takes each interval's float operations in the library's order, with masks where the routine branches:
-// the numerators and denominators of the reductions are chosen before one division, the interval's constants
-// before the sum. Nothing is fused: the build makes plain multiplies and adds, as the library does.
+// lane takes each interval's float operations in the library's order, with look-ups where the routine branches:
+// the reductions' constants are chosen before one division, the interval's arctangent before the sum. Nothing
+// is fused: the build makes plain multiplies and adds, as the library does.
 namespace Arctangents {
 
 // Four and eight floats side by side; `of` takes either (the eight only where the processor has 256-bit lanes).
@@ -60,6 +60,21 @@ constexpr int32_t kInfinity = 0x7f800000;        // above: NaN
 
 }  // namespace detail
 
+// A value for each lane by the interval its |x| lies in, of the five in `values`. `below` holds, for each bound
+// from 7/16 up, all ones in the lanes under it.
+template <typename Floats, typename Words>
+[[gnu::always_inline]] inline Floats pick(const Words (&below)[4], const float (&values)[5]) {
+    if constexpr (kLanes<Floats> == 8) {
+        // A look-up in a register: the interval's number is the count of bounds at or under |x|.
+        const Words interval = 4 + below[0] + below[1] + below[2] + below[3];
+        const Floats table = {values[0], values[1], values[2], values[3], values[4], 0, 0, 0};
+        return __builtin_shuffle(table, interval);
+    } else {
+        const auto c = [&](int i) { return splat<Floats>(values[i]); };
+        return below[0] ? c(0) : below[1] ? c(1) : below[2] ? c(2) : below[3] ? c(3) : c(4);
+    }
+}
+
 template <typename Floats>
 [[gnu::always_inline]] inline Floats of(Floats x) {
     using namespace detail;
@@ -73,22 +88,17 @@ template <typename Floats>
     const Words magnitude = word & kMagnitude;
     const Words sign = word & kSign;
     const Floats ax = asFloats(magnitude);
-    const Words nearZero = magnitude < kNearZero;
-    const Words nearHalf = magnitude < kNearHalf;
-    const Words nearOne = magnitude < kNearOne;
-    const Words nearOneAndHalf = magnitude < kNearOneAndHalf;
+    const Words below[4] = {magnitude < kNearZero, magnitude < kNearHalf, magnitude < kNearOne,
+                            magnitude < kNearOneAndHalf};
 
-    // The reduced argument: x itself about 0 (x / 1 is x), (2|x| - 1) / (|x| + 2) about 0.5, (|x| - 1) / (|x| + 1)
-    // about 1, (|x| - 1.5) / (|x| * 1.5 + 1) about 1.5, -1 / |x| towards infinity.
-    Floats numerator = nearOneAndHalf ? ax - c(1.5f) : c(-1.0f);
-    Floats denominator = nearOneAndHalf ? ax * c(1.5f) + c(1.0f) : ax;
-    numerator = nearOne ? ax - c(1.0f) : numerator;
-    denominator = nearOne ? ax + c(1.0f) : denominator;
-    numerator = nearHalf ? (ax + ax) - c(1.0f) : numerator;
-    denominator = nearHalf ? ax + c(2.0f) : denominator;
-    numerator = nearZero ? x : numerator;
-    denominator = nearZero ? c(1.0f) : denominator;
-    const Floats r = numerator / denominator;
+    // The reduced argument (a|x| - b) / (b|x| + a): |x| / 1 about 0, (2|x| - 1) / (|x| + 2) about 0.5,
+    // (|x| - 1) / (|x| + 1) about 1, (|x| - 1.5) / (1.5|x| + 1) about 1.5, -1 / |x| towards infinity. The products
+    // by 1 and 0, the sums with 0 and twice |x| as 2|x| are exact, so each interval gets the library's values. The
+    // arctangent is odd, each operation below rounding alike either side of zero: |x| is taken, x's sign put
+    // back at the end.
+    const Floats a = pick<Floats>(below, {1, 2, 1, 1, 0});
+    const Floats b = pick<Floats>(below, {0, 1, 1, 1.5f, 1});
+    const Floats r = (ax * a - b) / (ax * b + a);
 
     const Floats z = r * r;
     const Floats w = z * z;
@@ -98,10 +108,10 @@ template <typename Floats>
     const Floats even = w * (c(kT[1]) + w * (c(kT[3]) + w * (c(kT[5]) + w * (c(kT[7]) + w * c(kT[9])))));
     const Floats tail = r * (odd + even);
 
-    const Floats high = nearHalf ? c(kHigh[0]) : nearOne ? c(kHigh[1]) : nearOneAndHalf ? c(kHigh[2]) : c(kHigh[3]);
-    const Floats low = nearHalf ? c(kLow[0]) : nearOne ? c(kLow[1]) : nearOneAndHalf ? c(kLow[2]) : c(kLow[3]);
-    const Floats reduced = asFloats(asWords(high - ((tail - low) - r)) ^ sign);
-    Floats result = nearZero ? r - tail : reduced;
+    // About 0 the library gives r - tail: with a high and low part of 0 the sum below is 0 - (tail - r), the same.
+    const Floats high = pick<Floats>(below, {0, kHigh[0], kHigh[1], kHigh[2], kHigh[3]});
+    const Floats low = pick<Floats>(below, {0, kLow[0], kLow[1], kLow[2], kLow[3]});
+    Floats result = asFloats(asWords(high - ((tail - low) - r)) ^ sign);
     result = magnitude < kTiny ? x : result;
     result = magnitude >= kLarge ? asFloats(asWords(c(kHalfPi)) ^ sign) : result;
     return magnitude > kInfinity ? x + x : result;
