@@ -56,11 +56,15 @@ const std::vector<Setup>& setups() {
         {"Distortion_AsDecimator", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
         // As the instrument leaves its crusher and bit-depth degrader: every mix at 0, no decimation, no rounding,
-        // the ring modulation kept off.
+        // the ring modulation kept off; fed silence, and (playing) the tone.
         {"Distortion_InstrumentDefault", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
           {D::DelayMix, 0}},
-         true},
+         true, true},
+        {"Distortion_InstrumentDefaultPlaying", make<D>, BuiltInEffectRegistry::distortionDescription,
+         {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
+          {D::DelayMix, 0}},
+         false, true},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
         // As the instrument's master low-pass sits by default: wide open.

@@ -2,8 +2,10 @@
 // while gains move, then saturation and filtering), at a stronger drive and at the instrument's own settings,
 // and its unit's whole render call (input pull, parameter events, kernel). See StereoFrameBench.h for the
 // measure and its reference. Two plain loops give the kernel's scale: one biquad per channel, and the four
-// arctangents per frame its saturation must call whatever else it saves.
+// arctangents per frame of its saturation by the library's calls; beside them, the block form the kernel makes
+// the same arctangents in.
 
+#include "RageProcessor.h"
 #include "SXRhinoGuitarProcessor.h"
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 #include "SXRhinoGuitarProcessorDSPKernel.h"
@@ -76,6 +78,17 @@ void Chain_Reference_TwoArctangentsPerChannel(benchmark::State& state) {
     });
 }
 BENCHMARK(Chain_Reference_TwoArctangentsPerChannel);
+
+// The same two stages as the kernel runs them: a run at a time through the block arctangent, whose results are
+// the library's to the bit.
+void Chain_Saturation_TwoArctangentsPerChannel(benchmark::State& state) {
+    RageProcessor rage{int32_t(kRate)};
+    rage.setShape(6);
+    measure(state, [&](Block& b) {
+        for (std::size_t c = 0; c < 2; ++c) rage.saturateRun(b.input[c].data(), 5, b.output[c].data(), kBlock);
+    });
+}
+BENCHMARK(Chain_Saturation_TwoArctangentsPerChannel);
 
 void Chain_Unit_GuitarProcessor(benchmark::State& state) {
     auto unit = std::make_shared<SXRhinoGuitarProcessorAudioUnit>(SXRhinoGuitarProcessor::ComponentDescription(), 0);

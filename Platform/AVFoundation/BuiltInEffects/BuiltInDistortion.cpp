@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -256,6 +257,98 @@ uint32_t feedbackOnly(float* const (&lines)[Channels], const float* const (&inpu
     return loud;
 }
 
+using Floats = float __attribute__((vector_size(16)));
+using Words = int32_t __attribute__((vector_size(16)));
+constexpr uint32_t kLanes = 4;
+
+inline Floats splat(float v) noexcept { return Floats{v, v, v, v}; }
+inline bool anySet(Words m) noexcept { return std::bit_cast<unsigned __int128>(m) != 0; }
+inline bool allSet(Words m) noexcept { return std::bit_cast<unsigned __int128>(~m) == 0; }
+// A position `n` on along a line of `length`, `n` at most one length.
+inline std::size_t movedOn(std::size_t position, std::size_t n, std::size_t length) noexcept {
+    return position + n >= length ? position + n - length : position + n;
+}
+
+// feedbackOnly's run for a delay of four frames and a fraction of the fifth (the stage's default of 0.1 ms at
+// 44.1 and 48 kHz). The echoes of four frames in a row come only from frames before them, so each channel steps
+// four lanes at a time, with every lane's products and sums as one frame's; the five samples last written stay
+// in registers, and the line is written as ever. Frames past the last four are left to feedbackOnly.
+template <std::size_t Channels, typename Slow, typename Hold>
+uint32_t feedbackOnlyFourBehind(float* const (&lines)[Channels], const float* const (&input)[Channels],
+                                float* const (&output)[Channels], float (&held)[Channels], uint32_t frames,
+                                LinePositions& at, std::size_t length, float fraction, float echoGain,
+                                float delayMix, Sines& ring, const Slow& slow, const Hold& hold) noexcept {
+    const uint32_t vectored = frames / kLanes * kLanes;
+    Floats recent[Channels];  // the four samples last written, the oldest in lane 0: this group's newer echoes
+    float fifth[Channels];    // the one before them
+    for (std::size_t ch = 0; ch < Channels; ++ch) {
+        for (uint32_t k = 0; k < kLanes; ++k) recent[ch][k] = lines[ch][movedOn(at.newer, k, length)];
+        fifth[ch] = lines[ch][at.older];
+    }
+    const Floats fractions = splat(fraction), echoGains = splat(echoGain), zeros = splat(0.0f);
+    uint32_t loud = 0;
+    for (uint32_t i = 0; i < vectored; i += kLanes) {
+        // The ring's sines before each frame, for a frame that needs them; sines kept off stand still.
+        double s1[kLanes], s2[kLanes];
+        if (!ring.keptOff) {
+            for (uint32_t k = 0; k < kLanes; ++k) {
+                s1[k] = ring.s1, s2[k] = ring.s2;
+                ring.step();
+            }
+        }
+        const auto sine1 = [&](uint32_t k) { return ring.keptOff ? ring.s1 : s1[k]; };
+        const auto sine2 = [&](uint32_t k) { return ring.keptOff ? ring.s2 : s2[k]; };
+        Words anyLoud = {};
+#pragma GCC unroll 8
+        for (std::size_t ch = 0; ch < Channels; ++ch) {
+            Floats x;
+            std::memcpy(&x, input[ch] + i, sizeof x);
+            const Floats newer = recent[ch];
+            const Floats older = {fifth[ch], newer[0], newer[1], newer[2]};
+            const Floats echo = newer + (older - newer) * fractions;
+            const Floats fed = x + echoGains * echo;
+            // One bad sample must not circulate for ever.
+            const Floats written = (std::bit_cast<Words>(fed) & 0x7fffffff) < 0x7f800000 ? fed : zeros;
+            float* const line = lines[ch];
+            if (at.write + kLanes <= length) {
+                std::memcpy(line + at.write, &written, sizeof written);
+            } else {
+                for (uint32_t k = 0; k < kLanes; ++k) line[(at.write + k) % length] = written[k];
+            }
+            fifth[ch] = newer[3];
+            recent[ch] = written;
+            anyLoud |= written != zeros;
+            // dryGivesInput lane by lane; the comparison with zero is a float one, as there.
+            const Words bits = std::bit_cast<Words>(x);
+            const Words dry = ((x != zeros) & ((bits & 0x7fffffff) < 0x7f800000)) | (bits == 0);
+            std::memcpy(output[ch] + i, &x, sizeof x);
+            if (!allSet(dry)) [[unlikely]] {
+                for (uint32_t k = 0; k < kLanes; ++k)
+                    if (!dry[k]) held[ch] = slow(ch, i + k, x[k], echo[k], sine1(k), sine2(k));
+            }
+            if (i + kLanes == frames) held[ch] = hold(x[3] + delayMix * (echo[3] - x[3]));
+        }
+        if (anySet(anyLoud)) loud = i + (anyLoud[3] ? 4 : anyLoud[2] ? 3 : anyLoud[1] ? 2 : 1);
+        at.write = movedOn(at.write, kLanes, length);
+    }
+    at.newer = movedOn(at.newer, vectored, length);
+    at.older = movedOn(at.older, vectored, length);
+    if (vectored == frames) return loud;
+    // The rest frame by frame, from where the vectors left off.
+    const float* restInput[Channels];
+    float* restOutput[Channels];
+    for (std::size_t ch = 0; ch < Channels; ++ch) {
+        restInput[ch] = input[ch] + vectored;
+        restOutput[ch] = output[ch] + vectored;
+    }
+    const auto restSlow = [&](std::size_t ch, uint32_t i, float x, float echo, double s1, double s2) noexcept {
+        return slow(ch, vectored + i, x, echo, s1, s2);
+    };
+    const uint32_t restLoud = feedbackOnly(lines, restInput, restOutput, held, frames - vectored, at, length,
+                                           fraction, echoGain, delayMix, ring, restSlow, hold);
+    return restLoud > 0 ? vectored + restLoud : loud;
+}
+
 }  // namespace
 
 void BuiltInDistortion::storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept {
@@ -356,8 +449,12 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
                 out[ch] = output[ch] + start;
                 held[ch] = channels_[ch].held;
             }
-            loud = feedbackOnly(lines, in, out, held, frames, at, length, fraction, s.echoGain, s.delayMix, ring,
-                                slow, hold);
+            // (A line shorter than a run, at a rate below 120 Hz, would wrap more than once in it.)
+            const bool fourBehind = whole == 4 && length > kClockRun;
+            loud = fourBehind ? feedbackOnlyFourBehind(lines, in, out, held, frames, at, length, fraction, s.echoGain,
+                                                       s.delayMix, ring, slow, hold)
+                              : feedbackOnly(lines, in, out, held, frames, at, length, fraction, s.echoGain,
+                                             s.delayMix, ring, slow, hold);
             for (std::size_t ch = 0; ch < N; ++ch) channels_[ch].held = held[ch];
         };
         if (dry && everyFrameTakes && channels_.size() == 2) {

@@ -15,11 +15,12 @@ public:
     // The shapes steepen the curve for positive and for negative samples; both must be non-zero.
     float doRage(float x, float positiveShape, float negativeShape);
 
-    // For a run of samples at one shape for both signs: setShape once, then saturate gives, sample by sample,
-    // what doRage(x, shape, shape) feeds its filter. The filter is left to the caller.
+    // For a run of samples at one shape for both signs: setShape once, then saturateRun gives, for each of the
+    // `count` samples of `source` times `gain`, what doRage(x, shape, shape) feeds its filter, bit for bit, into
+    // `destination`. The filter is left to the caller.
     void setShape(float shape);
-    float saturate(float x) const;
-    // Whether saturate gives the other's results, sample for sample.
+    void saturateRun(const float* source, float gain, float* destination, uint32_t count) const;
+    // Whether saturateRun gives the other's results, sample for sample.
     bool saturatesAs(const RageProcessor& other) const;
 
     DravikFilter filter;
@@ -33,16 +34,6 @@ private:
     float normalisedPositiveShape = 0, positiveNormaliser = 0;
     float normalisedNegativeShape = 0, negativeNormaliser = 0;
 };
-
-inline float RageProcessor::saturate(float x) const {
-    // Both signs share the shape and hence the normaliser: the choice by sign that doRage makes picks equal
-    // values here.
-    for (int32_t i = 0; i < stageCount; ++i) {
-        x = std::atan(x * runShape) * positiveNormaliser;
-        if (i % 2 == 0) x = -x;
-    }
-    return x;
-}
 
 inline bool RageProcessor::saturatesAs(const RageProcessor& other) const {
     const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };

@@ -193,13 +193,10 @@ void SXRhinoGuitarProcessorDSPKernel::render(float* const in[2], float* const ou
         const uint32_t run = std::min(frames - done, kRunFrames);
         const uint32_t at = first + done;
         const bool twins = sameStages && std::memcmp(in[0] + at, in[1] + at, run * sizeof(float)) == 0;
-        // The arctangents are library calls that take every vector register: they run apart from the filters,
-        // whose history then stays in registers.
-        for (uint32_t c = 0; c < (twins ? 1 : channels); ++c) {
-            const float* src = in[c] + at;
-            float* dst = saturated[c].data();
-            for (uint32_t i = 0; i < run; ++i) dst[i] = rage[c].saturate(src[i] * preGain);
-        }
+        // The arctangents take every vector register: they run over the whole run apart from the filters, whose
+        // history then stays in registers.
+        for (uint32_t c = 0; c < (twins ? 1 : channels); ++c)
+            rage[c].saturateRun(in[c] + at, preGain, saturated[c].data(), run);
         const float* left = saturated[0].data();
         const float* right = twins ? left : saturated[1].data();
         float* const outLeft = out[0] + at;

@@ -1,3 +1,4 @@
+#include "Arctangents.h"
 #include "DravikFilter.h"
 #include "Equalisator.h"
 #include "KernelBuffers.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -98,6 +100,79 @@ TEST(RageProcessor, SaturatesWithinUnityAndInvertsTheSign) {
         EXPECT_LT(lowest, 0.0f) << shape;
         EXPECT_EQ(rage.stageCount, 2);
     }
+}
+
+// Bit patterns where the block arctangent changes its way: each interval's bounds (2^-29, 7/16, 11/16, 19/16,
+// 39/16, 2^25), zeros, denormals, the largest float, infinity and NaNs.
+const uint32_t kArctangentEdges[] = {0x00000000, 0x00000001, 0x007fffff, 0x00800000, 0x30ffffff, 0x31000000,
+                                     0x3edfffff, 0x3ee00000, 0x3f2fffff, 0x3f300000, 0x3f7fffff, 0x3f800000,
+                                     0x3f97ffff, 0x3f980000, 0x401bffff, 0x401c0000, 0x4bffffff, 0x4c000000,
+                                     0x7f7fffff, 0x7f800000, 0x7f800001, 0x7fc00000, 0x7fffffff};
+
+// Same bits, or NaN for NaN.
+bool sameArctangent(float mine, float library) {
+    if (std::isnan(library) || std::isnan(mine)) return std::isnan(library) && std::isnan(mine);
+    return std::bit_cast<uint32_t>(mine) == std::bit_cast<uint32_t>(library);
+}
+
+// The block arctangent is the library's, lane for lane (every float is checked by a tool under bench/; here a
+// stride through all of them and the edges of its intervals, both signs): four lanes wide as written, and as
+// the saturation runs it on this processor (one stage at shape 1, which scales the arctangent by its
+// normaliser and turns its sign).
+TEST(Arctangents, GiveTheLibrarysArctangentToTheBit) {
+    std::vector<float> x;
+    for (uint64_t p = 0; p < (uint64_t(1) << 32); p += 4099) x.push_back(std::bit_cast<float>(uint32_t(p)));
+    for (uint32_t edge : kArctangentEdges)
+        for (uint32_t sign : {0u, 0x80000000u}) x.push_back(std::bit_cast<float>(edge | sign));
+    constexpr auto lanes = std::size_t(Arctangents::kLanes<Arctangents::Floats4>);
+    while (x.size() % lanes) x.push_back(0);
+    std::vector<float> four(x.size()), run(x.size());
+    for (std::size_t i = 0; i < x.size(); i += lanes) {
+        Arctangents::Floats4 v;
+        std::memcpy(&v, &x[i], sizeof v);
+        v = Arctangents::of(v);
+        std::memcpy(&four[i], &v, sizeof v);
+    }
+    RageProcessor rage{int32_t(kRate)};
+    rage.stageCount = 1;
+    rage.setShape(1);
+    const float normaliser = 1.0f / std::atan(1.0f);
+    rage.saturateRun(x.data(), 1, run.data(), uint32_t(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float library = std::atan(x[i]);
+        ASSERT_TRUE(sameArctangent(four[i], library))
+            << std::hex << "0x" << std::bit_cast<uint32_t>(x[i]) << " gives " << four[i] << ", the library " << library;
+        ASSERT_TRUE(sameArctangent(run[i], -(library * normaliser)))
+            << std::hex << "0x" << std::bit_cast<uint32_t>(x[i]) << " saturates to " << run[i] << ", not "
+            << -(library * normaliser);
+    }
+}
+
+// A run saturates each sample as the stages do one by one with the library's arctangent, whatever its length,
+// and writes nothing past it.
+TEST(RageProcessor, SaturatesARunAsTheStagesDoSampleBySample) {
+    std::vector<float> source;
+    for (uint32_t edge : kArctangentEdges)
+        for (uint32_t sign : {0u, 0x80000000u}) source.push_back(std::bit_cast<float>(edge | sign));
+    for (int i = 0; i < 40; ++i) source.push_back(std::sin(float(i) * 0.37f) * 1.3f);
+    for (float gain : {5.0f, 0.0f, -0.0f, 10.0f})
+        for (float shape : {2.0f, 6.0f, 40.0f}) {
+            RageProcessor rage{int32_t(kRate)};
+            rage.setShape(shape);
+            const float normaliser = 1.0f / std::atan(shape);
+            for (uint32_t count : {0u, 1u, 3u, 4u, 7u, uint32_t(source.size())}) {
+                std::vector<float> out(count + 1, 123.0f);
+                rage.saturateRun(source.data(), gain, out.data(), count);
+                for (uint32_t n = 0; n < count; ++n) {
+                    const float once = -(std::atan(source[n] * gain * shape) * normaliser);
+                    const float expected = std::atan(once * shape) * normaliser;
+                    ASSERT_TRUE(sameArctangent(out[n], expected))
+                        << "gain " << gain << " shape " << shape << " sample " << n << " (" << source[n]
+                        << "): " << out[n] << " against " << expected;
+                }
+                EXPECT_EQ(out[count], 123.0f) << "written past a run of " << count;
+            }
+        }
 }
 
 // ------------------------------------------------------------------------------------------------ the kernel
