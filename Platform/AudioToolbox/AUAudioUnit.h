@@ -3,6 +3,7 @@
 #include "AUAudioUnitBusArray.h"
 #include "AUAudioUnitPreset.h"
 #include "AUParameterTree.h"
+#include "AURenderCycleHold.h"
 #include "AURenderEvent.h"
 #include "AUScheduledEventQueue.h"
 #include "CoreAudioTypes.h"
@@ -40,7 +41,9 @@ using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags
 // Render resources may change on one thread while another renders: every allocateRenderResources and
 // deallocateRenderResources override opens a RenderResourcesChange first, so that a render sees the unit's
 // resources whole or not at all (then it writes silence and reports the unit uninitialised). The render path
-// takes no lock: it counts itself in and out, and the change waits for renders in progress.
+// takes no lock: it counts itself in and out, and the change waits for renders in progress. A unit rendered
+// inside a cycle of the hold it was given (setRenderCycleHold) does not count itself: the cycle's one hold
+// stands for it, and the change waits out that cycle instead.
 class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
 public:
     using Factory = std::function<std::shared_ptr<AUAudioUnit>(const AudioComponentDescription&,
@@ -117,6 +120,11 @@ public:
     AUAudioFrameCount maximumFramesToRender() const { return maximumFramesToRender_.load(std::memory_order_relaxed); }
     // Takes effect at the next allocation.
     void setMaximumFramesToRender(AUAudioFrameCount frames) { maximumFramesToRender_.store(frames); }
+
+    // Control thread: the hold of the cycles that render the unit (an engine's), or null. A render inside a
+    // cycle of that hold leaves the unit's own count alone. Replacing a hold waits out the old one's cycle in
+    // progress, so that no render it covered outlives the change.
+    void setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold);
 
     // --- Rendering ---
     // The subclass's render code. Base: silence.
@@ -246,6 +254,11 @@ private:
     std::atomic<bool> renderable_{false};
     std::atomic<int> rendersInProgress_{0};
     std::atomic<bool> restHeld_{false};  // a graph's rest pass uses the resources (see holdForRest)
+    // The cycle hold renders may stand under instead of counting themselves; its owner and the lock that keeps
+    // it from changing while a change of resources waits it out (control threads only).
+    std::atomic<const AURenderCycleHold*> renderCycleHold_{nullptr};
+    std::shared_ptr<AURenderCycleHold> renderCycleHoldOwner_;
+    std::mutex renderCycleHoldChange_;
     std::atomic<int> resourceChanges_{0};
     std::atomic<bool> bypass_{false};
     std::atomic<AUAudioFrameCount> maximumFramesToRender_{kDefaultMaximumFramesToRender};
