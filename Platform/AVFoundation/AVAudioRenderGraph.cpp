@@ -177,8 +177,15 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         if (!lastRefusal_->enterRest(frames)) return false;
         lastRefusal_->leaveRest(nullptr, frames);
     }
-    for (AUAudioUnit* unit : restUnits_) unit->holdForRest();
-    AUAudioUnit::publishRestHolds();
+    // Units under the hold of the cycle this thread renders are held by it already.
+    const AURenderCycleHold* held = AURenderCycleHold::current();
+    bool published = true;
+    for (AUAudioUnit* unit : restUnits_)
+        if (!unit->rendersUnder(held)) {
+            unit->holdForRest();
+            published = false;
+        }
+    if (!published) AUAudioUnit::publishRestHolds();
     bool rests = true;
     for (AUAudioUnit* unit : restUnits_)
         if (!unit->mayRest(frames)) {

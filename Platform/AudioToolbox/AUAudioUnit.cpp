@@ -209,9 +209,7 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
                                        const AURenderPullInputBlock& pull) {
-    const AURenderCycleHold* cycle = AURenderCycleHold::current();
-    const RenderInProgress rendering(rendersInProgress_,
-                                     cycle && renderCycleHold_.load(std::memory_order_acquire) == cycle);
+    const RenderInProgress rendering(rendersInProgress_, rendersUnder(AURenderCycleHold::current()));
     if (!renderable_.load(std::memory_order_seq_cst) || !internalBlock_) {
         writeSilence(out, frames);
         return kAudioUnitErr_Uninitialized;
@@ -256,8 +254,10 @@ bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
 }
 
 bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
-    holdForRest();
-    publishRestHolds();
+    if (!rendersUnder(AURenderCycleHold::current())) {
+        holdForRest();
+        publishRestHolds();
+    }
     const bool rests = mayRest(frames);
     if (!rests) leaveRest(nullptr, frames);
     return rests;

@@ -147,7 +147,12 @@ public:
     // read-modify-write on each would cost more than the rest saves. The graph holds every unit it means to rest
     // (holdForRest), makes all the holds visible with one fence (publishRestHolds), then asks each (mayRest);
     // every held unit is let go by leaveRest, whatever the answers. One render thread rests a unit at a time.
+    // A unit that renders under the cycle hold the calling thread is rendering a cycle of (rendersUnder) is held by
+    // that cycle already, published by its fence: the rest pass need neither hold it nor publish for it.
     void holdForRest() { restHeld_.store(true, std::memory_order_relaxed); }
+    bool rendersUnder(const AURenderCycleHold* cycle) const {
+        return cycle && renderCycleHold_.load(std::memory_order_acquire) == cycle;
+    }
     static void publishRestHolds();
     // Held and published: whether the unit may rest through a cycle of that many frames. Changes nothing.
     bool mayRest(AUAudioFrameCount frameCount);
