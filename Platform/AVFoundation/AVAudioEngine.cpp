@@ -1,5 +1,6 @@
 #include "AVAudioEngine.h"
 
+#include "AURenderCycleHold.h"
 #include "AVAudioRenderGraph.h"
 #include "AVAudioUnit.h"
 #include "HostTime.h"
@@ -46,6 +47,7 @@ const OSLog& engineLog() {
 std::shared_ptr<AVAudioEngine> AVAudioEngine::make(std::shared_ptr<AudioDevice> device) {
     std::shared_ptr<AVAudioEngine> engine(new AVAudioEngine());
     engine->device_ = device ? std::move(device) : AudioDevice::makeDefault();
+    engine->renderHold_ = std::make_shared<AURenderCycleHold>();
     // Made before the engine's own listener, so that the session knows the new state when the engine
     // tells of a configuration change.
     engine->sessionLink_ = std::make_unique<AVAudioSessionDeviceLink>(engine->device_, AVAudioSession::sharedInstance());
@@ -453,6 +455,7 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
                 }
                 rn.renderable = au->renderResourcesAllocated() && au->maximumFramesToRender() >= maxFrames;
             }
+            au->setRenderCycleHold(renderHold_);
             rn.renderBlock = au->renderBlock();
         }
         rn.tap = node->tapOnBus(0);
@@ -586,6 +589,8 @@ void AVAudioEngine::adoptPendingGraph() {
 void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uint32_t inputChannels,
                                 float* const* outputs, uint32_t outputChannels) {
     const RenderThreadScope rendering;  // a device's or a manual pull's render thread
+    // One hold on the resources of every unit the cycle renders, in place of each unit's own count.
+    const AURenderCycleHold::Cycle held(*renderHold_);
     adoptPendingGraph();
     outputChannels = std::min(outputChannels, kMaxDeviceChannels);
     inputChannels = std::min(inputChannels, kMaxDeviceChannels);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class AUAudioUnit;
+class AURenderCycleHold;
 class AVAudioRenderGraph;
 
 // Posted on the default centre, object = the engine, after the engine stopped because the device's
@@ -181,6 +182,9 @@ private:
     std::atomic<uint64_t> adoptionsDeferred_{0};
     uint64_t adoptionsDeferredLogged_ = 0;
     std::atomic<uint64_t> acknowledged_{0};
+    // Taken once per render cycle for every unit the engine renders (see AURenderCycleHold); shared with the
+    // units, which may outlive the engine.
+    std::shared_ptr<AURenderCycleHold> renderHold_;
     uint64_t generation_ = 0;
     std::vector<std::pair<std::shared_ptr<AVAudioNode>, uint64_t>> deallocateLater_;
 };

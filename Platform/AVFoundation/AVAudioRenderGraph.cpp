@@ -177,8 +177,15 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         if (!lastRefusal_->enterRest(frames)) return false;
         lastRefusal_->leaveRest(nullptr, frames);
     }
-    for (AUAudioUnit* unit : restUnits_) unit->holdForRest();
-    AUAudioUnit::publishRestHolds();
+    // Units under the hold of the cycle this thread renders are held by it already.
+    const AURenderCycleHold* held = AURenderCycleHold::current();
+    bool published = true;
+    for (AUAudioUnit* unit : restUnits_)
+        if (!unit->rendersUnder(held)) {
+            unit->holdForRest();
+            published = false;
+        }
+    if (!published) AUAudioUnit::publishRestHolds();
     bool rests = true;
     for (AUAudioUnit* unit : restUnits_)
         if (!unit->mayRest(frames)) {
@@ -323,7 +330,10 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
             OSStatus status = kAudioUnitErr_Uninitialized;
             AudioUnitRenderActionFlags flags = 0;
             n.zeroFrames = 0;  // the unit writes its output
-            if (n.renderable) status = n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
+            // The unit's own render call, without the block's hop, when the graph knows the unit.
+            if (n.renderable)
+                status = n.unit ? n.unit->render(&flags, &ts, frames, 0, out, n.pullBlock)
+                                : n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
             // A failed unit is heard as silence, but may sound again next cycle: not at rest.
             n.silent = status == noErr && (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
             if (status != noErr) {

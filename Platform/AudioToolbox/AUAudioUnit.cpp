@@ -24,16 +24,20 @@ void writeSilence(AudioBufferList* output, AUAudioFrameCount frames) {
     }
 }
 
-// Counts a render in for as long as it uses the unit's resources.
+// Counts a render in for as long as it uses the unit's resources, unless a cycle hold covers it.
 class RenderInProgress {
 public:
-    explicit RenderInProgress(std::atomic<int>& count) : count_(count) { count_.fetch_add(1, std::memory_order_seq_cst); }
-    ~RenderInProgress() { count_.fetch_sub(1, std::memory_order_release); }
+    RenderInProgress(std::atomic<int>& count, bool held) : count_(held ? nullptr : &count) {
+        if (count_) count_->fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~RenderInProgress() {
+        if (count_) count_->fetch_sub(1, std::memory_order_release);
+    }
     RenderInProgress(const RenderInProgress&) = delete;
     RenderInProgress& operator=(const RenderInProgress&) = delete;
 
 private:
-    std::atomic<int>& count_;
+    std::atomic<int>* count_;
 };
 
 }  // namespace
@@ -121,6 +125,8 @@ AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
     while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0 ||
            unit_.restHeld_.load(std::memory_order_acquire))
         std::this_thread::yield();
+    const std::lock_guard holdKept(unit_.renderCycleHoldChange_);
+    if (const AURenderCycleHold* hold = unit_.renderCycleHold_.load(std::memory_order_relaxed)) hold->waitOut();
 }
 
 AUAudioUnit::RenderResourcesChange::~RenderResourcesChange() {
@@ -147,6 +153,19 @@ void AUAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
     setRenderResourcesAllocated(false);
     internalBlock_ = nullptr;
+}
+
+void AUAudioUnit::setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold) {
+    const std::lock_guard change(renderCycleHoldChange_);
+    const AURenderCycleHold* old = renderCycleHold_.load(std::memory_order_relaxed);
+    if (old == hold.get()) return;
+    // Release: a render that finds the new hold also finds whatever a change finished before it was set.
+    renderCycleHold_.store(hold.get(), std::memory_order_release);
+    // Either a cycle of the old hold that starts now finds it replaced (and the render counts itself), or this
+    // sees the cycle running and waits for its end.
+    publishRestHolds();
+    if (old) old->waitOut();
+    renderCycleHoldOwner_ = std::move(hold);
 }
 
 AUInternalRenderBlock AUAudioUnit::internalRenderBlock() {
@@ -190,7 +209,7 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
                                        const AURenderPullInputBlock& pull) {
-    const RenderInProgress rendering(rendersInProgress_);
+    const RenderInProgress rendering(rendersInProgress_, rendersUnder(AURenderCycleHold::current()));
     if (!renderable_.load(std::memory_order_seq_cst) || !internalBlock_) {
         writeSilence(out, frames);
         return kAudioUnitErr_Uninitialized;
@@ -224,15 +243,8 @@ OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const 
 
 void AUAudioUnit::publishRestHolds() {
     // The store of each hold against the load of `renderable_` after it, as a change's store of `renderable_`
-    // against its load of the hold: of two such threads at least one sees the other's store.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wtsan"
-#endif
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
-#pragma GCC diagnostic pop
-#endif
+    // against its load of the hold.
+    AURenderCycleHold::fence();
 }
 
 bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
@@ -242,8 +254,10 @@ bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
 }
 
 bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
-    holdForRest();
-    publishRestHolds();
+    if (!rendersUnder(AURenderCycleHold::current())) {
+        holdForRest();
+        publishRestHolds();
+    }
     const bool rests = mayRest(frames);
     if (!rests) leaveRest(nullptr, frames);
     return rests;

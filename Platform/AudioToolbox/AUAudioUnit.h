@@ -3,6 +3,7 @@
 #include "AUAudioUnitBusArray.h"
 #include "AUAudioUnitPreset.h"
 #include "AUParameterTree.h"
+#include "AURenderCycleHold.h"
 #include "AURenderEvent.h"
 #include "AUScheduledEventQueue.h"
 #include "CoreAudioTypes.h"
@@ -40,7 +41,9 @@ using AURenderCallback = OSStatus (*)(void* inRefCon, AudioUnitRenderActionFlags
 // Render resources may change on one thread while another renders: every allocateRenderResources and
 // deallocateRenderResources override opens a RenderResourcesChange first, so that a render sees the unit's
 // resources whole or not at all (then it writes silence and reports the unit uninitialised). The render path
-// takes no lock: it counts itself in and out, and the change waits for renders in progress.
+// takes no lock: it counts itself in and out, and the change waits for renders in progress. A unit rendered
+// inside a cycle of the hold it was given (setRenderCycleHold) does not count itself: the cycle's one hold
+// stands for it, and the change waits out that cycle instead.
 class AUAudioUnit : public std::enable_shared_from_this<AUAudioUnit> {
 public:
     using Factory = std::function<std::shared_ptr<AUAudioUnit>(const AudioComponentDescription&,
@@ -118,6 +121,11 @@ public:
     // Takes effect at the next allocation.
     void setMaximumFramesToRender(AUAudioFrameCount frames) { maximumFramesToRender_.store(frames); }
 
+    // Control thread: the hold of the cycles that render the unit (an engine's), or null. A render inside a
+    // cycle of that hold leaves the unit's own count alone. Replacing a hold waits out the old one's cycle in
+    // progress, so that no render it covered outlives the change.
+    void setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold);
+
     // --- Rendering ---
     // The subclass's render code. Base: silence.
     virtual AUInternalRenderBlock internalRenderBlock();
@@ -139,7 +147,12 @@ public:
     // read-modify-write on each would cost more than the rest saves. The graph holds every unit it means to rest
     // (holdForRest), makes all the holds visible with one fence (publishRestHolds), then asks each (mayRest);
     // every held unit is let go by leaveRest, whatever the answers. One render thread rests a unit at a time.
+    // A unit that renders under the cycle hold the calling thread is rendering a cycle of (rendersUnder) is held by
+    // that cycle already, published by its fence: the rest pass need neither hold it nor publish for it.
     void holdForRest() { restHeld_.store(true, std::memory_order_relaxed); }
+    bool rendersUnder(const AURenderCycleHold* cycle) const {
+        return cycle && renderCycleHold_.load(std::memory_order_acquire) == cycle;
+    }
     static void publishRestHolds();
     // Held and published: whether the unit may rest through a cycle of that many frames. Changes nothing.
     bool mayRest(AUAudioFrameCount frameCount);
@@ -246,6 +259,11 @@ private:
     std::atomic<bool> renderable_{false};
     std::atomic<int> rendersInProgress_{0};
     std::atomic<bool> restHeld_{false};  // a graph's rest pass uses the resources (see holdForRest)
+    // The cycle hold renders may stand under instead of counting themselves; its owner and the lock that keeps
+    // it from changing while a change of resources waits it out (control threads only).
+    std::atomic<const AURenderCycleHold*> renderCycleHold_{nullptr};
+    std::shared_ptr<AURenderCycleHold> renderCycleHoldOwner_;
+    std::mutex renderCycleHoldChange_;
     std::atomic<int> resourceChanges_{0};
     std::atomic<bool> bypass_{false};
     std::atomic<AUAudioFrameCount> maximumFramesToRender_{kDefaultMaximumFramesToRender};

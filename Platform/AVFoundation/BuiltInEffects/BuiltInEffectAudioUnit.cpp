@@ -105,7 +105,9 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     const OSStatus status = pull(&inputFlags, timestamp, frames, 0, output);
     if (status != noErr) return status;
     const bool inputSilent = (inputFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-    if (resetRequested_.exchange(false, std::memory_order_acq_rel)) effect_->reset();
+    // Read first: an exchange on every cycle costs a locked instruction for a rare request.
+    if (resetRequested_.load(std::memory_order_relaxed) && resetRequested_.exchange(false, std::memory_order_acq_rel))
+        effect_->reset();
 
     const uint32_t prepared = effect_->channelCount();
     const uint32_t present = std::min(output->mNumberBuffers, prepared);

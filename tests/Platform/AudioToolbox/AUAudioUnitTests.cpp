@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace TestAudioUnits;
@@ -168,6 +170,67 @@ TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsRenderingOnAnotherThreadIsTakenW
         ASSERT_EQ(records.size(), 128u);
         for (uint32_t note = 0; note < 128; ++note) EXPECT_EQ(records[note].data[1], note);
         EXPECT_EQ(unit->droppedScheduledEventCount(), 0u);
+    }
+}
+
+// A change of a unit's render resources, or of the cycle hold it renders under, waits for a render using them:
+// one that counts itself in (outside any cycle, or in a cycle of another hold than the unit's) as one that stands
+// under the unit's cycle hold.
+TEST_F(AUAudioUnitTest, ChangesWaitForARenderInProgressOnAnotherThreadWhateverHoldsIt) {
+    enum class Where { outsideAnyCycle, inTheUnitsCycle, inAnotherCycle };
+    enum class Change { deallocate, replaceTheHold };
+    const struct {
+        Where where;
+        Change change;
+    } cases[] = {{Where::outsideAnyCycle, Change::deallocate},
+                 {Where::inTheUnitsCycle, Change::deallocate},
+                 {Where::inAnotherCycle, Change::deallocate},
+                 {Where::inTheUnitsCycle, Change::replaceTheHold}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "where " << int(c.where) << ", change " << int(c.change));
+        auto unit = AUAudioUnit::instantiate(passThroughDescription());
+        unit->allocateRenderResources();
+        auto hold = std::make_shared<AURenderCycleHold>();
+        AURenderCycleHold another;
+        unit->setRenderCycleHold(hold);
+        std::atomic<bool> pulling{false}, released{false}, rendered{false};
+        OSStatus status = -1;
+        std::thread renderer([&] {
+            std::optional<AURenderCycleHold::Cycle> cycle;
+            if (c.where == Where::inTheUnitsCycle) cycle.emplace(*hold);
+            if (c.where == Where::inAnotherCycle) cycle.emplace(another);
+            std::vector<float> left(64), right(64);
+            AudioBufferListStorage list(2);
+            list.list()->mBuffers[0] = {1, 64 * 4, left.data()};
+            list.list()->mBuffers[1] = {1, 64 * 4, right.data()};
+            AudioTimeStamp ts;
+            AudioUnitRenderActionFlags flags = 0;
+            status = unit->render(&flags, &ts, 64, 0, list.list(),
+                                  [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, int64_t,
+                                      AudioBufferList*) {
+                                      pulling = true;
+                                      while (!released) std::this_thread::yield();
+                                      return noErr;
+                                  });
+            rendered = true;
+        });
+        while (!pulling) std::this_thread::yield();
+        std::atomic<bool> changed{false}, renderedFirst{false};
+        std::thread changer([&] {
+            if (c.change == Change::deallocate)
+                unit->deallocateRenderResources();
+            else
+                unit->setRenderCycleHold(std::make_shared<AURenderCycleHold>());
+            renderedFirst = rendered.load();
+            changed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(changed.load());
+        released = true;
+        changer.join();
+        renderer.join();
+        EXPECT_TRUE(renderedFirst.load());
+        EXPECT_EQ(status, noErr);
     }
 }
 
