@@ -44,8 +44,10 @@ OSType AUFourCharCode(const std::string& text) {
            OSType(uint8_t(text[3]));
 }
 
-AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
+AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions,
+                         std::size_t scheduledEventCapacity)
     : description_(componentDescription),
+      queue_(scheduledEventCapacity),
       pendingPages_(kMaxEventsPerCycle * sizeof(AURenderEvent)),
       pending_(static_cast<AURenderEvent*>(pendingPages_.data())) {
     if (auto entry = AudioComponentRegistry::shared().find(componentDescription)) {
@@ -140,6 +142,7 @@ void AUAudioUnit::allocateRenderResources() {
     allocatedMaximumFrames_ = maxFrames;
     internalBlock_ = internalRenderBlock();
     pendingCount_ = 0;
+    lostChangesTree_ = parameterTree_;
     setRenderResourcesAllocated(true);
 }
 
@@ -170,21 +173,32 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeS
     return renderWithEvents(flags, ts, frames, bus, out, pull);
 }
 
+bool AUAudioUnit::insertPending(const AURenderEvent& event) {
+    if (pendingCount_ == kMaxEventsPerCycle) return false;
+    // Keep time order; equal times keep the order they came in.
+    const AUEventSampleTime t = event.head.eventSampleTime;
+    std::size_t at = pendingCount_;
+    while (at > 0 && pending_[at - 1].head.eventSampleTime > t) {
+        pending_[at] = pending_[at - 1];
+        --at;
+    }
+    pending_[at] = event;
+    ++pendingCount_;
+    return true;
+}
+
 void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
     AURenderEvent event;
     while (pendingCount_ < kMaxEventsPerCycle && queue_.pop(event)) {
         AUEventSampleTime t = event.head.eventSampleTime;
         if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
         event.head.eventSampleTime = t;
-        // Keep time order; equal times keep the order they were scheduled in.
-        std::size_t at = pendingCount_;
-        while (at > 0 && pending_[at - 1].head.eventSampleTime > t) {
-            pending_[at] = pending_[at - 1];
-            --at;
-        }
-        pending_[at] = event;
-        ++pendingCount_;
+        insertPending(event);
     }
+    // What the queue could not take was sent after what it held: it comes after what was taken.
+    if (lostEvents_.due())
+        lostEvents_.take(lostChangesTree_.get(), cycleStart,
+                         [this](const AURenderEvent& lost) { return insertPending(lost); });
 }
 
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
@@ -237,7 +251,8 @@ void AUAudioUnit::publishRestHolds() {
 
 bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
     return renderable_.load(std::memory_order_acquire) && internalBlock_ && frames <= allocatedMaximumFrames_ &&
-           pendingCount_ == 0 && queue_.looksEmpty() && !resetRequested_.load(std::memory_order_relaxed) &&
+           pendingCount_ == 0 && queue_.looksEmpty() && !lostEvents_.due() &&
+           !resetRequested_.load(std::memory_order_relaxed) &&
            renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
 }
 
@@ -302,7 +317,7 @@ OSStatus AUAudioUnit::removeRenderNotify(AURenderCallback proc, void* refCon) {
     return kAudio_ParamError;
 }
 
-void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
+bool AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                                     AUValue value) {
     AURenderEvent event{};
     event.parameter.eventSampleTime = time;
@@ -310,18 +325,25 @@ void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount ra
     event.parameter.rampDurationSampleFrames = rampFrames;
     event.parameter.parameterAddress = address;
     event.parameter.value = value;
-    queue_.push(event);
+    return queue_.push(event);
 }
 
-void AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
-    if (length <= 0 || length > 3 || !bytes) return;
+void AUAudioUnit::scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value) {
+    if (!scheduleParameter(AUEventSampleTimeImmediate, rampFrames, parameter.address(), value))
+        lostEvents_.keepParameterChange(parameter);
+}
+
+bool AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
+    if (length <= 0 || length > 3 || !bytes) return false;
     AURenderEvent event{};
     event.MIDI.eventSampleTime = time;
     event.MIDI.eventType = bytes[0] == 0xF0 ? AURenderEventType::MIDISysEx : AURenderEventType::MIDI;
     event.MIDI.length = uint16_t(length);
     event.MIDI.cable = cable;
     std::memcpy(event.MIDI.data, bytes, std::size_t(length));
-    queue_.push(event);
+    if (queue_.push(event)) return true;
+    lostEvents_.keepNoteEnd(bytes, std::size_t(length));
+    return false;
 }
 
 AUScheduleParameterBlock AUAudioUnit::scheduleParameterBlock() {
