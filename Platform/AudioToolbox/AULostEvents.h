@@ -2,15 +2,15 @@
 
 #include "AUParameterTree.h"
 #include "AURenderEvent.h"
+#include "ZeroedPages.h"
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // What a unit's full event queue could not take, kept so that nothing the sound depends on is lost:
 //  - a parameter change whose value its parameter already holds: the parameter is marked, and its stored value,
-//    the newest, is what the render thread applies, at once (the ramps that went missing cannot be told apart);
+//    the newest, is what the render thread applies, at once (the ramps that went missing cannot be rebuilt);
 //  - a message that ends notes (a note-off, a note-on of velocity 0, all notes off, all sound off), each kept
 //    per channel and note: a note whose release went missing would sound on for ever.
 // Other messages are dropped as before (a note-on that does not fit is a note not played).
@@ -20,6 +20,8 @@
 // or waits.
 class AULostEvents {
 public:
+    AULostEvents();
+
     // After the parameter's value is stored.
     void keepParameterChange(AUParameter& parameter);
     // False, keeping nothing, for a message that ends no note.
@@ -51,9 +53,9 @@ public:
             full = !emitChannelMode(emit, time, allSoundOff_, channel, kAllSoundOff);
             if (!full) full = !emitChannelMode(emit, time, allNotesOff_, channel, kAllNotesOff);
         }
-        for (std::size_t word = 0; word < noteOffs_.size() && !full; ++word) {
-            full = !emitNotes(emit, time, noteOffs_[word], word, uint8_t(0x80));
-            if (!full) full = !emitNotes(emit, time, silentNoteOns_[word], word, uint8_t(0x90));
+        for (std::size_t word = 0; word < kWords && !full; ++word) {
+            full = !emitNotes(emit, time, noteWord(kNoteOffs, word), word, uint8_t(0x80));
+            if (!full) full = !emitNotes(emit, time, noteWord(kSilentNoteOns, word), word, uint8_t(0x90));
         }
         if (full) due_.store(true, std::memory_order_release);
     }
@@ -87,7 +89,7 @@ private:
     }
     // The notes of one word (64 notes of a channel); on a full list the rest are kept again.
     template <typename Emit>
-    static bool emitNotes(Emit& emit, AUEventSampleTime time, std::atomic<uint64_t>& word, std::size_t index,
+    static bool emitNotes(Emit& emit, AUEventSampleTime time, std::atomic_ref<uint64_t> word, std::size_t index,
                           uint8_t status) {
         if (word.load(std::memory_order_relaxed) == 0) return true;
         uint64_t notes = word.exchange(0, std::memory_order_acq_rel);
@@ -103,8 +105,16 @@ private:
         return true;
     }
 
+    // Note-offs, then note-ons of velocity 0 (kept as they were sent): a bit per note, 64 notes a word.
+    enum NoteKind : std::size_t { kNoteOffs = 0, kSilentNoteOns = 1 };
+    std::atomic_ref<uint64_t> noteWord(NoteKind kind, std::size_t word) const {
+        return std::atomic_ref<uint64_t>(words_[std::size_t(kind) * kWords + word]);
+    }
+
     std::atomic<bool> due_{false};
     std::atomic<uint16_t> allSoundOff_{0}, allNotesOff_{0};  // a bit per channel
-    std::array<std::atomic<uint64_t>, kWords> noteOffs_{};
-    std::array<std::atomic<uint64_t>, kWords> silentNoteOns_{};  // note-ons of velocity 0, kept as they were sent
+    // The notes' words on pages of their own: resident only once a note end was kept, and out of the way of what
+    // a unit reads every cycle.
+    ZeroedPages pages_;
+    uint64_t* words_;
 };
