@@ -24,6 +24,17 @@ void writeSilence(AudioBufferList* output, AUAudioFrameCount frames) {
     }
 }
 
+// Into events[0, count), which are in time order: `event` after those of its time, but before events[limit] and
+// those after it. The array has room for one more.
+void insertInTimeOrder(AURenderEvent* events, std::size_t& count, std::size_t limit, const AURenderEvent& event) {
+    const AUEventSampleTime t = event.head.eventSampleTime;
+    std::size_t at = limit;
+    while (at > 0 && events[at - 1].head.eventSampleTime > t) --at;
+    for (std::size_t i = count; i > at; --i) events[i] = events[i - 1];
+    events[at] = event;
+    ++count;
+}
+
 // Counts a render in for as long as it uses the unit's resources.
 class RenderInProgress {
 public:
@@ -175,30 +186,45 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeS
 
 bool AUAudioUnit::insertPending(const AURenderEvent& event) {
     if (pendingCount_ == kMaxEventsPerCycle) return false;
-    // Keep time order; equal times keep the order they came in.
-    const AUEventSampleTime t = event.head.eventSampleTime;
-    std::size_t at = pendingCount_;
-    while (at > 0 && pending_[at - 1].head.eventSampleTime > t) {
-        pending_[at] = pending_[at - 1];
-        --at;
-    }
-    pending_[at] = event;
-    ++pendingCount_;
+    insertInTimeOrder(pending_, pendingCount_, pendingCount_, event);
     return true;
 }
 
 void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
+    // What the queue could not take was sent after what it held then. Taken before the queue is emptied, it goes
+    // after every event the queue gives for this cycle's start (which a thread filling the queue while this runs
+    // may send after it, but never before); a parameter's value is read once the queue is empty, the newest.
+    std::size_t keptBegin = pendingCount_, keptEnd = pendingCount_;
+    if (lostEvents_.due()) {
+        while (keptBegin > 0 && pending_[keptBegin - 1].head.eventSampleTime > cycleStart) --keptBegin;
+        const std::size_t before = pendingCount_;
+        lostEvents_.take(lostChangesTree_.get(), cycleStart,
+                         [this](const AURenderEvent& lost) { return insertPending(lost); });
+        keptEnd = keptBegin + (pendingCount_ - before);
+    }
     AURenderEvent event;
     while (pendingCount_ < kMaxEventsPerCycle && queue_.pop(event)) {
         AUEventSampleTime t = event.head.eventSampleTime;
         if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
         event.head.eventSampleTime = t;
-        insertPending(event);
+        if (keptEnd > keptBegin && t <= cycleStart) {
+            insertInTimeOrder(pending_, pendingCount_, keptBegin++, event);
+            ++keptEnd;
+        } else {
+            insertPending(event);
+        }
     }
-    // What the queue could not take was sent after what it held: it comes after what was taken.
-    if (lostEvents_.due())
-        lostEvents_.take(lostChangesTree_.get(), cycleStart,
-                         [this](const AURenderEvent& lost) { return insertPending(lost); });
+    if (keptEnd > keptBegin && lostChangesTree_)
+        for (std::size_t i = keptBegin; i < keptEnd; ++i) {
+            AUParameterEvent& kept = pending_[i].parameter;
+            if (kept.eventType != AURenderEventType::Parameter) continue;
+            bool found = false;
+            lostChangesTree_->forEachParameter([&](AUParameter& parameter) {
+                if (found || parameter.address() != kept.parameterAddress) return;
+                kept.value = parameter.storedValue();
+                found = true;
+            });
+        }
 }
 
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,

@@ -15,9 +15,9 @@
 //    per channel and note: a note whose release went missing would sound on for ever.
 // Other messages are dropped as before (a note-on that does not fit is a note not played).
 //
-// Any thread keeps; the render thread takes what is kept at the start of a cycle, after the events it took from
-// the queue (sent before the ones lost), so that what it hands on comes after them. Neither side allocates, locks
-// or waits.
+// Any thread keeps; the render thread takes what is kept at the start of a cycle, before it empties the queue,
+// and hands it on after the events the queue holds (sent before the ones lost). Neither side allocates, locks or
+// waits.
 class AULostEvents {
 public:
     AULostEvents();

@@ -226,6 +226,43 @@ TEST_F(AUAudioUnitTest, NoteEndsAFullQueueCannotTakeArriveAfterWhatItHeld) {
     EXPECT_EQ(late, kept);
 }
 
+// A control thread drags a parameter through the tree and plays notes far faster than a render thread takes them:
+// whatever the interleaving, the unit ends at the last value and with every note released.
+TEST_F(AUAudioUnitTest, WhatAFullQueueCannotTakeWhileRenderingStillArrives) {
+    auto unit = std::make_shared<RecorderUnit>(recorderDescription(), 0, AUAudioUnit::kParameterScheduledEventCapacity);
+    auto tree = AUParameterTree::createTree({AUParameterTree::createParameter(
+        "level", "Level", 0, 0, 10000, kAudioUnitParameterUnit_Generic, std::nullopt, 0)});
+    tree->setImplementorValueObserver(
+        [target = unit.get()](AUParameter* p, AUValue v) { target->scheduleParameterChange(*p, 0, v); });
+    unit->setParameterTree(tree);
+    unit->allocateRenderResources();
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        DirectHost host(unit);
+        int64_t time = 0;
+        while (!done.load()) host.render(time += 64, 64);
+        host.render(time += 64, 64);  // take whatever came last
+    });
+    constexpr int kChanges = 3000;
+    auto level = tree->parameterWithAddress(0);
+    for (int i = 0; i < kChanges; ++i) {
+        level->setValue(AUValue(i));
+        if (i % 6 == 0) MusicDeviceMIDIEvent(unit->audioUnit(), 0x90, uint32_t(i / 6 % 128), 100, 0);
+        if (i % 6 == 3) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, uint32_t(i / 6 % 128), 0, 0);
+    }
+    done = true;
+    renderer.join();
+    const auto records = unit->records();
+    std::array<int, 128> lastStatus{};
+    AUValue lastLevel = -1;
+    for (const auto& r : records) {
+        if (r.type == AURenderEventType::MIDI) lastStatus[r.data[1]] = r.data[0];
+        else lastLevel = r.value;
+    }
+    EXPECT_EQ(lastLevel, AUValue(kChanges - 1));
+    for (int note = 0; note < 128; ++note) EXPECT_NE(lastStatus[std::size_t(note)], 0x90) << note;
+}
+
 TEST_F(AUAudioUnitTest, ManyThreadsCanScheduleAtOnce) {
     auto unit = recorder();
     std::vector<std::thread> threads;
