@@ -24,6 +24,17 @@ void writeSilence(AudioBufferList* output, AUAudioFrameCount frames) {
     }
 }
 
+// Into events[0, count), which are in time order: `event` after those of its time, but before events[limit] and
+// those after it. The array has room for one more.
+void insertInTimeOrder(AURenderEvent* events, std::size_t& count, std::size_t limit, const AURenderEvent& event) {
+    const AUEventSampleTime t = event.head.eventSampleTime;
+    std::size_t at = limit;
+    while (at > 0 && events[at - 1].head.eventSampleTime > t) --at;
+    for (std::size_t i = count; i > at; --i) events[i] = events[i - 1];
+    events[at] = event;
+    ++count;
+}
+
 // Counts a render in for as long as it uses the unit's resources, unless a cycle hold covers it.
 class RenderInProgress {
 public:
@@ -48,8 +59,10 @@ OSType AUFourCharCode(const std::string& text) {
            OSType(uint8_t(text[3]));
 }
 
-AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions)
+AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions,
+                         std::size_t scheduledEventCapacity)
     : description_(componentDescription),
+      queue_(scheduledEventCapacity),
       pendingPages_(kMaxEventsPerCycle * sizeof(AURenderEvent)),
       pending_(static_cast<AURenderEvent*>(pendingPages_.data())) {
     if (auto entry = AudioComponentRegistry::shared().find(componentDescription)) {
@@ -146,6 +159,7 @@ void AUAudioUnit::allocateRenderResources() {
     allocatedMaximumFrames_ = maxFrames;
     internalBlock_ = internalRenderBlock();
     pendingCount_ = 0;
+    lostChangesTree_ = parameterTree_;
     setRenderResourcesAllocated(true);
 }
 
@@ -189,21 +203,47 @@ OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeS
     return renderWithEvents(flags, ts, frames, bus, out, pull);
 }
 
+bool AUAudioUnit::insertPending(const AURenderEvent& event) {
+    if (pendingCount_ == kMaxEventsPerCycle) return false;
+    insertInTimeOrder(pending_, pendingCount_, pendingCount_, event);
+    return true;
+}
+
 void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
+    // What the queue could not take was sent after what it held then. Taken before the queue is emptied, it goes
+    // after every event the queue gives for this cycle's start (which a thread filling the queue while this runs
+    // may send after it, but never before); a parameter's value is read once the queue is empty, the newest.
+    std::size_t keptBegin = pendingCount_, keptEnd = pendingCount_;
+    if (lostEvents_.due()) {
+        while (keptBegin > 0 && pending_[keptBegin - 1].head.eventSampleTime > cycleStart) --keptBegin;
+        const std::size_t before = pendingCount_;
+        lostEvents_.take(lostChangesTree_.get(), cycleStart,
+                         [this](const AURenderEvent& lost) { return insertPending(lost); });
+        keptEnd = keptBegin + (pendingCount_ - before);
+    }
     AURenderEvent event;
     while (pendingCount_ < kMaxEventsPerCycle && queue_.pop(event)) {
         AUEventSampleTime t = event.head.eventSampleTime;
         if (isImmediate(t)) t = cycleStart + (t - AUEventSampleTimeImmediate);
         event.head.eventSampleTime = t;
-        // Keep time order; equal times keep the order they were scheduled in.
-        std::size_t at = pendingCount_;
-        while (at > 0 && pending_[at - 1].head.eventSampleTime > t) {
-            pending_[at] = pending_[at - 1];
-            --at;
+        if (keptEnd > keptBegin && t <= cycleStart) {
+            insertInTimeOrder(pending_, pendingCount_, keptBegin++, event);
+            ++keptEnd;
+        } else {
+            insertPending(event);
         }
-        pending_[at] = event;
-        ++pendingCount_;
     }
+    if (keptEnd > keptBegin && lostChangesTree_)
+        for (std::size_t i = keptBegin; i < keptEnd; ++i) {
+            AUParameterEvent& kept = pending_[i].parameter;
+            if (kept.eventType != AURenderEventType::Parameter) continue;
+            bool found = false;
+            lostChangesTree_->forEachParameter([&](AUParameter& parameter) {
+                if (found || parameter.address() != kept.parameterAddress) return;
+                kept.value = parameter.storedValue();
+                found = true;
+            });
+        }
 }
 
 OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
@@ -249,7 +289,8 @@ void AUAudioUnit::publishRestHolds() {
 
 bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
     return renderable_.load(std::memory_order_acquire) && internalBlock_ && frames <= allocatedMaximumFrames_ &&
-           pendingCount_ == 0 && queue_.looksEmpty() && !resetRequested_.load(std::memory_order_relaxed) &&
+           pendingCount_ == 0 && queue_.looksEmpty() && !lostEvents_.due() &&
+           !resetRequested_.load(std::memory_order_relaxed) &&
            renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
 }
 
@@ -316,7 +357,7 @@ OSStatus AUAudioUnit::removeRenderNotify(AURenderCallback proc, void* refCon) {
     return kAudio_ParamError;
 }
 
-void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
+bool AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                                     AUValue value) {
     AURenderEvent event{};
     event.parameter.eventSampleTime = time;
@@ -324,18 +365,25 @@ void AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount ra
     event.parameter.rampDurationSampleFrames = rampFrames;
     event.parameter.parameterAddress = address;
     event.parameter.value = value;
-    queue_.push(event);
+    return queue_.push(event);
 }
 
-void AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
-    if (length <= 0 || length > 3 || !bytes) return;
+void AUAudioUnit::scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value) {
+    if (!scheduleParameter(AUEventSampleTimeImmediate, rampFrames, parameter.address(), value))
+        lostEvents_.keepParameterChange(parameter);
+}
+
+bool AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
+    if (length <= 0 || length > 3 || !bytes) return false;
     AURenderEvent event{};
     event.MIDI.eventSampleTime = time;
     event.MIDI.eventType = bytes[0] == 0xF0 ? AURenderEventType::MIDISysEx : AURenderEventType::MIDI;
     event.MIDI.length = uint16_t(length);
     event.MIDI.cable = cable;
     std::memcpy(event.MIDI.data, bytes, std::size_t(length));
-    queue_.push(event);
+    if (queue_.push(event)) return true;
+    lostEvents_.keepNoteEnd(bytes, std::size_t(length));
+    return false;
 }
 
 AUScheduleParameterBlock AUAudioUnit::scheduleParameterBlock() {

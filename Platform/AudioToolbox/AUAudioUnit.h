@@ -2,6 +2,7 @@
 
 #include "AUAudioUnitBusArray.h"
 #include "AUAudioUnitPreset.h"
+#include "AULostEvents.h"
 #include "AUParameterTree.h"
 #include "AURenderCycleHold.h"
 #include "AURenderEvent.h"
@@ -53,9 +54,19 @@ public:
     static constexpr AUAudioFrameCount kDefaultMaximumFramesToRender = 4096;
     // The most events one render cycle hands on; later ones wait for the next cycle.
     static constexpr std::size_t kMaxEventsPerCycle = 4096;
+    // How many scheduled events wait between two render cycles. A unit a host or a sequencer drives gets
+    // whatever a cycle of theirs brings; units inside an instrument ask for what they can receive.
+    static constexpr std::size_t kHostScheduledEventCapacity = 4096;
+    // Notes from the instrument's own cycle, a panic's (or a hold's release's) 128 note-offs from the main
+    // thread, and parameter changes, with room to spare. (Note-offs that do not fit arrive all the same.)
+    static constexpr std::size_t kNoteScheduledEventCapacity = 512;
+    // Parameter changes and automation only: a cycle's worth of every parameter a unit has. (Changes made through
+    // the tree that do not fit are re-read from it: see scheduleParameterChange.)
+    static constexpr std::size_t kParameterScheduledEventCapacity = 128;
 
     explicit AUAudioUnit(const AudioComponentDescription& componentDescription,
-                         AudioComponentInstantiationOptions options = 0);
+                         AudioComponentInstantiationOptions options = 0,
+                         std::size_t scheduledEventCapacity = kHostScheduledEventCapacity);
     virtual ~AUAudioUnit();
     AUAudioUnit(const AUAudioUnit&) = delete;
     AUAudioUnit& operator=(const AUAudioUnit&) = delete;
@@ -172,10 +183,18 @@ public:
     AUScheduleParameterBlock scheduleParameterBlock();
     // A MIDI message of up to three bytes, timed the same way. Longer messages are refused.
     AUScheduleMIDIEventBlock scheduleMIDIEventBlock();
-    void scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
+    // Both answer false when the queue is full and the event dropped (counted). A dropped message that ends notes
+    // is kept all the same (see AULostEvents) and reaches the next render cycle after the events queued before it.
+    bool scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                            AUValue value);
-    void scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
+    bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
+    // A change of a parameter of the unit's tree, its value already stored there (AUParameter::setValue stores
+    // before it tells the observer), as a ramp starting in the next cycle. Should the queue be full, the change
+    // is not lost: the next render cycle, after the events it takes, sets the parameter at once to the value it
+    // holds then.
+    void scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value);
     std::size_t droppedScheduledEventCount() const { return queue_.droppedCount(); }
+    std::size_t scheduledEventCapacity() const { return queue_.capacity(); }
 
     // --- Render notifications (AudioUnitAddRenderNotify / AudioUnitRemoveRenderNotify) ---
     // The most notifications a unit holds at once.
@@ -243,6 +262,8 @@ private:
                               AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
                               const AURenderPullInputBlock& pullInputBlock);
     void takeScheduledEvents(AUEventSampleTime cycleStart);
+    // Into the events waiting, in time order after those of the same time; false when they fill every slot.
+    bool insertPending(const AURenderEvent& event);
     // Render thread: calls every installed notification with the caller's flags and `phase` added.
     void notifyRender(AudioUnitRenderActionFlags phase, const AudioUnitRenderActionFlags* callerFlags,
                       const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t outputBusNumber,
@@ -280,6 +301,9 @@ private:
     AURenderEvent* pending_;
     std::size_t pendingCount_ = 0;
     std::atomic<bool> resetRequested_{false};
+    // What the queue could not take, and the tree (kept from allocation on) whose marked parameters are re-read.
+    AULostEvents lostEvents_;
+    std::shared_ptr<AUParameterTree> lostChangesTree_;
 
     // Render notifications: fixed slots, so that the render thread reads them without allocating or locking.
     // A notification calling in progress counts itself in under the current grace epoch; a removal clears its

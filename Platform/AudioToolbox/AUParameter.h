@@ -60,6 +60,15 @@ public:
     void setValue(AUValue value);
     // As setValue; the originator token is accepted for source compatibility.
     void setValue(AUValue value, AUParameterObserverToken originator);
+    // The value last set, without asking the implementor. Any thread.
+    AUValue storedValue() const { return value_.load(std::memory_order_relaxed); }
+
+    // For a unit that hands each change on to its render thread through a queue: a change the queue could not
+    // take is marked (after its value is stored), and the render thread takes the mark, then the stored value.
+    void markChangeLost() { changeLost_.store(true, std::memory_order_release); }
+    bool takeLostChange() {
+        return changeLost_.load(std::memory_order_relaxed) && changeLost_.exchange(false, std::memory_order_acq_rel);
+    }
 
     // The implementor's text for the value (the current value when none is given); without a callback,
     // the value string of an indexed parameter or the value with two decimals.
@@ -74,4 +83,5 @@ private:
     std::optional<std::vector<std::string>> valueStrings_;
     std::optional<std::vector<AUParameterAddress>> dependents_;
     std::atomic<AUValue> value_{0};
+    std::atomic<bool> changeLost_{false};
 };

@@ -16,6 +16,11 @@ public:
 
     // The parameter at an address (anywhere in the tree), or none. Does not allocate.
     std::shared_ptr<AUParameter> parameterWithAddress(AUParameterAddress address) const;
+    // Calls f(AUParameter&) for every parameter, in address order. Allocates nothing: a render thread may call it.
+    template <typename F>
+    void forEachParameter(F&& f) const {
+        for (const auto& entry : byAddress_) f(*entry.second);
+    }
 
 private:
     AUParameterTree() : AUParameterGroup("", "") {}

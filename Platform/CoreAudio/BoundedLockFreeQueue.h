@@ -14,21 +14,17 @@
 // when it equals p + 1. A push into a full queue fails and is counted as dropped.
 //
 // A slot keeps its sequence less its own index, so that a fresh queue is all zeros: its memory comes zeroed
-// from the system's pages and costs no resident page until a value passes through it (many units each hold a
-// queue sized for the busiest cycle and use a few slots of it). Values of plain types live in those pages too.
+// from the system's pages and costs no resident page until a value passes through it. A plain value sits in its
+// slot beside its sequence, so that a push or a pop writes one place, not a sequence in one page and a value in
+// another. A ring passes every slot over a long session, so each user sizes its queue by what it can receive
+// between two pops, not by the busiest cycle a host may bring.
 template <typename T>
 class BoundedLockFreeQueue {
 public:
     // `capacity` is rounded up to a power of two.
     explicit BoundedLockFreeQueue(std::size_t capacity)
-        : capacity_(roundedUp(capacity)), pages_(pageBytes(capacity_)) {
-        sequences_ = static_cast<std::size_t*>(pages_.data());
-        if constexpr (kPlain) {
-            values_ = reinterpret_cast<T*>(static_cast<unsigned char*>(pages_.data()) + valuesOffset(capacity_));
-        } else {
-            ownValues_.reset(new T[capacity_]());
-            values_ = ownValues_.get();
-        }
+        : capacity_(roundedUp(capacity)), pages_(capacity_ * sizeof(Slot)), slots_(static_cast<Slot*>(pages_.data())) {
+        if constexpr (!kPlain) ownValues_.reset(new T[capacity_]());
     }
     BoundedLockFreeQueue(const BoundedLockFreeQueue&) = delete;
     BoundedLockFreeQueue& operator=(const BoundedLockFreeQueue&) = delete;
@@ -45,7 +41,7 @@ public:
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
             if (diff == 0) {
                 if (enqueuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    values_[index] = std::forward<U>(value);
+                    valueAt(index) = std::forward<U>(value);
                     sequence(index).store(pos + 1 - index, std::memory_order_release);
                     return true;
                 }
@@ -68,7 +64,7 @@ public:
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos + 1);
             if (diff == 0) {
                 if (dequeuePos_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    value = std::move(values_[index]);
+                    value = std::move(valueAt(index));
                     sequence(index).store(pos + capacity_ - index, std::memory_order_release);
                     if (position) *position = pos;
                     return true;
@@ -93,15 +89,24 @@ public:
 private:
     // Plain values need no constructor run: the zeroed pages hold them (and stay untouched until used).
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
-    static std::size_t valuesOffset(std::size_t capacity) {
-        const std::size_t align = alignof(T) > alignof(std::size_t) ? alignof(T) : alignof(std::size_t);
-        return (capacity * sizeof(std::size_t) + align - 1) / align * align;
-    }
-    static std::size_t pageBytes(std::size_t capacity) {
-        return kPlain ? valuesOffset(capacity) + capacity * sizeof(T) : capacity * sizeof(std::size_t);
-    }
+    struct PlainSlot {
+        std::size_t sequence;
+        T value;
+    };
+    struct SequenceSlot {
+        std::size_t sequence;
+    };
+    using Slot = std::conditional_t<kPlain, PlainSlot, SequenceSlot>;
+
     std::atomic_ref<std::size_t> sequence(std::size_t index) const noexcept {
-        return std::atomic_ref<std::size_t>(sequences_[index]);
+        return std::atomic_ref<std::size_t>(slots_[index].sequence);
+    }
+    T& valueAt(std::size_t index) noexcept {
+        if constexpr (kPlain) {
+            return slots_[index].value;
+        } else {
+            return ownValues_[index];
+        }
     }
 
     static std::size_t roundedUp(std::size_t n) {
@@ -111,10 +116,9 @@ private:
     }
 
     std::size_t capacity_;
-    ZeroedPages pages_;  // the sequences, then plain values
+    ZeroedPages pages_;
+    Slot* slots_;
     std::unique_ptr<T[]> ownValues_;  // values that need constructing
-    std::size_t* sequences_ = nullptr;
-    T* values_ = nullptr;
     alignas(64) std::atomic<std::size_t> enqueuePos_{0};
     alignas(64) std::atomic<std::size_t> dequeuePos_{0};
     std::atomic<std::size_t> dropped_{0};

@@ -5,9 +5,18 @@
 
 #include <iostream>
 
+namespace {
+
+// A host hands over its events once per cycle and renders at once: a cycle's control changes (a score of ports,
+// scheduled first) and its MIDI, of which a host's event buffer of a few dozen kilobytes holds a thousand at most.
+// Should a cycle bring more, the note-offs among those that do not fit still arrive (see AULostEvents).
+constexpr std::size_t kScheduledEventCapacity = 1024;
+
+}  // namespace
+
 SXAUv3ExtensionAudioUnit::SXAUv3ExtensionAudioUnit(const AudioComponentDescription& componentDescription,
                                                    AudioComponentInstantiationOptions options)
-    : AUAudioUnit(componentDescription, options) {}
+    : AUAudioUnit(componentDescription, options, kScheduledEventCapacity) {}
 
 SXAUv3ExtensionAudioUnit::~SXAUv3ExtensionAudioUnit() {
     // No wait here: the unit may end inside its own restore, which held the last reference.

@@ -87,8 +87,9 @@ AUInternalRenderBlock SineUnit::internalRenderBlock() {
     };
 }
 
-RecorderUnit::RecorderUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o)
-    : AUAudioUnit(d, o) {
+RecorderUnit::RecorderUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o,
+                           std::size_t scheduledEventCapacity)
+    : AUAudioUnit(d, o, scheduledEventCapacity) {
     outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output, {AUAudioUnitBus::make(stereo())});
 }
 

@@ -60,7 +60,8 @@ public:
         AUValue value;
         AUAudioFrameCount ramp;
     };
-    RecorderUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o);
+    RecorderUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o,
+                 std::size_t scheduledEventCapacity = kHostScheduledEventCapacity);
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     AUInternalRenderBlock internalRenderBlock() override;
     // Read while nothing renders.

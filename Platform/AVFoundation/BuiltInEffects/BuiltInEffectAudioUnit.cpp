@@ -58,7 +58,7 @@ std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect) {
 BuiltInEffectAudioUnit::BuiltInEffectAudioUnit(const AudioComponentDescription& description,
                                                AudioComponentInstantiationOptions options,
                                                std::unique_ptr<BuiltInEffect> effect)
-    : AUAudioUnit(description, options), effect_(std::move(effect)) {
+    : AUAudioUnit(description, options, kParameterScheduledEventCapacity), effect_(std::move(effect)) {
     if (!effect_) throw OSStatusError(kAudioUnitErr_FailedInitialization, "a built-in unit needs its effect");
     inputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input,
                                         {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});

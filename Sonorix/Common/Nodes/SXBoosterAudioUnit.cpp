@@ -5,7 +5,7 @@
 
 SXBoosterAudioUnit::SXBoosterAudioUnit(const AudioComponentDescription& description,
                                        AudioComponentInstantiationOptions options)
-    : SXAudioUnitBase(description, options) {
+    : SXAudioUnitBase(description, options, kParameterScheduledEventCapacity) {
     auto left = parameterWithIdentifier("leftGain", "Left Boosting Amount", SXBoosterDSP::leftGainAddress, 0, 2,
                                         kAudioUnitParameterUnit_LinearGain, kSXParameterOptionsDefault);
     auto right = parameterWithIdentifier("rightGain", "Right Boosting Amount", SXBoosterDSP::rightGainAddress, 0, 2,

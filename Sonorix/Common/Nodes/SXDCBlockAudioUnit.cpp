@@ -5,7 +5,7 @@
 
 SXDCBlockAudioUnit::SXDCBlockAudioUnit(const AudioComponentDescription& description,
                                        AudioComponentInstantiationOptions options)
-    : SXAudioUnitBase(description, options) {
+    : SXAudioUnitBase(description, options, kParameterScheduledEventCapacity) {
     setParameterTree(treeWithChildren(std::vector<std::shared_ptr<AUParameter>>{}));
 }
 

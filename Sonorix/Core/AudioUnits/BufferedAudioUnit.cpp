@@ -24,8 +24,9 @@ struct UnfilledBufferList {
 }  // namespace
 
 BufferedAudioUnit::BufferedAudioUnit(const AudioComponentDescription& componentDescription,
-                                     AudioComponentInstantiationOptions options)
-    : AUAudioUnit(componentDescription, options) {}
+                                     AudioComponentInstantiationOptions options,
+                                     std::size_t scheduledEventCapacity)
+    : AUAudioUnit(componentDescription, options, scheduledEventCapacity) {}
 
 BufferedAudioUnit::~BufferedAudioUnit() = default;
 

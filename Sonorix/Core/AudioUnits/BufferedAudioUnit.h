@@ -29,7 +29,8 @@ public:
                                                   const AURenderEvent* events)>;
 
     BufferedAudioUnit(const AudioComponentDescription& componentDescription,
-                      AudioComponentInstantiationOptions options);
+                      AudioComponentInstantiationOptions options,
+                      std::size_t scheduledEventCapacity = kHostScheduledEventCapacity);
     ~BufferedAudioUnit() override;
 
     virtual bool shouldAllocateInputBus() const { return true; }

@@ -4,8 +4,8 @@
 #include "SXSettings.h"
 
 SXAudioUnit::SXAudioUnit(const AudioComponentDescription& componentDescription,
-                         AudioComponentInstantiationOptions options)
-    : AUAudioUnit(componentDescription, options) {}
+                         AudioComponentInstantiationOptions options, std::size_t scheduledEventCapacity)
+    : AUAudioUnit(componentDescription, options, scheduledEventCapacity) {}
 
 SXAudioUnit::~SXAudioUnit() = default;
 
@@ -44,9 +44,9 @@ void SXAudioUnit::setUpParameterRamp() {
     if (!tree) return;
     const double rate = bus ? bus->format().sampleRate() : 0;
     const auto rampFrames = AUAudioFrameCount(rampDuration_ * rate);
-    tree->setImplementorValueObserver([schedule = scheduleParameterBlock(), rampFrames](AUParameter* param,
-                                                                                        AUValue value) {
-        schedule(AUEventSampleTimeImmediate, rampFrames, param->address(), value);
+    // The tree holds each value before the change is scheduled: one the queue cannot take is re-read from it.
+    tree->setImplementorValueObserver([this, rampFrames](AUParameter* param, AUValue value) {
+        scheduleParameterChange(*param, rampFrames, value);
     });
 }
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 SXAudioUnitBase::SXAudioUnitBase(const AudioComponentDescription& componentDescription,
-                                 AudioComponentInstantiationOptions options)
-    : BufferedAudioUnit(componentDescription, options) {}
+                                 AudioComponentInstantiationOptions options, std::size_t scheduledEventCapacity)
+    : BufferedAudioUnit(componentDescription, options, scheduledEventCapacity) {}
 
 SXAudioUnitBase::~SXAudioUnitBase() {
     if (dsp_ && renderResourcesAllocated()) {

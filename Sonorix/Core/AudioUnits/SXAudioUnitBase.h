@@ -18,7 +18,8 @@
 // caller's thread, and a kernel that takes them while rendering swaps its objects in through its hand-off.
 class SXAudioUnitBase : public BufferedAudioUnit {
 public:
-    SXAudioUnitBase(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options);
+    SXAudioUnitBase(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options,
+                    std::size_t scheduledEventCapacity = kHostScheduledEventCapacity);
     ~SXAudioUnitBase() override;
 
     // The kernel for this unit, made once when initialisation completes. Base: none.

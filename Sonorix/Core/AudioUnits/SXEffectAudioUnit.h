@@ -17,7 +17,9 @@
 // deallocateRenderResources and internalRenderBlock.
 class SXEffectAudioUnit : public SXAudioUnit {
 public:
-    using SXAudioUnit::SXAudioUnit;
+    // An effect receives parameter changes only.
+    SXEffectAudioUnit(const AudioComponentDescription& componentDescription, AudioComponentInstantiationOptions options)
+        : SXAudioUnit(componentDescription, options, kParameterScheduledEventCapacity) {}
 
     // A kernel parameter's published face: address = its index in the table.
     struct KernelParameterInfo {

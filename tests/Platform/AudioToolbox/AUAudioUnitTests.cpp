@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace TestAudioUnits;
 
@@ -147,9 +150,15 @@ TEST_F(AUAudioUnitTest, EventsQueuedBeforeARenderCallLandInThatCallInCallOrder) 
     }
 }
 
+// The units are sized as an instrument's samplers are, and each gets a hold's release and then a panic: 128
+// note-offs each, which may both be waiting before the render thread comes round.
 TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsRenderingOnAnotherThreadIsTakenWhole) {
     std::vector<std::shared_ptr<RecorderUnit>> units;
-    for (int i = 0; i < 12; ++i) units.push_back(recorder());
+    for (int i = 0; i < 12; ++i) {
+        units.push_back(
+            std::make_shared<RecorderUnit>(recorderDescription(), 0, AUAudioUnit::kNoteScheduledEventCapacity));
+        units.back()->allocateRenderResources();
+    }
     std::atomic<bool> done{false};
     std::thread renderer([&] {
         std::vector<DirectHost> hosts;
@@ -161,14 +170,15 @@ TEST_F(AUAudioUnitTest, APanicBurstToADozenUnitsRenderingOnAnotherThreadIsTakenW
         }
         for (auto& h : hosts) h.render(time, 64);  // take whatever came last
     });
-    for (auto& unit : units)
-        for (uint32_t note = 0; note < 128; ++note) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, note, 0, 0);
+    for (int burst = 0; burst < 2; ++burst)
+        for (auto& unit : units)
+            for (uint32_t note = 0; note < 128; ++note) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, note, 0, 0);
     done = true;
     renderer.join();
     for (auto& unit : units) {
         auto records = unit->records();
-        ASSERT_EQ(records.size(), 128u);
-        for (uint32_t note = 0; note < 128; ++note) EXPECT_EQ(records[note].data[1], note);
+        ASSERT_EQ(records.size(), 256u);
+        for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(records[i].data[1], i % 128);
         EXPECT_EQ(unit->droppedScheduledEventCount(), 0u);
     }
 }
@@ -232,6 +242,88 @@ TEST_F(AUAudioUnitTest, ChangesWaitForARenderInProgressOnAnotherThreadWhateverHo
         EXPECT_TRUE(renderedFirst.load());
         EXPECT_EQ(status, noErr);
     }
+}
+
+// Of the messages a full queue cannot take, those that end notes still arrive, once each, in the next cycle after
+// everything the queue held (sent before them): a note whose note-off went missing would sound for ever. Other
+// messages are dropped as before.
+TEST_F(AUAudioUnitTest, NoteEndsAFullQueueCannotTakeArriveAfterWhatItHeld) {
+    using Message = std::array<uint8_t, 3>;
+    auto unit = std::make_shared<RecorderUnit>(recorderDescription(), 0, AUAudioUnit::kNoteScheduledEventCapacity);
+    unit->allocateRenderResources();
+    auto send = [&](const Message& m) { MusicDeviceMIDIEvent(unit->audioUnit(), m[0], m[1], m[2], 0); };
+    // Note-ons on channels 0 to 3 fill the queue.
+    std::vector<Message> queued;
+    for (std::size_t i = 0; i < unit->scheduledEventCapacity(); ++i)
+        queued.push_back({uint8_t(0x90 | (i / 128)), uint8_t(i % 128), 100});
+    for (const auto& m : queued) send(m);
+    // Then note-offs to every note of channel 0, note-ons of velocity 0 to every note of channel 1, all notes off
+    // on channel 2 and all sound off on channel 3 (kept as sent, but for a note-off's velocity), between a note-on
+    // and a volume change (dropped).
+    std::vector<Message> kept = {{0xB2, 123, 0}, {0xB3, 120, 0}};
+    send({0x94, 60, 100});
+    for (uint8_t note = 0; note < 128; ++note) {
+        send({0x80, note, 64});
+        kept.push_back({0x80, note, 0});
+        send({0x91, note, 0});
+        kept.push_back({0x91, note, 0});
+    }
+    send({0xB2, 123, 0});
+    send({0xB3, 120, 0});
+    send({0xB0, 7, 90});
+
+    DirectHost host(unit);
+    ASSERT_EQ(host.render(0, 64), noErr);
+    ASSERT_EQ(host.render(64, 64), noErr);  // nothing twice
+    const auto records = unit->records();
+    ASSERT_EQ(records.size(), queued.size() + kept.size());
+    std::vector<Message> arrived;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.sampleTime, 0);
+        arrived.push_back({r.data[0], r.data[1], r.data[2]});
+    }
+    EXPECT_TRUE(std::equal(queued.begin(), queued.end(), arrived.begin()));
+    std::vector<Message> late(arrived.begin() + long(queued.size()), arrived.end());
+    std::sort(late.begin(), late.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(late, kept);
+}
+
+// A control thread drags a parameter through the tree and plays notes far faster than a render thread takes them:
+// whatever the interleaving, the unit ends at the last value and with every note released.
+TEST_F(AUAudioUnitTest, WhatAFullQueueCannotTakeWhileRenderingStillArrives) {
+    auto unit = std::make_shared<RecorderUnit>(recorderDescription(), 0, AUAudioUnit::kParameterScheduledEventCapacity);
+    auto tree = AUParameterTree::createTree({AUParameterTree::createParameter(
+        "level", "Level", 0, 0, 10000, kAudioUnitParameterUnit_Generic, std::nullopt, 0)});
+    tree->setImplementorValueObserver(
+        [target = unit.get()](AUParameter* p, AUValue v) { target->scheduleParameterChange(*p, 0, v); });
+    unit->setParameterTree(tree);
+    unit->allocateRenderResources();
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        DirectHost host(unit);
+        int64_t time = 0;
+        while (!done.load()) host.render(time += 64, 64);
+        host.render(time += 64, 64);  // take whatever came last
+    });
+    constexpr int kChanges = 3000;
+    auto level = tree->parameterWithAddress(0);
+    for (int i = 0; i < kChanges; ++i) {
+        level->setValue(AUValue(i));
+        if (i % 6 == 0) MusicDeviceMIDIEvent(unit->audioUnit(), 0x90, uint32_t(i / 6 % 128), 100, 0);
+        if (i % 6 == 3) MusicDeviceMIDIEvent(unit->audioUnit(), 0x80, uint32_t(i / 6 % 128), 0, 0);
+    }
+    done = true;
+    renderer.join();
+    const auto records = unit->records();
+    std::array<int, 128> lastStatus{};
+    AUValue lastLevel = -1;
+    for (const auto& r : records) {
+        if (r.type == AURenderEventType::MIDI) lastStatus[r.data[1]] = r.data[0];
+        else lastLevel = r.value;
+    }
+    EXPECT_EQ(lastLevel, AUValue(kChanges - 1));
+    for (int note = 0; note < 128; ++note) EXPECT_NE(lastStatus[std::size_t(note)], 0x90) << note;
 }
 
 TEST_F(AUAudioUnitTest, ManyThreadsCanScheduleAtOnce) {

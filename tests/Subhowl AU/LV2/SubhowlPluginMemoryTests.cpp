@@ -29,7 +29,10 @@ double residentBytes() {
 }  // namespace
 
 // Most of what a further instance costs: the samplers' voices, the event queues' pages that the cycles' events
-// touch, the decimators' delay lines, the parameter trees and the test host's own buffers.
+// touch, the decimators' delay lines, the parameter trees and the test host's own buffers (about 190 KB).
+// Each instance first plays for a second, then through a long session's stream of notes and control changes:
+// a queue is a ring, so steady traffic passes every slot it has, and only a queue sized by what its unit can
+// receive keeps that cost small.
 TEST(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
@@ -42,13 +45,33 @@ TEST(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
         synths.push_back(std::make_unique<LV2TestInstance>(host, kRate));
         ASSERT_TRUE(synths.back()->valid());
         synths.back()->noteOn(0, 36);
-        synths.back()->render(48000);
+        synths.back()->render(std::size_t(kRate));
+    };
+    // Short cycles, each with a note starting or ending and three controls moving: more events than any
+    // queue on the way has slots.
+    auto playLongSession = [](LV2TestInstance& synth) {
+        constexpr int kCycles = 8192;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const bool even = cycle % 2 == 0;
+            if (even) synth.noteOn(cycle % 64, uint8_t(36 + cycle % 24));
+            else synth.noteOff(cycle % 64, uint8_t(36 + (cycle - 1) % 24));
+            synth.setControl("subhowlcutoff", even ? 0.3f : 0.35f);
+            synth.setControl("subhowlresonance", even ? 0.6f : 0.5f);
+            synth.setControl("subhowldistortAmount", even ? 0.7f : 0.6f);
+            synth.runInPlace(64);
+        }
     };
     addInstance();
+    playLongSession(*synths.front());
     const double afterFirst = residentBytes();
     for (int i = 1; i < kInstances; ++i) addInstance();
-    const double perFurtherInstance = (residentBytes() - afterFirst) / (kInstances - 1);
-    RecordProperty("bytesPerFurtherInstance", std::to_string(perFurtherInstance));
-    EXPECT_LE(perFurtherInstance, kMostPerFurtherInstance)
-        << "each further instance costs " << perFurtherInstance / kMegabyte << " MB";
+    const double shortPerInstance = (residentBytes() - afterFirst) / (kInstances - 1);
+    for (int i = 1; i < kInstances; ++i) playLongSession(*synths[std::size_t(i)]);
+    const double longPerInstance = (residentBytes() - afterFirst) / (kInstances - 1);
+    RecordProperty("bytesPerFurtherInstance", std::to_string(shortPerInstance));
+    RecordProperty("bytesPerFurtherInstanceAfterALongSession", std::to_string(longPerInstance));
+    EXPECT_LE(shortPerInstance, kMostPerFurtherInstance)
+        << "each further instance costs " << shortPerInstance / kMegabyte << " MB";
+    EXPECT_LE(longPerInstance, kMostPerFurtherInstance)
+        << "after a long session each further instance costs " << longPerInstance / kMegabyte << " MB";
 }

@@ -86,6 +86,8 @@ TEST_F(ParentControllerControlsTests, HoldOffAndPanicSendEveryNoteOffToEverySamp
     sent.clear();
     container->midiPanicButton()->callback()(1);
     EXPECT_EQ(sent.size(), 128 * samplers.size());
+    // The release's and the first panic's note-offs may still wait in the samplers' queues: these fit beside them.
+    for (const auto& sampler : samplers) EXPECT_EQ(sampler->avAudioUnit()->auAudioUnit()->droppedScheduledEventCount(), 0u);
     auto second = std::dynamic_pointer_cast<UIAlertController>(container->presentedViewController());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, alert);

@@ -5,7 +5,7 @@
 
 SXPannerAudioUnit::SXPannerAudioUnit(const AudioComponentDescription& description,
                                      AudioComponentInstantiationOptions options)
-    : SXAudioUnitBase(description, options) {
+    : SXAudioUnitBase(description, options, kParameterScheduledEventCapacity) {
     auto pan = parameterWithIdentifier(
         "pan", "Panning. A value of -1 is hard left, and a value of 1 is hard right, and 0 is center.",
         SXPannerDSP::panAddress, -1, 1, kAudioUnitParameterUnit_Generic, kSXParameterOptionsDefault);

@@ -1,5 +1,7 @@
 #include "SXAmplitudeTracker.h"
 #include "SXAmplitudeTrackerAudioUnit.h"
+#include "SXDynaRageCompressor.h"
+#include "SXDynaRageCompressorAudioUnit.h"
 #include "SXRhinoGuitarProcessor.h"
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +128,51 @@ TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
             unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(44100, c.input));
             EXPECT_NO_THROW(unit->allocateRenderResources()) << kind.name;
             EXPECT_TRUE(unit->renderResourcesAllocated()) << kind.name;
+        }
+}
+
+// An effect's queue holds a cycle's worth of parameter changes. A drag through the tree of many more, while the unit
+// is not rendered or between two renders, still ends every parameter at its last value, from the next cycle's first
+// frame on: that cycle sounds as a twin's given only the last values, at once.
+TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) {
+    const UnitKind kinds[] = {
+        kUnitKinds[1],
+        {"tube compressor",
+         [] {
+             return std::make_shared<SXDynaRageCompressorAudioUnit>(SXDynaRageCompressor::ComponentDescription(), 0);
+         }},
+    };
+    for (const auto& kind : kinds)
+        for (const bool renderedBefore : {false, true}) {
+            const std::string name = std::string(kind.name) + (renderedBefore ? ", between renders" : ", unrendered");
+            auto dragged = kind.make(), twin = kind.make();
+            dragged->allocateRenderResources();
+            twin->allocateRenderResources();
+            dragged->setRampDuration(0.02);
+            twin->setRampDuration(0);
+            Output draggedOut(true), twinOut(true);
+            if (renderedBefore) {
+                ASSERT_EQ(render(*dragged, draggedOut, rampIn), noErr) << name;
+                ASSERT_EQ(render(*twin, twinOut, rampIn), noErr) << name;
+            }
+            const auto parameters = dragged->parameterTree()->allParameters();
+            const auto twinParameters = twin->parameterTree()->allParameters();
+            ASSERT_FALSE(parameters.empty()) << name;
+            auto valueAt = [](const AUParameter& p, double fraction) {
+                return AUValue(double(p.minValue()) + fraction * double(p.maxValue() - p.minValue()));
+            };
+            const std::size_t changes = 3 * dragged->scheduledEventCapacity();
+            for (std::size_t i = 0; i < changes; ++i)
+                for (const auto& p : parameters) p->setValue(valueAt(*p, double(i) / double(changes)));
+            const double last = double(changes - 1) / double(changes);
+            for (const auto& p : twinParameters) p->setValue(valueAt(*p, last));
+            EXPECT_GT(dragged->droppedScheduledEventCount(), 0u) << name;
+
+            ASSERT_EQ(render(*dragged, draggedOut, rampIn), noErr) << name;
+            ASSERT_EQ(render(*twin, twinOut, rampIn), noErr) << name;
+            for (const auto& p : parameters) EXPECT_EQ(p->value(), valueAt(*p, last)) << name << ", " << p->identifier();
+            EXPECT_EQ(draggedOut.memory[0], twinOut.memory[0]) << name;
+            EXPECT_EQ(draggedOut.memory[1], twinOut.memory[1]) << name;
         }
 }
 

@@ -7,7 +7,7 @@
 SXFilterAudioUnit::SXFilterAudioUnit(const AudioComponentDescription& description,
                                      AudioComponentInstantiationOptions options,
                                      std::span<const SXFilterParameter> parameters, KernelFactory factory)
-    : SXAudioUnitBase(description, options), factory_(factory) {
+    : SXAudioUnitBase(description, options, kParameterScheduledEventCapacity), factory_(factory) {
     publishParameters(*this, parameters);
 }
 

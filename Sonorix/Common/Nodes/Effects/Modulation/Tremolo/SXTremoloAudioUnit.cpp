@@ -5,7 +5,7 @@
 
 SXTremoloAudioUnit::SXTremoloAudioUnit(const AudioComponentDescription& description,
                                        AudioComponentInstantiationOptions options)
-    : SXAudioUnitBase(description, options) {
+    : SXAudioUnitBase(description, options, kParameterScheduledEventCapacity) {
     auto frequency = parameterWithIdentifier("frequency", "Frequency (Hz)", SXTremoloDSP::frequencyAddress, 0, 100,
                                              kAudioUnitParameterUnit_Hertz, kSXParameterOptionsDefault);
     auto depth = parameterWithIdentifier("depth", "Depth", SXTremoloDSP::depthAddress, 0, 1,

@@ -71,7 +71,7 @@ void* bridge(SXDSPBase* dsp) { return dsp; }
 
 SXSamplerAudioUnit::SXSamplerAudioUnit(const AudioComponentDescription& componentDescription,
                                        AudioComponentInstantiationOptions options)
-    : SXGeneratorAudioUnitBase(componentDescription, options) {
+    : SXGeneratorAudioUnitBase(componentDescription, options, kNoteScheduledEventCapacity) {
     std::vector<std::shared_ptr<AUParameter>> parameters;
     parameters.reserve(std::size(kParameters));
     for (const auto& p : kParameters)
