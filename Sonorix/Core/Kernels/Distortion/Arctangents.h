@@ -70,7 +70,7 @@ template <typename Floats, typename Words>
         const Floats table = {values[0], values[1], values[2], values[3], values[4], 0, 0, 0};
         return __builtin_shuffle(table, interval);
     } else {
-        const auto c = [&](int i) { return splat<Floats>(values[i]); };
+        const auto c = [&](int i) __attribute__((always_inline)) { return splat<Floats>(values[i]); };
         return below[0] ? c(0) : below[1] ? c(1) : below[2] ? c(2) : below[3] ? c(3) : c(4);
     }
 }
@@ -80,9 +80,11 @@ template <typename Floats>
     using namespace detail;
     // Comparing floats gives 32-bit integer lanes, all ones where true.
     using Words = decltype(x < x);
-    const auto asFloats = [](Words w) { return std::bit_cast<Floats>(w); };
-    const auto asWords = [](Floats f) { return std::bit_cast<Words>(f); };
-    const auto c = [](float v) { return splat<Floats>(v); };
+    // Nothing here may become a call, not even unoptimised: eight-lane vectors passed to or returned from code
+    // built without 256-bit lanes would travel by another convention (hence the builtin, not std::bit_cast).
+    const auto asFloats = [](Words w) __attribute__((always_inline)) { return __builtin_bit_cast(Floats, w); };
+    const auto asWords = [](Floats f) __attribute__((always_inline)) { return __builtin_bit_cast(Words, f); };
+    const auto c = [](float v) __attribute__((always_inline)) { return splat<Floats>(v); };
 
     const Words word = asWords(x);
     const Words magnitude = word & kMagnitude;
