@@ -164,7 +164,7 @@ public:
     // Whether the calling thread renders a cycle of the unit's hold (the thread is asked only when there is one).
     bool rendersUnderThisThreadsCycle() const {
         const AURenderCycleHold* hold = renderCycleHold_.load(std::memory_order_acquire);
-        return hold && hold == AURenderCycleHold::current();
+        return hold && hold->renderedByThisThread();
     }
     static void publishRestHolds();
     // Held and published: whether the unit may rest through a cycle of that many frames. Changes nothing.
