@@ -611,7 +611,7 @@ void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uin
         ts.mHostTime = AudioGetCurrentHostTime();
         ts.mRateScalar = 1;
         ts.mFlags = kAudioTimeStampSampleHostTimeValid;
-        graph->render(ts, chunk, inputs ? in : nullptr, inputChannels, out, outputChannels);
+        graph->render(ts, chunk, inputs ? in : nullptr, inputChannels, out, outputChannels, renderHold_.get());
         sampleTime_.fetch_add(chunk, std::memory_order_relaxed);
         done += chunk;
     }

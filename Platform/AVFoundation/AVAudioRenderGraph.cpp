@@ -174,14 +174,13 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
     if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
     // A silent graph kept awake by one unit is asked that unit first, alone, rather than holding them all.
     if (refusalListed_) {
-        if (!lastRefusal_->enterRest(frames)) return false;
+        if (!lastRefusal_->enterRest(frames, cycleHold_)) return false;
         lastRefusal_->leaveRest(nullptr, frames);
     }
     // Units under the hold of the cycle this thread renders are held by it already.
-    const AURenderCycleHold* held = AURenderCycleHold::current();
     bool published = true;
     for (AUAudioUnit* unit : restUnits_)
-        if (!unit->rendersUnder(held)) {
+        if (!unit->rendersUnder(cycleHold_)) {
             unit->holdForRest();
             published = false;
         }
@@ -315,6 +314,7 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     Node& n = nodes_[std::size_t(index)];
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
     if (n.renderedCycle == cycle && n.renderedTime == ts.mSampleTime && n.renderedFrames == frames) return;
+    const bool ownCycle = tRenderingGraph == this;  // else a pull from outside the cycles, on another thread
     if (n.inProgress) {  // a loop in the graph: the node that closes it hears silence
         resetOutputList(n, frames);
         copyChannels(nullptr, n.output.list(), frames);
@@ -332,7 +332,8 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
             n.zeroFrames = 0;  // the unit writes its output
             // The unit's own render call, without the block's hop, when the graph knows the unit.
             if (n.renderable)
-                status = n.unit ? n.unit->render(&flags, &ts, frames, 0, out, n.pullBlock)
+                status = n.unit ? n.unit->renderUnder(ownCycle ? cycleHold_ : nullptr, &flags, &ts, frames, 0, out,
+                                                      n.pullBlock)
                                 : n.renderBlock(&flags, &ts, frames, 0, out, n.pullBlock);
             // A failed unit is heard as silence, but may sound again next cycle: not at rest.
             n.silent = status == noErr && (flags & kAudioUnitRenderAction_OutputIsSilence) != 0;
@@ -422,15 +423,17 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
     n.renderedTime = ts.mSampleTime;
     n.renderedFrames = frames;
     n.inProgress = false;
-    if (n.kind != Kind::input && tRenderingGraph == this) listForRest(n, index);
+    if (n.kind != Kind::input && ownCycle) listForRest(n, index);
 }
 
 void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const float* const* inputs,
-                                uint32_t inputChannels, float* const* outputs, uint32_t outputChannels) {
+                                uint32_t inputChannels, float* const* outputs, uint32_t outputChannels,
+                                const AURenderCycleHold* cycle) {
     // Denormals cost time in filters' tails; the caller's own mode comes back when the cycle ends.
     const DenormalsFlushed flushed;
     const AVAudioRenderGraph* outerGraph = tRenderingGraph;
     tRenderingGraph = this;
+    cycleHold_ = cycle;
     cycle_.fetch_add(1, std::memory_order_relaxed);
     if (inputIndex_ >= 0) {
         Node& in = nodes_[std::size_t(inputIndex_)];

@@ -12,6 +12,7 @@
 #include <vector>
 
 class AUAudioUnit;
+class AURenderCycleHold;
 class AVAudioMixerNode;
 
 // The engine's graph compiled for rendering: an immutable snapshot of nodes and connections with every
@@ -86,9 +87,10 @@ public:
     double sampleRate() const { return sampleRate_; }
 
     // Render thread. One cycle of at most maxFrames frames: the device input (may be null) goes to the
-    // input node; the output node's input lands in `outputs`.
+    // input node; the output node's input lands in `outputs`. `cycle`: the hold whose cycle the calling thread
+    // renders this in (see AURenderCycleHold), or null.
     void render(const AudioTimeStamp& timestamp, uint32_t frames, const float* const* inputs, uint32_t inputChannels,
-                float* const* outputs, uint32_t outputChannels);
+                float* const* outputs, uint32_t outputChannels, const AURenderCycleHold* cycle = nullptr);
 
 private:
     void renderNode(int index, const AudioTimeStamp& ts, uint32_t frames);
@@ -121,6 +123,8 @@ private:
     int outputIndex_ = -1;
     int inputIndex_ = -1;
     std::atomic<uint64_t> cycle_{0};  // also advanced by pulls from outside a cycle
+    // The hold of the cycle render() runs in: read only by the thread rendering that cycle.
+    const AURenderCycleHold* cycleHold_ = nullptr;
     // The nodes the render thread rendered in the last cycle, all silent at rest when `resting_`; sized in
     // finish(). Only the render thread touches it, and it lists only what it rendered itself, so it never reads
     // a node another thread renders.

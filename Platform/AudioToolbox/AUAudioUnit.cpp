@@ -194,13 +194,13 @@ AUInternalRenderBlock AUAudioUnit::internalRenderBlock() {
 AURenderBlock AUAudioUnit::renderBlock() {
     return [this](AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, AUAudioFrameCount frames, int64_t bus,
                   AudioBufferList* out, const AURenderPullInputBlock& pull) {
-        return renderWithEvents(flags, ts, frames, bus, out, pull);
+        return renderWithEvents(rendersUnderThisThreadsCycle(), flags, ts, frames, bus, out, pull);
     };
 }
 
 OSStatus AUAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, AUAudioFrameCount frames,
                              int64_t bus, AudioBufferList* out, const AURenderPullInputBlock& pull) {
-    return renderWithEvents(flags, ts, frames, bus, out, pull);
+    return renderWithEvents(rendersUnderThisThreadsCycle(), flags, ts, frames, bus, out, pull);
 }
 
 bool AUAudioUnit::insertPending(const AURenderEvent& event) {
@@ -246,10 +246,10 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
         }
 }
 
-OSStatus AUAudioUnit::renderWithEvents(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
+OSStatus AUAudioUnit::renderWithEvents(bool held, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
                                        const AURenderPullInputBlock& pull) {
-    const RenderInProgress rendering(rendersInProgress_, rendersUnder(AURenderCycleHold::current()));
+    const RenderInProgress rendering(rendersInProgress_, held);
     if (!renderable_.load(std::memory_order_seq_cst) || !internalBlock_) {
         writeSilence(out, frames);
         return kAudioUnitErr_Uninitialized;
@@ -294,8 +294,8 @@ bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
            renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
 }
 
-bool AUAudioUnit::enterRest(AUAudioFrameCount frames) {
-    if (!rendersUnder(AURenderCycleHold::current())) {
+bool AUAudioUnit::enterRest(AUAudioFrameCount frames, const AURenderCycleHold* cycle) {
+    if (!rendersUnder(cycle)) {
         holdForRest();
         publishRestHolds();
     }

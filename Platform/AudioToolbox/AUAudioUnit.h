@@ -146,6 +146,14 @@ public:
     OSStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                     AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
                     const AURenderPullInputBlock& pullInputBlock);
+    // The same, for a caller that renders a cycle of `cycle` on this thread (or null when it renders none), so
+    // that the render need not look the thread's cycle up.
+    OSStatus renderUnder(const AURenderCycleHold* cycle, AudioUnitRenderActionFlags* actionFlags,
+                         const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, int64_t outputBusNumber,
+                         AudioBufferList* outputData, const AURenderPullInputBlock& pullInputBlock) {
+        return renderWithEvents(rendersUnder(cycle), actionFlags, timestamp, frameCount, outputBusNumber, outputData,
+                                pullInputBlock);
+    }
 
     // --- Resting (render thread) ---
     // A graph whose every node rendered lasting silence may rest the next cycle instead of rendering it: it asks
@@ -164,11 +172,17 @@ public:
     bool rendersUnder(const AURenderCycleHold* cycle) const {
         return cycle && renderCycleHold_.load(std::memory_order_acquire) == cycle;
     }
+    // Whether the calling thread renders a cycle of the unit's hold (the thread is asked only when there is one).
+    bool rendersUnderThisThreadsCycle() const {
+        const AURenderCycleHold* hold = renderCycleHold_.load(std::memory_order_acquire);
+        return hold && hold->renderedByThisThread();
+    }
     static void publishRestHolds();
     // Held and published: whether the unit may rest through a cycle of that many frames. Changes nothing.
     bool mayRest(AUAudioFrameCount frameCount);
-    // The three above for one unit; when the unit may not rest it is let go at once.
-    bool enterRest(AUAudioFrameCount frameCount);
+    // The three above for one unit, in a cycle of `cycle` on this thread (or null); when the unit may not rest it
+    // is let go at once.
+    bool enterRest(AUAudioFrameCount frameCount, const AURenderCycleHold* cycle);
     // A held unit: with a timestamp (every unit may rest), the unit moves its cycle on; without one (some unit
     // must render), nothing changes. Then the unit is let go.
     void leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
@@ -258,7 +272,8 @@ protected:
     virtual void restKernelThrough(const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) {}
 
 private:
-    OSStatus renderWithEvents(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
+    // `held`: the calling thread renders a cycle of the unit's cycle hold, which stands for the unit's own count.
+    OSStatus renderWithEvents(bool held, AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                               AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
                               const AURenderPullInputBlock& pullInputBlock);
     void takeScheduledEvents(AUEventSampleTime cycleStart);

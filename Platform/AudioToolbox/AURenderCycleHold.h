@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // One hold on the render resources of every unit a render cycle renders, taken once for the whole cycle by
 // whoever owns the cycle (an engine), so that the units rendered inside it need not count themselves in and out
@@ -27,17 +28,15 @@ public:
         Cycle& operator=(const Cycle&) = delete;
 
     private:
-        friend class AURenderCycleHold;
         AURenderCycleHold& hold_;
-        const Cycle* outer_;
     };
 
-    // The hold whose cycle the calling thread is rendering now (the innermost), or null.
-    static const AURenderCycleHold* current() noexcept { return current_ ? &current_->hold_ : nullptr; }
+    // Whether the calling thread is rendering a cycle of this hold now.
+    bool renderedByThisThread() const noexcept;
 
-    // Any thread; on one inside a cycle of this hold it returns at once (that cycle is this very call's caller,
-    // and waiting for it would never end). After the caller's seq_cst store closing a unit and its fence, returns once
-    // no cycle that may have seen the unit open is still running.
+    // Any thread; on the one rendering a cycle of this hold it returns at once (that cycle is this very call's
+    // caller, and waiting for it would never end). After the caller's seq_cst store closing a unit and its fence,
+    // returns once no cycle that may have seen the unit open is still running.
     void waitOut() const;
 
     // A sequentially consistent fence: of two threads that each store one flag, fence, then load the other's, at
@@ -46,5 +45,7 @@ public:
 
 private:
     std::atomic<uint64_t> cycles_{0};
-    static inline thread_local const Cycle* current_ = nullptr;
+    // The thread rendering the cycle in progress, set before the count turns odd (no thread-local mark: in a
+    // shared library each access to one is a call).
+    std::atomic<std::thread::id> renderer_{};
 };
