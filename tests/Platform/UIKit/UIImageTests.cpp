@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "RenderProbe.h"
 #include "UIImage.h"
@@ -16,7 +19,9 @@ const CGColor red{1, 0, 0, 1}, blue{0, 0, 1, 1}, clear{0, 0, 0, 0};
 class NamedImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(SX_TEST_BINARY_DIR) / "ui-image-resources";
+        // A folder of this process's own: tests running side by side would rewrite a shared file while another
+        // reads it.
+        folder_ = std::filesystem::path(SX_TEST_BINARY_DIR) / ("ui-image-resources-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         auto stripes = RenderProbe::render({4, 4}, 1, [](CGContext& c) {
             c.setFillColor(red);
@@ -28,7 +33,11 @@ protected:
         std::ofstream(folder_ / "broken.png") << "not a png";
         UIImage::setResourceFolder(folder_.string());
     }
-    void TearDown() override { UIImage::setResourceFolder(""); }
+    void TearDown() override {
+        UIImage::setResourceFolder("");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
 
     std::filesystem::path folder_;
 };
