@@ -27,8 +27,16 @@ bool SXKernelHandOff::submit(const Request& request) {
 }
 
 void SXKernelHandOff::applyPending() {
+    // Only the requests queued when the cycle begins: one that arrives while they are applied waits for the next
+    // cycle, so that a thread asking faster than the render applies (a flood of costly clears) cannot hold the
+    // cycle in this loop. A request that is still being queued ends the look; it is taken next cycle.
+    const std::size_t end = requests_.pushedCount();
     Request request;
-    while (requests_.pop(request)) request.apply(request.storage);
+    std::size_t position = 0;
+    while (requests_.pop(request, &position)) {
+        request.apply(request.storage);
+        if (position + 1 >= end) break;
+    }
 }
 
 void SXKernelHandOff::retire(void* object, void (*destroy)(void*)) {

@@ -44,7 +44,8 @@ public:
         return submit(request);
     }
 
-    // Render thread, at the start of each cycle: applies every queued request, oldest first.
+    // Render thread, at the start of each cycle: applies every request queued so far, oldest first; those queued
+    // meanwhile wait for the next cycle.
     void applyPending();
     // Render thread: whether no request waits (one arriving meanwhile is seen at the next look).
     bool hasNoPending() const { return requests_.looksEmpty(); }

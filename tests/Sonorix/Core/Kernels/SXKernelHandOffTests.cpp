@@ -50,6 +50,34 @@ TEST(SXKernelHandOff, AFullQueueDropsTheRequestAndCountsIt) {
     EXPECT_EQ(log.applied.back(), int(SXKernelHandOff::kCapacity) - 1);
 }
 
+// A thread that asks faster than the render applies (here: each request, as it is applied, asks again, as another
+// thread could at that moment) must not hold a cycle: a cycle takes what was queued when it began, the rest waits.
+TEST(SXKernelHandOff, ARequestQueuedWhileACycleAppliesWaitsForTheNextCycle) {
+    struct Chain {
+        SXKernelHandOff* handOff;
+        bool asking = true;
+        int applied = 0;
+        void ask() {
+            handOff->perform([this] {
+                ++applied;
+                if (asking && applied < 1000) ask();  // the bound ends the chain should a cycle take it all
+            });
+        }
+    };
+    SXKernelHandOff handOff;
+    handOff.setRendering(true);
+    Chain chain{&handOff};
+    chain.ask();
+    chain.ask();
+    handOff.applyPending();
+    EXPECT_EQ(chain.applied, 2) << "the two queued before the cycle, not those they queued";
+    handOff.applyPending();
+    EXPECT_EQ(chain.applied, 4);
+    chain.asking = false;
+    handOff.setRendering(false);
+    EXPECT_EQ(chain.applied, 6) << "what waits when rendering ends still applies";
+}
+
 // An object a request takes out of use outlives the render thread's cycle and is freed on a thread that
 // frees retired objects, never on the render thread.
 TEST(SXKernelHandOff, RetiredObjectsAreFreedOffTheRenderThread) {
