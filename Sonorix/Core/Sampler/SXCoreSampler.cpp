@@ -59,21 +59,47 @@ private:
     SXCoreSampler& core;
 };
 
-bool SXCoreSampler::enterRenderSide() {
+SXCoreSampler::RenderSideEntry SXCoreSampler::enterRenderSide() {
+    const AURenderCycleHold* hold = renderCycleHold.load(std::memory_order_acquire);
+    if (hold && hold->renderedByThisThread()) {
+        // The cycle's fence comes between its count turning odd and this load, as a change's fence between its
+        // own count and its look at the cycle: either this sees the change, or the change waits for the cycle.
+        // (Acquire: once a change has ended, this sees what it did.)
+        return sampleDataChanges.load(std::memory_order_acquire) == 0 ? RenderSideEntry::held
+                                                                      : RenderSideEntry::refused;
+    }
     renderSideCalls.fetch_add(1);
-    if (sampleDataChanges.load() == 0) return true;
+    if (sampleDataChanges.load() == 0) return RenderSideEntry::counted;
     renderSideCalls.fetch_sub(1);
-    return false;
+    return RenderSideEntry::refused;
 }
 
 void SXCoreSampler::leaveRenderSide() { renderSideCalls.fetch_sub(1); }
 
 void SXCoreSampler::beginSampleDataChange() {
     sampleDataChanges.fetch_add(1);
+    // Against the fence of a cycle of the render cycle hold (see enterRenderSide).
+    AURenderCycleHold::fence();
     while (renderSideCalls.load() != 0) std::this_thread::yield();
+    // The lock keeps the hold from changing while it is waited out. One set before this looks had the old one's
+    // cycle waited out by its setter; one set after it is found only by cycles that also find this change's count.
+    const std::lock_guard holdKept(renderCycleHoldChange);
+    if (const AURenderCycleHold* hold = renderCycleHold.load(std::memory_order_relaxed)) hold->waitOut();
 }
 
 void SXCoreSampler::endSampleDataChange() { sampleDataChanges.fetch_sub(1); }
+
+void SXCoreSampler::setRenderCycleHold(const AURenderCycleHold* hold) {
+    const std::lock_guard change(renderCycleHoldChange);
+    const AURenderCycleHold* old = renderCycleHold.load(std::memory_order_relaxed);
+    if (old == hold) return;
+    // Release: a render-side call that finds the new hold also finds the count of a change that looked before.
+    renderCycleHold.store(hold, std::memory_order_release);
+    // Either a cycle of the old hold that starts now finds it replaced (and its render-side calls count
+    // themselves), or this sees the cycle running and waits for its end.
+    AURenderCycleHold::fence();
+    if (old) old->waitOut();
+}
 
 SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {}
 
