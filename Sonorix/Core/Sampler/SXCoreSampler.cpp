@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,8 +27,58 @@ inline float concertFrequency(int noteNumber) {
 
 } // namespace
 
+// The voices side by side in one block, so that the render side finds a voice at a fixed offset from the first
+// instead of through pointers of their own: with many samplers in a cycle, each such load is a cache miss when
+// the cycle first reaches a sampler.
+class SXCoreSampler::VoiceBlock {
+public:
+    VoiceBlock(AHDSHREnvelopeParameters* amp, ADSREnvelopeParameters* filter, ADSREnvelopeParameters* pitch,
+               float* glideRate)
+        : first(std::allocator<VoiceSlot>().allocate(kMaxPolyphony)) {
+        int made = 0;
+        try {
+            for (; made < kMaxPolyphony; ++made) std::construct_at(first + made, amp, filter, pitch, glideRate);
+        } catch (...) {
+            release(made);
+            throw;
+        }
+    }
+    ~VoiceBlock() { release(kMaxPolyphony); }
+    VoiceBlock(const VoiceBlock&) = delete;
+    VoiceBlock& operator=(const VoiceBlock&) = delete;
+
+    VoiceSlot* slots() const { return first; }
+    SamplerVoice& operator[](std::size_t index) const { return first[index].voice; }
+
+    // Walks the voices themselves.
+    class Iterator {
+    public:
+        explicit Iterator(VoiceSlot* slot) : slot(slot) {}
+        SamplerVoice& operator*() const { return slot->voice; }
+        Iterator& operator++() {
+            ++slot;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return slot != other.slot; }
+
+    private:
+        VoiceSlot* slot;
+    };
+    Iterator begin() const { return Iterator(first); }
+    Iterator end() const { return Iterator(first + kMaxPolyphony); }
+
+private:
+    void release(int made) {
+        std::destroy(first, first + made);
+        std::allocator<VoiceSlot>().deallocate(first, kMaxPolyphony);
+    }
+
+    VoiceSlot* first;
+};
+
 struct SXCoreSampler::InternalData {
-    InternalData(float* glideRate) : voices(makeVoices(glideRate)) {
+    InternalData(float* glideRate)
+        : voices(&ampEnvelopeParameters, &filterEnvelopeParameters, &pitchEnvelopeParameters, glideRate) {
         for (int n = 0; n < kMIDINoteNumbers; ++n) noteFrequencies[n] = concertFrequency(n);
     }
 
@@ -36,18 +87,9 @@ struct SXCoreSampler::InternalData {
     AHDSHREnvelopeParameters ampEnvelopeParameters;
     ADSREnvelopeParameters filterEnvelopeParameters;
     ADSREnvelopeParameters pitchEnvelopeParameters;
-    std::vector<std::unique_ptr<SamplerVoice>> voices;
+    VoiceBlock voices;
     SustainPedalLogic pedalLogic;
     std::array<float, kMIDINoteNumbers> noteFrequencies{};
-
-private:
-    std::vector<std::unique_ptr<SamplerVoice>> makeVoices(float* glideRate) {
-        std::vector<std::unique_ptr<SamplerVoice>> list;
-        for (int i = 0; i < kMaxPolyphony; ++i)
-            list.push_back(std::make_unique<SamplerVoice>(&ampEnvelopeParameters, &filterEnvelopeParameters,
-                                                          &pitchEnvelopeParameters, glideRate));
-        return list;
-    }
 };
 
 class SXCoreSampler::SampleDataChangeScope {
@@ -101,7 +143,9 @@ void SXCoreSampler::setRenderCycleHold(const AURenderCycleHold* hold) {
     if (old) old->waitOut();
 }
 
-SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {}
+SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {
+    voiceList = data->voices.slots();
+}
 
 SXCoreSampler::~SXCoreSampler() { unloadAllSamples(); }
 
@@ -113,7 +157,7 @@ int SXCoreSampler::init(double sampleRate) {
     data->pitchEnvelopeParameters.updateSampleRate(stepRate);
     vibratoLFO.table().sinusoid(1.0f);
     vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
-    for (auto& voice : data->voices) voice->init(sampleRate);
+    for (auto& voice : data->voices) voice.init(sampleRate);
     setActiveVoices(0);
     voicesRestartVoiceLFO = false;
     return 0;
@@ -182,8 +226,8 @@ void SXCoreSampler::unloadAllSamples() {
     keyMapValid = false;
     // No voice may go on reading a recording that is about to be freed.
     for (auto& voice : data->voices) {
-        voice->stop();
-        voice->sampleBuffer = voice->nextSampleBuffer = nullptr;
+        voice.stop();
+        voice.sampleBuffer = voice.nextSampleBuffer = nullptr;
     }
     setActiveVoices(0);
     data->sampleBufferList.clear();
@@ -245,7 +289,7 @@ RangedSampleBuffer* SXCoreSampler::lookupSample(unsigned noteNumber, unsigned ve
 
 int SXCoreSampler::loadedSampleCount() const { return int(data->sampleBufferList.size()); }
 
-const SamplerVoice& SXCoreSampler::voice(int index) const { return *data->voices[index]; }
+const SamplerVoice& SXCoreSampler::voice(int index) const { return data->voices[std::size_t(index)]; }
 
 // MARK: notes
 
@@ -287,7 +331,7 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
     const unsigned lookupBy = lookupVelocity(velocity);
 
     if (monophonic) {
-        SamplerVoice& voice = *data->voices[0];
+        SamplerVoice& voice = data->voices[0];
         markActive(0);  // a voice that did not start is dropped at the next render
         const bool isFree = voice.noteNumber < 0;
         if (legato && anotherKeyIsDown) {
@@ -314,14 +358,14 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
     }
 
     for (auto& voice : data->voices) {
-        if (voice->noteNumber == int(noteNumber)) {
+        if (voice.noteNumber == int(noteNumber)) {
             RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
-            if (buffer) voice->restartSameNote(volume, buffer);
+            if (buffer) voice.restartSameNote(volume, buffer);
             return;
         }
     }
     for (int index = 0; index < kMaxPolyphony; ++index) {
-        SamplerVoice& voice = *data->voices[std::size_t(index)];
+        SamplerVoice& voice = data->voices[std::size_t(index)];
         if (voice.noteNumber < 0) {
             RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
             if (buffer) {
@@ -336,8 +380,8 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
 void SXCoreSampler::stop(unsigned noteNumber, bool immediate) {
     SamplerVoice* found = nullptr;
     for (auto& voice : data->voices) {
-        if (voice->noteNumber == int(noteNumber)) {
-            found = voice.get();
+        if (voice.noteNumber == int(noteNumber)) {
+            found = &voice;
             break;
         }
     }
@@ -393,7 +437,7 @@ SXCoreSampler::VoiceSettings SXCoreSampler::voiceSettings() const {
 [[gnu::always_inline]] inline bool SXCoreSampler::renderVoiceChunk(int index, const VoiceSettings& settings,
                                                                    float pitch, int frames, float* left,
                                                                    float* right) {
-    SamplerVoice& voice = *data->voices[std::size_t(index)];
+    SamplerVoice& voice = voiceList[index].voice;
     if (voice.noteNumber < 0) {
         dropActive(index);
         return false;
@@ -450,7 +494,7 @@ void SXCoreSampler::renderChunks(const RenderSideScope&, unsigned sampleCount, f
 
 void SXCoreSampler::handVoicesLFORestartSetting() {
     if (voicesRestartVoiceLFO == restartVoiceLFOEnabled) return;
-    for (auto& voice : data->voices) voice->restartVoiceLFO = restartVoiceLFOEnabled;
+    for (auto& voice : data->voices) voice.restartVoiceLFO = restartVoiceLFOEnabled;
     voicesRestartVoiceLFO = restartVoiceLFOEnabled;
 }
 
@@ -480,7 +524,7 @@ bool SXCoreSampler::hasSoundingVoice() {
 bool SXCoreSampler::hasSoundingVoice(const RenderSideScope&) {
     for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
-        if (data->voices[std::size_t(index)]->noteNumber >= 0) return true;
+        if (voiceList[index].voice.noteNumber >= 0) return true;
         dropActive(index);
     }
     return false;
@@ -493,7 +537,7 @@ bool SXCoreSampler::hasAudibleVoice() {
 
 bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
     for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
-        const SamplerVoice& voice = *data->voices[std::size_t(__builtin_ctzll(pending))];
+        const SamplerVoice& voice = voiceList[__builtin_ctzll(pending)].voice;
         if (voice.noteNumber >= 0 && !voice.isInaudible(fourPoleFilter)) return true;
     }
     return false;
@@ -502,15 +546,15 @@ bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
 // MARK: envelope parameters
 
 void SXCoreSampler::updateAmpEnvelopes() {
-    for (auto& voice : data->voices) voice->ampEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.ampEnvelope.updateParams();
 }
 
 void SXCoreSampler::updateFilterEnvelopes() {
-    for (auto& voice : data->voices) voice->filterEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.filterEnvelope.updateParams();
 }
 
 void SXCoreSampler::updatePitchEnvelopes() {
-    for (auto& voice : data->voices) voice->pitchEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.pitchEnvelope.updateParams();
 }
 
 #define SX_ENVELOPE_DURATION(Name, params, field, update)                                                         \

@@ -202,6 +202,13 @@ public:
 
 private:
     struct InternalData;
+    // A voice on cache lines of its own: in a block of them, each one's fields fall on its lines alike.
+    struct alignas(64) VoiceSlot {
+        template <typename... Arguments>
+        explicit VoiceSlot(Arguments... arguments) : voice(arguments...) {}
+        SonorixCore::SamplerVoice voice;
+    };
+    class VoiceBlock;
 
     void play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double pitchAdjustmentSemitones);
     void stop(unsigned noteNumber, bool immediate);
@@ -237,8 +244,9 @@ private:
     void endSampleDataChange();
     class SampleDataChangeScope;
 
-    // What a sampler without voices reads and steps every segment (hasNoVoice, restWithoutVoices), together in
-    // one cache line: with many samplers resting, each would otherwise bring in several.
+    // What a sampler without voices reads and steps every segment (hasNoVoice, restWithoutVoices), and what the
+    // render side reads on its way in and to its voices, together in one cache line: with many samplers in a
+    // cycle, each would otherwise bring in several.
     //
     // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
     // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
@@ -247,6 +255,9 @@ private:
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};
     std::atomic<const AURenderCycleHold*> renderCycleHold{nullptr};
+    // The first of the kMaxPolyphony voices `data` holds side by side (set once, by the constructor): the render
+    // side reaches a voice from this line without going through `data`.
+    VoiceSlot* voiceList = nullptr;
     float vibratoFrequencyValue = 5.0f;
     bool restartVoiceLFOEnabled = false;
     bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
