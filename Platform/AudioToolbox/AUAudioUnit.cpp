@@ -179,6 +179,7 @@ void AUAudioUnit::setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold) {
     // sees the cycle running and waits for its end.
     publishRestHolds();
     if (old) old->waitOut();
+    renderCycleHoldChanged(hold.get());
     renderCycleHoldOwner_ = std::move(hold);
 }
 

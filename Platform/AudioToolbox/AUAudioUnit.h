@@ -264,6 +264,10 @@ public:
 
 protected:
     void setRenderResourcesAllocated(bool allocated) { allocated_.store(allocated, std::memory_order_release); }
+    // Control thread, from setRenderCycleHold: the unit now stands under `hold` (the old one's cycle in progress
+    // waited out), and the old one stays until this returns. For a unit whose kernel also holds something of its
+    // own through the cycles that render it. Base: nothing.
+    virtual void renderCycleHoldChanged(const AURenderCycleHold* /*hold*/) {}
     // The subclass's part of mayRest, with its resources in use: whether its kernel needs the cycle
     // rendered. Changes nothing. Base: it does.
     virtual bool kernelCanRest(AUAudioFrameCount /*frameCount*/) { return false; }

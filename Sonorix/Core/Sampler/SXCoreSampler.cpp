@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,8 +27,58 @@ inline float concertFrequency(int noteNumber) {
 
 } // namespace
 
+// The voices side by side in one block, so that the render side finds a voice at a fixed offset from the first
+// instead of through pointers of their own: with many samplers in a cycle, each such load is a cache miss when
+// the cycle first reaches a sampler.
+class SXCoreSampler::VoiceBlock {
+public:
+    VoiceBlock(AHDSHREnvelopeParameters* amp, ADSREnvelopeParameters* filter, ADSREnvelopeParameters* pitch,
+               float* glideRate)
+        : first(std::allocator<VoiceSlot>().allocate(kMaxPolyphony)) {
+        int made = 0;
+        try {
+            for (; made < kMaxPolyphony; ++made) std::construct_at(first + made, amp, filter, pitch, glideRate);
+        } catch (...) {
+            release(made);
+            throw;
+        }
+    }
+    ~VoiceBlock() { release(kMaxPolyphony); }
+    VoiceBlock(const VoiceBlock&) = delete;
+    VoiceBlock& operator=(const VoiceBlock&) = delete;
+
+    VoiceSlot* slots() const { return first; }
+    SamplerVoice& operator[](std::size_t index) const { return first[index].voice; }
+
+    // Walks the voices themselves.
+    class Iterator {
+    public:
+        explicit Iterator(VoiceSlot* slot) : slot(slot) {}
+        SamplerVoice& operator*() const { return slot->voice; }
+        Iterator& operator++() {
+            ++slot;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return slot != other.slot; }
+
+    private:
+        VoiceSlot* slot;
+    };
+    Iterator begin() const { return Iterator(first); }
+    Iterator end() const { return Iterator(first + kMaxPolyphony); }
+
+private:
+    void release(int made) {
+        std::destroy(first, first + made);
+        std::allocator<VoiceSlot>().deallocate(first, kMaxPolyphony);
+    }
+
+    VoiceSlot* first;
+};
+
 struct SXCoreSampler::InternalData {
-    InternalData(float* glideRate) : voices(makeVoices(glideRate)) {
+    InternalData(float* glideRate)
+        : voices(&ampEnvelopeParameters, &filterEnvelopeParameters, &pitchEnvelopeParameters, glideRate) {
         for (int n = 0; n < kMIDINoteNumbers; ++n) noteFrequencies[n] = concertFrequency(n);
     }
 
@@ -36,18 +87,9 @@ struct SXCoreSampler::InternalData {
     AHDSHREnvelopeParameters ampEnvelopeParameters;
     ADSREnvelopeParameters filterEnvelopeParameters;
     ADSREnvelopeParameters pitchEnvelopeParameters;
-    std::vector<std::unique_ptr<SamplerVoice>> voices;
+    VoiceBlock voices;
     SustainPedalLogic pedalLogic;
     std::array<float, kMIDINoteNumbers> noteFrequencies{};
-
-private:
-    std::vector<std::unique_ptr<SamplerVoice>> makeVoices(float* glideRate) {
-        std::vector<std::unique_ptr<SamplerVoice>> list;
-        for (int i = 0; i < kMaxPolyphony; ++i)
-            list.push_back(std::make_unique<SamplerVoice>(&ampEnvelopeParameters, &filterEnvelopeParameters,
-                                                          &pitchEnvelopeParameters, glideRate));
-        return list;
-    }
 };
 
 class SXCoreSampler::SampleDataChangeScope {
@@ -59,23 +101,51 @@ private:
     SXCoreSampler& core;
 };
 
-bool SXCoreSampler::enterRenderSide() {
+SXCoreSampler::RenderSideEntry SXCoreSampler::enterRenderSide() {
+    const AURenderCycleHold* hold = renderCycleHold.load(std::memory_order_acquire);
+    if (hold && hold->renderedByThisThread()) {
+        // The cycle's fence comes between its count turning odd and this load, as a change's fence between its
+        // own count and its look at the cycle: either this sees the change, or the change waits for the cycle.
+        // (Acquire: once a change has ended, this sees what it did.)
+        return sampleDataChanges.load(std::memory_order_acquire) == 0 ? RenderSideEntry::held
+                                                                      : RenderSideEntry::refused;
+    }
     renderSideCalls.fetch_add(1);
-    if (sampleDataChanges.load() == 0) return true;
+    if (sampleDataChanges.load() == 0) return RenderSideEntry::counted;
     renderSideCalls.fetch_sub(1);
-    return false;
+    return RenderSideEntry::refused;
 }
 
 void SXCoreSampler::leaveRenderSide() { renderSideCalls.fetch_sub(1); }
 
 void SXCoreSampler::beginSampleDataChange() {
     sampleDataChanges.fetch_add(1);
+    // Against the fence of a cycle of the render cycle hold (see enterRenderSide).
+    AURenderCycleHold::fence();
     while (renderSideCalls.load() != 0) std::this_thread::yield();
+    // The lock keeps the hold from changing while it is waited out. One set before this looks had the old one's
+    // cycle waited out by its setter; one set after it is found only by cycles that also find this change's count.
+    const std::lock_guard holdKept(renderCycleHoldChange);
+    if (const AURenderCycleHold* hold = renderCycleHold.load(std::memory_order_relaxed)) hold->waitOut();
 }
 
 void SXCoreSampler::endSampleDataChange() { sampleDataChanges.fetch_sub(1); }
 
-SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {}
+void SXCoreSampler::setRenderCycleHold(const AURenderCycleHold* hold) {
+    const std::lock_guard change(renderCycleHoldChange);
+    const AURenderCycleHold* old = renderCycleHold.load(std::memory_order_relaxed);
+    if (old == hold) return;
+    // Release: a render-side call that finds the new hold also finds the count of a change that looked before.
+    renderCycleHold.store(hold, std::memory_order_release);
+    // Either a cycle of the old hold that starts now finds it replaced (and its render-side calls count
+    // themselves), or this sees the cycle running and waits for its end.
+    AURenderCycleHold::fence();
+    if (old) old->waitOut();
+}
+
+SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {
+    voiceList = data->voices.slots();
+}
 
 SXCoreSampler::~SXCoreSampler() { unloadAllSamples(); }
 
@@ -87,7 +157,7 @@ int SXCoreSampler::init(double sampleRate) {
     data->pitchEnvelopeParameters.updateSampleRate(stepRate);
     vibratoLFO.table().sinusoid(1.0f);
     vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
-    for (auto& voice : data->voices) voice->init(sampleRate);
+    for (auto& voice : data->voices) voice.init(sampleRate);
     setActiveVoices(0);
     voicesRestartVoiceLFO = false;
     return 0;
@@ -156,8 +226,8 @@ void SXCoreSampler::unloadAllSamples() {
     keyMapValid = false;
     // No voice may go on reading a recording that is about to be freed.
     for (auto& voice : data->voices) {
-        voice->stop();
-        voice->sampleBuffer = voice->nextSampleBuffer = nullptr;
+        voice.stop();
+        voice.sampleBuffer = voice.nextSampleBuffer = nullptr;
     }
     setActiveVoices(0);
     data->sampleBufferList.clear();
@@ -219,7 +289,7 @@ RangedSampleBuffer* SXCoreSampler::lookupSample(unsigned noteNumber, unsigned ve
 
 int SXCoreSampler::loadedSampleCount() const { return int(data->sampleBufferList.size()); }
 
-const SamplerVoice& SXCoreSampler::voice(int index) const { return *data->voices[index]; }
+const SamplerVoice& SXCoreSampler::voice(int index) const { return data->voices[std::size_t(index)]; }
 
 // MARK: notes
 
@@ -261,7 +331,7 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
     const unsigned lookupBy = lookupVelocity(velocity);
 
     if (monophonic) {
-        SamplerVoice& voice = *data->voices[0];
+        SamplerVoice& voice = data->voices[0];
         markActive(0);  // a voice that did not start is dropped at the next render
         const bool isFree = voice.noteNumber < 0;
         if (legato && anotherKeyIsDown) {
@@ -288,14 +358,14 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
     }
 
     for (auto& voice : data->voices) {
-        if (voice->noteNumber == int(noteNumber)) {
+        if (voice.noteNumber == int(noteNumber)) {
             RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
-            if (buffer) voice->restartSameNote(volume, buffer);
+            if (buffer) voice.restartSameNote(volume, buffer);
             return;
         }
     }
     for (int index = 0; index < kMaxPolyphony; ++index) {
-        SamplerVoice& voice = *data->voices[std::size_t(index)];
+        SamplerVoice& voice = data->voices[std::size_t(index)];
         if (voice.noteNumber < 0) {
             RangedSampleBuffer* buffer = lookupSample(noteNumber, lookupBy);
             if (buffer) {
@@ -310,8 +380,8 @@ void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKey
 void SXCoreSampler::stop(unsigned noteNumber, bool immediate) {
     SamplerVoice* found = nullptr;
     for (auto& voice : data->voices) {
-        if (voice->noteNumber == int(noteNumber)) {
-            found = voice.get();
+        if (voice.noteNumber == int(noteNumber)) {
+            found = &voice;
             break;
         }
     }
@@ -367,7 +437,7 @@ SXCoreSampler::VoiceSettings SXCoreSampler::voiceSettings() const {
 [[gnu::always_inline]] inline bool SXCoreSampler::renderVoiceChunk(int index, const VoiceSettings& settings,
                                                                    float pitch, int frames, float* left,
                                                                    float* right) {
-    SamplerVoice& voice = *data->voices[std::size_t(index)];
+    SamplerVoice& voice = voiceList[index].voice;
     if (voice.noteNumber < 0) {
         dropActive(index);
         return false;
@@ -424,7 +494,7 @@ void SXCoreSampler::renderChunks(const RenderSideScope&, unsigned sampleCount, f
 
 void SXCoreSampler::handVoicesLFORestartSetting() {
     if (voicesRestartVoiceLFO == restartVoiceLFOEnabled) return;
-    for (auto& voice : data->voices) voice->restartVoiceLFO = restartVoiceLFOEnabled;
+    for (auto& voice : data->voices) voice.restartVoiceLFO = restartVoiceLFOEnabled;
     voicesRestartVoiceLFO = restartVoiceLFOEnabled;
 }
 
@@ -454,7 +524,7 @@ bool SXCoreSampler::hasSoundingVoice() {
 bool SXCoreSampler::hasSoundingVoice(const RenderSideScope&) {
     for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
         const int index = __builtin_ctzll(pending);
-        if (data->voices[std::size_t(index)]->noteNumber >= 0) return true;
+        if (voiceList[index].voice.noteNumber >= 0) return true;
         dropActive(index);
     }
     return false;
@@ -467,7 +537,7 @@ bool SXCoreSampler::hasAudibleVoice() {
 
 bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
     for (uint64_t pending = activeVoiceBits(); pending != 0; pending &= pending - 1) {
-        const SamplerVoice& voice = *data->voices[std::size_t(__builtin_ctzll(pending))];
+        const SamplerVoice& voice = voiceList[__builtin_ctzll(pending)].voice;
         if (voice.noteNumber >= 0 && !voice.isInaudible(fourPoleFilter)) return true;
     }
     return false;
@@ -476,15 +546,15 @@ bool SXCoreSampler::hasAudibleVoice(const RenderSideScope&) {
 // MARK: envelope parameters
 
 void SXCoreSampler::updateAmpEnvelopes() {
-    for (auto& voice : data->voices) voice->ampEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.ampEnvelope.updateParams();
 }
 
 void SXCoreSampler::updateFilterEnvelopes() {
-    for (auto& voice : data->voices) voice->filterEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.filterEnvelope.updateParams();
 }
 
 void SXCoreSampler::updatePitchEnvelopes() {
-    for (auto& voice : data->voices) voice->pitchEnvelope.updateParams();
+    for (auto& voice : data->voices) voice.pitchEnvelope.updateParams();
 }
 
 #define SX_ENVELOPE_DURATION(Name, params, field, update)                                                         \

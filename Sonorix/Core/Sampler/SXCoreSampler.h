@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AURenderCycleHold.h"
 #include "RangedSampleBuffer.h"
 #include "SXSampleDataDescriptor.h"
 #include "SXSampleFileDescriptor.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The sampler's native core: recordings and key map, 64 voices with their shared envelope parameters, the
 // sampler-wide vibrato and the sustain pedal. It decides which voice plays a note and renders the sounding
@@ -16,6 +18,10 @@
 // Sample data (loading, unloading, key maps) changes on the caller's thread; rendering and note calls may run
 // on the render thread. They never overlap: while sample data changes, render and note calls do nothing
 // (the render thread never waits), and a change waits for a render or note call in progress to finish.
+//
+// A render-side call counts itself in and out, which costs two locked read-modify-writes, unless it runs inside a
+// cycle of the render cycle hold the core was given (setRenderCycleHold): that cycle's fence stands for its count,
+// and a change waits out the cycle instead, as it does for a unit's render resources.
 class SXCoreSampler {
 public:
     static constexpr int kMaxPolyphony = 64;
@@ -29,6 +35,11 @@ public:
     // Sets the output rate (envelopes step once per 16 frames); silences every voice. Returns 0.
     int init(double sampleRate);
     void deinit() {}
+
+    // Control thread: the hold of the render cycles the core is rendered in (its unit's, see
+    // AUAudioUnit::setRenderCycleHold), or null; it must outlive its use here. Replacing a hold waits out the old
+    // one's cycle in progress, so that no render-side call it stood for outlives the change.
+    void setRenderCycleHold(const AURenderCycleHold* hold);
 
     // Sample data. Load every recording, then build a key map; only then do notes play.
     // A loop end of 0 in the record is written back as the last frame.
@@ -48,21 +59,25 @@ public:
     void stopAllVoices() { stoppingAllVoices = true; }
     void restartVoices() { stoppingAllVoices = false; }
 
+private:
+    enum class RenderSideEntry : uint8_t { refused, held, counted };
+
+public:
     // Holds the core for work on the render side (the kernel applying settings and notes at the start of a
     // cycle): refused (false) while a sample-data change is under way, which in turn waits for it to end.
     class RenderSideScope {
     public:
-        explicit RenderSideScope(SXCoreSampler& core) : core(core), entered(core.enterRenderSide()) {}
+        explicit RenderSideScope(SXCoreSampler& core) : core(core), entry(core.enterRenderSide()) {}
         ~RenderSideScope() {
-            if (entered) core.leaveRenderSide();
+            if (entry == RenderSideEntry::counted) core.leaveRenderSide();
         }
         RenderSideScope(const RenderSideScope&) = delete;
         RenderSideScope& operator=(const RenderSideScope&) = delete;
-        explicit operator bool() const { return entered; }
+        explicit operator bool() const { return entry != RenderSideEntry::refused; }
 
     private:
         SXCoreSampler& core;
-        bool entered;
+        RenderSideEntry entry;
     };
 
     // Adds up to 16 frames of every sounding voice into outBuffers[0] and outBuffers[1] (always two channels).
@@ -187,6 +202,13 @@ public:
 
 private:
     struct InternalData;
+    // A voice on cache lines of its own: in a block of them, each one's fields fall on its lines alike.
+    struct alignas(64) VoiceSlot {
+        template <typename... Arguments>
+        explicit VoiceSlot(Arguments... arguments) : voice(arguments...) {}
+        SonorixCore::SamplerVoice voice;
+    };
+    class VoiceBlock;
 
     void play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double pitchAdjustmentSemitones);
     void stop(unsigned noteNumber, bool immediate);
@@ -213,15 +235,18 @@ private:
     void updatePitchEnvelopes();
     unsigned lookupVelocity(unsigned velocity) const { return oscMode ? oscWidthValue : velocity; }
 
-    // Render-side calls enter only while no sample-data change is under way; a change waits for them to leave.
-    bool enterRenderSide();
+    // Render-side calls enter only while no sample-data change is under way; a change waits for them to leave:
+    // for a counted one, until it leaves; for one held by a cycle of the core's render cycle hold, until the cycle
+    // ends.
+    RenderSideEntry enterRenderSide();
     void leaveRenderSide();
     void beginSampleDataChange();
     void endSampleDataChange();
     class SampleDataChangeScope;
 
-    // What a sampler without voices reads and steps every segment (hasNoVoice, restWithoutVoices), together in
-    // one cache line: with many samplers resting, each would otherwise bring in several.
+    // What a sampler without voices reads and steps every segment (hasNoVoice, restWithoutVoices), and what the
+    // render side reads on its way in and to its voices, together in one cache line: with many samplers in a
+    // cycle, each would otherwise bring in several.
     //
     // Bit i set: voice i may play a note. Only these are walked while rendering; a voice found stopped is
     // dropped. Changed on the render side only (or while a sample-data change holds the core); an atomic only so
@@ -229,6 +254,10 @@ private:
     alignas(64) std::atomic<uint64_t> activeVoices{0};
     std::atomic<int> renderSideCalls{0};
     std::atomic<int> sampleDataChanges{0};
+    std::atomic<const AURenderCycleHold*> renderCycleHold{nullptr};
+    // The first of the kMaxPolyphony voices `data` holds side by side (set once, by the constructor): the render
+    // side reaches a voice from this line without going through `data`.
+    VoiceSlot* voiceList = nullptr;
     float vibratoFrequencyValue = 5.0f;
     bool restartVoiceLFOEnabled = false;
     bool voicesRestartVoiceLFO = false;  // the setting every voice holds since the last render
@@ -261,6 +290,8 @@ private:
     float pitchEnvelopeSemitonesValue = 0.0f;
     bool loopThroughReleaseEnabled = false;
     std::atomic<bool> stoppingAllVoices{false};
+    // Keeps the render cycle hold from changing while a sample-data change waits it out (control threads only).
+    std::mutex renderCycleHoldChange;
     uint64_t activeVoiceBits() const { return activeVoices.load(std::memory_order_relaxed); }
     void setActiveVoices(uint64_t bits) { activeVoices.store(bits, std::memory_order_relaxed); }
     void markActive(int voiceIndex) { setActiveVoices(activeVoiceBits() | uint64_t(1) << voiceIndex); }

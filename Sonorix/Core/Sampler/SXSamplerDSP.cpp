@@ -219,8 +219,8 @@ void SXSamplerDSP::restartVoices() {
 }
 
 void SXSamplerDSP::applyRequests() {
-    // Entering the core costs two read-modify-writes: not worth it for an empty queue (a request arriving just
-    // now is taken at the next cycle, as one arriving a moment later would be).
+    // Entering the core costs two read-modify-writes outside a cycle of its hold: not worth it for an empty queue
+    // (a request arriving just now is taken at the next cycle, as one arriving a moment later would be).
     if (handOff().hasNoPending()) return;
     voicesAfterProcess.known = false;   // a note or setting may change them
     rampsFoundStill = false;            // and a jump the ramps
@@ -349,6 +349,9 @@ SonorixCore::SXSamplerDSP& kernel(void* dsp) {
 }  // namespace
 
 SXDSPBase* createSXSamplerDSP(int, double) { return new SonorixCore::SXSamplerDSP(); }
+void doSXSamplerSetRenderCycleHold(void* dsp, const AURenderCycleHold* hold) {
+    kernel(dsp).core().setRenderCycleHold(hold);
+}
 void doSXSamplerLoadData(void* dsp, SXSampleDataDescriptor* descriptor) { kernel(dsp).core().loadSampleData(*descriptor); }
 void doSXSamplerLoadCompressedFile(void* dsp, SXSampleFileDescriptor* descriptor) {
     kernel(dsp).core().loadCompressedFile(*descriptor);

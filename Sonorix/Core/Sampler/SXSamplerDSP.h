@@ -147,6 +147,7 @@ private:
 // Plain bridge from the unit and node layer to the kernel; every function but the factory takes the kernel
 // made by createSXSamplerDSP as an untyped pointer. None reports an error.
 SXDSPBase* createSXSamplerDSP(int channelCount, double sampleRate);
+void doSXSamplerSetRenderCycleHold(void* dsp, const AURenderCycleHold* hold);
 void doSXSamplerLoadData(void* dsp, SXSampleDataDescriptor* descriptor);
 void doSXSamplerLoadCompressedFile(void* dsp, SXSampleFileDescriptor* descriptor);
 void doSXSamplerUnloadAllSamples(void* dsp);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <thread>
 #include <vector>
@@ -456,4 +458,127 @@ TEST(SXCoreSamplerSound, LoadingWhileAnotherThreadRendersNeverOverlaps) {
     running = false;
     renderer.join();
     EXPECT_EQ(f.core.loadedSampleCount(), 1);
+}
+
+// A sample-data change waits for a render-side call in progress on another thread, whether the call counted
+// itself in (outside any cycle, or in a cycle of another hold than the core's) or stands under a cycle of the
+// core's render cycle hold, whose end the change then waits for. Replacing the hold waits out the old one's cycle
+// the same way, and a change that starts meanwhile waits with it.
+TEST(SXCoreSamplerSound, SampleDataChangesWaitForARenderSideCallOnAnotherThreadWhateverHoldsIt) {
+    enum class Where { outsideAnyCycle, inTheCoresCycle, inAnotherCycle };
+    struct Case {
+        const char* name;
+        Where where;
+        std::vector<std::function<void(CoreFixture&, const AURenderCycleHold& replacement)>> changes;
+    };
+    auto loadAnother = [](CoreFixture& f, const AURenderCycleHold&) {
+        load(f.core, descriptor(57, 220.0f), f.recording);
+    };
+    auto rebuildKeyMap = [](CoreFixture& f, const AURenderCycleHold&) { f.core.buildKeyMap(); };
+    auto unloadAll = [](CoreFixture& f, const AURenderCycleHold&) { f.core.unloadAllSamples(); };
+    auto replaceHold = [](CoreFixture& f, const AURenderCycleHold& replacement) {
+        f.core.setRenderCycleHold(&replacement);
+    };
+    const Case cases[] = {
+        {"load, render counted outside any cycle", Where::outsideAnyCycle, {loadAnother}},
+        {"load, render counted in another hold's cycle", Where::inAnotherCycle, {loadAnother}},
+        {"load, render in the core's cycle", Where::inTheCoresCycle, {loadAnother}},
+        {"key map, render in the core's cycle", Where::inTheCoresCycle, {rebuildKeyMap}},
+        {"unload, render in the core's cycle", Where::inTheCoresCycle, {unloadAll}},
+        {"hold replaced, render in the old one's cycle", Where::inTheCoresCycle, {replaceHold}},
+        {"hold replaced while a load starts", Where::inTheCoresCycle, {replaceHold, loadAnother}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreFixture f;
+        AURenderCycleHold hold, another, replacement;
+        f.core.setRenderCycleHold(&hold);
+        f.core.playNote(45, 127);
+        std::atomic<bool> entered{false}, released{false}, rendered{false};
+        float peakRendered = 0.0f;
+        std::thread renderer([&] {
+            std::optional<AURenderCycleHold::Cycle> cycle;
+            if (c.where == Where::inTheCoresCycle) cycle.emplace(hold);
+            if (c.where == Where::inAnotherCycle) cycle.emplace(another);
+            {
+                const SXCoreSampler::RenderSideScope scope(f.core);
+                entered = bool(scope);
+                while (!released) std::this_thread::yield();
+                std::vector<float> left(64), right(64);
+                if (scope) f.core.renderChunks(scope, 64, left.data(), right.data());
+                peakRendered = peak(left);
+            }
+            rendered = true;
+        });
+        while (!entered) std::this_thread::yield();
+        std::atomic<int> changed{0}, changedAfterRender{0};
+        std::vector<std::thread> changers;
+        for (const auto& change : c.changes)
+            changers.emplace_back([&, change] {
+                change(f, replacement);
+                changedAfterRender += rendered.load();
+                ++changed;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(changed.load(), 0);
+        released = true;
+        for (auto& changer : changers) changer.join();
+        renderer.join();
+        EXPECT_EQ(changedAfterRender.load(), int(c.changes.size()));
+        EXPECT_GT(peakRendered, 0.1f) << "the render found the recording whole";
+    }
+}
+
+// Renders race sample-data changes, counted or under a cycle of the core's hold, and with the hold replaced back
+// and forth meanwhile (so that calls go from one path to the other). Every recording loaded is a constant, of
+// one sign or the other in turn: a chunk that mixes the two signs has read a recording while it changed.
+// (Run under ThreadSanitizer, which also sees any unordered access.)
+TEST(SXCoreSamplerSound, RendersUnderACycleHoldRaceSampleDataChangesOnAnotherThreadWithoutTornReads) {
+    enum class Where { outsideAnyCycle, inTheCoresCycle, inTheCoresCycleWhileTheHoldChanges };
+    for (Where where : {Where::outsideAnyCycle, Where::inTheCoresCycle, Where::inTheCoresCycleWhileTheHoldChanges}) {
+        SCOPED_TRACE(int(where));
+        std::vector<float> positive(4410, 0.25f), negative(4410, -0.25f);
+        SXCoreSampler core;
+        core.init(kRate);
+        AURenderCycleHold hold, other;
+        core.setRenderCycleHold(&hold);
+        load(core, descriptor(45, 110.0f), positive);
+        core.buildSimpleKeyMap();
+        std::atomic<bool> changing{true};
+        std::atomic<int> tornChunks{0};
+        int chunksAfterChanges = 0, heardAfterChanges = 0;
+        std::thread renderer([&] {
+            std::vector<float> l(16), r(16);
+            unsigned note = 30;
+            // On for a few chunks after the last change: the recording it left must sound in each.
+            while (chunksAfterChanges < 10) {
+                const bool afterChanges = !changing;
+                std::optional<AURenderCycleHold::Cycle> cycle;
+                if (where != Where::outsideAnyCycle) cycle.emplace(hold);
+                std::fill(l.begin(), l.end(), 0.0f);
+                float* buffers[2] = {l.data(), r.data()};
+                core.playNote(note, 127);
+                core.render(2, 16, buffers);
+                core.stopNote(note, true);
+                const bool anyPositive = std::any_of(l.begin(), l.end(), [](float v) { return v > 0.0f; });
+                const bool anyNegative = std::any_of(l.begin(), l.end(), [](float v) { return v < 0.0f; });
+                tornChunks += anyPositive && anyNegative;
+                chunksAfterChanges += afterChanges;
+                heardAfterChanges += afterChanges && (anyPositive || anyNegative);
+                note = note == 90 ? 30 : note + 1;
+            }
+        });
+        for (int i = 0; i < 200; ++i) {
+            if (where == Where::inTheCoresCycleWhileTheHoldChanges) core.setRenderCycleHold(i % 2 ? &hold : &other);
+            core.unloadAllSamples();
+            load(core, descriptor(45, 110.0f), i % 2 ? positive : negative);
+            if (i % 3) core.buildKeyMap();
+            else core.buildSimpleKeyMap();
+        }
+        changing = false;
+        renderer.join();
+        EXPECT_EQ(tornChunks.load(), 0);
+        EXPECT_EQ(heardAfterChanges, chunksAfterChanges);
+        EXPECT_EQ(core.loadedSampleCount(), 1);
+    }
 }

@@ -88,6 +88,10 @@ SXDSPBase* SXSamplerAudioUnit::initDSPWithSampleRate(double sampleRate, AVAudioC
     return createSXSamplerDSP(int32_t(channelCount), sampleRate);
 }
 
+void SXSamplerAudioUnit::renderCycleHoldChanged(const AURenderCycleHold* hold) {
+    doSXSamplerSetRenderCycleHold(bridge(dsp()), hold);
+}
+
 void SXSamplerAudioUnit::stopAllVoices() { doSXSamplerStopAllVoices(bridge(dsp())); }
 void SXSamplerAudioUnit::restartVoices() { doSXSamplerRestartVoices(bridge(dsp())); }
 void SXSamplerAudioUnit::loadSampleData(SXSampleDataDescriptor sampleDataDescriptor) {

@@ -84,6 +84,10 @@ public:
     void stopNote(uint8_t noteNumber, bool immediate);
     void sustainPedal(bool down);
 
+protected:
+    // The kernel's core is rendered in the unit's cycles: its sample-data changes wait out the same hold.
+    void renderCycleHoldChanged(const AURenderCycleHold* hold) override;
+
 private:
     // Written from whatever thread sets a value, read from others.
     std::atomic<double> masterVolume_{0};

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +188,34 @@ TEST(SXSamplerAudioUnit, MarksPositiveZeroOutputSilentWhateverItsVoicesDo) {
         const Call last = renderCycles(100);  // past any volume ramp
         EXPECT_EQ(last.marked, step.marked);
         EXPECT_EQ(last.positiveZero, step.marked);
+    }
+    unit->deallocateRenderResources();
+}
+
+// The kernel's core renders in the cycles of the hold the unit is given (an engine's), and counts itself in no
+// further: a sample load or key map on another thread waits out that hold's cycle in progress, the hold given
+// before or after the kernel had its recordings.
+TEST(SXSamplerAudioUnit, SampleDataChangesOnAnotherThreadWaitOutACycleOfTheUnitsHold) {
+    auto unit = makeUnit();
+    ASSERT_NE(unit, nullptr);
+    std::vector<float> recording = SamplerTestSignals::saw(220.0, 44100.0, 4410);
+    const SXSampleDataDescriptor data{SamplerTestSignals::descriptor(57, 220.0f), 44100.0f, false, 1,
+                                      int(recording.size()), recording.data()};
+    unit->allocateRenderResources();
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        auto hold = std::make_shared<AURenderCycleHold>();
+        unit->setRenderCycleHold(hold);
+        std::optional<AURenderCycleHold::Cycle> cycle(std::in_place, *hold);
+        std::atomic<bool> changed{false};
+        std::thread changer([&] {
+            unit->loadSampleData(data);
+            unit->buildSimpleKeyMap();
+            changed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(changed.load()) << replaced;
+        cycle.reset();
+        changer.join();
     }
     unit->deallocateRenderResources();
 }
