@@ -1,5 +1,6 @@
 #include "AVAudioRenderGraph.h"
 
+#include "AUArrivalCount.h"
 #include "AUAudioUnit.h"
 #include "AVAudioMixerNode.h"
 #include "DenormalsFlushed.h"
@@ -68,6 +69,8 @@ void scaleSamples(float* dst, float gain, uint32_t frames) {
 thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
 }  // namespace
+
+std::atomic<bool> AVAudioRenderGraph::restsOnLastAnswers_{true};
 
 int AVAudioRenderGraph::addNode(Node node) {
     nodes_.push_back(std::move(node));
@@ -169,6 +172,16 @@ bool AVAudioRenderGraph::noteRest() const {
 }
 
 bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) {
+    // Read before any unit is asked, after the cycle hold's fence: an arrival the units' answers did not see
+    // moves the count past this.
+    const uint64_t arrivals = AUArrivalCount::current();
+    if (answersKept_ && arrivals == answersArrivals_ && cycleHold_ == answersHold_ && frames <= answersFrames_ &&
+        restsOnLastAnswers_.load(std::memory_order_relaxed)) {
+        for (AUAudioUnit* unit : restUnits_) unit->restOnUnder(ts, frames);
+        noteRestedNodes(ts, frames);
+        return true;
+    }
+    answersKept_ = false;
     // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
     // are listed apart from the nodes, so that asking them walks a short list of pointers.
     if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
@@ -195,6 +208,16 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         }
     for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);
     if (!rests) return false;
+    // Units held one by one are not covered by the cycle's hold: those are asked every cycle.
+    answersKept_ = published && cycleHold_;
+    answersArrivals_ = arrivals;
+    answersHold_ = cycleHold_;
+    answersFrames_ = frames;
+    noteRestedNodes(ts, frames);
+    return true;
+}
+
+void AVAudioRenderGraph::noteRestedNodes(const AudioTimeStamp& ts, uint32_t frames) {
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
     for (int index : restNodes_) {
         Node& n = nodes_[std::size_t(index)];
@@ -208,7 +231,6 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         n.renderedTime = ts.mSampleTime;
         n.renderedFrames = frames;
     }
-    return true;
 }
 
 void AVAudioRenderGraph::clearOutput(Node& n, uint32_t frames) {
@@ -462,6 +484,7 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
         return;
     }
     clearRestList();
+    answersKept_ = false;  // the units rendered: their answers are asked afresh
     if (outputIndex_ >= 0) {
         renderNode(outputIndex_, ts, frames);
         result = nodes_[std::size_t(outputIndex_)].output.list();

@@ -82,8 +82,8 @@ void BuiltInEffectAudioUnit::allocateRenderResources() {
 }
 
 void BuiltInEffectAudioUnit::reset() {
-    AUAudioUnit::reset();
     resetRequested_.store(true, std::memory_order_release);
+    AUAudioUnit::reset();  // after the effect's own request: its arrival announces both
 }
 
 AUInternalRenderBlock BuiltInEffectAudioUnit::internalRenderBlock() {

@@ -1,5 +1,6 @@
 #include "SXCoreSampler.h"
 
+#include "AUArrivalCount.h"
 #include "SustainPedalLogic.h"
 #include "WavPackSampleDecoder.h"
 
@@ -73,7 +74,10 @@ void SXCoreSampler::beginSampleDataChange() {
     while (renderSideCalls.load() != 0) std::this_thread::yield();
 }
 
-void SXCoreSampler::endSampleDataChange() { sampleDataChanges.fetch_sub(1); }
+void SXCoreSampler::endSampleDataChange() {
+    sampleDataChanges.fetch_sub(1);
+    AUArrivalCount::noteArrival();  // new recordings and key map: a resting graph asks the sampler again
+}
 
 SXCoreSampler::SXCoreSampler() : data(std::make_unique<InternalData>(&glideRateValue)) {}
 
