@@ -139,6 +139,8 @@ void AVAudioRenderGraph::finish() {
     }
     restNodes_.reserve(nodes_.size());
     restUnits_.reserve(nodes_.size());
+    restMovers_.reserve(nodes_.size());
+    restTimedNodes_.reserve(nodes_.size());
 }
 
 void AVAudioRenderGraph::listForRest(Node& n, int index) {
@@ -177,8 +179,9 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
     const uint64_t arrivals = AUArrivalCount::current();
     if (answersKept_ && arrivals == answersArrivals_ && cycleHold_ == answersHold_ && frames <= answersFrames_ &&
         restsOnLastAnswers_.load(std::memory_order_relaxed)) {
-        for (AUAudioUnit* unit : restUnits_) unit->restOnUnder(ts, frames);
-        noteRestedNodes(ts, frames);
+        for (AUAudioUnit* unit : restMovers_) unit->restOnUnder(ts, frames);
+        const int64_t sampleTime = int64_t(ts.mSampleTime);
+        for (AVAudioNode* node : restTimedNodes_) node->noteRenderTime(sampleTime, ts.mHostTime, sampleRate_);
         return true;
     }
     answersKept_ = false;
@@ -208,13 +211,26 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         }
     for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);
     if (!rests) return false;
+    noteRestedNodes(ts, frames);
     // Units held one by one are not covered by the cycle's hold: those are asked every cycle.
-    answersKept_ = published && cycleHold_;
+    if (published && cycleHold_) keepAnswers(arrivals, frames);
+    return true;
+}
+
+void AVAudioRenderGraph::keepAnswers(uint64_t arrivals, uint32_t frames) {
+    restMovers_.clear();
+    restTimedNodes_.clear();
+    for (int index : restNodes_) {
+        const Node& n = nodes_[std::size_t(index)];
+        if (n.tap) return;  // a tap hears every cycle's silence: the nodes' own bookkeeping does it
+        restTimedNodes_.push_back(n.node.get());  // reserved for every node: never grows here
+    }
+    for (AUAudioUnit* unit : restUnits_)
+        if (unit->movesWhileResting()) restMovers_.push_back(unit);
+    answersKept_ = true;
     answersArrivals_ = arrivals;
     answersHold_ = cycleHold_;
     answersFrames_ = frames;
-    noteRestedNodes(ts, frames);
-    return true;
 }
 
 void AVAudioRenderGraph::noteRestedNodes(const AudioTimeStamp& ts, uint32_t frames) {

@@ -116,6 +116,8 @@ private:
     bool restThrough(const AudioTimeStamp& ts, uint32_t frames);
     // The part of a rest after every unit has agreed: each node marked as rendered for the cycle.
     void noteRestedNodes(const AudioTimeStamp& ts, uint32_t frames);
+    // After a rest that asked every unit: keeps what a rest on those answers needs (see answersKept_).
+    void keepAnswers(uint64_t arrivals, uint32_t frames);
     void clockFrom(int index, double rate);
     // Renders a converting input's source on its own clock and converts this cycle's frames into the input's
     // own buffers; false while the input is quiet.
@@ -149,6 +151,11 @@ private:
     uint64_t answersArrivals_ = 0;
     const AURenderCycleHold* answersHold_ = nullptr;
     uint32_t answersFrames_ = 0;
+    // Such a rest moves on only the units that have something to move, and gives the nodes their render time
+    // (none of them has a tap then). Marking the nodes rendered in the cycle is left out: a cycle that rests
+    // renders no node, and the next cycle has a count of its own. Sized in finish().
+    std::vector<AUAudioUnit*> restMovers_;
+    std::vector<AVAudioNode*> restTimedNodes_;
     static std::atomic<bool> restsOnLastAnswers_;
     // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
     bool pulledElsewhere_ = false;

@@ -195,6 +195,10 @@ public:
     void restOnUnder(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
         restKernelThrough(timestamp, frameCount);
     }
+    // After a rest in which mayRest said yes: whether moving the unit on through silence does anything, so that a
+    // graph resting on its last answers may leave it alone. The answer stands until something arrives: whatever
+    // could turn it notes its arrival (see AUArrivalCount). Base: it may.
+    virtual bool movesWhileResting() { return true; }
     // Whether the unit calls its pull block on a thread of its own (an offline render on its caller's thread)
     // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
     // then not the render thread's to read.

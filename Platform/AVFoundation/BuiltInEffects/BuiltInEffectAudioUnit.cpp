@@ -162,6 +162,11 @@ void BuiltInEffectAudioUnit::restKernelThrough(const AudioTimeStamp&, AUAudioFra
     effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
 }
 
+bool BuiltInEffectAudioUnit::movesWhileResting() {
+    // As restKernelThrough decides; bypass and settings note their arrival, and only a render changes the rest.
+    return !shouldBypassEffect() && effect_->channelCount() != 0 && effect_->isAtRest() && effect_->runsInSilence();
+}
+
 void BuiltInEffectAudioUnit::processFrames(float* const* channels, AUAudioFrameCount from,
                                            AUAudioFrameCount to) noexcept {
     const uint32_t count = effect_->channelCount();

@@ -40,6 +40,7 @@ public:
                           AudioUnitParameterValue* value) override;
 
     BuiltInEffect& effect() { return *effect_; }
+    bool movesWhileResting() override;
 
 protected:
     // Silence into an effect at rest (or a bypassed one) is skipped; what runs free in it moves on.

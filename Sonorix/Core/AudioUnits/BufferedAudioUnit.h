@@ -54,6 +54,7 @@ public:
     virtual bool restsThroughSilence() { return false; }
     // Whether restThroughSilence has anything to move, so that silence must be laid out for it. Base: yes.
     virtual bool movesThroughSilence() { return true; }
+    bool movesWhileResting() override { return processEventsBlock_ && movesThroughSilence(); }
     // That cycle: the input list (null for a generator) holds silence, the output list the unit's own memory,
     // which no one hears. Base: nothing.
     virtual void restThroughSilence(AudioBufferList* /*inBufferList*/, AudioBufferList* /*outBufferList*/,
