@@ -193,7 +193,7 @@ public:
     // A unit under the hold of the cycle this thread renders, found free to rest by mayRest with nothing arrived
     // since (see AUArrivalCount): moves its cycle on as leaveRest does, without being asked or held again.
     void restOnUnder(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
-        restKernelThrough(timestamp, frameCount);
+        restKernelOn(timestamp, frameCount);
     }
     // After a rest in which mayRest said yes: whether moving the unit on through silence does anything, so that a
     // graph resting on its last answers may leave it alone. The answer stands until something arrives: whatever
@@ -286,6 +286,11 @@ protected:
     // The subclass's part of leaveRest: moves on what runs free through silence (clocks, oscillators, ramps)
     // exactly as rendering the cycle's silence would, without taking requests or events. Base: nothing runs.
     virtual void restKernelThrough(const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) {}
+    // The same for restOnUnder: what restKernelThrough looked at before it moved the unit on is as it was when the
+    // unit was last asked, so a subclass may leave those looks out. Base: restKernelThrough.
+    virtual void restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
+        restKernelThrough(timestamp, frameCount);
+    }
 
 private:
     // `held`: the calling thread renders a cycle of the unit's cycle hold, which stands for the unit's own count.

@@ -162,6 +162,10 @@ void BuiltInEffectAudioUnit::restKernelThrough(const AudioTimeStamp&, AUAudioFra
     effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
 }
 
+void BuiltInEffectAudioUnit::restKernelOn(const AudioTimeStamp&, AUAudioFrameCount frames) {
+    effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
+}
+
 bool BuiltInEffectAudioUnit::movesWhileResting() {
     // As restKernelThrough decides; bypass and settings note their arrival, and only a render changes the rest.
     return !shouldBypassEffect() && effect_->channelCount() != 0 && effect_->isAtRest() && effect_->runsInSilence();

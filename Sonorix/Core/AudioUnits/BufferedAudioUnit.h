@@ -80,6 +80,9 @@ public:
 protected:
     bool kernelCanRest(AUAudioFrameCount frameCount) override;
     void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
+    // Without the looks at the allocation, the frame count and movesThroughSilence: restOnUnder comes only while
+    // their answers stand (a change of resources or of what the kernel holds notes its arrival).
+    void restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
     // Runs completeInitialisation once, on the first call.
     void ensureInitialised() const;
     // Makes the busses from the settings' format and takes shouldClearOutputBuffer. Subclasses extend it,
