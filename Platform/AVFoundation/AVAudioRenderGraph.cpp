@@ -469,8 +469,6 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
                                 const AURenderCycleHold* cycle) {
     // Denormals cost time in filters' tails; the caller's own mode comes back when the cycle ends.
     const DenormalsFlushed flushed;
-    const AVAudioRenderGraph* outerGraph = tRenderingGraph;
-    tRenderingGraph = this;
     cycleHold_ = cycle;
     cycle_.fetch_add(1, std::memory_order_relaxed);
     if (inputIndex_ >= 0) {
@@ -496,9 +494,11 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
     if (resting_ && restThrough(ts, frames)) {
         for (uint32_t c = 0; c < outputChannels; ++c)
             if (outputs[c]) std::memset(outputs[c], 0, frames * sizeof(float));
-        tRenderingGraph = outerGraph;
         return;
     }
+    // Marked only now: a rest pulls nothing, and in a shared library each access to the mark is a call.
+    const AVAudioRenderGraph* outerGraph = tRenderingGraph;
+    tRenderingGraph = this;
     clearRestList();
     answersKept_ = false;  // the units rendered: their answers are asked afresh
     if (outputIndex_ >= 0) {
