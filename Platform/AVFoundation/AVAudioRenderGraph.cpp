@@ -1,5 +1,6 @@
 #include "AVAudioRenderGraph.h"
 
+#include "AUArrivalCount.h"
 #include "AUAudioUnit.h"
 #include "AVAudioMixerNode.h"
 #include "DenormalsFlushed.h"
@@ -69,6 +70,8 @@ thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
 }  // namespace
 
+std::atomic<bool> AVAudioRenderGraph::restsOnLastAnswers_{true};
+
 int AVAudioRenderGraph::addNode(Node node) {
     nodes_.push_back(std::move(node));
     return int(nodes_.size()) - 1;
@@ -136,6 +139,8 @@ void AVAudioRenderGraph::finish() {
     }
     restNodes_.reserve(nodes_.size());
     restUnits_.reserve(nodes_.size());
+    restMovers_.reserve(nodes_.size());
+    restTimedNodes_.reserve(nodes_.size());
 }
 
 void AVAudioRenderGraph::listForRest(Node& n, int index) {
@@ -169,6 +174,17 @@ bool AVAudioRenderGraph::noteRest() const {
 }
 
 bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) {
+    // Read before any unit is asked, after the cycle hold's fence: an arrival the units' answers did not see
+    // moves the count past this.
+    const uint64_t arrivals = AUArrivalCount::current();
+    if (answersKept_ && arrivals == answersArrivals_ && cycleHold_ == answersHold_ && frames <= answersFrames_ &&
+        restsOnLastAnswers_.load(std::memory_order_relaxed)) {
+        for (AUAudioUnit* unit : restMovers_) unit->restOnUnder(ts, frames);
+        const int64_t sampleTime = int64_t(ts.mSampleTime);
+        for (AVAudioNode* node : restTimedNodes_) node->noteRenderTime(sampleTime, ts.mHostTime, sampleRate_);
+        return true;
+    }
+    answersKept_ = false;
     // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
     // are listed apart from the nodes, so that asking them walks a short list of pointers.
     if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
@@ -195,6 +211,29 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         }
     for (AUAudioUnit* unit : restUnits_) unit->leaveRest(rests ? &ts : nullptr, frames);
     if (!rests) return false;
+    noteRestedNodes(ts, frames);
+    // Units held one by one are not covered by the cycle's hold: those are asked every cycle.
+    if (published && cycleHold_) keepAnswers(arrivals, frames);
+    return true;
+}
+
+void AVAudioRenderGraph::keepAnswers(uint64_t arrivals, uint32_t frames) {
+    restMovers_.clear();
+    restTimedNodes_.clear();
+    for (int index : restNodes_) {
+        const Node& n = nodes_[std::size_t(index)];
+        if (n.tap) return;  // a tap hears every cycle's silence: the nodes' own bookkeeping does it
+        restTimedNodes_.push_back(n.node.get());  // reserved for every node: never grows here
+    }
+    for (AUAudioUnit* unit : restUnits_)
+        if (unit->movesWhileResting()) restMovers_.push_back(unit);
+    answersKept_ = true;
+    answersArrivals_ = arrivals;
+    answersHold_ = cycleHold_;
+    answersFrames_ = frames;
+}
+
+void AVAudioRenderGraph::noteRestedNodes(const AudioTimeStamp& ts, uint32_t frames) {
     const uint64_t cycle = cycle_.load(std::memory_order_relaxed);
     for (int index : restNodes_) {
         Node& n = nodes_[std::size_t(index)];
@@ -208,7 +247,6 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
         n.renderedTime = ts.mSampleTime;
         n.renderedFrames = frames;
     }
-    return true;
 }
 
 void AVAudioRenderGraph::clearOutput(Node& n, uint32_t frames) {
@@ -431,8 +469,6 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
                                 const AURenderCycleHold* cycle) {
     // Denormals cost time in filters' tails; the caller's own mode comes back when the cycle ends.
     const DenormalsFlushed flushed;
-    const AVAudioRenderGraph* outerGraph = tRenderingGraph;
-    tRenderingGraph = this;
     cycleHold_ = cycle;
     cycle_.fetch_add(1, std::memory_order_relaxed);
     if (inputIndex_ >= 0) {
@@ -458,10 +494,13 @@ void AVAudioRenderGraph::render(const AudioTimeStamp& ts, uint32_t frames, const
     if (resting_ && restThrough(ts, frames)) {
         for (uint32_t c = 0; c < outputChannels; ++c)
             if (outputs[c]) std::memset(outputs[c], 0, frames * sizeof(float));
-        tRenderingGraph = outerGraph;
         return;
     }
+    // Marked only now: a rest pulls nothing, and in a shared library each access to the mark is a call.
+    const AVAudioRenderGraph* outerGraph = tRenderingGraph;
+    tRenderingGraph = this;
     clearRestList();
+    answersKept_ = false;  // the units rendered: their answers are asked afresh
     if (outputIndex_ >= 0) {
         renderNode(outputIndex_, ts, frames);
         result = nodes_[std::size_t(outputIndex_)].output.list();

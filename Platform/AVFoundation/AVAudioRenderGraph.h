@@ -92,6 +92,10 @@ public:
     void render(const AudioTimeStamp& timestamp, uint32_t frames, const float* const* inputs, uint32_t inputChannels,
                 float* const* outputs, uint32_t outputChannels, const AURenderCycleHold* cycle = nullptr);
 
+    // Tests only, any thread: whether resting graphs may rest on their last answers while nothing arrives
+    // (see AUArrivalCount) or must ask every unit every cycle. On by default.
+    static void setRestsOnLastAnswers(bool on) { restsOnLastAnswers_.store(on, std::memory_order_relaxed); }
+
 private:
     void renderNode(int index, const AudioTimeStamp& ts, uint32_t frames);
     OSStatus pullInto(int index, int64_t bus, const AudioTimeStamp& ts, uint32_t frames, AudioBufferList* list,
@@ -110,6 +114,10 @@ private:
     // through silence instead of rendering, and the cycle's output is silence. False, with nothing changed,
     // when some unit must render.
     bool restThrough(const AudioTimeStamp& ts, uint32_t frames);
+    // The part of a rest after every unit has agreed: each node marked as rendered for the cycle.
+    void noteRestedNodes(const AudioTimeStamp& ts, uint32_t frames);
+    // After a rest that asked every unit: keeps what a rest on those answers needs (see answersKept_).
+    void keepAnswers(uint64_t arrivals, uint32_t frames);
     void clockFrom(int index, double rate);
     // Renders a converting input's source on its own clock and converts this cycle's frames into the input's
     // own buffers; false while the input is quiet.
@@ -135,6 +143,20 @@ private:
     AUAudioUnit* lastRefusal_ = nullptr;   // the unit that last kept the graph from resting, one of its own
     bool refusalListed_ = false;           // and it is among restUnits_
     bool resting_ = false;
+    // The last rest that asked every unit, each standing under the cycle's hold: the arrival count read before
+    // asking, the hold and the frames asked for. Until the count moves, no answer can have turned (each writer
+    // that could turn one notes its arrival), so a cycle of no more frames under the same hold rests without
+    // asking; the units only move on what runs through silence.
+    bool answersKept_ = false;
+    uint64_t answersArrivals_ = 0;
+    const AURenderCycleHold* answersHold_ = nullptr;
+    uint32_t answersFrames_ = 0;
+    // Such a rest moves on only the units that have something to move, and gives the nodes their render time
+    // (none of them has a tap then). Marking the nodes rendered in the cycle is left out: a cycle that rests
+    // renders no node, and the next cycle has a count of its own. Sized in finish().
+    std::vector<AUAudioUnit*> restMovers_;
+    std::vector<AVAudioNode*> restTimedNodes_;
+    static std::atomic<bool> restsOnLastAnswers_;
     // Some unit pulls its input on another thread too: what it pulls may be rendering there, so never rest.
     bool pulledElsewhere_ = false;
     bool inputHeard_ = false;  // the device input feeds some node: its sound is not the graph's to know

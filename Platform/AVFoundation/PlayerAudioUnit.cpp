@@ -1,5 +1,6 @@
 #include "PlayerAudioUnit.h"
 
+#include "AUArrivalCount.h"
 #include "AVAudioNode.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ void PlayerAudioUnit::play(std::optional<int64_t> nodeSampleTime) {
     requestedStart_.store(nodeSampleTime.value_or(0), std::memory_order_relaxed);
     started_.store(false, std::memory_order_relaxed);
     playing_.store(true, std::memory_order_release);
+    AUArrivalCount::noteArrival();  // a playing player renders: a resting graph must ask it again
 }
 
 std::optional<int64_t> PlayerAudioUnit::playerStartNodeTime() const {

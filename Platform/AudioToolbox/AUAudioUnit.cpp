@@ -1,5 +1,7 @@
 #include "AUAudioUnit.h"
 
+#include "AUArrivalCount.h"
+
 #include "AudioComponentRegistry.h"
 #include "OSStatusError.h"
 
@@ -134,6 +136,9 @@ AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
     if (!outermost_) return;
     // Either a render that starts now sees the unit closed, or this sees it counted in and waits for it.
     unit_.renderable_.store(false, std::memory_order_seq_cst);
+    // A graph resting on what it last asked reads the count after its cycle's fence: either it sees this arrival
+    // (and asks the unit, which it finds closed) or the wait below sees its cycle and waits out its rest.
+    AUArrivalCount::noteArrival();
     publishRestHolds();  // against a rest pass's fence: it sees the unit closed, or this sees its hold
     while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0 ||
            unit_.restHeld_.load(std::memory_order_acquire))
@@ -175,6 +180,9 @@ void AUAudioUnit::setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold) {
     if (old == hold.get()) return;
     // Release: a render that finds the new hold also finds whatever a change finished before it was set.
     renderCycleHold_.store(hold.get(), std::memory_order_release);
+    // A graph that rests on what it last asked does so only while every unit stands under its cycle's hold: the
+    // arrival sends it back to asking (the fence below orders it as the store above).
+    AUArrivalCount::noteArrival();
     // Either a cycle of the old hold that starts now finds it replaced (and the render counts itself), or this
     // sees the cycle running and waits for its end.
     publishRestHolds();
@@ -334,6 +342,7 @@ OSStatus AUAudioUnit::addRenderNotify(AURenderCallback proc, void* refCon) {
         slot.refCon.store(refCon, std::memory_order_release);
         slot.proc.store(proc, std::memory_order_seq_cst);
         renderNotifyCount_.fetch_add(1, std::memory_order_acq_rel);
+        AUArrivalCount::noteArrival();
         return noErr;
     }
     return kAudio_ParamError;
@@ -417,7 +426,10 @@ OSStatus AUAudioUnit::getParameter(AudioUnitParameterID id, AudioUnitScope, Audi
     return noErr;
 }
 
-void AUAudioUnit::reset() { resetRequested_.store(true, std::memory_order_release); }
+void AUAudioUnit::reset() {
+    resetRequested_.store(true, std::memory_order_release);
+    AUArrivalCount::noteArrival();
+}
 
 nlohmann::json AUAudioUnit::fullState() const {
     nlohmann::json state = {{"type", description_.componentType},

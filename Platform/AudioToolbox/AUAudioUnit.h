@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUArrivalCount.h"
 #include "AUAudioUnitBusArray.h"
 #include "AUAudioUnitPreset.h"
 #include "AULostEvents.h"
@@ -130,7 +131,10 @@ public:
     bool renderResourcesAllocated() const { return allocated_.load(std::memory_order_acquire); }
     AUAudioFrameCount maximumFramesToRender() const { return maximumFramesToRender_.load(std::memory_order_relaxed); }
     // Takes effect at the next allocation.
-    void setMaximumFramesToRender(AUAudioFrameCount frames) { maximumFramesToRender_.store(frames); }
+    void setMaximumFramesToRender(AUAudioFrameCount frames) {
+        maximumFramesToRender_.store(frames);
+        AUArrivalCount::noteArrival();
+    }
 
     // Control thread: the hold of the cycles that render the unit (an engine's), or null. A render inside a
     // cycle of that hold leaves the unit's own count alone. Replacing a hold waits out the old one's cycle in
@@ -186,6 +190,15 @@ public:
     // A held unit: with a timestamp (every unit may rest), the unit moves its cycle on; without one (some unit
     // must render), nothing changes. Then the unit is let go.
     void leaveRest(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
+    // A unit under the hold of the cycle this thread renders, found free to rest by mayRest with nothing arrived
+    // since (see AUArrivalCount): moves its cycle on as leaveRest does, without being asked or held again.
+    void restOnUnder(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
+        restKernelOn(timestamp, frameCount);
+    }
+    // After a rest in which mayRest said yes: whether moving the unit on through silence does anything, so that a
+    // graph resting on its last answers may leave it alone. The answer stands until something arrives: whatever
+    // could turn it notes its arrival (see AUArrivalCount). Base: it may.
+    virtual bool movesWhileResting() { return true; }
     // Whether the unit calls its pull block on a thread of its own (an offline render on its caller's thread)
     // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
     // then not the render thread's to read.
@@ -232,7 +245,10 @@ public:
 
     // --- Behaviour ---
     virtual bool shouldBypassEffect() const { return bypass_.load(std::memory_order_relaxed); }
-    virtual void setShouldBypassEffect(bool bypass) { bypass_.store(bypass, std::memory_order_relaxed); }
+    virtual void setShouldBypassEffect(bool bypass) {
+        bypass_.store(bypass, std::memory_order_relaxed);
+        AUArrivalCount::noteArrival();
+    }
     virtual bool canProcessInPlace() const { return false; }
     virtual double tailTime() const { return 0; }
     virtual double latency() const { return 0; }
@@ -274,6 +290,11 @@ protected:
     // The subclass's part of leaveRest: moves on what runs free through silence (clocks, oscillators, ramps)
     // exactly as rendering the cycle's silence would, without taking requests or events. Base: nothing runs.
     virtual void restKernelThrough(const AudioTimeStamp& /*timestamp*/, AUAudioFrameCount /*frameCount*/) {}
+    // The same for restOnUnder: what restKernelThrough looked at before it moved the unit on is as it was when the
+    // unit was last asked, so a subclass may leave those looks out. Base: restKernelThrough.
+    virtual void restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
+        restKernelThrough(timestamp, frameCount);
+    }
 
 private:
     // `held`: the calling thread renders a cycle of the unit's cycle hold, which stands for the unit's own count.

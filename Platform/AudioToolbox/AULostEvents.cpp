@@ -1,11 +1,14 @@
 #include "AULostEvents.h"
 
+#include "AUArrivalCount.h"
+
 AULostEvents::AULostEvents()
     : pages_(2 * kWords * sizeof(uint64_t)), words_(static_cast<uint64_t*>(pages_.data())) {}
 
 void AULostEvents::keepParameterChange(AUParameter& parameter) {
     parameter.markChangeLost();
     due_.store(true, std::memory_order_release);
+    AUArrivalCount::noteArrival();
 }
 
 bool AULostEvents::keepNoteEnd(const uint8_t* bytes, std::size_t length) {
@@ -23,5 +26,6 @@ bool AULostEvents::keepNoteEnd(const uint8_t* bytes, std::size_t length) {
         return false;
     }
     due_.store(true, std::memory_order_release);
+    AUArrivalCount::noteArrival();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "AUParameter.h"
 
+#include "AUArrivalCount.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +21,8 @@ AUValue AUParameter::value() const {
 void AUParameter::setValue(AUValue value) {
     value_.store(value, std::memory_order_relaxed);
     if (auto* observer = resolvedObserver()) (*observer)(this, value);
+    // Whatever the observer did with the value (a ramp target, a flag of its own), a resting graph asks again.
+    AUArrivalCount::noteArrival();
 }
 
 void AUParameter::setValue(AUValue value, AUParameterObserverToken) { setValue(value); }

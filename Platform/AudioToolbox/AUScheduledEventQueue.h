@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUArrivalCount.h"
 #include "AURenderEvent.h"
 #include "BoundedLockFreeQueue.h"
 
@@ -12,8 +13,12 @@ class AUScheduledEventQueue {
 public:
     explicit AUScheduledEventQueue(std::size_t capacity) : events_(capacity) {}
 
-    // False when the queue is full (the event is dropped and counted).
-    bool push(const AURenderEvent& event) { return events_.push(event); }
+    // False when the queue is full (the event is dropped and counted). A resting graph hears of the event.
+    bool push(const AURenderEvent& event) {
+        const bool pushed = events_.push(event);
+        if (pushed) AUArrivalCount::noteArrival();
+        return pushed;
+    }
     bool pop(AURenderEvent& event) { return events_.pop(event); }
     std::size_t droppedCount() const { return events_.droppedCount(); }
     std::size_t capacity() const { return events_.capacity(); }

@@ -172,7 +172,16 @@ void LV2PluginInstance::run(uint32_t frames) {
 }
 
 void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
+    // Most runs change nothing: a tight pass over the ports finds the first that changed, if any, and the loop
+    // that schedules (whose calls make every member be read again) starts there.
+    const std::size_t count = controls_.size();
+    const float* const* controls = controls_.data();
+    const float* last = lastControlValues_.data();
+    std::size_t first = 0;
+    while (first < count &&
+           (!controls[first] || std::bit_cast<uint32_t>(*controls[first]) == std::bit_cast<uint32_t>(last[first])))
+        ++first;
+    for (std::size_t i = first; i < controls_.size(); ++i) {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;

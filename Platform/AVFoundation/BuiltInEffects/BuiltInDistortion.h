@@ -47,6 +47,7 @@ public:
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
     // At rest: nothing in the delay line and nothing held. The decimation clock and the ring modulator run on.
     bool isAtRest() const noexcept override;
+    bool runsInSilence() const noexcept override { return true; }  // the hold clock and the ring modulator
     void passSilence(uint32_t frameCount) noexcept override;
 
     // For an owner that never uses the ring modulator: from now on its mix stays 0 (the range narrows to 0 ... 0),

@@ -1,5 +1,7 @@
 #include "BuiltInEffect.h"
 
+#include "AUArrivalCount.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,7 @@ bool BuiltInEffect::setParameter(uint32_t id, float value) noexcept {
     if (!index || !table_[*index].writable || std::isnan(value)) return false;
     values_[*index].store(clampValue(table_[*index], value), std::memory_order_relaxed);
     changeCount_.fetch_add(1, std::memory_order_release);
+    AUArrivalCount::noteArrival();
     return true;
 }
 

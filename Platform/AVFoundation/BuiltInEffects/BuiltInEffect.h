@@ -33,6 +33,8 @@ public:
     // sound (clocks, oscillators), so that the effect takes up the sound where processing silence would have left
     // it. Base: nothing runs free.
     virtual void passSilence(uint32_t /*frameCount*/) noexcept {}
+    // Whether passSilence moves anything. Base: no.
+    virtual bool runsInSilence() const noexcept { return false; }
     // Processes `frameCount` frames of the prepared channels. Does nothing before `prepare`.
     virtual void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept = 0;
 

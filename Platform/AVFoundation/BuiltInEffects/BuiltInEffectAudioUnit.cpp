@@ -82,8 +82,8 @@ void BuiltInEffectAudioUnit::allocateRenderResources() {
 }
 
 void BuiltInEffectAudioUnit::reset() {
-    AUAudioUnit::reset();
     resetRequested_.store(true, std::memory_order_release);
+    AUAudioUnit::reset();  // after the effect's own request: its arrival announces both
 }
 
 AUInternalRenderBlock BuiltInEffectAudioUnit::internalRenderBlock() {
@@ -160,6 +160,15 @@ void BuiltInEffectAudioUnit::restKernelThrough(const AudioTimeStamp&, AUAudioFra
     // A bypass lifted since the question leaves the effect for the next cycle, which renders.
     if (shouldBypassEffect() || effect_->channelCount() == 0 || !effect_->isAtRest()) return;
     effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
+}
+
+void BuiltInEffectAudioUnit::restKernelOn(const AudioTimeStamp&, AUAudioFrameCount frames) {
+    effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, effect_->maximumFrames())));
+}
+
+bool BuiltInEffectAudioUnit::movesWhileResting() {
+    // As restKernelThrough decides; bypass and settings note their arrival, and only a render changes the rest.
+    return !shouldBypassEffect() && effect_->channelCount() != 0 && effect_->isAtRest() && effect_->runsInSilence();
 }
 
 void BuiltInEffectAudioUnit::processFrames(float* const* channels, AUAudioFrameCount from,

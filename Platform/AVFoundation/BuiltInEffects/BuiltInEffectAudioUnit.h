@@ -40,11 +40,14 @@ public:
                           AudioUnitParameterValue* value) override;
 
     BuiltInEffect& effect() { return *effect_; }
+    bool movesWhileResting() override;
 
 protected:
     // Silence into an effect at rest (or a bypassed one) is skipped; what runs free in it moves on.
     bool kernelCanRest(AUAudioFrameCount frameCount) override;
     void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
+    // Only the clocks: the bypass and the rest looked at are as movesWhileResting found them.
+    void restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
 
 private:
     OSStatus renderCycle(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,

@@ -188,6 +188,10 @@ bool BufferedAudioUnit::kernelCanRest(AUAudioFrameCount frameCount) {
 
 void BufferedAudioUnit::restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
     if (!processEventsBlock_ || frameCount > allocatedFrames_ || !movesThroughSilence()) return;
+    BufferedAudioUnit::restKernelOn(timestamp, frameCount);
+}
+
+void BufferedAudioUnit::restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) {
     const UInt32 channels = allocatedChannels_;
     const UInt32 bytes = frameCount * UInt32(sizeof(float));
     UnfilledBufferList<kMaxChannelCount> inputStorage;

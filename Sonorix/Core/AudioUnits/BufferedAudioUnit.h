@@ -54,6 +54,7 @@ public:
     virtual bool restsThroughSilence() { return false; }
     // Whether restThroughSilence has anything to move, so that silence must be laid out for it. Base: yes.
     virtual bool movesThroughSilence() { return true; }
+    bool movesWhileResting() override { return processEventsBlock_ && movesThroughSilence(); }
     // That cycle: the input list (null for a generator) holds silence, the output list the unit's own memory,
     // which no one hears. Base: nothing.
     virtual void restThroughSilence(AudioBufferList* /*inBufferList*/, AudioBufferList* /*outBufferList*/,
@@ -79,6 +80,9 @@ public:
 protected:
     bool kernelCanRest(AUAudioFrameCount frameCount) override;
     void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
+    // Without the looks at the allocation, the frame count and movesThroughSilence: restOnUnder comes only while
+    // their answers stand (a change of resources or of what the kernel holds notes its arrival).
+    void restKernelOn(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
     // Runs completeInitialisation once, on the first call.
     void ensureInitialised() const;
     // Makes the busses from the settings' format and takes shouldClearOutputBuffer. Subclasses extend it,

@@ -31,6 +31,9 @@ public:
         AUValue min, max, initial;
     };
 
+    // A kernel at rest is skipped as a silent call would be: nothing moves while it rests.
+    bool movesWhileResting() override { return false; }
+
 protected:
     // createParameters of a member without parameters: set up from the settings, with an empty tree. Returns the
     // format.

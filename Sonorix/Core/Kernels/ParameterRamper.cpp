@@ -1,5 +1,7 @@
 #include "ParameterRamper.h"
 
+#include "AUArrivalCount.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,24 +40,29 @@ void ParameterRamper::reset() {
     data->changeCounter.store(0, std::memory_order_release);
 }
 
+void ParameterRamper::noteChange() {
+    data->changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    AUArrivalCount::noteArrival();  // a resting graph asks the kernel again
+}
+
 void ParameterRamper::setTaper(float taper) {
     data->taper.store(taper, kRelaxed);
-    data->changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
 }
 
 void ParameterRamper::setSkew(float skew) {
     data->skew.store(std::clamp(skew, 0.0f, 1.0f), kRelaxed);
-    data->changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
 }
 
 void ParameterRamper::setOffset(uint32_t offset) {
     data->offset.store(offset, kRelaxed);
-    data->changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
 }
 
 void ParameterRamper::setUIValue(float value) {
     data->uiValue.store(value, kRelaxed);
-    data->changeCounter.fetch_add(1, std::memory_order_acq_rel);
+    noteChange();
 }
 
 void ParameterRamper::dezipperCheck(uint32_t rampFrames) {

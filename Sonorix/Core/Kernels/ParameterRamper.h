@@ -53,5 +53,8 @@ public:
     const InternalData& internalData() const { return *data; }
 
 private:
+    // After a setter's store: counts the change for dezipperCheck.
+    void noteChange();
+
     std::unique_ptr<InternalData> data;
 };

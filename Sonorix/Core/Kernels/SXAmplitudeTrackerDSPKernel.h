@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUArrivalCount.h"
 #include "SXBuffered.h"
 #include "SXSoundpipeKernel.h"
 
@@ -30,7 +31,11 @@ public:
 
     // Taken by the next init.
     void setHalfPowerPoint(float hertz) { halfPowerPoint = hertz; }
-    void setThreshold(float value) { threshold.store(value, std::memory_order_relaxed); }
+    // Whether a level of 0 crosses the threshold decides whether the kernel rests: a resting graph asks again.
+    void setThreshold(float value) {
+        threshold.store(value, std::memory_order_relaxed);
+        AUArrivalCount::noteArrival();
+    }
     void setMode(int32_t value) { mode.store(value, std::memory_order_relaxed); }
     // The callback runs on the render thread, inside the render call: it must not block, allocate, lock or do
     // I/O (hand such work to another thread). Any thread may set it, at any time.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUArrivalCount.h"
 #include "AURenderEvent.h"
 #include "CoreAudioTypes.h"
 #include "SXKernelHandOff.h"
@@ -57,8 +58,15 @@ public:
     virtual void setOutputBuffer(AudioBufferList* outBufferList);
     virtual void init(int32_t channelCount, double sampleRate);
     virtual void deinit() {}
-    virtual void start() { started.store(true, std::memory_order_relaxed); }
-    virtual void stop() { started.store(false, std::memory_order_relaxed); }
+    // A kernel that passes its input through while stopped is at rest: a resting graph asks again.
+    virtual void start() {
+        started.store(true, std::memory_order_relaxed);
+        AUArrivalCount::noteArrival();
+    }
+    virtual void stop() {
+        started.store(false, std::memory_order_relaxed);
+        AUArrivalCount::noteArrival();
+    }
     virtual bool isPlaying() { return isStarted(); }
     virtual bool isSetUp() { return initialized; }
     virtual void startRamp(AUParameterAddress address, float value, uint32_t duration);

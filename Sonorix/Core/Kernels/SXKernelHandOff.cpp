@@ -1,5 +1,7 @@
 #include "SXKernelHandOff.h"
 
+#include "AUArrivalCount.h"
+
 #include <thread>
 
 // Every retired object comes from a request, and the code that makes such requests frees what was retired
@@ -17,6 +19,7 @@ bool SXKernelHandOff::submit(const Request& request) {
             request.apply(request.storage);
         } else if (mode == Mode::rendering) {
             taken = requests_.push(request);
+            if (taken) AUArrivalCount::noteArrival();  // a resting graph asks the kernel again
         }
         submitting_.fetch_sub(1, std::memory_order_release);
         if (mode != Mode::switching) return taken;

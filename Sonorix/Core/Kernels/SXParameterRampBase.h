@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AUArrivalCount.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -47,6 +49,7 @@ public:
     void setTarget(float newTarget, bool immediate) {
         pendingTarget.store(newTarget, std::memory_order_relaxed);
         if (immediate) jumpTo(newTarget);
+        AUArrivalCount::noteArrival();  // the ramp may no longer be settled: a resting graph asks again
     }
     // The render thread (or any thread while none renders): value, target and start become the value at
     // once, so that no ramp runs. The pending target is left alone, so that a target set after the jump was
@@ -61,6 +64,7 @@ public:
     void requestJump(float newValue) {
         requestedJump.store(newValue, std::memory_order_relaxed);
         jumpRequested.store(true, std::memory_order_release);
+        AUArrivalCount::noteArrival();
     }
     // The render thread (or any thread while none renders): makes the jump last asked for, if any.
     void takeRequestedJump() {

@@ -1,5 +1,6 @@
 #include "SXCoreSampler.h"
 
+#include "AUArrivalCount.h"
 #include "SustainPedalLogic.h"
 #include "WavPackSampleDecoder.h"
 
@@ -129,7 +130,10 @@ void SXCoreSampler::beginSampleDataChange() {
     if (const AURenderCycleHold* hold = renderCycleHold.load(std::memory_order_relaxed)) hold->waitOut();
 }
 
-void SXCoreSampler::endSampleDataChange() { sampleDataChanges.fetch_sub(1); }
+void SXCoreSampler::endSampleDataChange() {
+    sampleDataChanges.fetch_sub(1);
+    AUArrivalCount::noteArrival();  // new recordings and key map: a resting graph asks the sampler again
+}
 
 void SXCoreSampler::setRenderCycleHold(const AURenderCycleHold* hold) {
     const std::lock_guard change(renderCycleHoldChange);

@@ -1,5 +1,7 @@
+#include "AUArrivalCount.h"
 #include "AVAudioEngine.h"
 #include "AVAudioMixerNode.h"
+#include "AVAudioRenderGraph.h"
 #include "AVAudioUnit.h"
 #include "DenormalsFlushed.h"
 #include "MusicDevice.h"
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,10 +55,13 @@ public:
     bool pullsOnOtherThreads() const override { return pullsElsewhere.load(); }
     std::atomic<bool> mayRest{true};
     std::atomic<bool> pullsElsewhere{false};  // read when the graph is built
-    std::atomic<uint64_t> renders{0}, rests{0};
+    std::atomic<uint64_t> renders{0}, rests{0}, asks{0};
 
 protected:
-    bool kernelCanRest(AUAudioFrameCount) override { return mayRest.load() && !open_; }
+    bool kernelCanRest(AUAudioFrameCount) override {
+        asks.fetch_add(1, std::memory_order_relaxed);
+        return mayRest.load() && !open_;
+    }
     void restKernelThrough(const AudioTimeStamp&, AUAudioFrameCount frames) override {
         rests.fetch_add(1, std::memory_order_relaxed);
         for (AUAudioFrameCount f = 0; f < frames; ++f) step();
@@ -287,4 +294,68 @@ TEST(AVAudioRenderGraphRest, AGraphWithAUnitPullingElsewhereNeverRests) {
     graph.render(10);
     EXPECT_EQ(graph.sine->renders.load(), 10u);
     EXPECT_EQ(graph.sine->rests.load(), 0u);
+}
+
+// Once every unit has said it may rest, a resting graph takes the answers as given until something arrives that
+// could turn one (see AUArrivalCount): it only moves the units on. Whatever arrives, on whatever thread, it asks
+// again in the next cycle, and rests again if the answers stay yes.
+TEST(AVAudioRenderGraphRest, ARestingGraphAsksItsUnitsAgainOnlyWhenSomethingArrives) {
+    struct Case {
+        const char* name;
+        std::function<void(RestingGraph&)> arrive;
+    };
+    const std::vector<Case> cases{
+        {"nothing that changes an answer", [](RestingGraph&) { AUArrivalCount::noteArrival(); }},
+        {"a parameter change scheduled", [](RestingGraph& g) { g.sine->scheduleParameter(AUEventSampleTimeImmediate, 0, 0, 1); }},
+        {"a reset", [](RestingGraph& g) { g.sine->reset(); }},
+        {"a render notification added and removed", [](RestingGraph& g) {
+             const AURenderCallback notify = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
+                                                UInt32, AudioBufferList*) -> OSStatus { return noErr; };
+             g.sine->addRenderNotify(notify, nullptr);
+             g.sine->removeRenderNotify(notify, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestingGraph graph(true);
+        graph.render(10);
+        // The first cycle renders; the second asks; the other eight rest on that answer.
+        EXPECT_EQ(graph.sine->renders.load(), 1u);
+        EXPECT_EQ(graph.sine->asks.load(), 1u);
+        EXPECT_EQ(graph.sine->rests.load(), 9u);
+        std::thread(c.arrive, std::ref(graph)).join();
+        graph.render(2);
+        // The scheduled change and the reset make the unit render once; then it is asked again, and rests.
+        const uint64_t rendered = graph.sine->renders.load() - 1;
+        EXPECT_LE(rendered, 1u);
+        const uint64_t asked = graph.sine->asks.load();
+        EXPECT_GT(asked, 1u);
+        graph.render(10);
+        EXPECT_EQ(graph.sine->asks.load(), asked);
+        EXPECT_EQ(graph.sine->renders.load(), 1u + rendered);
+        EXPECT_EQ(graph.sine->rests.load(), 9u + 12u - rendered);
+    }
+}
+
+// With resting on last answers switched off, every resting cycle asks every unit again; the sound is the same.
+TEST(AVAudioRenderGraphRest, RestingOnLastAnswersSoundsAsAskingEveryCycle) {
+    std::vector<float> sounds[2];
+    for (int on = 0; on < 2; ++on) {
+        AVAudioRenderGraph::setRestsOnLastAnswers(on == 1);
+        RestingGraph graph(true);
+        graph.render(20);
+        std::thread([&] { graph.note(0x90, 100, 17); }).join();
+        graph.render(10);
+        std::thread([&] { graph.note(0x80, 0, 40); }).join();
+        graph.render(20);
+        sounds[on] = graph.left;
+        const uint64_t asked = graph.sine->asks.load();
+        graph.render(5);
+        if (on)
+            EXPECT_EQ(graph.sine->asks.load(), asked);
+        else
+            EXPECT_GE(graph.sine->asks.load() - asked, 5u);
+    }
+    AVAudioRenderGraph::setRestsOnLastAnswers(true);
+    EXPECT_EQ(sounds[0], sounds[1]);
 }

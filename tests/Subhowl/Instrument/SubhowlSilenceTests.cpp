@@ -2,6 +2,7 @@
 // the bank's samplers to the final DC blocker skips silence or says it made silence, so the render flag for silent
 // output reaches the end of the chain; a note wakes the chain on its first block with the sound it makes anyway.
 #include "AVAudioEngine.h"
+#include "AVAudioRenderGraph.h"
 #include "AVAudioUnit.h"
 #include "OfflineChainRig.h"
 #include "SXManager.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <thread>
 
 namespace {
 
@@ -97,5 +102,83 @@ TEST_F(SubhowlSilence, SilenceIsFlaggedThroughTheWholeChainAndANoteWakesItWithTh
             ASSERT_EQ(again[c][i], woken[c][i]) << "channel " << c << " frame " << i;
     }
 }
+
+// Something arrives from another thread while the instrument rests: from then on, through a note played after it,
+// the sound is bit for bit what a graph that asks every unit every cycle whether it may rest plays. A resting graph
+// takes its units' last answers as given until something arrives; an arrival it missed would leave a stage resting
+// that had to render.
+struct Arrival {
+    const char* name;
+    std::function<void(Subhowl&)> arrive;
+};
+
+void PrintTo(const Arrival& arrival, std::ostream* os) { *os << arrival.name; }
+
+class SubhowlRestArrival : public SubhowlSilence, public ::testing::WithParamInterface<Arrival> {
+protected:
+    void TearDown() override {
+        AVAudioRenderGraph::setRestsOnLastAnswers(true);
+        SubhowlSilence::TearDown();
+    }
+
+    // The left and right channels after the arrival, in cycles of 64 frames.
+    std::vector<float> heardAfterArrival(bool restsOnLastAnswers) {
+        AVAudioRenderGraph::setRestsOnLastAnswers(restsOnLastAnswers);
+        SXManager::resetForTesting();
+        DispatchQueue::main().drain();
+        Subhowl instrument;
+        instrument.selectSound(0);
+        OfflineChainRig rig;
+        rig.play(instrument.finalDCBlock());
+        std::vector<float> heard;
+        const auto render = [&](int cycles) {
+            for (int i = 0; i < cycles; ++i)
+                for (const auto& channel : rig.renderChannels(64)) heard.insert(heard.end(), channel.begin(), channel.end());
+        };
+        render(20);
+        heard.clear();
+        std::thread(GetParam().arrive, std::ref(instrument)).join();
+        render(12);
+        std::thread([&] { instrument.core()->play(45, 100, 0, 0); }).join();
+        render(24);
+        std::thread([&] { instrument.stop(45, 0, 0); }).join();
+        render(40);
+        return heard;
+    }
+};
+
+TEST_P(SubhowlRestArrival, IsHeardAsByAGraphAskingEveryCycle) {
+    TunedWaveBundle bundle({{"a NOTE 45.wav", 110, 0.5}});
+    const auto asked = heardAfterArrival(false);
+    const auto kept = heardAfterArrival(true);
+    ASSERT_EQ(kept.size(), asked.size());
+    bool sounded = false;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(kept[i]), std::bit_cast<uint32_t>(asked[i])) << "sample " << i;
+        sounded = sounded || asked[i] != 0;
+    }
+    EXPECT_TRUE(sounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, SubhowlRestArrival,
+    ::testing::Values(
+        Arrival{"NoteThroughTheEventQueue", [](Subhowl& s) { s.core()->play(45, 90, 0, 0); }},
+        Arrival{"NoteThroughTheSamplersOwnCall",
+                [](Subhowl& s) { s.core()->samplers().front()->internalAU()->playNote(45, 90, 0); }},
+        Arrival{"SamplerVolumeFromItsTree", [](Subhowl& s) { s.core()->samplers().front()->setMasterVolume(0.5); }},
+        Arrival{"SamplerVolumeJump",
+                [](Subhowl& s) {
+                    s.core()->samplers().front()->internalAU()->setParameterImmediatelyWithAddress(0, 0.25f);
+                }},
+        Arrival{"VibratoDepth", [](Subhowl& s) { s.setVibratoDepth(1); }},
+        Arrival{"TremoloDepth", [](Subhowl& s) { s.tremolo()->setDepth(1); }},
+        Arrival{"CrusherMix", [](Subhowl& s) { s.crusher()->setMix(1); }},
+        Arrival{"LowPassBypass",
+                [](Subhowl& s) { s.filter()->internalEffect()->auAudioUnit()->setShouldBypassEffect(true); }},
+        Arrival{"LowPassCutoff", [](Subhowl& s) { s.filter()->setCutoffFrequency(300); }},
+        Arrival{"LowPassReset", [](Subhowl& s) { s.filter()->internalEffect()->auAudioUnit()->reset(); }},
+        Arrival{"SampleReload", [](Subhowl& s) { s.loadSound(0); }}),
+    [](const ::testing::TestParamInfo<Arrival>& info) { return std::string(info.param.name); });
 
 }  // namespace

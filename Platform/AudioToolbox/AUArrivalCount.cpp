@@ -1,0 +1,3 @@
+#include "AUArrivalCount.h"
+
+AUArrivalCount::Line AUArrivalCount::count_;
