@@ -36,7 +36,32 @@ bool PullingResampler::allocate(uint32_t channels, uint32_t maxFrames, double in
     return true;
 }
 
+void PullingResampler::growAtExtremes(double ratio) {
+    // libsoxr's variable-rate stages keep their frames in buffers that only grow, and move what they still hold
+    // to the front only once enough has been taken: how large each must become depends on where in a glide the
+    // steps fell, which no run of short steps is sure to reach. One long step through silence at each extreme
+    // ratio grows every one of them well past anything a step of a chunk can fill; what it makes is dropped.
+    const double widest = std::max(ratio, 1 / ratio);
+    const std::size_t room = std::size_t(std::ceil(kGrowFrames * widest)) + kGrowFrames;
+    const std::vector<float> silence(kGrowFrames, 0.0f);
+    std::vector<float> sink(std::size_t(channels_) * room);
+    const float* in[kMaximumChannels] = {};
+    float* to[kMaximumChannels] = {};
+    for (uint32_t c = 0; c < channels_; ++c) {
+        in[c] = silence.data();
+        to[c] = sink.data() + std::size_t(c) * room;
+    }
+    for (const double at : {ratio, 1 / ratio}) {
+        setRatio(at, 0);
+        size_t used = 0, made = 0;
+        soxr_process(resampler_, in, kGrowFrames, &used, to, room, &made);
+        for (int round = 0; round < 8; ++round) soxr_process(resampler_, in, 0, &used, to, room, &made);
+    }
+    setRatio(ratio, 0);
+}
+
 void PullingResampler::warmUp(double ratio, bool variable) {
+    if (variable) growAtExtremes(ratio);
     // libsoxr sizes its buffers over its first steps (in variable-rate mode, at each ratio): steps through silence
     // at the extreme ratios now make them as large as they will be. What it keeps of the silence is the stream's
     // start: its delay, heard as silence.

@@ -15,7 +15,8 @@ struct soxr;
 // and keeps what it has pulled but not resampled yet for the next call, so that no input frame is lost or pulled
 // twice. libsoxr does the resampling: at a fixed ratio, or in its variable-rate mode where the ratio may change
 // between calls and glides there. libsoxr grows its buffers to what it is handed: it is handed the input in
-// chunks of one length and room for all it makes, always, so that once warmed up at set-up it never grows again.
+// chunks of one length and room for all it makes, always, and its buffers are grown at set-up past anything such
+// steps fill, so that it never grows them while rendering.
 //
 // Set up and released off the render thread; `render` never allocates, locks or throws.
 class PullingResampler {
@@ -67,7 +68,10 @@ private:
     static constexpr uint32_t kChunk = 64;            // input frames per resampler step
     static constexpr uint32_t kLargestBurst = 16384;  // room for what one step may make at most
 
+    static constexpr uint32_t kGrowFrames = 8192;    // input frames of the one long step at each extreme ratio
+
     void warmUp(double ratio, bool variable);
+    void growAtExtremes(double ratio);
     // One resampler step: up to a chunk of the pending input, all it makes into the made frames.
     void step() noexcept;
     // Hands out `frames` made frames (silence for what is missing).
