@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +17,16 @@ struct GlideCase {
     unsigned seed;
     int cycles;
 };
+
+void PrintTo(const GlideCase& c, std::ostream* os) {
+    *os << (c.ragged ? "calls of up to " : "calls of ") << c.maxFrames << " frames, seed " << c.seed << ", " << c.cycles
+        << " cycles";
+}
+
+std::string glideCaseName(const testing::TestParamInfo<GlideCase>& info) {
+    const GlideCase& c = info.param;
+    return (c.ragged ? "RaggedUpTo" : "Calls") + std::to_string(c.maxFrames) + "Seed" + std::to_string(c.seed);
+}
 
 // Rates change between render calls at arbitrary moments, mid-glide too, as a control thread changes them: libsoxr
 // must have grown, at set-up, every buffer such a stream can ever fill. These patterns made it grow one while
@@ -60,6 +72,7 @@ TEST_P(PullingResamplerGlides, RatesChangingMidGlideAllocateNothingWhileRenderin
 
 INSTANTIATE_TEST_SUITE_P(RenderPathAllocations, PullingResamplerGlides,
                          testing::Values(GlideCase{4096, false, 1, 400}, GlideCase{4096, false, 2, 250},
-                                         GlideCase{4096, true, 2, 1000}));
+                                         GlideCase{4096, true, 2, 1000}),
+                         glideCaseName);
 
 }  // namespace
