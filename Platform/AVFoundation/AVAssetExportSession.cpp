@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr AVAudioFrameCount kChunkFrames = 4096;
+constexpr AVAudioFrameCount kExportChunkFrames = 4096;
 
 // The AAC rate a file of this rate is encoded at: its own when AAC has it, else the next one up, at most 48 kHz.
 double aacRateFor(double rate) {
@@ -147,10 +147,10 @@ void AVAssetExportSession::exportPCM(const std::filesystem::path& to, AudioFileT
     const AudioFileWriteFormat format{type, AudioFileWriteFormat::linearPCM(type, d.mSampleRate, d.mChannelsPerFrame,
                                                                            d.mBitsPerChannel, isFloat), 0};
     auto sink = AudioFileSink::create(to, format);
-    std::vector<double> frames(std::size_t(kChunkFrames) * d.mChannelsPerFrame);
+    std::vector<double> frames(std::size_t(kExportChunkFrames) * d.mChannelsPerFrame);
     source->seek(first);
     for (int64_t at = first; at < last && !cancelled_;) {
-        const auto n = AVAudioFrameCount(std::min<int64_t>(kChunkFrames, last - at));
+        const auto n = AVAudioFrameCount(std::min<int64_t>(kExportChunkFrames, last - at));
         const auto got = source->read(frames.data(), n);
         sink->write(frames.data(), got);
         at += got;
@@ -169,10 +169,10 @@ void AVAssetExportSession::exportAAC(const std::filesystem::path& to, double sta
                                       channels <= 2 ? 128000u : 64000u * channels};
     auto sink = AudioFileSink::create(to, format);
     SampleRateConverter resampler(d.mSampleRate, rate, channels);
-    std::vector<double> frames(std::size_t(kChunkFrames) * channels), converted;
+    std::vector<double> frames(std::size_t(kExportChunkFrames) * channels), converted;
     source->seek(first);
     for (int64_t at = first; at < last && !cancelled_;) {
-        const auto n = AVAudioFrameCount(std::min<int64_t>(kChunkFrames, last - at));
+        const auto n = AVAudioFrameCount(std::min<int64_t>(kExportChunkFrames, last - at));
         const auto got = source->read(frames.data(), n);
         converted.clear();
         resampler.process(frames.data(), got, converted);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr AVAudioFrameCount kChunkFrames = 4096;  // frames converted at a time
+constexpr AVAudioFrameCount kConversionChunkFrames = 4096;  // frames converted at a time
 constexpr double kIntScale = 2147483648.0;      // 2^31: integer data is read left-justified in 32 bits
 
 // The common format of a file's data: floats of 32 or 64 bits, integers of 16 or 32; anything else
@@ -199,7 +199,7 @@ void AVAudioFile::read(AVAudioPCMBuffer& buffer, AVAudioFrameCount frames) {
         throw AVAudioFileError(kAudio_ParamError, "AVAudioFile read: more frames than the buffer holds");
     const AVAudioChannelCount channels = processingFormat_.channelCount();
     const auto common = processingFormat_.commonFormat();
-    const AVAudioFrameCount chunk = std::min(frames, kChunkFrames);
+    const AVAudioFrameCount chunk = std::min(frames, kConversionChunkFrames);
     doubles_.resize(std::size_t(chunk) * channels);
 
     AVAudioFrameCount done = 0;
@@ -237,7 +237,7 @@ void AVAudioFile::write(const AVAudioPCMBuffer& buffer) {
     const AVAudioChannelCount channels = processingFormat_.channelCount();
     const auto common = processingFormat_.commonFormat();
     const AVAudioFrameCount frames = buffer.frameLength();
-    const AVAudioFrameCount chunk = std::min(frames, kChunkFrames);
+    const AVAudioFrameCount chunk = std::min(frames, kConversionChunkFrames);
     doubles_.resize(std::size_t(chunk) * channels);
 
     for (AVAudioFrameCount done = 0; done < frames;) {

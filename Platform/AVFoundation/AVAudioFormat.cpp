@@ -11,7 +11,7 @@ std::optional<AVAudioFormat> AVAudioFormat::standardFormat(double sampleRate, AV
 
 std::optional<AVAudioFormat> AVAudioFormat::make(AVAudioCommonFormat format, double sampleRate,
                                                  AVAudioChannelCount channels, bool interleaved) {
-    if (!std::isfinite(sampleRate) || sampleRate <= 0 || channels == 0 || channels > 64 ||
+    if (!std::isfinite(sampleRate) || sampleRate <= 0 || channels == 0 || channels > kMaxChannelCount ||
         format == AVAudioCommonFormat::otherFormat)
         return std::nullopt;
     AVAudioFormat f;
@@ -74,7 +74,7 @@ std::optional<AVAudioFormat> AVAudioFormat::makeWithSettings(const nlohmann::jso
     if (id && *id != double(kAudioFormatLinearPCM)) return std::nullopt;
     auto rate = number(AVSampleRateKey);
     auto channels = number(AVNumberOfChannelsKey);
-    if (!rate || !channels || !(*channels >= 1 && *channels <= 64) || *channels != std::floor(*channels))
+    if (!rate || !channels || !(*channels >= 1 && *channels <= kMaxChannelCount) || *channels != std::floor(*channels))
         return std::nullopt;
     double depth = number(AVLinearPCMBitDepthKey).value_or(32);
     bool isFloat = flag(AVLinearPCMIsFloatKey, depth == 32 && !settings.contains(AVLinearPCMBitDepthKey));

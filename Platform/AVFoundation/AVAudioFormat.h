@@ -20,6 +20,9 @@ public:
     // The empty format: no rate, no channels.
     AVAudioFormat() = default;
 
+    // The most channels a format, a buffer or an audio file may have.
+    static constexpr AVAudioChannelCount kMaxChannelCount = 64;
+
     // The standard format, deinterleaved 32-bit float. None for a rate that is not positive and finite
     // or a channel count outside 1 ... 64.
     static std::optional<AVAudioFormat> standardFormat(double sampleRate, AVAudioChannelCount channels);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UInt32 kMaxChannels = 64;
 constexpr UInt32 kMaxAACChannels = 8;
 constexpr UInt32 kDefaultAACBitRate = 128000;
 
@@ -85,7 +84,7 @@ std::string AudioFileWriteFormat::problem() const {
     if (type == AudioFileType::m4a)
         return "compressed (MPEG-4/AAC) files hold AAC only: ask for kAudioFormatMPEG4AAC";
     if (!isWholeRate(d.mSampleRate)) return "the sample rate must be a whole positive rate";
-    if (d.mChannelsPerFrame < 1 || d.mChannelsPerFrame > kMaxChannels) return "the channel count must be 1 ... 64";
+    if (d.mChannelsPerFrame < 1 || d.mChannelsPerFrame > AVAudioFormat::kMaxChannelCount) return "the channel count must be 1 ... 64";
     const bool isFloat = d.mFormatFlags & kAudioFormatFlagIsFloat;
     const bool isSigned = d.mFormatFlags & kAudioFormatFlagIsSignedInteger;
     const bool bigEndian = d.mFormatFlags & kAudioFormatFlagIsBigEndian;
@@ -134,7 +133,7 @@ AudioFileWriteFormat AudioFileWriteFormat::fromSettings(const std::filesystem::p
                                       "cannot be created: compressed (MPEG-4/AAC) files hold AAC only");
     }
     if (!rate || !isWholeRate(*rate)) throw fail("AVSampleRateKey must be a whole positive rate");
-    const double most = aac ? kMaxAACChannels : kMaxChannels;
+    const double most = aac ? kMaxAACChannels : AVAudioFormat::kMaxChannelCount;
     if (!channels || *channels < 1 || *channels > most || *channels != std::floor(*channels))
         throw fail(aac ? "AVNumberOfChannelsKey must be 1 ... 8 for AAC" : "AVNumberOfChannelsKey must be 1 ... 64");
 

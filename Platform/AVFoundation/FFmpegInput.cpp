@@ -15,7 +15,6 @@ namespace {
 // The demuxers that may take a file: MP4/MOV (M4A, MP4, M4V, MOV), raw AAC in ADTS frames, MP3.
 constexpr const char* kDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,aac,mp3";
 constexpr const char* kDecoders = "aac,mp3float,mp3";
-constexpr int kMaxChannels = 64;
 constexpr int kMaxSampleRate = 384000;
 // No single allocation the library makes for a file may exceed this (index tables of hours of audio
 // take a few megabytes).
@@ -65,7 +64,7 @@ FFmpegInput::FFmpegInput(const std::filesystem::path& path) : path_(path) {
     const AVCodecParameters* parameters = audioStream()->codecpar;
     if (parameters->codec_id != AV_CODEC_ID_AAC && parameters->codec_id != AV_CODEC_ID_MP3)
         fail(kAudioFileUnsupportedDataFormatError, "its audio is neither AAC nor MP3");
-    if (parameters->ch_layout.nb_channels < 1 || parameters->ch_layout.nb_channels > kMaxChannels)
+    if (parameters->ch_layout.nb_channels < 1 || parameters->ch_layout.nb_channels > int(AVAudioFormat::kMaxChannelCount))
         fail(kAudioFileInvalidFileError, "its header gives " + std::to_string(parameters->ch_layout.nb_channels) + " channels");
     if (parameters->sample_rate < 1 || parameters->sample_rate > kMaxSampleRate)
         fail(kAudioFileInvalidFileError, "its header gives a sample rate of " + std::to_string(parameters->sample_rate));

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kIntScale = 2147483648.0;  // 2^31
-constexpr int kMaxChannels = 64;
 
 }  // namespace
 
@@ -47,7 +46,7 @@ SndfileSource::SndfileSource(const std::filesystem::path& path) : path_(path) {
     }
     std::error_code sizeError;
     const auto bytes = std::filesystem::file_size(path_, sizeError);
-    if (info.channels < 1 || info.channels > kMaxChannels)
+    if (info.channels < 1 || info.channels > int(AVAudioFormat::kMaxChannelCount))
         fail(kAudioFileInvalidFileError, "cannot be read: its header gives " + std::to_string(info.channels) + " channels");
     if (info.samplerate < 1)
         fail(kAudioFileInvalidFileError, "cannot be read: its header gives a sample rate of " + std::to_string(info.samplerate));

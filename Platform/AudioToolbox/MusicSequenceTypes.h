@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFileStatus.h"
 #include "CoreAudioTypes.h"
 
 #include <cstdint>
@@ -105,5 +106,3 @@ constexpr OSStatus kAudioToolboxErr_StartOfTrack = -10856;
 constexpr OSStatus kAudioToolboxErr_EndOfTrack = -10857;
 constexpr OSStatus kAudioToolboxErr_TrackNotFound = -10858;
 constexpr OSStatus kAudioToolboxErr_TrackIndexError = -10859;
-constexpr OSStatus kAudioFileFileNotFoundError = -43;
-constexpr OSStatus kAudioFileInvalidFileError = 0x6474613F;  // 'dta?': bytes that are not a file of the type

@@ -18,7 +18,7 @@ double steadySeconds() {
 }
 
 std::mutex clockMutex;
-bool manual = false;
+bool manualDispatchTime = false;
 double manualSeconds = 0;
 
 }  // namespace
@@ -27,14 +27,14 @@ DispatchTime DispatchTime::now() { return DispatchClock::now(); }
 
 DispatchTime DispatchClock::now() {
     std::lock_guard lock(clockMutex);
-    return {manual ? manualSeconds : steadySeconds()};
+    return {manualDispatchTime ? manualSeconds : steadySeconds()};
 }
 
 void DispatchClock::useManualClock() {
     {
         std::lock_guard lock(clockMutex);
-        if (!manual) manualSeconds = steadySeconds();
-        manual = true;
+        if (!manualDispatchTime) manualSeconds = steadySeconds();
+        manualDispatchTime = true;
     }
     dispatchClockDidChange();
 }
@@ -43,7 +43,7 @@ void DispatchClock::useManualClock(DispatchTime start) {
     {
         std::lock_guard lock(clockMutex);
         manualSeconds = start.seconds;
-        manual = true;
+        manualDispatchTime = true;
     }
     dispatchClockDidChange();
 }
@@ -51,21 +51,21 @@ void DispatchClock::useManualClock(DispatchTime start) {
 void DispatchClock::useSystemClock() {
     {
         std::lock_guard lock(clockMutex);
-        manual = false;
+        manualDispatchTime = false;
     }
     dispatchClockDidChange();
 }
 
 bool DispatchClock::isManual() {
     std::lock_guard lock(clockMutex);
-    return manual;
+    return manualDispatchTime;
 }
 
 void DispatchClock::advance(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return;
     {
         std::lock_guard lock(clockMutex);
-        if (!manual) return;
+        if (!manualDispatchTime) return;
         manualSeconds += seconds;
     }
     dispatchClockDidChange();

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<bool> manual{false};
+std::atomic<bool> manualMachTime{false};
 std::atomic<uint64_t> manualTicks{0};
 
 uint64_t systemTicks() {
@@ -24,20 +24,20 @@ kern_return_t mach_timebase_info(mach_timebase_info_t info) {
 }
 
 uint64_t mach_absolute_time() {
-    if (manual.load(std::memory_order_acquire)) return manualTicks.load(std::memory_order_acquire);
+    if (manualMachTime.load(std::memory_order_acquire)) return manualTicks.load(std::memory_order_acquire);
     return systemTicks();
 }
 
 void MachTestClock::set(uint64_t ticks) {
     manualTicks.store(ticks, std::memory_order_release);
-    manual.store(true, std::memory_order_release);
+    manualMachTime.store(true, std::memory_order_release);
 }
 
 void MachTestClock::advance(uint64_t ticks) {
-    if (!manual.load(std::memory_order_acquire)) set(systemTicks());
+    if (!manualMachTime.load(std::memory_order_acquire)) set(systemTicks());
     manualTicks.fetch_add(ticks, std::memory_order_acq_rel);
 }
 
-void MachTestClock::useSystemClock() { manual.store(false, std::memory_order_release); }
+void MachTestClock::useSystemClock() { manualMachTime.store(false, std::memory_order_release); }
 
-bool MachTestClock::isManual() { return manual.load(std::memory_order_acquire); }
+bool MachTestClock::isManual() { return manualMachTime.load(std::memory_order_acquire); }

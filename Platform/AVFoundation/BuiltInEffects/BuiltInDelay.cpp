@@ -5,20 +5,12 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-enum Index : std::size_t { kMix, kTime, kFeedback, kCutoff };
-
-constexpr std::array<BuiltInParameter, 4> kParameters{{
+const std::array<BuiltInParameter, 4> BuiltInDelay::kParameters{{
     {BuiltInDelay::WetDryMix, "wet/dry mix", "%", 0.0f, 100.0f, 100.0f},
     {BuiltInDelay::DelayTime, "delay time", "s", 0.0f, static_cast<float>(BuiltInDelay::kMaximumDelayTime), 1.0f},
     {BuiltInDelay::Feedback, "feedback", "%", -100.0f, 100.0f, 50.0f},
     {BuiltInDelay::LowPassCutoff, "low-pass cutoff", "Hz", 10.0f, 22050.0f, 15000.0f},
 }};
-
-constexpr float kSilence = 1e-20f;
-
-}  // namespace
 
 BuiltInDelay::BuiltInDelay() : BuiltInEffect(kParameters) {}
 

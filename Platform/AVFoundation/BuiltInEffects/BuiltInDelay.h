@@ -2,6 +2,7 @@
 
 #include "BuiltInEffect.h"
 
+#include <array>
 #include <vector>
 
 // The platform's delay unit: a delay line per channel whose output passes a one-pole low-pass; the filtered echo
@@ -28,6 +29,9 @@ protected:
     float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
+    enum Index : std::size_t { kMix, kTime, kFeedback, kCutoff };
+    static const std::array<BuiltInParameter, 4> kParameters;
+
     struct Channel {
         std::vector<float> line;
         float lowPass = 0;

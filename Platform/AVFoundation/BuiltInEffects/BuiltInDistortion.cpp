@@ -9,7 +9,15 @@
 
 namespace {
 
-constexpr std::array<BuiltInParameter, 16> kParameters{{
+// Rounding finer than this many bits is below a float's resolution for full-scale audio: the stage is off.
+constexpr double kFinestRoundingBits = 24.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Frames whose clocks are worked out ahead of the channels' passes (the scratch lives on the stack).
+constexpr uint32_t kClockRun = 64;
+
+}  // namespace
+
+const std::array<BuiltInParameter, 16> BuiltInDistortion::kParameters{{
     {BuiltInDistortion::Delay, "delay", "ms", 0.1f, 500.0f, 0.1f},
     {BuiltInDistortion::Decay, "decay", "dB", 0.1f, 50.0f, 1.0f},
     {BuiltInDistortion::DelayMix, "delay mix", "%", 0.0f, 100.0f, 50.0f},
@@ -27,14 +35,6 @@ constexpr std::array<BuiltInParameter, 16> kParameters{{
     {BuiltInDistortion::SoftClipGain, "soft clip gain", "dB", -80.0f, 20.0f, -6.0f},
     {BuiltInDistortion::FinalMix, "final mix", "%", 0.0f, 100.0f, 50.0f},
 }};
-
-// Rounding finer than this many bits is below a float's resolution for full-scale audio: the stage is off.
-constexpr double kFinestRoundingBits = 24.0;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Frames whose clocks are worked out ahead of the channels' passes (the scratch lives on the stack).
-constexpr uint32_t kClockRun = 64;
-
-}  // namespace
 
 BuiltInDistortion::BuiltInDistortion() : BuiltInEffect(kParameters) {}
 

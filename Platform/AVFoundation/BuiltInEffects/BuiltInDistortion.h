@@ -3,6 +3,7 @@
 #include "BuiltInEffect.h"
 #include "ZeroedFloats.h"
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -66,6 +67,8 @@ protected:
     float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
+    static const std::array<BuiltInParameter, 16> kParameters;
+
     struct Channel {
         ZeroedFloats line;  // pages never written stay out of memory
         float held = 0;

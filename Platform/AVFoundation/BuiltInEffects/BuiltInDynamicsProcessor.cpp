@@ -7,21 +7,7 @@
 
 namespace {
 
-enum Index : std::size_t { kThreshold, kHeadRoom, kAttack, kRelease, kMasterGain, kCompression, kInput, kOutput };
-
-constexpr std::array<BuiltInParameter, 8> kParameters{{
-    {BuiltInDynamicsProcessor::Threshold, "threshold", "dB", -40.0f, 20.0f, -20.0f},
-    {BuiltInDynamicsProcessor::HeadRoom, "head room", "dB", 0.1f, 40.0f, 5.0f},
-    {BuiltInDynamicsProcessor::AttackTime, "attack time", "s", 0.0001f, 0.2f, 0.001f},
-    {BuiltInDynamicsProcessor::ReleaseTime, "release time", "s", 0.01f, 3.0f, 0.05f},
-    {BuiltInDynamicsProcessor::MasterGain, "master gain", "dB", -40.0f, 40.0f, 0.0f},
-    {BuiltInDynamicsProcessor::CompressionAmount, "compression amount", "dB", -120.0f, 0.0f, 0.0f, false},
-    {BuiltInDynamicsProcessor::InputAmplitude, "input amplitude", "dB", -120.0f, 40.0f, -120.0f, false},
-    {BuiltInDynamicsProcessor::OutputAmplitude, "output amplitude", "dB", -120.0f, 80.0f, -120.0f, false},
-}};
-
 constexpr float kMeterFloorDb = -120.0f;
-constexpr float kSilence = 1e-20f;
 // Decibels as powers of two, which are cheaper to take and raise than powers of ten.
 constexpr float kDecibelsPerOctave = 6.0205999f;
 constexpr float kOctavesPerDecibel = 1.0f / kDecibelsPerOctave;
@@ -31,6 +17,17 @@ float decibels(float linear) {
 }
 
 }  // namespace
+
+const std::array<BuiltInParameter, 8> BuiltInDynamicsProcessor::kParameters{{
+    {BuiltInDynamicsProcessor::Threshold, "threshold", "dB", -40.0f, 20.0f, -20.0f},
+    {BuiltInDynamicsProcessor::HeadRoom, "head room", "dB", 0.1f, 40.0f, 5.0f},
+    {BuiltInDynamicsProcessor::AttackTime, "attack time", "s", 0.0001f, 0.2f, 0.001f},
+    {BuiltInDynamicsProcessor::ReleaseTime, "release time", "s", 0.01f, 3.0f, 0.05f},
+    {BuiltInDynamicsProcessor::MasterGain, "master gain", "dB", -40.0f, 40.0f, 0.0f},
+    {BuiltInDynamicsProcessor::CompressionAmount, "compression amount", "dB", -120.0f, 0.0f, 0.0f, false},
+    {BuiltInDynamicsProcessor::InputAmplitude, "input amplitude", "dB", -120.0f, 40.0f, -120.0f, false},
+    {BuiltInDynamicsProcessor::OutputAmplitude, "output amplitude", "dB", -120.0f, 80.0f, -120.0f, false},
+}};
 
 BuiltInDynamicsProcessor::BuiltInDynamicsProcessor() : BuiltInEffect(kParameters) {}
 

@@ -2,6 +2,8 @@
 
 #include "BuiltInEffect.h"
 
+#include <array>
+
 // The platform's dynamics processor: a feed-forward compressor with a stereo-linked peak detector.
 //
 // The detector follows the largest absolute sample of a frame, rising with the attack time constant and
@@ -34,6 +36,9 @@ protected:
     void allocate() override;
 
 private:
+    enum Index : std::size_t { kThreshold, kHeadRoom, kAttack, kRelease, kMasterGain, kCompression, kInput, kOutput };
+    static const std::array<BuiltInParameter, 8> kParameters;
+
     void updateCoefficients() noexcept;
 
     // Derived from the parameters at the start of a block.

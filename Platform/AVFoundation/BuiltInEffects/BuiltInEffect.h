@@ -50,6 +50,9 @@ public:
     uint32_t maximumFrames() const noexcept { return maxFrames_; }
 
 protected:
+    // Decaying state this small is silence: flushing it keeps long tails out of the slow subnormal range.
+    static constexpr float kSilence = 1e-20f;
+
     explicit BuiltInEffect(std::span<const BuiltInParameter> table);
 
     // Allocation and state clearing of the subclass, run by `prepare` after the rate and channels are stored.

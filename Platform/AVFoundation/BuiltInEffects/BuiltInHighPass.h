@@ -2,6 +2,8 @@
 
 #include "BuiltInStateVariableEffect.h"
 
+#include <array>
+
 // The platform's high-pass unit: a resonant two-pole high-pass, the mirror of the low-pass unit. The resonance
 // is the gain at the cutoff frequency in decibels.
 class BuiltInHighPass final : public BuiltInStateVariableEffect {
@@ -15,4 +17,7 @@ public:
 
 protected:
     Design design(double cutoff, double rate) const noexcept override;
+
+private:
+    static const std::array<BuiltInParameter, 2> kParameters;
 };

@@ -2,6 +2,8 @@
 
 #include "BuiltInStateVariableEffect.h"
 
+#include <array>
+
 // The platform's high-shelf unit: a second-order shelf with the gain in decibels above the cutoff, unity
 // below it, and half the gain (in decibels) at the cutoff.
 class BuiltInHighShelf final : public BuiltInStateVariableEffect {
@@ -15,4 +17,7 @@ public:
 
 protected:
     Design design(double cutoff, double rate) const noexcept override;
+
+private:
+    static const std::array<BuiltInParameter, 2> kParameters;
 };

@@ -4,14 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr std::array<BuiltInParameter, 2> kParameters{{
+const std::array<BuiltInParameter, 2> BuiltInLowPass::kParameters{{
     {BuiltInLowPass::CutoffFrequency, "cutoff frequency", "Hz", 10.0f, 22050.0f, 6900.0f},
     {BuiltInLowPass::Resonance, "resonance", "dB", -20.0f, 40.0f, 0.0f},
 }};
-
-}  // namespace
 
 BuiltInLowPass::BuiltInLowPass() : BuiltInStateVariableEffect(kParameters) {}
 

@@ -2,6 +2,8 @@
 
 #include "BuiltInStateVariableEffect.h"
 
+#include <array>
+
 // The platform's low-pass unit: a resonant two-pole low-pass. The resonance is the filter's gain at the cutoff
 // frequency in decibels (0 dB: unity at the cutoff, a gentle bump below it; 40 dB: a sharp peak), so
 // Q = 10^(resonance / 20) in the bilinear-transform design.
@@ -16,4 +18,7 @@ public:
 
 protected:
     Design design(double cutoff, double rate) const noexcept override;
+
+private:
+    static const std::array<BuiltInParameter, 2> kParameters;
 };

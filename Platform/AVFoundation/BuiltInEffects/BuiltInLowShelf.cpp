@@ -4,14 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr std::array<BuiltInParameter, 2> kParameters{{
+const std::array<BuiltInParameter, 2> BuiltInLowShelf::kParameters{{
     {BuiltInLowShelf::CutoffFrequency, "cutoff frequency", "Hz", 10.0f, 22050.0f, 80.0f},
     {BuiltInLowShelf::Gain, "gain", "dB", -40.0f, 40.0f, 0.0f},
 }};
-
-}  // namespace
 
 BuiltInLowShelf::BuiltInLowShelf() : BuiltInStateVariableEffect(kParameters) {}
 

@@ -2,6 +2,8 @@
 
 #include "BuiltInStateVariableEffect.h"
 
+#include <array>
+
 // The platform's low-shelf unit: a second-order shelf with the gain in decibels below the cutoff, unity
 // above it, and half the gain (in decibels) at the cutoff.
 class BuiltInLowShelf final : public BuiltInStateVariableEffect {
@@ -15,4 +17,7 @@ public:
 
 protected:
     Design design(double cutoff, double rate) const noexcept override;
+
+private:
+    static const std::array<BuiltInParameter, 2> kParameters;
 };

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr std::array<BuiltInParameter, 2> kParameters{{
-    {BuiltInReverb::WetDryMix, "wet/dry mix", "%", 0.0f, 100.0f, 100.0f},
-    {BuiltInReverb::RoomType, "room type", "", 0.0f, float(BuiltInReverb::kRoomCount - 1), 0.0f},
-}};
-
 // In the platform's order: small room, medium room, large room, medium hall, large hall, plate, medium chamber,
 // large chamber, cathedral, large room 2, medium hall 2, medium hall 3, large hall 2. Rooms ring shortest,
 // halls longer, the cathedral longest.
@@ -21,9 +16,12 @@ constexpr std::array<BuiltInReverb::Room, BuiltInReverb::kRoomCount> kRooms{{
     {28, 2.9f, 1.35f, 4800},
 }};
 
-enum Index : std::size_t { kMix, kRoom };
-
 }  // namespace
+
+const std::array<BuiltInParameter, 2> BuiltInReverb::kParameters{{
+    {BuiltInReverb::WetDryMix, "wet/dry mix", "%", 0.0f, 100.0f, 100.0f},
+    {BuiltInReverb::RoomType, "room type", "", 0.0f, float(BuiltInReverb::kRoomCount - 1), 0.0f},
+}};
 
 const BuiltInReverb::Room& BuiltInReverb::room(int index) {
     return kRooms[std::size_t(std::clamp(index, 0, kRoomCount - 1))];

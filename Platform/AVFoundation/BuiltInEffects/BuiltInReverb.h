@@ -3,6 +3,7 @@
 #include "BuiltInEffect.h"
 #include "soundpipe.h"
 
+#include <array>
 #include <vector>
 
 // The platform's reverb unit: a feedback-delay-network reverb per pair of channels with a wet/dry mix and a
@@ -35,6 +36,9 @@ protected:
     void allocate() override;
 
 private:
+    enum Index : std::size_t { kMix, kRoom };
+    static const std::array<BuiltInParameter, 2> kParameters;
+
     void release() noexcept;
     void applyRoom() noexcept;
 

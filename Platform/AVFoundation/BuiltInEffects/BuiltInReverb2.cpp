@@ -5,7 +5,12 @@
 
 namespace {
 
-constexpr std::array<BuiltInParameter, 7> kParameters{{
+// Where the low band ends and the upper band begins.
+constexpr float kCrossoverHz = 500;
+
+}  // namespace
+
+const std::array<BuiltInParameter, 7> BuiltInReverb2::kParameters{{
     {BuiltInReverb2::DryWetMix, "dry/wet mix", "%", 0.0f, 100.0f, 100.0f},
     {BuiltInReverb2::Gain, "gain", "dB", -20.0f, 20.0f, 0.0f},
     {BuiltInReverb2::MinDelayTime, "min delay time", "s", 0.0001f, 1.0f, 0.008f},
@@ -14,13 +19,6 @@ constexpr std::array<BuiltInParameter, 7> kParameters{{
     {BuiltInReverb2::DecayTimeAtNyquist, "decay time at Nyquist", "s", 0.001f, 20.0f, 0.5f},
     {BuiltInReverb2::RandomizeReflections, "randomize reflections", "", 1.0f, 1000.0f, 1.0f},
 }};
-
-enum Index : std::size_t { kMix, kGain, kMin, kMax, kDecayLow, kDecayHigh, kReflections };
-
-// Where the low band ends and the upper band begins.
-constexpr float kCrossoverHz = 500;
-
-}  // namespace
 
 BuiltInReverb2::BuiltInReverb2() : BuiltInEffect(kParameters) {}
 

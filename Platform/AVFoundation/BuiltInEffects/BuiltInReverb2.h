@@ -33,6 +33,9 @@ protected:
     void allocate() override;
 
 private:
+    enum Index : std::size_t { kMix, kGain, kMin, kMax, kDecayLow, kDecayHigh, kReflections };
+    static const std::array<BuiltInParameter, 7> kParameters;
+
     void release() noexcept;
     void applySettings() noexcept;
 

@@ -8,7 +8,7 @@ namespace {
 // The filter's own cutoff stays just below half the rate: at exactly half the poles would sit on the unit circle.
 constexpr double kHighestCutoffRatio = 0.49;
 // Filter state this small is silence; flushing it keeps long decays out of the slow subnormal range.
-constexpr double kSilence = 1e-30;
+constexpr double kSilentFilterState = 1e-30;
 constexpr uint32_t kCutoffFrequency = 0;
 
 }  // namespace
@@ -89,8 +89,8 @@ void BuiltInStateVariableEffect::process(const float* const* input, float* const
 }
 
 BuiltInStateVariableEffect::State BuiltInStateVariableEffect::settle(State s) noexcept {
-    if (std::abs(s.ic1) < kSilence) s.ic1 = 0;
-    if (std::abs(s.ic2) < kSilence) s.ic2 = 0;
+    if (std::abs(s.ic1) < kSilentFilterState) s.ic1 = 0;
+    if (std::abs(s.ic2) < kSilentFilterState) s.ic2 = 0;
     if (!std::isfinite(s.ic1) || !std::isfinite(s.ic2)) s = State{};
     return s;
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
-
 // Frames as a whole count: the fraction dropped, a negative or undefined value as 0, a huge one as the most.
 uint32_t wholeFrames(float value) {
     if (!(value > 0)) return 0;
@@ -60,8 +58,8 @@ void SXFaderDSP::setParameter(AUParameterAddress address, float value, bool) {
         case taperAddress:
         case skewAddress:
         case offsetAddress: setShape(address, value); break;
-        case flipStereoAddress: gains_->flipStereo.store(value > 0, kRelaxed); break;
-        case mixToMonoAddress: gains_->mixToMono.store(value > 0, kRelaxed); break;
+        case flipStereoAddress: gains_->flipStereo.store(value > 0, std::memory_order_relaxed); break;
+        case mixToMonoAddress: gains_->mixToMono.store(value > 0, std::memory_order_relaxed); break;
         default: break;
     }
 }
@@ -73,8 +71,8 @@ float SXFaderDSP::getParameter(AUParameterAddress address) {
         case taperAddress: return gains_->left.getTaper();
         case skewAddress: return gains_->left.getSkew();
         case offsetAddress: return float(gains_->left.getOffset());
-        case flipStereoAddress: return gains_->flipStereo.load(kRelaxed) ? 1.0f : 0.0f;
-        case mixToMonoAddress: return gains_->mixToMono.load(kRelaxed) ? 1.0f : 0.0f;
+        case flipStereoAddress: return gains_->flipStereo.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+        case mixToMonoAddress: return gains_->mixToMono.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
         default: return 0.0f;
     }
 }
@@ -112,8 +110,8 @@ void SXFaderDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     }
     const float* inR = samplesAt(inBufferListPtr, 1, bufferOffset);
     float* outR = samplesAt(outBufferListPtr, 1, bufferOffset);
-    const bool mono = g.mixToMono.load(kRelaxed);
-    const bool flip = g.flipStereo.load(kRelaxed);
+    const bool mono = g.mixToMono.load(std::memory_order_relaxed);
+    const bool flip = g.flipStereo.load(std::memory_order_relaxed);
     const bool complete = inL && inR && outL && outR;
     for (uint32_t i = 0; i < frameCount; ++i) {
         const float gl = g.left.getAndStep();

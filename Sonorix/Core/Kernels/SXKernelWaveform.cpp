@@ -2,14 +2,10 @@
 
 #include <utility>
 
-namespace {
-
-void destroyTable(void* table) {
+void SXKernelWaveform::destroyTable(void* table) {
     auto* ftbl = static_cast<sp_ftbl*>(table);
     sp_ftbl_destroy(&ftbl);
 }
-
-}  // namespace
 
 SXKernelWaveform::~SXKernelWaveform() {
     if (table_) sp_ftbl_destroy(&table_);

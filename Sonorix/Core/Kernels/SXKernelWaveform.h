@@ -25,6 +25,9 @@ public:
     // The size last set up (4096 before).
     uint32_t size() const { return size_; }
 
+    // Frees a table handed off the render thread (the hand-off's deleter for sp_ftbl).
+    static void destroyTable(void* table);
+
 private:
     void takeFilled();
 

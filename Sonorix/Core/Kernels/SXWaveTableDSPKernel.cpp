@@ -1,5 +1,6 @@
 #include "SXWaveTableDSPKernel.h"
 
+#include "SXKernelWaveform.h"
 #include "SXLog.h"
 #include "SXRenderSampleRate.h"
 
@@ -8,11 +9,6 @@
 #include <utility>
 
 namespace {
-
-void destroyTable(void* table) {
-    auto* ftbl = static_cast<sp_ftbl*>(table);
-    sp_ftbl_destroy(&ftbl);
-}
 
 void destroyReader(void* reader) {
     auto* tabread = static_cast<sp_tabread*>(reader);
@@ -130,8 +126,8 @@ void SXWaveTableDSPKernel::handOverTables(sp_ftbl* left, sp_ftbl* right, std::op
     handOff().freeRetired();
     const bool taken = handOff().perform([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
     if (!taken) {
-        destroyTable(left);
-        destroyTable(right);
+        SXKernelWaveform::destroyTable(left);
+        SXKernelWaveform::destroyTable(right);
     }
     handOff().freeRetired();
 }
@@ -199,8 +195,8 @@ void SXWaveTableDSPKernel::stop() {
 void SXWaveTableDSPKernel::destroy() {
     handOff().freeRetired();
     handOff().perform([this] {
-        handOff().retire(std::exchange(ftbl1, nullptr), destroyTable);
-        handOff().retire(std::exchange(ftbl2, nullptr), destroyTable);
+        handOff().retire(std::exchange(ftbl1, nullptr), SXKernelWaveform::destroyTable);
+        handOff().retire(std::exchange(ftbl2, nullptr), SXKernelWaveform::destroyTable);
         handOff().retire(std::exchange(tabread1, nullptr), destroyReader);
         handOff().retire(std::exchange(tabread2, nullptr), destroyReader);
     });
@@ -211,8 +207,8 @@ void SXWaveTableDSPKernel::destroy() {
 // --- Render side ---
 
 void SXWaveTableDSPKernel::takeTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate) {
-    handOff().retire(std::exchange(ftbl1, left), destroyTable);
-    handOff().retire(std::exchange(ftbl2, right), destroyTable);
+    handOff().retire(std::exchange(ftbl1, left), SXKernelWaveform::destroyTable);
+    handOff().retire(std::exchange(ftbl2, right), SXKernelWaveform::destroyTable);
     if (sampleRate) sourceSampleRate = *sampleRate;
     // A reader never stays on a table that is being freed.
     if (tabread1) tabread1->ft = ftbl1;

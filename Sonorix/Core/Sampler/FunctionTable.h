@@ -20,6 +20,17 @@ public:
     // alike) then cost their memory once. Writing to this table (data(), sinusoid, triangle) first gives it
     // a copy, so the other is never changed through it. Off the render thread.
     void shareContents(const FunctionTable& other);
+    // One 2048-entry sine shared by every filter that reads one, built on first use (off the render thread:
+    // the filters ask for it when they are made).
+    static const FunctionTable& sharedSine() {
+        static const FunctionTable sine = [] {
+            FunctionTable table;
+            table.init(2048);
+            table.sinusoid(1.0f);
+            return table;
+        }();
+        return sine;
+    }
 
     // Value at `phase` cycles, wrapped into 0 up to 1.
     double interpolatedValue(float phase) const {

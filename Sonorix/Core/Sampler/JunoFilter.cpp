@@ -2,26 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace SonorixCore {
 
-namespace {
-FunctionTable& sharedSineTable() {
-    static FunctionTable table;
-    return table;
-}
-} // namespace
+const FunctionTable& JunoFilter::sineTable() { return FunctionTable::sharedSine(); }
 
-const FunctionTable& JunoFilter::sineTable() { return sharedSineTable(); }
-
-JunoFilter::JunoFilter() {
-    static std::once_flag built;
-    std::call_once(built, [] {
-        sharedSineTable().init(2048);
-        sharedSineTable().sinusoid(1.0f);
-    });
-}
+JunoFilter::JunoFilter() { sineTable(); }
 
 void JunoFilter::init(double rate) {
     sampleRate = rate;
@@ -45,7 +31,7 @@ void JunoFilter::setParameters(double fc, double r) {
 
 void JunoFilter::computeCoefficients(double rate) {
     if (rate != sampleRate) sampleRate = rate;
-    const FunctionTable& table = sharedSineTable();
+    const FunctionTable& table = sineTable();
     const double w = std::min(2.0 * lastCutoffHz / rate, 0.99);
     const double s = double(float(table.interpolatedValue(float(w / 2.0))));
     const double c = double(float(table.interpolatedValue(float(w / 2.0 + 0.25))));

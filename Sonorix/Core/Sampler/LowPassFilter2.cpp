@@ -2,26 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace SonorixCore {
 
-namespace {
-FunctionTable& sharedSineTable() {
-    static FunctionTable table;
-    return table;
-}
-} // namespace
+const FunctionTable& LowPassFilter2::sineTable() { return FunctionTable::sharedSine(); }
 
-const FunctionTable& LowPassFilter2::sineTable() { return sharedSineTable(); }
-
-LowPassFilter2::LowPassFilter2() {
-    static std::once_flag built;
-    std::call_once(built, [] {
-        sharedSineTable().init(2048);
-        sharedSineTable().sinusoid(1.0f);
-    });
-}
+LowPassFilter2::LowPassFilter2() { sineTable(); }
 
 void LowPassFilter2::init(double rate) {
     sampleRate = rate;
@@ -35,7 +21,7 @@ void LowPassFilter2::setParameters(double fc, double r) {
     cutoffHz = lastCutoffHz = fc;
     resonance = lastResonance = r;
 
-    const FunctionTable& table = sharedSineTable();
+    const FunctionTable& table = sineTable();
     const double w = 2.0 * fc / sampleRate;
     const double phase = w > 0.99 ? 0.495 : w / 2.0;
     const double s = double(float(table.interpolatedValue(float(phase))));

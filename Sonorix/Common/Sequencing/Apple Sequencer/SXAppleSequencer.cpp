@@ -17,8 +17,6 @@ namespace {
 
 constexpr UInt8 kTimeSignature = 0x58;
 
-SXDuration beats(double value) { return SXDuration(value, 60); }
-
 double limitedTempo(double bpm) { return bpm <= 10 ? 10 : bpm > 280 ? 280 : bpm; }
 
 bool isTimeSignature(MusicEventType type, const void* data) {
@@ -113,7 +111,7 @@ double SXAppleSequencer::rate() const {
 SXDuration SXAppleSequencer::currentPosition() const {
     MusicTimeStamp time = 0;
     if (musicPlayer_) MusicPlayerGetTime(musicPlayer_, &time);
-    return beats(time);
+    return SXMusicTrack::beats(time);
 }
 
 SXDuration SXAppleSequencer::currentRelativePosition() const {
@@ -134,7 +132,7 @@ void SXAppleSequencer::enableLooping() { setLoopInfo(length(), 0); }
 void SXAppleSequencer::enableLooping(const SXDuration& loopLength) { setLoopInfo(loopLength, 0); }
 
 void SXAppleSequencer::disableLooping() {
-    for (const auto& track : tracks_) track->setLoopInfo(beats(0), 0);
+    for (const auto& track : tracks_) track->setLoopInfo(SXMusicTrack::beats(0), 0);
     loopEnabled_ = false;
 }
 
@@ -247,7 +245,7 @@ void SXAppleSequencer::addTimeSignatureEvent(double at, const SXTimeSignature& t
 SXDuration SXAppleSequencer::duration(double seconds) const {
     MusicTimeStamp result = 0;
     if (sequence_) MusicSequenceGetBeatsForSeconds(sequence_, std::fabs(seconds), &result);
-    return beats(seconds > 0 ? result : -result);
+    return SXMusicTrack::beats(seconds > 0 ? result : -result);
 }
 
 double SXAppleSequencer::seconds(const SXDuration& duration) const {
@@ -406,7 +404,7 @@ std::pair<SXDuration, SXDuration> SXAppleSequencer::quantizedPositions(double qu
     const double r = currentRelativePosition().beats;
     const double previous = std::fmod(r - std::fmod(r, quantizationInBeats), length().beats);
     const double next = std::fmod(previous + quantizationInBeats, length().beats);
-    return {beats(previous), beats(next)};
+    return {SXMusicTrack::beats(previous), SXMusicTrack::beats(next)};
 }
 
 SXDuration SXAppleSequencer::previousQuantizedPosition(double quantizationInBeats) const {

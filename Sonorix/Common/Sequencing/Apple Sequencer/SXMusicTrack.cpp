@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* kNoTrack = "internalMusicTrack does not exist";
 
-// Durations the track makes: the framework's sample rate, tempo 60.
-SXDuration beats(double value) { return SXDuration(value, 60); }
-
 double lengthOf(MusicTrack track) {
     if (!track) return 0;
     MusicTimeStamp length = 0;

@@ -26,6 +26,9 @@ class SXAppleSequencer;
 // caller's affair. A music track never disposes a platform track.
 class SXMusicTrack : public std::enable_shared_from_this<SXMusicTrack> {
 public:
+    // Durations as the sequences make them: the framework's sample rate, tempo 60.
+    static SXDuration beats(double value) { return SXDuration(value, 60); }
+
     // A new working track and an empty snapshot track, both in a new sequencer's sequence; the working track
     // gets a name event.
     static std::shared_ptr<SXMusicTrack> make(const std::string& name);

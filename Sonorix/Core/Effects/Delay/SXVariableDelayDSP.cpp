@@ -7,14 +7,15 @@ constexpr float kLongestDelay = 10;
 
 int initLine(sp_data* sp, sp_vdelay* m) { return sp_vdelay_init(sp, m, kLongestDelay); }
 
-void apply(sp_vdelay* m, const float* v) {
+}  // namespace
+
+void SXVariableDelayDSP::apply(sp_vdelay* m, const float* v) {
     m->del = v[0];
     m->feedback = v[1];
 }
 
-const SXFilterModule<sp_vdelay> kModule{sp_vdelay_create, initLine, sp_vdelay_compute, sp_vdelay_destroy, &apply};
-
-}  // namespace
+const SXFilterModule<sp_vdelay> SXVariableDelayDSP::kModule{sp_vdelay_create, initLine, sp_vdelay_compute,
+                                                            sp_vdelay_destroy, &apply};
 
 SXVariableDelayDSP::SXVariableDelayDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

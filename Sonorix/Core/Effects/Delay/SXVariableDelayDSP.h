@@ -13,6 +13,10 @@ public:
         {"time", "Delay time (Seconds)", kAudioUnitParameterUnit_Seconds, 0, 10, 0},
         {"feedback", "Feedback (%)", kAudioUnitParameterUnit_Generic, 0, 1, 0},
     }};
+
+private:
+    static void apply(sp_vdelay*, const float*);
+    static const SXFilterModule<sp_vdelay> kModule;
 };
 
 extern "C" SXDSPBase* createVariableDelayDSP(int channelCount, double sampleRate);

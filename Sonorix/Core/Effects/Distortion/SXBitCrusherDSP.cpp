@@ -1,15 +1,11 @@
 #include "SXBitCrusherDSP.h"
 
-namespace {
-
-void apply(sp_bitcrush* m, const float* v) {
+void SXBitCrusherDSP::apply(sp_bitcrush* m, const float* v) {
     m->bitdepth = v[0];
     m->srate = v[1];
 }
 
-const SXFilterModule<sp_bitcrush> kModule{sp_bitcrush_create, sp_bitcrush_init, sp_bitcrush_compute, sp_bitcrush_destroy, &apply, nullptr};
-
-}  // namespace
+const SXFilterModule<sp_bitcrush> SXBitCrusherDSP::kModule{sp_bitcrush_create, sp_bitcrush_init, sp_bitcrush_compute, sp_bitcrush_destroy, &apply, nullptr};
 
 SXBitCrusherDSP::SXBitCrusherDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

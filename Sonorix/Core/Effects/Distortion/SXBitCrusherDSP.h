@@ -15,6 +15,10 @@ public:
         {"bitDepth", "Bit Depth", kAudioUnitParameterUnit_Generic, 1, 24, 8},
         {"sampleRate", "Sample Rate (Hz)", kAudioUnitParameterUnit_Hertz, 0, 20000, 10000},
     }};
+
+private:
+    static void apply(sp_bitcrush*, const float*);
+    static const SXFilterModule<sp_bitcrush> kModule;
 };
 
 extern "C" SXDSPBase* createBitCrusherDSP(int channelCount, double sampleRate);

@@ -14,6 +14,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"limit", "Threshold", kAudioUnitParameterUnit_Generic, 0, 1, 1},
     }};
+
+private:
+    static void apply(sp_clip*, const float*);
+    static const SXFilterModule<sp_clip> kModule;
 };
 
 extern "C" SXDSPBase* createClipperDSP(int channelCount, double sampleRate);

@@ -17,6 +17,10 @@ public:
         {"positiveShapeParameter", "Positive Shape Parameter", kAudioUnitParameterUnit_Generic, -10, 10, 0},
         {"negativeShapeParameter", "Negative Shape Parameter", kAudioUnitParameterUnit_Generic, -10, 10, 0},
     }};
+
+private:
+    static void apply(sp_dist*, const float*);
+    static const SXFilterModule<sp_dist> kModule;
 };
 
 extern "C" SXDSPBase* createTanhDistortionDSP(int channelCount, double sampleRate);

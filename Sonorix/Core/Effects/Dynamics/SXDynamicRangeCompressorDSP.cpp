@@ -1,18 +1,14 @@
 #include "SXDynamicRangeCompressorDSP.h"
 
-namespace {
-
-void apply(sp_compressor* m, const float* v) {
+void SXDynamicRangeCompressorDSP::apply(sp_compressor* m, const float* v) {
     *m->ratio = v[0];
     *m->thresh = v[1];
     *m->atk = v[2];
     *m->rel = v[3];
 }
 
-const SXFilterModule<sp_compressor> kModule{sp_compressor_create,  sp_compressor_init, sp_compressor_compute,
-                                            sp_compressor_destroy, &apply,             nullptr};
-
-}  // namespace
+const SXFilterModule<sp_compressor> SXDynamicRangeCompressorDSP::kModule{sp_compressor_create,  sp_compressor_init, sp_compressor_compute,
+                                                                         sp_compressor_destroy, &apply,             nullptr};
 
 SXDynamicRangeCompressorDSP::SXDynamicRangeCompressorDSP() : SXSoundpipeFilterDSP(kModule, parameters) {
     measureDifference();

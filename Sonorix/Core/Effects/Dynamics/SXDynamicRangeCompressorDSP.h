@@ -35,6 +35,10 @@ public:
 private:
     // Written by the render thread, read by any.
     std::atomic<float> compressionAmount_{0};
+
+private:
+    static void apply(sp_compressor*, const float*);
+    static const SXFilterModule<sp_compressor> kModule;
 };
 
 extern "C" SXDSPBase* createDynamicRangeCompressorDSP(int channelCount, double sampleRate);

@@ -1,16 +1,12 @@
 #include "SXBandPassButterworthFilterDSP.h"
 
-namespace {
-
-void apply(sp_butbp* m, const float* v) {
+void SXBandPassButterworthFilterDSP::apply(sp_butbp* m, const float* v) {
     m->freq = v[0];
     m->bw = v[1];
 }
 
-const SXFilterModule<sp_butbp> kModule{sp_butbp_create,  sp_butbp_init, sp_butbp_compute,
-                                       sp_butbp_destroy, &apply,        nullptr};
-
-}  // namespace
+const SXFilterModule<sp_butbp> SXBandPassButterworthFilterDSP::kModule{sp_butbp_create,  sp_butbp_init, sp_butbp_compute,
+                                                                       sp_butbp_destroy, &apply,        nullptr};
 
 SXBandPassButterworthFilterDSP::SXBandPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -15,6 +15,10 @@ public:
         {"centerFrequency", "Center Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 2000},
         {"bandwidth", "Bandwidth (Hz)", kAudioUnitParameterUnit_Hertz, 0, 20000, 100},
     }};
+
+private:
+    static void apply(sp_butbp*, const float*);
+    static const SXFilterModule<sp_butbp> kModule;
 };
 
 extern "C" SXDSPBase* createBandPassButterworthFilterDSP(int channelCount, double sampleRate);

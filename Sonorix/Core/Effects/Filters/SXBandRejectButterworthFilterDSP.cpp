@@ -1,16 +1,12 @@
 #include "SXBandRejectButterworthFilterDSP.h"
 
-namespace {
-
-void apply(sp_butbr* m, const float* v) {
+void SXBandRejectButterworthFilterDSP::apply(sp_butbr* m, const float* v) {
     m->freq = v[0];
     m->bw = v[1];
 }
 
-const SXFilterModule<sp_butbr> kModule{sp_butbr_create,  sp_butbr_init, sp_butbr_compute,
-                                       sp_butbr_destroy, &apply,        nullptr};
-
-}  // namespace
+const SXFilterModule<sp_butbr> SXBandRejectButterworthFilterDSP::kModule{sp_butbr_create,  sp_butbr_init, sp_butbr_compute,
+                                                                         sp_butbr_destroy, &apply,        nullptr};
 
 SXBandRejectButterworthFilterDSP::SXBandRejectButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -15,6 +15,10 @@ public:
         {"centerFrequency", "Center Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 3000},
         {"bandwidth", "Bandwidth (Hz)", kAudioUnitParameterUnit_Hertz, 0, 20000, 2000},
     }};
+
+private:
+    static void apply(sp_butbr*, const float*);
+    static const SXFilterModule<sp_butbr> kModule;
 };
 
 extern "C" SXDSPBase* createBandRejectButterworthFilterDSP(int channelCount, double sampleRate);

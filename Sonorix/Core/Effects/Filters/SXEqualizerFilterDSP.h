@@ -21,6 +21,10 @@ public:
         {"bandwidth", "Bandwidth (Hz)", kAudioUnitParameterUnit_Hertz, 0, 20000, 100},
         {"gain", "Gain (%)", kAudioUnitParameterUnit_Percent, 0, 10, 10},
     }};
+
+private:
+    static void apply(sp_eqfil*, const float*);
+    static const SXFilterModule<sp_eqfil> kModule;
 };
 
 extern "C" SXDSPBase* createEqualizerFilterDSP(int channelCount, double sampleRate);

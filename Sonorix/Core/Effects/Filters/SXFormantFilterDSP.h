@@ -21,6 +21,10 @@ public:
         {"attackDuration", "Impulse response attack time (Seconds)", kAudioUnitParameterUnit_Seconds, 0, 0.1, 0.007},
         {"decayDuration", "Impulse reponse decay time (Seconds)", kAudioUnitParameterUnit_Seconds, 0, 0.1, 0.04},
     }};
+
+private:
+    static void apply(sp_fofilt*, const float*);
+    static const SXFilterModule<sp_fofilt> kModule;
 };
 
 extern "C" SXDSPBase* createFormantFilterDSP(int channelCount, double sampleRate);

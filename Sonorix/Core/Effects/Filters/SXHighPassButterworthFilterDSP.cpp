@@ -1,13 +1,9 @@
 #include "SXHighPassButterworthFilterDSP.h"
 
-namespace {
+void SXHighPassButterworthFilterDSP::apply(sp_buthp* m, const float* v) { m->freq = v[0]; }
 
-void apply(sp_buthp* m, const float* v) { m->freq = v[0]; }
-
-const SXFilterModule<sp_buthp> kModule{sp_buthp_create,  sp_buthp_init, sp_buthp_compute,
-                                       sp_buthp_destroy, &apply,        nullptr};
-
-}  // namespace
+const SXFilterModule<sp_buthp> SXHighPassButterworthFilterDSP::kModule{sp_buthp_create,  sp_buthp_init, sp_buthp_compute,
+                                                                       sp_buthp_destroy, &apply,        nullptr};
 
 SXHighPassButterworthFilterDSP::SXHighPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -14,6 +14,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"cutoffFrequency", "Cutoff Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 500},
     }};
+
+private:
+    static void apply(sp_buthp*, const float*);
+    static const SXFilterModule<sp_buthp> kModule;
 };
 
 extern "C" SXDSPBase* createHighPassButterworthFilterDSP(int channelCount, double sampleRate);

@@ -22,6 +22,10 @@ public:
         {"resonance", "Filter resonance (should be between 0-2)", kAudioUnitParameterUnit_Generic, 0, 2, 1.0},
         {"saturation", "Filter saturation.", kAudioUnitParameterUnit_Generic, 0, 10, 0.0},
     }};
+
+private:
+    static void apply(sp_wpkorg35*, const float*);
+    static const SXFilterModule<sp_wpkorg35> kModule;
 };
 
 extern "C" SXDSPBase* createKorgLowPassFilterDSP(int channelCount, double sampleRate);

@@ -1,13 +1,9 @@
 #include "SXLowPassButterworthFilterDSP.h"
 
-namespace {
+void SXLowPassButterworthFilterDSP::apply(sp_butlp* m, const float* v) { m->freq = v[0]; }
 
-void apply(sp_butlp* m, const float* v) { m->freq = v[0]; }
-
-const SXFilterModule<sp_butlp> kModule{sp_butlp_create,  sp_butlp_init, sp_butlp_compute,
-                                       sp_butlp_destroy, &apply,        nullptr};
-
-}  // namespace
+const SXFilterModule<sp_butlp> SXLowPassButterworthFilterDSP::kModule{sp_butlp_create,  sp_butlp_init, sp_butlp_compute,
+                                                                      sp_butlp_destroy, &apply,        nullptr};
 
 SXLowPassButterworthFilterDSP::SXLowPassButterworthFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

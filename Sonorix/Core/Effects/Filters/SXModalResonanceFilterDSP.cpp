@@ -1,15 +1,11 @@
 #include "SXModalResonanceFilterDSP.h"
 
-namespace {
-
-void apply(sp_mode* m, const float* v) {
+void SXModalResonanceFilterDSP::apply(sp_mode* m, const float* v) {
     m->freq = v[0];
     m->q = v[1];
 }
 
-const SXFilterModule<sp_mode> kModule{sp_mode_create, sp_mode_init, sp_mode_compute, sp_mode_destroy, &apply, nullptr};
-
-}  // namespace
+const SXFilterModule<sp_mode> SXModalResonanceFilterDSP::kModule{sp_mode_create, sp_mode_init, sp_mode_compute, sp_mode_destroy, &apply, nullptr};
 
 SXModalResonanceFilterDSP::SXModalResonanceFilterDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

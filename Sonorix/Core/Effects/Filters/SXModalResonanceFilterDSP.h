@@ -15,6 +15,10 @@ public:
         {"frequency", "Resonant Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 500},
         {"qualityFactor", "Quality Factor", kAudioUnitParameterUnit_Generic, 0, 100, 50},
     }};
+
+private:
+    static void apply(sp_mode*, const float*);
+    static const SXFilterModule<sp_mode> kModule;
 };
 
 extern "C" SXDSPBase* createModalResonanceFilterDSP(int channelCount, double sampleRate);

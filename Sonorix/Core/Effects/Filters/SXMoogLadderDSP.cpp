@@ -1,16 +1,12 @@
 #include "SXMoogLadderDSP.h"
 
-namespace {
-
-void apply(sp_moogladder* m, const float* v) {
+void SXMoogLadderDSP::apply(sp_moogladder* m, const float* v) {
     m->freq = v[0];
     m->res = v[1];
 }
 
-const SXFilterModule<sp_moogladder> kModule{
-    sp_moogladder_create, sp_moogladder_init, sp_moogladder_compute, sp_moogladder_destroy, &apply, nullptr};
-
-}  // namespace
+const SXFilterModule<sp_moogladder> SXMoogLadderDSP::kModule{
+                     sp_moogladder_create, sp_moogladder_init, sp_moogladder_compute, sp_moogladder_destroy, &apply, nullptr};
 
 SXMoogLadderDSP::SXMoogLadderDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -15,6 +15,10 @@ public:
         {"cutoffFrequency", "Cutoff Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 22050, 1000},
         {"resonance", "Resonance (%)", kAudioUnitParameterUnit_Percent, 0, 2, 0.5},
     }};
+
+private:
+    static void apply(sp_moogladder*, const float*);
+    static const SXFilterModule<sp_moogladder> kModule;
 };
 
 extern "C" SXDSPBase* createMoogLadderDSP(int channelCount, double sampleRate);

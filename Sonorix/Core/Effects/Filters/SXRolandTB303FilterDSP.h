@@ -23,6 +23,10 @@ public:
         {"distortion", "Distortion", kAudioUnitParameterUnit_Generic, 0, 4, 2.0},
         {"resonanceAsymmetry", "Resonance Asymmetry", kAudioUnitParameterUnit_Generic, 0, 1, 0.5},
     }};
+
+private:
+    static void apply(sp_tbvcf*, const float*);
+    static const SXFilterModule<sp_tbvcf> kModule;
 };
 
 extern "C" SXDSPBase* createRolandTB303FilterDSP(int channelCount, double sampleRate);

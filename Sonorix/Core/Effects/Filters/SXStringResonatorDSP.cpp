@@ -1,16 +1,12 @@
 #include "SXStringResonatorDSP.h"
 
-namespace {
-
-void apply(sp_streson* m, const float* v) {
+void SXStringResonatorDSP::apply(sp_streson* m, const float* v) {
     m->freq = v[0];
     m->fdbgain = v[1];
 }
 
-const SXFilterModule<sp_streson> kModule{sp_streson_create,  sp_streson_init, sp_streson_compute,
-                                         sp_streson_destroy, &apply,          nullptr};
-
-}  // namespace
+const SXFilterModule<sp_streson> SXStringResonatorDSP::kModule{sp_streson_create,  sp_streson_init, sp_streson_compute,
+                                                               sp_streson_destroy, &apply,          nullptr};
 
 SXStringResonatorDSP::SXStringResonatorDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -15,6 +15,10 @@ public:
         {"fundamentalFrequency", "Fundamental Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 10000, 100},
         {"feedback", "Feedback (%)", kAudioUnitParameterUnit_Generic, 0, 1, 0.95},
     }};
+
+private:
+    static void apply(sp_streson*, const float*);
+    static const SXFilterModule<sp_streson> kModule;
 };
 
 extern "C" SXDSPBase* createStringResonatorDSP(int channelCount, double sampleRate);

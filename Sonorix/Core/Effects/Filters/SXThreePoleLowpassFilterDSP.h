@@ -21,6 +21,10 @@ public:
         {"cutoffFrequency", "Cutoff Frequency (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 1500},
         {"resonance", "Resonance (%)", kAudioUnitParameterUnit_Percent, 0, 2, 0.5},
     }};
+
+private:
+    static void apply(sp_lpf18*, const float*);
+    static const SXFilterModule<sp_lpf18> kModule;
 };
 
 extern "C" SXDSPBase* createThreePoleLowpassFilterDSP(int channelCount, double sampleRate);

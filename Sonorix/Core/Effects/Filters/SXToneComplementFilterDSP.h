@@ -14,6 +14,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"halfPowerPoint", "Half-Power Point (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 1000},
     }};
+
+private:
+    static void apply(sp_atone*, const float*);
+    static const SXFilterModule<sp_atone> kModule;
 };
 
 extern "C" SXDSPBase* createToneComplementFilterDSP(int channelCount, double sampleRate);

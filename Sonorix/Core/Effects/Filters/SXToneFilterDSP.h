@@ -14,6 +14,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"halfPowerPoint", "Half-Power Point (Hz)", kAudioUnitParameterUnit_Hertz, 12, 20000, 1000},
     }};
+
+private:
+    static void apply(sp_tone*, const float*);
+    static const SXFilterModule<sp_tone> kModule;
 };
 
 extern "C" SXDSPBase* createToneFilterDSP(int channelCount, double sampleRate);

@@ -1,16 +1,12 @@
 #include "SXAutoWahDSP.h"
 
-namespace {
-
-void apply(sp_autowah* m, const float* v) {
+void SXAutoWahDSP::apply(sp_autowah* m, const float* v) {
     *m->wah = v[0];
     *m->mix = v[1] * 100.0f;
     *m->level = v[2];
 }
 
-const SXFilterModule<sp_autowah> kModule{sp_autowah_create, sp_autowah_init, sp_autowah_compute, sp_autowah_destroy, &apply, nullptr};
-
-}  // namespace
+const SXFilterModule<sp_autowah> SXAutoWahDSP::kModule{sp_autowah_create, sp_autowah_init, sp_autowah_compute, sp_autowah_destroy, &apply, nullptr};
 
 SXAutoWahDSP::SXAutoWahDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

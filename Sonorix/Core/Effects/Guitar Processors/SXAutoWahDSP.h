@@ -16,6 +16,10 @@ public:
         {"mix", "Dry/Wet Mix", kAudioUnitParameterUnit_Percent, 0, 1, 1},
         {"amplitude", "Overall level", kAudioUnitParameterUnit_Generic, 0, 1, 0.1},
     }};
+
+private:
+    static void apply(sp_autowah*, const float*);
+    static const SXFilterModule<sp_autowah> kModule;
 };
 
 extern "C" SXDSPBase* createAutoWahDSP(int channelCount, double sampleRate);

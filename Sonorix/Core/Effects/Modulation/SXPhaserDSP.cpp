@@ -1,8 +1,6 @@
 #include "SXPhaserDSP.h"
 
-namespace {
-
-void apply(sp_phaser* m, const float* v) {
+void SXPhaserDSP::apply(sp_phaser* m, const float* v) {
     *m->MinNotch1Freq = v[0];
     *m->MaxNotch1Freq = v[1];
     *m->Notch_width = v[2];
@@ -14,10 +12,8 @@ void apply(sp_phaser* m, const float* v) {
     *m->lfobpm = v[8];
 }
 
-const SXFilterModule<sp_phaser> kModule{sp_phaser_create, sp_phaser_init, nullptr, sp_phaser_destroy, &apply,
-                                        nullptr,          sp_phaser_compute};
-
-}  // namespace
+const SXFilterModule<sp_phaser> SXPhaserDSP::kModule{sp_phaser_create, sp_phaser_init, nullptr, sp_phaser_destroy, &apply,
+                                                     nullptr,          sp_phaser_compute};
 
 SXPhaserDSP::SXPhaserDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -20,6 +20,10 @@ public:
         {"inverted", "1 or 0", kAudioUnitParameterUnit_Generic, 0, 1, 0},
         {"lfoBPM", "Between 24 and 360", kAudioUnitParameterUnit_Generic, 24, 360, 30},
     }};
+
+private:
+    static void apply(sp_phaser*, const float*);
+    static const SXFilterModule<sp_phaser> kModule;
 };
 
 extern "C" SXDSPBase* createPhaserDSP(int channelCount, double sampleRate);

@@ -16,6 +16,10 @@ public:
         {"windowSize", "Window size (in samples)", kAudioUnitParameterUnit_Hertz, 0, 10000, 1024},
         {"crossfade", "Crossfade (in samples)", kAudioUnitParameterUnit_Hertz, 0, 10000, 512},
     }};
+
+private:
+    static void apply(sp_pshift*, const float*);
+    static const SXFilterModule<sp_pshift> kModule;
 };
 
 extern "C" SXDSPBase* createPitchShifterDSP(int channelCount, double sampleRate);

@@ -1,12 +1,8 @@
 #include "SXChowningReverbDSP.h"
 
-namespace {
+void SXChowningReverbDSP::apply(sp_jcrev*, const float*) {}
 
-void apply(sp_jcrev*, const float*) {}
-
-const SXFilterModule<sp_jcrev> kModule{sp_jcrev_create, sp_jcrev_init, sp_jcrev_compute, sp_jcrev_destroy, &apply};
-
-}  // namespace
+const SXFilterModule<sp_jcrev> SXChowningReverbDSP::kModule{sp_jcrev_create, sp_jcrev_init, sp_jcrev_compute, sp_jcrev_destroy, &apply};
 
 SXChowningReverbDSP::SXChowningReverbDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

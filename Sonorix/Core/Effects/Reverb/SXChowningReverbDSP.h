@@ -12,6 +12,10 @@ public:
     static constexpr std::array<SXFilterParameter, 0> parameters{{
 
     }};
+
+private:
+    static void apply(sp_jcrev*, const float*);
+    static const SXFilterModule<sp_jcrev> kModule;
 };
 
 extern "C" SXDSPBase* createChowningReverbDSP(int channelCount, double sampleRate);

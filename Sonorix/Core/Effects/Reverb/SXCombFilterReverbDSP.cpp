@@ -1,13 +1,9 @@
 #include "SXCombFilterReverbDSP.h"
 
-namespace {
+void SXCombFilterReverbDSP::apply(sp_comb* m, const float* v) { m->revtime = v[0]; }
 
-void apply(sp_comb* m, const float* v) { m->revtime = v[0]; }
-
-const SXFilterModule<sp_comb> kModule{sp_comb_create, nullptr, sp_comb_compute, sp_comb_destroy, &apply,
-                                      nullptr,        nullptr, sp_comb_init,    false};
-
-}  // namespace
+const SXFilterModule<sp_comb> SXCombFilterReverbDSP::kModule{sp_comb_create, nullptr, sp_comb_compute, sp_comb_destroy, &apply,
+                                                             nullptr,        nullptr, sp_comb_init,    false};
 
 SXCombFilterReverbDSP::SXCombFilterReverbDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -12,6 +12,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"reverbDuration", "Reverb Duration (Seconds)", kAudioUnitParameterUnit_Seconds, 0, 10, 1},
     }};
+
+private:
+    static void apply(sp_comb*, const float*);
+    static const SXFilterModule<sp_comb> kModule;
 };
 
 extern "C" SXDSPBase* createCombFilterReverbDSP(int channelCount, double sampleRate);

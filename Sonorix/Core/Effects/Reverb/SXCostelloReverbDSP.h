@@ -13,6 +13,10 @@ public:
         {"feedback", "Feedback", kAudioUnitParameterUnit_Generic, 0, 1, 0.6},
         {"cutoffFrequency", "Cutoff Frequency", kAudioUnitParameterUnit_Hertz, 12, 20000, 4000},
     }};
+
+private:
+    static void apply(sp_revsc*, const float*);
+    static const SXFilterModule<sp_revsc> kModule;
 };
 
 extern "C" SXDSPBase* createCostelloReverbDSP(int channelCount, double sampleRate);

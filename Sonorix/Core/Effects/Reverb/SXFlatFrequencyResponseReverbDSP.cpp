@@ -1,13 +1,9 @@
 #include "SXFlatFrequencyResponseReverbDSP.h"
 
-namespace {
+void SXFlatFrequencyResponseReverbDSP::apply(sp_allpass* m, const float* v) { m->revtime = v[0]; }
 
-void apply(sp_allpass* m, const float* v) { m->revtime = v[0]; }
-
-const SXFilterModule<sp_allpass> kModule{sp_allpass_create, nullptr, sp_allpass_compute, sp_allpass_destroy, &apply,
-                                         nullptr,           nullptr, sp_allpass_init};
-
-}  // namespace
+const SXFilterModule<sp_allpass> SXFlatFrequencyResponseReverbDSP::kModule{sp_allpass_create, nullptr, sp_allpass_compute, sp_allpass_destroy, &apply,
+                                                                           nullptr,           nullptr, sp_allpass_init};
 
 SXFlatFrequencyResponseReverbDSP::SXFlatFrequencyResponseReverbDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -12,6 +12,10 @@ public:
     static constexpr std::array<SXFilterParameter, 1> parameters{{
         {"reverbDuration", "Reverb Duration (Seconds)", kAudioUnitParameterUnit_Seconds, 0, 10, 0.5},
     }};
+
+private:
+    static void apply(sp_allpass*, const float*);
+    static const SXFilterModule<sp_allpass> kModule;
 };
 
 extern "C" SXDSPBase* createFlatFrequencyResponseReverbDSP(int channelCount, double sampleRate);

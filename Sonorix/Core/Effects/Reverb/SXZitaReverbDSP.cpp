@@ -1,8 +1,6 @@
 #include "SXZitaReverbDSP.h"
 
-namespace {
-
-void apply(sp_zitarev* m, const float* v) {
+void SXZitaReverbDSP::apply(sp_zitarev* m, const float* v) {
     *m->in_delay = v[0];
     *m->lf_x = v[1];
     *m->rt60_low = v[2];
@@ -15,10 +13,8 @@ void apply(sp_zitarev* m, const float* v) {
     *m->mix = v[9];
 }
 
-const SXFilterModule<sp_zitarev> kModule{sp_zitarev_create, sp_zitarev_init, nullptr, sp_zitarev_destroy, &apply,
-                                         nullptr,           sp_zitarev_compute};
-
-}  // namespace
+const SXFilterModule<sp_zitarev> SXZitaReverbDSP::kModule{sp_zitarev_create, sp_zitarev_init, nullptr, sp_zitarev_destroy, &apply,
+                                                          nullptr,           sp_zitarev_compute};
 
 SXZitaReverbDSP::SXZitaReverbDSP() : SXSoundpipeFilterDSP(kModule, parameters) {}
 

@@ -29,6 +29,10 @@ public:
          kAudioUnitParameterUnit_Generic, -100, 10, 0},
         {"dryWetMix", "0 = all dry, 1 = all wet", kAudioUnitParameterUnit_Generic, 0, 1, 1},
     }};
+
+private:
+    static void apply(sp_zitarev*, const float*);
+    static const SXFilterModule<sp_zitarev> kModule;
 };
 
 extern "C" SXDSPBase* createZitaReverbDSP(int channelCount, double sampleRate);

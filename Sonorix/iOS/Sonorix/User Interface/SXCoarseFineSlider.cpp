@@ -9,18 +9,18 @@ namespace SonorixUI {
 
 namespace {
 
-constexpr CGFloat kLabelShare = 0.25;
+constexpr CGFloat kSliderLabelShare = 0.25;
 constexpr CGFloat kSliderShare = 0.25;
 constexpr CGFloat kRowShare = 0.5;
 constexpr CGFloat kRowSpacing = 10;
 
-void logValue(double value) { SXLog("Course fine slider:", value); }
+void logSliderValue(double value) { SXLog("Course fine slider:", value); }
 
 }  // namespace
 
-SXCoarseFineSlider::SXCoarseFineSlider(const CGRect& frame) : UIView(frame), callback_(logValue) { buildSubviews(); }
+SXCoarseFineSlider::SXCoarseFineSlider(const CGRect& frame) : UIView(frame), callback_(logSliderValue) { buildSubviews(); }
 
-SXCoarseFineSlider::SXCoarseFineSlider(const NSCoder& coder) : UIView(coder.frame()), callback_(logValue) {
+SXCoarseFineSlider::SXCoarseFineSlider(const NSCoder& coder) : UIView(coder.frame()), callback_(logSliderValue) {
     buildSubviews();
 }
 
@@ -149,10 +149,10 @@ void SXCoarseFineSlider::draw(const CGRect& rect) { placeSubviews(rect); }
 
 void SXCoarseFineSlider::placeSubviews(const CGRect& rect) {
     const CGFloat x = rect.minX(), y = rect.minY(), w = rect.width(), h = rect.height(), bw = buttonBorderWidth_;
-    nameLabel_->setFrame(CGRect(x + bw, y, w, kLabelShare * h));
+    nameLabel_->setFrame(CGRect(x + bw, y, w, kSliderLabelShare * h));
     nameLabel_->setText(name_);
     nameLabel_->setTextAlignment(NSTextAlignment::left);
-    valueLabel_->setFrame(CGRect(x - bw, y, w, kLabelShare * h));
+    valueLabel_->setFrame(CGRect(x - bw, y, w, kSliderLabelShare * h));
     valueLabel_->setTextAlignment(NSTextAlignment::right);
     slider_->setFrame(CGRect(x, y + nameLabel_->frame().height(), w, kSliderShare * h));
     slider_->setRange(validRange());

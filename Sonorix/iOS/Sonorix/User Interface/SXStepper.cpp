@@ -9,10 +9,10 @@ namespace SonorixUI {
 
 namespace {
 
-constexpr CGFloat kLabelShare = 0.3;
+constexpr CGFloat kStepperLabelShare = 0.3;
 constexpr CGFloat kButtonShare = 0.7;
 
-void logValue(double value) { SXLog("SXStepper callback:", value); }
+void logStepperValue(double value) { SXLog("SXStepper callback:", value); }
 
 }  // namespace
 
@@ -26,12 +26,12 @@ SXStepper::SXStepper(std::string text, double value, double minimum, double maxi
     if (showsValue_) addSubview(valueLabel_);
 }
 
-SXStepper::SXStepper(const NSCoder& coder) : UIView(coder.frame()), callback_(logValue) {
+SXStepper::SXStepper(const NSCoder& coder) : UIView(coder.frame()), callback_(logStepperValue) {
     buildLabels(this->frame());
     buildButtons(this->frame());
 }
 
-SXStepper::SXStepper(const CGRect& frame) : UIView(frame), callback_(logValue) {}
+SXStepper::SXStepper(const CGRect& frame) : UIView(frame), callback_(logStepperValue) {}
 
 void SXStepper::setCurrentValue(double value) {
     currentValue_ = value;
@@ -97,11 +97,11 @@ void SXStepper::placeSubviews(const CGRect& rect) {
     if (!label_ || !buttons_) return;
     const CGFloat inset = minusButton_ ? minusButton_->borderWidth() : 0;
     const CGFloat x = rect.minX(), y = rect.minY(), w = rect.width(), h = rect.height();
-    label_->setFrame(CGRect(x + inset, y, w, kLabelShare * h));
+    label_->setFrame(CGRect(x + inset, y, w, kStepperLabelShare * h));
     label_->setText(text_);
     label_->setTextAlignment(NSTextAlignment::left);
     if (valueLabel_) {
-        valueLabel_->setFrame(CGRect(x - inset, y, w, kLabelShare * h));
+        valueLabel_->setFrame(CGRect(x - inset, y, w, kStepperLabelShare * h));
         valueLabel_->setText(SXLogText(currentValue_));
         valueLabel_->setTextAlignment(NSTextAlignment::right);
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr ClosedRange<double> kRateRange{0.03125, 32};
+constexpr ClosedRange<double> kTimePitchRates{0.03125, 32};
 constexpr ClosedRange<double> kPitchRange{-2400, 2400};
 constexpr ClosedRange<double> kOverlapRange{3, 32};
 
@@ -34,7 +34,7 @@ std::shared_ptr<SXTimePitch> SXTimePitch::make(const std::shared_ptr<SXNode>& in
 
 void SXTimePitch::setRate(double rate) {
     if (std::isnan(rate)) return;
-    rate_.store(kRateRange.clamp(rate), std::memory_order_relaxed);
+    rate_.store(kTimePitchRates.clamp(rate), std::memory_order_relaxed);
     timePitchAU_->setRate(float(SXTimePitch::rate()));
     didChangeValue("rate");
 }

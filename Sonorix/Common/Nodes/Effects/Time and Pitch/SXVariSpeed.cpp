@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr ClosedRange<double> kRateRange{0.25, 4};
+constexpr ClosedRange<double> kVariSpeedRates{0.25, 4};
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::shared_ptr<SXVariSpeed> SXVariSpeed::make(const std::shared_ptr<SXNode>& in
 
 void SXVariSpeed::setRate(double rate) {
     if (std::isnan(rate)) return;
-    const double stored = kRateRange.clamp(rate);
+    const double stored = kVariSpeedRates.clamp(rate);
     rate_.store(stored, std::memory_order_relaxed);
     variSpeedAU_->setRate(float(stored));
     didChangeValue("rate");
