@@ -3,7 +3,7 @@
 # installs those instead (the peers of the render-time comparison: see `make perf`).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libjack-jackd2-dev jackd2 libsndfile1-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev libwavpack-dev wavpack
   libkissfft-dev libinih-dev libmd-dev lv2-dev liblilv-dev lilv-utils sordi jalv

@@ -10,7 +10,7 @@
 
 namespace {
 
-void caption(UIView& scene, const CGRect& frame, const std::string& text) {
+void addCaption(UIView& scene, const CGRect& frame, const std::string& text) {
     auto label = std::make_shared<UILabel>(frame);
     label->setText(text);
     label->setFont(ScreenStyle::captionFont(18));
@@ -24,16 +24,16 @@ PopUpMODController::PopUpMODController() {
     setViewBuilder([](UIViewController& controller) {
         auto& popUp = static_cast<PopUpMODController&>(controller);
         auto scene = PopUpFrame::build("WHEELS", sceneWidth, sceneHeight);
-        caption(*scene, {24, 60, 300, 28}, "Mod Wheel Routing");
+        addCaption(*scene, {24, 60, 300, 28}, "Mod Wheel Routing");
         auto segment = std::make_shared<UISegmentedControl>(std::vector<std::string>{"Vibrato", "None"});
         segment->setFrame(CGRect(24, 92, sceneWidth - 48, 40));
         segment->addTarget(std::static_pointer_cast<PopUpMODController>(popUp.shared_from_this()),
                            &PopUpMODController::routingValueDidChange, UIControlEvents::valueChanged);
         scene->addSubview(segment);
-        caption(*scene, {24, 160, 200, 37}, "Pitch Bend Up");
+        addCaption(*scene, {24, 160, 200, 37}, "Pitch Bend Up");
         auto upper = std::make_shared<Stepper>(CGRect(sceneWidth - 133, 160, 109, 37));
         scene->addSubview(upper);
-        caption(*scene, {24, 220, 200, 37}, "Pitch Bend Down");
+        addCaption(*scene, {24, 220, 200, 37}, "Pitch Bend Down");
         auto lower = std::make_shared<Stepper>(CGRect(sceneWidth - 133, 220, 109, 37));
         scene->addSubview(lower);
         PopUpCloseButton::add(*scene, popUp, &PopUpMODController::closeButton);

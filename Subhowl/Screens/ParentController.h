@@ -177,6 +177,8 @@ protected:
     bool isLoaded_ = false;
 
 private:
+    // Runs the work on the main queue with this container, when it is still there.
+    void onMainQueue(std::function<void(ParentController&)> work);
     // The address the conductor posts with, read on any thread.
     const void* ownSynthObject() const { return ownSynthObject_.load(std::memory_order_acquire); }
     void refreshOnMainThread();

@@ -5,18 +5,11 @@
 #include "ParentController.h"
 
 #include "Conductor.h"
-#include "DispatchQueue.h"
 #include "LocalNotificationCenter.h"
 #include "MIDIKnob.h"
 #include "SynthUIButton.h"
 
 namespace {
-
-void onMainQueue(std::weak_ptr<UIViewController> weak, std::function<void(ParentController&)> work) {
-    DispatchQueue::main().async([weak = std::move(weak), work = std::move(work)] {
-        if (auto self = std::static_pointer_cast<ParentController>(weak.lock())) work(*self);
-    });
-}
 
 // Every waiting knob's parameter gets the controller as its only one; the knob stops waiting.
 void assign(const std::vector<std::shared_ptr<MIDIKnob>>& knobs, std::uint8_t controller) {
@@ -57,7 +50,7 @@ void ParentController::receivedMIDIController(std::uint8_t controller, std::uint
     const auto& instrument = conductor_;
     if (!instrument) return;
     if (channel != instrument->midiChannelIn() && !instrument->omniMode()) return;
-    onMainQueue(weak_from_this(), [controller](ParentController& self) { self.learnFromController(controller); });
+    onMainQueue([controller](ParentController& self) { self.learnFromController(controller); });
 }
 
 void ParentController::learnFromController(std::uint8_t controller) {
@@ -71,5 +64,5 @@ void ParentController::receiveMIDIControl(const Notification& notification) {
     if (own ? notification.object != own : notification.object != nullptr) return;
     const auto* controller = notification.value<std::uint8_t>(LocalNotificationCenter::controllerKey);
     if (!controller) return;
-    onMainQueue(weak_from_this(), [c = *controller](ParentController& self) { assign(self.midiKnobs_, c); });
+    onMainQueue([c = *controller](ParentController& self) { assign(self.midiKnobs_, c); });
 }

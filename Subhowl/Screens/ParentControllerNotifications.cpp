@@ -16,13 +16,6 @@
 
 namespace {
 
-// Runs the work on the main queue with the container, when it is still there.
-void onMainQueue(std::weak_ptr<UIViewController> weak, std::function<void(ParentController&)> work) {
-    DispatchQueue::main().async([weak = std::move(weak), work = std::move(work)] {
-        if (auto self = std::static_pointer_cast<ParentController>(weak.lock())) work(*self);
-    });
-}
-
 // The pad's marker at a normalized height of its bounds.
 void placeTouchPoint(SXVerticalPad& pad, double height) {
     const CGFloat h = pad.bounds().height();
@@ -31,6 +24,12 @@ void placeTouchPoint(SXVerticalPad& pad, double height) {
 }
 
 }  // namespace
+
+void ParentController::onMainQueue(std::function<void(ParentController&)> work) {
+    DispatchQueue::main().async([weak = weak_from_this(), work = std::move(work)] {
+        if (auto self = std::static_pointer_cast<ParentController>(weak.lock())) work(*self);
+    });
+}
 
 void ParentController::addNotificationObservers() {
     if (observing_) return;
@@ -69,7 +68,7 @@ void ParentController::receivedNoteOn(const Notification& notification) {
     if (!userInfoFromOwnSynth(notification)) return;
     const auto* key = notification.value<std::uint8_t>(LocalNotificationCenter::keyKey);
     if (!key) return;
-    onMainQueue(weak_from_this(), [note = *key](ParentController& self) {
+    onMainQueue([note = *key](ParentController& self) {
         if (auto keyboard = self.keyboardView()) keyboard->pressAdded(note, 127, false);
     });
 }
@@ -78,7 +77,7 @@ void ParentController::receivedNoteOff(const Notification& notification) {
     if (!userInfoFromOwnSynth(notification)) return;
     const auto* key = notification.value<std::uint8_t>(LocalNotificationCenter::keyKey);
     if (!key) return;
-    onMainQueue(weak_from_this(), [note = *key](ParentController& self) {
+    onMainQueue([note = *key](ParentController& self) {
         if (auto keyboard = self.keyboardView()) keyboard->pressRemoved(note, nullptr, false);
     });
 }
@@ -87,7 +86,7 @@ void ParentController::receivedModwheel(const Notification& notification) {
     if (!userInfoFromOwnSynth(notification)) return;
     const auto* modwheel = notification.value<std::uint8_t>(LocalNotificationCenter::modwheelKey);
     if (!modwheel) return;
-    onMainQueue(weak_from_this(), [m = *modwheel](ParentController& self) {
+    onMainQueue([m = *modwheel](ParentController& self) {
         auto pad = self.modWheelPad();
         if (!pad) return;
         pad->setVerticalValue(double(m) / 127.0);
@@ -99,7 +98,7 @@ void ParentController::receivedPitchbend(const Notification& notification) {
     if (!userInfoFromOwnSynth(notification)) return;
     const auto* bend = notification.value<float>(LocalNotificationCenter::pitchBendKey);
     if (!bend) return;
-    onMainQueue(weak_from_this(), [x = *bend](ParentController& self) {
+    onMainQueue([x = *bend](ParentController& self) {
         if (auto pad = self.pitchPad()) placeTouchPoint(*pad, x);
     });
 }
@@ -114,7 +113,7 @@ void ParentController::refreshAfterPresetChange() {
     // A preset announced on the conductor's queue or a host's thread is taken to the main queue: the knobs and
     // the settings file are only touched there.
     if (!Thread::isMainThread()) {
-        onMainQueue(weak_from_this(), [](ParentController& self) { self.refreshOnMainThread(); });
+        onMainQueue([](ParentController& self) { self.refreshOnMainThread(); });
         return;
     }
     refreshOnMainThread();

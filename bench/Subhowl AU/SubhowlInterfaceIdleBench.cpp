@@ -6,6 +6,7 @@
 //   - meters moving: a note sounds, so the level meters move and the window is redrawn as often as they ask.
 // Counters in the idle thread's CPU time: "us" per turn and "core at 30 Hz", the share of one core the interface
 // takes from the host's interface thread. Needs a display ($DISPLAY, e.g. under xvfb-run); skipped without one.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "ThreadTimeBench.h"
 

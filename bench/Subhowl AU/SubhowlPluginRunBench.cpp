@@ -5,6 +5,7 @@
 // the note scenes strike their keys again every half second: they measure notes that sound. Counter "ns/frame": wall time inside run() over the frames it rendered. The machine
 // is shared: run with --benchmark_repetitions and read the medians. SUBHOWL_BUNDLE names another bundle folder
 // (an earlier build's copy, say), so that two builds can be measured one after the other.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 
 #include <benchmark/benchmark.h>

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "AppGroup.h"
+#include "BuildTreePaths.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "PresetsController.h"

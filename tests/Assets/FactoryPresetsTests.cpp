@@ -1,6 +1,7 @@
 // The factory preset list the build copies among the deliverables' resources, checked against the
 // parameters it drives.
 #include "BaseParameter.h"
+#include "BuildTreePaths.h"
 #include "Bundle.h"
 #include "FileManager.h"
 #include "CrushDepth.h"

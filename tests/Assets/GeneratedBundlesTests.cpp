@@ -1,5 +1,6 @@
 // The bundles the build generates, found the way the instrument finds them: the assets bundle by its
 // identifier, the level meter's images among the deliverables' resources.
+#include "BuildTreePaths.h"
 #include "Bundle.h"
 #include "BuildTreeBundles.h"
 

@@ -1,6 +1,8 @@
 // The generated tuned waveforms, checked by analysis the way the voice graph uses them: it parses the note
 // from "NOTE <n>" in the name and loops four periods, round(rate / frequency) samples each, from a third of
 // the file (loop start = round(frames × 0.333)).
+#include "BuildTreePaths.h"
+
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 // resources with the factory preset list and images), for tests and benchmarks that play the real sounds.
 // The instrument itself knows no build tree: these say so explicitly.
 
+#include "BuildTreePaths.h"
 #include "Bundle.h"
 #include "SubhowlBundles.h"
 

@@ -15,7 +15,7 @@
 namespace {
 
 template <typename V>
-std::shared_ptr<V> connected(const std::weak_ptr<V>& outlet, const char* name) {
+std::shared_ptr<V> mainOutlet(const std::weak_ptr<V>& outlet, const char* name) {
     return connectedOutlet(outlet, "main", name);
 }
 
@@ -37,15 +37,15 @@ std::vector<BaseParameter> MainController::parameters() const {
 
 std::vector<std::shared_ptr<ParameterController>> MainController::controls() const {
     const auto& o = outlets_;
-    return {connected(o.masterVolumeKnob, "masterVolumeKnob"), connected(o.lengthKnob, "lengthKnob"),
-            connected(o.modDepthKnob, "modDepthKnob"),         connected(o.modTimeKnob, "modTimeKnob"),
-            connected(o.glideTime, "glideTime"),               connected(o.ampToggle, "ampToggle"),
-            connected(o.ampDistortionKnob, "ampDistortionKnob"), connected(o.superSutainToggle, "superSutainToggle")};
+    return {mainOutlet(o.masterVolumeKnob, "masterVolumeKnob"), mainOutlet(o.lengthKnob, "lengthKnob"),
+            mainOutlet(o.modDepthKnob, "modDepthKnob"),         mainOutlet(o.modTimeKnob, "modTimeKnob"),
+            mainOutlet(o.glideTime, "glideTime"),               mainOutlet(o.ampToggle, "ampToggle"),
+            mainOutlet(o.ampDistortionKnob, "ampDistortionKnob"), mainOutlet(o.superSutainToggle, "superSutainToggle")};
 }
 
 void MainController::bindControls() {
     auto bind = [this](const auto& outlet, const char* name, ParameterGetter get) {
-        connected(outlet, name)->setParameter(conductorParameter(get));
+        mainOutlet(outlet, name)->setParameter(conductorParameter(get));
     };
     bind(outlets_.masterVolumeKnob, "masterVolumeKnob", &Conductor::volumeMasterControl);
     bind(outlets_.lengthKnob, "lengthKnob", &Conductor::lengthControl);

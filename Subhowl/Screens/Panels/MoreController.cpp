@@ -12,7 +12,7 @@
 namespace {
 
 template <typename V>
-std::shared_ptr<V> connected(const std::weak_ptr<V>& outlet, const char* name) {
+std::shared_ptr<V> moreOutlet(const std::weak_ptr<V>& outlet, const char* name) {
     return connectedOutlet(outlet, "more", name);
 }
 
@@ -26,16 +26,16 @@ std::vector<BaseParameter> MoreController::parameters() const {
 
 std::vector<std::shared_ptr<ParameterController>> MoreController::controls() const {
     const auto& o = outlets_;
-    return {connected(o.fineTuneKnob, "fineTuneKnob"),   connected(o.cutoffKnob, "cutoffKnob"),
-            connected(o.rezKnob, "rezKnob"),             connected(o.limiterToggle, "limiterToggle"),
-            connected(o.limiterSmashKnob, "limiterSmashKnob"), connected(o.crushToggle, "crushToggle"),
-            connected(o.crushRateKnob, "crushRateKnob"), connected(o.attackKnob, "attackKnob"),
-            connected(o.releaseKnob, "releaseKnob")};
+    return {moreOutlet(o.fineTuneKnob, "fineTuneKnob"),   moreOutlet(o.cutoffKnob, "cutoffKnob"),
+            moreOutlet(o.rezKnob, "rezKnob"),             moreOutlet(o.limiterToggle, "limiterToggle"),
+            moreOutlet(o.limiterSmashKnob, "limiterSmashKnob"), moreOutlet(o.crushToggle, "crushToggle"),
+            moreOutlet(o.crushRateKnob, "crushRateKnob"), moreOutlet(o.attackKnob, "attackKnob"),
+            moreOutlet(o.releaseKnob, "releaseKnob")};
 }
 
 void MoreController::bindControls() {
     auto bind = [this](const auto& outlet, const char* name, ParameterGetter get) {
-        connected(outlet, name)->setParameter(conductorParameter(get));
+        moreOutlet(outlet, name)->setParameter(conductorParameter(get));
     };
     bind(outlets_.fineTuneKnob, "fineTuneKnob", &Conductor::tuningControl);
     bind(outlets_.cutoffKnob, "cutoffKnob", &Conductor::filterCutoffControl);
@@ -46,7 +46,7 @@ void MoreController::bindControls() {
     bind(outlets_.releaseKnob, "releaseKnob", &Conductor::releaseControl);
     bind(outlets_.crushToggle, "crushToggle", &Conductor::crushEnableControl);
     bind(outlets_.crushRateKnob, "crushRateKnob", &Conductor::crushRateControl);
-    connected(outlets_.bitRateSegmentControl, "bitRateSegmentControl");
+    moreOutlet(outlets_.bitRateSegmentControl, "bitRateSegmentControl");
 }
 
 std::vector<std::shared_ptr<VUMeter>> MoreController::levelMeters() const {

@@ -13,17 +13,17 @@
 
 namespace {
 
-struct Layout {
+struct PresetsLayout {
     CGRect ground, table, description, done, cancel, newPreset, import, reorder, meterLeft, meterRight;
     double fontSize;
 };
 
-Layout padLayout() {
+PresetsLayout presetsPadLayout() {
     return {{0, 0, 1024, 440}, {72, 16, 560, 408}, {648, 16, 304, 300}, {852, 324, 100, 32}, {648, 324, 100, 32},
             {648, 372, 96, 44}, {752, 372, 96, 44}, {856, 372, 96, 44}, {16, 40, 36, 360}, {972, 40, 36, 360}, 16};
 }
 
-Layout phoneLayout() {
+PresetsLayout presetsPhoneLayout() {
     return {{0, 0, 812, 182}, {48, 4, 440, 174}, {500, 4, 264, 118}, {684, 126, 80, 24}, {500, 126, 80, 24},
             {500, 152, 84, 28}, {590, 152, 84, 28}, {680, 152, 84, 28}, {8, 8, 28, 166}, {776, 8, 28, 166}, 13};
 }
@@ -51,7 +51,7 @@ std::shared_ptr<UIButton> plainButton(UIView& panel, const CGRect& frame, const 
 }  // namespace
 
 std::shared_ptr<UIView> PresetsPanelScene::build(PresetsController& controller, bool phone) {
-    const Layout l = phone ? phoneLayout() : padLayout();
+    const PresetsLayout l = phone ? presetsPhoneLayout() : presetsPadLayout();
     auto view = std::make_shared<UIView>(l.ground);
     view->setBackgroundColor(ScreenStyle::panel());
     PresetsController::Outlets o;

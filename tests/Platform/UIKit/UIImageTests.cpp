@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "BuildTreePaths.h"
 #include "RenderProbe.h"
 #include "UIImage.h"
 #include "UIImageView.h"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "BuildTreePaths.h"
 #include "NSShadow.h"
 #include "NSString.h"
 #include "RenderProbe.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BuildTreePaths.h"
 #include "RenderProbe.h"
 #include "UIAlertController.h"
 #include "UIButton.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BuildTreePaths.h"
 #include "CGImage.h"
 #include "RenderProbe.h"
 #include "DispatchTime.h"

@@ -1,4 +1,5 @@
 // The bundles played by a real host: jalv on a dummy JACK server, a note sent over JACK MIDI.
+#include "BuildTreePaths.h"
 #include "JackTestServer.h"
 #include "SpawnedProcess.h"
 

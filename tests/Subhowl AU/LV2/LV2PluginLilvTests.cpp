@@ -1,4 +1,5 @@
 // The test instrument's bundle, loaded and played through lilv as a host would.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "SignalAnalysis.h"
 

@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include "BuildTreePaths.h"
 #include "WaitFor.h"
 
 #include <algorithm>

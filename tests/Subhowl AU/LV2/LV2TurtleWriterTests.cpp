@@ -1,6 +1,7 @@
 #include "LV2TurtleWriter.h"
 
 #include "AUParameterTree.h"
+#include "BuildTreePaths.h"
 #include "LV2ParameterPort.h"
 #include "TestAudioUnits.h"
 

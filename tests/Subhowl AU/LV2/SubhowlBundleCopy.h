@@ -5,6 +5,7 @@
 // link to a copy in a folder without resources. The library is always a fresh copy, so the host loads it
 // anew and it finds its resources for this bundle.
 
+#include "BuildTreePaths.h"
 #include "TunedWaveBundle.h"
 
 #include <unistd.h>

@@ -3,6 +3,7 @@
 // A host process of its own lives through the bundle's whole life with a library preloaded that logs every
 // path the process opens, found or not; each path must lie in the bundle's real folder, in the home folder
 // the test gives it, or in a system folder libraries read on their own.
+#include "BuildTreePaths.h"
 #include "SubhowlBundleCopy.h"
 #include "WaitFor.h"
 

@@ -1,6 +1,7 @@
 // The instrument's bundle reads only itself: its resources come from its own folder (also when its library is
 // a symbolic link to elsewhere), whatever is missing there is said with its path, and a damaged waveform is
 // refused without spoiling the others.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "SignalAnalysis.h"
 #include "SubhowlBundleCopy.h"

@@ -1,5 +1,6 @@
 // The instrument's interface inside a host's window, under Xvfb: loaded from the bundle's description, embedded
 // in the test's parent window, bound to an instance that renders on another thread while idle runs at 30 Hz.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"

@@ -1,5 +1,6 @@
 // run() with the instrument's interface open, under Xvfb: for every kind of host event it allocates and locks
 // exactly as it does without an interface, while the interface's idle turns run between the calls.
+#include "BuildTreePaths.h"
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlValidatorEvents.h"
 

@@ -1,6 +1,7 @@
 // The instrument's interface in a real host: jalv.gtk3 on a dummy JACK server, under Xvfb. The interface is found
 // inside jalv's window, and a click on its distortion switch changes what a JACK client records while another
 // plays a note.
+#include "BuildTreePaths.h"
 #include "JackTestServer.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"

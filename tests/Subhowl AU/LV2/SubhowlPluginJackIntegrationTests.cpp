@@ -1,5 +1,6 @@
 // Inside a host, MIDI and audio come from the host only: an instance of the plug-in opens no client of a
 // JACK server, even when one runs (scripts/run-tests.sh starts one and names it in JACK_DEFAULT_SERVER).
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The instrument's own bundle, subhowl.lv2, loaded and played through lilv as a host would.
 #include "BaseParameter.h"
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "SignalAnalysis.h"
 

@@ -1,5 +1,6 @@
 // What a further instance of the plug-in costs in memory: the waves are read-only, so instances in one process
 // share them, and each instance after the first adds only its own voices, buffers and state.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 // block) with the phrase's length and RMS. Samples below 1e-10 (-200 dB) hash as zero: the filters' memories
 // are flushed to exact zero far below that once their tails have died away, so that they can come to rest. To record it afresh from a build whose sound is the reference, run
 // this binary with SX_WRITE_RENDER_REFERENCES set to the fixture's path.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 //
 // The cycle counts suit a run on two cores; SX_LONG_HOST_CYCLES=1 runs the long form (3,000 bare cycles, then
 // 2,000 bare cycles and 2,000 full lifecycles measured), which takes minutes.
+#include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // What host validators put a plug-in through, on the instrument's own bundle: odd block sizes and rates,
 // inconsistent note streams, every parameter at its bounds, fuzzed and broken control values, broken state,
 // and what run() allocates.
+#include "BuildTreePaths.h"
 #include "LV2ValidatorRun.h"
 #include "SubhowlValidatorEvents.h"
 

@@ -4,6 +4,7 @@
 // writes down when the engine starts and stops it, and the lines and titles the app reports about its sound.
 
 #include "AppSceneFixture.h"
+#include "BuildTreePaths.h"
 #include "RenderProbe.h"
 #include "StandaloneParentController.h"
 

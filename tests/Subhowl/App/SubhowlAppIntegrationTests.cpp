@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "AudioOutputStatus.h"
+#include "BuildTreePaths.h"
 #include "JackClient.h"
 #include "JackTestServer.h"
 #include "WaitFor.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildTreePaths.h"
 #include "Drawing Kits/KitRenders.h"
 #include "RenderProbe.h"
 #include "BuildTreeBundles.h"

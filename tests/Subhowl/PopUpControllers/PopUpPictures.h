@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildTreePaths.h"
 #include "DispatchQueue.h"
 #include "RenderProbe.h"
 #include "UIWindow.h"

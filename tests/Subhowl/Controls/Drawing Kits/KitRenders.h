@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildTreePaths.h"
 #include "NSString.h"
 #include "RenderProbe.h"
 #include "UIBezierPath.h"

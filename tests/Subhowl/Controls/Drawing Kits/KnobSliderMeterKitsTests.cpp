@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "BuildTreePaths.h"
 #include "FlatKnobStyleKit.h"
 #include "KitRenders.h"
 #include "KnobStyleKit2.h"

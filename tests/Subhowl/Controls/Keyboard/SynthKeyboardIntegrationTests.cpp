@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "BuildTreePaths.h"
 #include "ControlColor.h"
 #include "RecordingKeyboardDelegate.h"
 #include "RenderProbe.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "BuildTreePaths.h"
 #include "ControlColor.h"
 #include "../ControlScene.h"
 #include "FlatKnob.h"

@@ -3,6 +3,7 @@
 // The presets panel of the instrument's storyboard, shown in the main container with a real conductor, its list
 // the fixture's own (named presets at positions 0 ... n − 1), the files under the fixture's home.
 
+#include "BuildTreePaths.h"
 #include "ParameterPanelFixture.h"
 #include "PresetCell.h"
 #include "PresetsController.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildTreePaths.h"
 #include "LiveViewPage.h"
 #include "RenderProbe.h"
 #include "SonorixUIFixture.h"
