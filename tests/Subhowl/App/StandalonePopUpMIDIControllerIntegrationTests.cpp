@@ -13,6 +13,7 @@
 #include "StandalonePopUpMIDIController.h"
 #include "SXManager.h"
 #include "StandaloneScene.h"
+#include "SynthUIButton.h"
 #include "UISegmentedControl.h"
 #include "WaitFor.h"
 #include "UIApplication.h"
