@@ -323,10 +323,16 @@ TEST_F(ConductorMIDIEntriesTest, APanicEndsEveryNoteAndForgetsTheHeldKeys) {
         EXPECT_GT(level(0.3), kAudible);
         clearPosted();
         controller(panic, 0);
-        if (panic == SXMIDIControl::allSoundsOff)
-            EXPECT_LT(level(oneCall), kAudible / 100);
-        else
-            EXPECT_GT(level(oneCall), kAudible);
+        // The samplers stop at the next cycle, and the little the effect chain still holds of the cut dies away
+        // within milliseconds; a release sounds on for a second.
+        const auto next = render(oneCall);
+        const double fromSixMilliseconds = SignalAnalysis::rms(SignalAnalysis::slice(next, 256, next.size() - 256));
+        if (panic == SXMIDIControl::allSoundsOff) {
+            EXPECT_LT(fromSixMilliseconds, kAudible);
+            EXPECT_LT(level(oneCall), kAudible / 10);
+        } else {
+            EXPECT_GT(fromSixMilliseconds, kAudible);
+        }
         EXPECT_LT(tailLevel(3), kAudible / 10);
         EXPECT_EQ(postedOf(LocalNotificationCenter::allNotesOffViaMIDI()).size(), 1u);
 
