@@ -4,6 +4,7 @@
 #include "AUAudioUnit.h"
 #include "AVAudioMixerNode.h"
 #include "DenormalsFlushed.h"
+#include "MixerVolumeRamps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,11 @@ void AVAudioRenderGraph::assignClocks() {
 }
 
 void AVAudioRenderGraph::finish() {
+    for (Node& n : nodes_) {
+        if (!n.mixer) continue;
+        const double frames = std::round(MixerVolumeRamps::duration(*n.mixer) * (n.clockRate > 0 ? n.clockRate : sampleRate_));
+        n.outputVolumeRampFrames = frames >= 1 && frames < 1e9 ? uint32_t(frames) : 0;
+    }
     // A pull hands in one buffer per channel of what it pulls: never more than the widest node has.
     uint32_t widest = 1;
     std::size_t bufferFloats = 0;
@@ -434,12 +440,20 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                 if (!(heard & (uint64_t(1) << c)) && n.zeroFrames < frames)
                     std::memset(out->mBuffers[c].mData, 0, frames * sizeof(float));
             if (n.silent) n.zeroFrames = std::max(n.zeroFrames, frames);
-            float outputVolume = n.mixer ? n.mixer->outputVolume() : 1.0f;
-            if (outputVolume != 1.0f && !n.silent) {
-                for (UInt32 c = 0; c < out->mNumberBuffers; ++c)
-                    scaleSamples(static_cast<float*>(out->mBuffers[c].mData), outputVolume, frames);
-                n.zeroFrames = 0;
+            const float target = n.mixer ? n.mixer->outputVolume() : 1.0f;
+            if (n.silent) {
+                n.outputVolume.jumpTo(target);  // nothing heard to glide
+                break;
             }
+            const VolumeGlide::Cycle volume = n.outputVolume.advance(target, n.outputVolumeRampFrames, frames);
+            if (volume.glidingFrames == 0 && volume.settled == 1.0f) break;
+            for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
+                auto* samples = static_cast<float*>(out->mBuffers[c].mData);
+                for (uint32_t f = 0; f < volume.glidingFrames; ++f) samples[f] *= volume.first + volume.step * float(f + 1);
+                if (volume.settled != 1.0f)
+                    scaleSamples(samples + volume.glidingFrames, volume.settled, frames - volume.glidingFrames);
+            }
+            n.zeroFrames = 0;
             break;
         }
         case Kind::output: {

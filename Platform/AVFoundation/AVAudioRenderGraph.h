@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeGlide.h"
+
 #include "AURenderEvent.h"
 #include "AVAudioMixingDestination.h"
 #include "AVAudioNode.h"
@@ -43,6 +45,8 @@ public:
         AURenderBlock renderBlock;
         AURenderPullInputBlock pullBlock;
         AVAudioMixerNode* mixer = nullptr;
+        uint32_t outputVolumeRampFrames = 0;  // a mixer's (MixerVolumeRamps), at its clock
+        VolumeGlide outputVolume;             // a mixer's output volume as it reaches the output
         std::vector<Input> inputs;  // by input bus
         uint32_t channels = 2;
         double clockRate = 0;  // the rate its sample times count at: the graph's unless a converter pulls it

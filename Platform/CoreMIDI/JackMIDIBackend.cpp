@@ -166,6 +166,7 @@ void JackMIDIBackend::rescan() {
     for (auto it = external_.begin(); it != external_.end();) {
         auto now = present.find(it->first);
         if (now != present.end() && now->second == it->second.isSource) {
+            reconnectIfDropped(it->first, it->second.ref);
             ++it;
             continue;
         }
@@ -182,6 +183,21 @@ void JackMIDIBackend::rescan() {
         MIDIEndpointRef ref = server_.addExternalEndpoint(this, isSource, name, uniqueIDFor(name));
         external_[name] = {ref, isSource};
         externalNames_[ref] = name;
+    }
+}
+
+void JackMIDIBackend::reconnectIfDropped(const std::string& portName, MIDIEndpointRef ref) {
+    // A port unregistered and registered again between two looks (a keyboard replugged, a bridge restarted) is
+    // still listed under its name, but JACK dropped its connections with the old port.
+    jack_client_t* handle = client_->handle();
+    if (!handle) return;
+    if (Slot* slot = slotFor(inputs_, ref)) {
+        jack_port_t* own = slot->port.load();
+        if (!jack_port_connected_to(own, portName.c_str())) jack_connect(handle, portName.c_str(), jack_port_name(own));
+    }
+    if (Slot* slot = slotFor(outputs_, ref)) {
+        jack_port_t* own = slot->port.load();
+        if (!jack_port_connected_to(own, portName.c_str())) jack_connect(handle, jack_port_name(own), portName.c_str());
     }
 }
 

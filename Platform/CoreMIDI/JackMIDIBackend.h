@@ -87,6 +87,9 @@ private:
     using Slots = std::array<Slot, N>;
 
     void rescan();
+    // Under mutex_: the connection of our port for a source listened to, or a destination sent to, made again
+    // when the other client's port lost it.
+    void reconnectIfDropped(const std::string& portName, MIDIEndpointRef ref);
     void onJackEvent(JackClientEvent event);
     void inputLoop();
     void deliverIncoming();

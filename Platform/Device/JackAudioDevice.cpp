@@ -109,6 +109,15 @@ std::vector<std::string> JackAudioDevice::inputPortNames() const {
     return names;
 }
 
+uint32_t JackAudioDevice::requestBufferSize(uint32_t frames) {
+    jack_client_t* handle = client_->handle();
+    if (!handle) return bufferSize();
+    // A refusal leaves the period as it was; either way the server tells what is in force (our cached size
+    // follows only once the client's worker has heard of the change).
+    if (frames > 0) jack_set_buffer_size(handle, frames);
+    return jack_get_buffer_size(handle);
+}
+
 // --- Running ---
 
 void JackAudioDevice::start(RenderCallback callback) {

@@ -33,6 +33,9 @@ public:
     std::string name() const override;
     double sampleRate() const override { return client_->sampleRate(); }
     uint32_t bufferSize() const override { return client_->bufferSize(); }
+    // Asks the server for cycles of `frames` frames (jack_set_buffer_size): the server's whole graph, every other
+    // client included, then runs at them. Returns the server's period afterwards, granted or not.
+    uint32_t requestBufferSize(uint32_t frames);
     uint32_t outputChannelCount() const override { return outputChannels_; }
     uint32_t inputChannelCount() const override { return inputEnabled_ ? inputChannels_ : 0; }
 

@@ -4,6 +4,7 @@
 #include "LocalNotificationCenter.h"
 #include "NullAudioDevice.h"
 #include "SXLog.h"
+#include "SXMIDIControl.h"
 #include "SXMIDIStatus.h"
 #include "SXManager.h"
 #include "SXSettings.h"
@@ -301,7 +302,11 @@ void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp
         case SXMIDIStatusType::controllerChange:
             LocalNotificationCenter::shared()->postMIDIController(conductor_->notificationObject(), channel, data1,
                                                                   data2);
-            conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, offset);
+            // A host's panic acts here, where its notes are played, rather than behind the app's note queue.
+            if (data1 == SXMIDIControl::allSoundsOff || data1 == SXMIDIControl::allNotesOff)
+                conductor_->endAllNotes(data1 == SXMIDIControl::allSoundsOff);
+            else
+                conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, offset);
             break;
         case SXMIDIStatusType::pitchWheel:
             conductor_->receivedMIDIPitchWheel(uint16_t(data1 | (data2 << 7)), channel, std::nullopt, offset);

@@ -109,8 +109,11 @@ public:
     int64_t currentSoundIndex() const { return currentSoundIndex_.load(std::memory_order_relaxed); }
     UIUserInterfaceIdiom device() const { return device_; }
 
-    // The sources opened so far, in the order they appeared.
+    // Every source met so far, by name, in the order they first appeared; those gone stay, marked so.
     std::vector<std::shared_ptr<MIDIInput>> midiInputs() const;
+    // Ticks or unticks a source of the MIDI settings: the sources of its name that are there are opened or
+    // closed at once; for one that is gone the choice holds when it comes back. Main thread.
+    void setMIDIInputOpen(const std::shared_ptr<MIDIInput>& input, bool open);
 
     const std::shared_ptr<PresetsList>& presetsList() const { return presetsList_; }
     // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced (replace it
@@ -134,6 +137,11 @@ public:
     // Posts the parameter's notification with its normalized value.
     void notify(BaseParameter parameter, float value);
     void sustainPedal(bool down);
+    // A panic (All Sound Off when immediate, All Notes Off otherwise): every note ends at once or is released,
+    // the samplers forget the keys held and the pedal, and "AllNotesOffViaMIDI" tells the screens to let go of
+    // their keys. Acts on the calling thread and is safe on the render thread (the plug-in calls it there, in
+    // order with the host's notes); the app's controller entry queues it behind the notes on audioQueue.
+    void endAllNotes(bool immediate);
     // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a finite number changes nothing.
     void applyPitchBend(float x);
 
@@ -159,7 +167,8 @@ public:
                                    MIDITimeStamp offset) override;
     void receivedMIDISystemCommand(const std::vector<uint8_t>& data, std::optional<MIDIUniqueID> portID,
                                    MIDITimeStamp offset) override;
-    // Opens every source that has appeared since the last call.
+    // Follows the sources: one seen for the first time is opened (and listed ticked), one that came back under a
+    // known name is opened again when it is ticked, and one that went is marked gone.
     void receivedMIDISetupChange() override;
 
     // Keyboard entries: played on midiChannelIn, without channel filter or notification.
@@ -172,6 +181,9 @@ private:
     bool passesChannelFilter(uint8_t channel) const;
     void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset);
     void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset);
+    void enqueueEndAllNotes(bool immediate);
+    // Under sourcesMutex_: the hub's input on this source, in place of one left from an earlier visit.
+    void openSource(const EndpointInfo& source);
 
     // The tree callbacks.
     void observeValue(const AUParameter& param, float value);
@@ -199,6 +211,7 @@ private:
     std::atomic<bool> omniMode_{true};
     std::atomic<uint8_t> midiChannelIn_{0};
     mutable std::mutex listMutex_;  // midiInputs_ and currentPreset_: never taken on the render thread
+    std::mutex sourcesMutex_;       // one change of the opened sources at a time (MIDI thread and main thread)
     std::vector<std::shared_ptr<MIDIInput>> midiInputs_;
     std::shared_ptr<PresetsList> presetsList_;
     std::atomic<bool> holdMode_{false};

@@ -5,7 +5,8 @@
 #include "LocalNotificationCenter.h"
 #include "SXMIDIControl.h"
 
-#include <set>
+#include <algorithm>
+#include <map>
 
 bool Conductor::passesChannelFilter(uint8_t channel) const { return omniMode() || channel == midiChannelIn(); }
 
@@ -23,6 +24,18 @@ void Conductor::enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset) {
     audioQueue_->async([weak, note, channel, offset] {
         if (auto self = weak.lock()) self->subhowl_->stop(note, channel, offset);
     });
+}
+
+void Conductor::enqueueEndAllNotes(bool immediate) {
+    std::weak_ptr<Conductor> weak = weak_from_this();
+    audioQueue_->async([weak, immediate] {
+        if (auto self = weak.lock()) self->endAllNotes(immediate);
+    });
+}
+
+void Conductor::endAllNotes(bool immediate) {
+    subhowl_->core()->endAllNotes(immediate);
+    LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
 }
 
 void Conductor::receivedMIDINoteOn(uint8_t noteNumber, uint8_t velocity, uint8_t channel,
@@ -46,6 +59,11 @@ void Conductor::receivedMIDINoteOff(uint8_t noteNumber, uint8_t, uint8_t channel
 void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_t channel,
                                        std::optional<MIDIUniqueID>, MIDITimeStamp) {
     if (!passesChannelFilter(channel)) return;
+    // A keyboard's or host's panic ends the notes queued before it too (hold mode or not).
+    if (controller == SXMIDIControl::allSoundsOff || controller == SXMIDIControl::allNotesOff) {
+        enqueueEndAllNotes(controller == SXMIDIControl::allSoundsOff);
+        return;
+    }
     // MIDI learn: every parameter bound to this controller, in parameter order.
     for (BaseParameter which : BaseParameter::parameterOrder()) {
         const auto& bound = parameter(which);
@@ -87,28 +105,87 @@ void Conductor::receivedMIDIProgramChange(uint8_t program, uint8_t channel, std:
 
 void Conductor::receivedMIDISystemCommand(const std::vector<uint8_t>&, std::optional<MIDIUniqueID>, MIDITimeStamp) {}
 
+namespace {
+
+// Whether the hub's input for the source's unique ID listens to this very source, rather than to one of the same
+// name and ID that has gone since.
+bool hubListensTo(const EndpointInfo& source, const std::map<MIDIUniqueID, MIDIEndpointRef>& listened) {
+    const auto input = listened.find(source.midiUniqueID);
+    return input != listened.end() && input->second == source.midiEndpointRef;
+}
+
+// Sources and records go by name; where several share a name (two keyboards of one model), the n-th source of the
+// name stands for the n-th record of it.
+template <typename Item, typename NameOf>
+Item* nthNamed(std::vector<Item>& items, const std::string& name, std::size_t n, NameOf nameOf) {
+    for (auto& item : items)
+        if (nameOf(item) == name && n-- == 0) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+void Conductor::openSource(const EndpointInfo& source) {
+    if (source.midiUniqueID == 0) {
+        midi_->openInput(source.name);
+        return;
+    }
+    // The hub keeps the port of a source's earlier visit under its unique ID (a source that comes back gets the
+    // same one), and that port's connection went with the source: dispose of it before a new one takes its key.
+    const auto ports = midi_->inputPorts();
+    if (const auto stale = ports.find(source.midiUniqueID); stale != ports.end()) MIDIPortDispose(stale->second);
+    midi_->openInput(source.midiUniqueID);
+}
+
 void Conductor::receivedMIDISetupChange() {
     if (!midi_) return;
-    // One snapshot of the sources gives each new source's name and unique ID together, so a source is
+    std::lock_guard changing(sourcesMutex_);
+    // One snapshot of the sources gives each source's name, unique ID and reference together, so a source is
     // opened by its own ID: never twice, and two sources sharing a name are both opened.
     const auto sources = midi_->inputInfos();
-    std::vector<EndpointInfo> appeared;
+    const auto listened = midi_->endpoints();
+    std::vector<EndpointInfo> toOpen;
     {
         std::lock_guard lock(listMutex_);
-        std::set<std::string> known;
-        for (const auto& input : midiInputs_) known.insert(input->name());
+        std::map<std::string, std::size_t> sourcesNamed;
         for (const auto& source : sources) {
-            if (known.count(source.name)) continue;
-            midiInputs_.push_back(MIDIInput::make(source.name, true));
-            appeared.push_back(source);
+            const std::size_t n = sourcesNamed[source.name]++;
+            auto* input = nthNamed(midiInputs_, source.name, n, [](const auto& input) { return input->name(); });
+            if (!input) {
+                midiInputs_.push_back(MIDIInput::make(source.name, true));
+                toOpen.push_back(source);
+            } else if ((*input)->isOpen() && source.midiUniqueID != 0 && !hubListensTo(source, listened)) {
+                toOpen.push_back(source);  // back under a known name
+            }
+        }
+        std::map<std::string, std::size_t> inputsNamed;
+        for (const auto& input : midiInputs_) {
+            const auto there = sourcesNamed.find(input->name());
+            input->setIsPresent(there != sourcesNamed.end() && inputsNamed[input->name()]++ < there->second);
         }
     }
-    for (const auto& source : appeared) {
-        if (source.midiUniqueID != 0)
-            midi_->openInput(source.midiUniqueID);
-        else
-            midi_->openInput(source.name);
+    for (const auto& source : toOpen) openSource(source);
+}
+
+void Conductor::setMIDIInputOpen(const std::shared_ptr<MIDIInput>& input, bool open) {
+    if (!input) return;
+    std::lock_guard changing(sourcesMutex_);
+    input->setIsOpen(open);
+    if (!midi_) return;
+    std::size_t n = 0;
+    {
+        std::lock_guard lock(listMutex_);
+        for (const auto& other : midiInputs_) {
+            if (other == input) break;
+            if (other->name() == input->name()) ++n;
+        }
     }
+    auto sources = midi_->inputInfos();
+    const auto* source = nthNamed(sources, input->name(), n, [](const EndpointInfo& info) { return info.name; });
+    if (!source) return;  // gone: the choice holds when it comes back
+    const auto listened = midi_->endpoints();
+    if (open && !hubListensTo(*source, listened)) openSource(*source);
+    else if (!open && hubListensTo(*source, listened)) midi_->closeInput(source->midiUniqueID);
 }
 
 void Conductor::noteOn(uint8_t note, uint8_t velocity, uint64_t offset) {

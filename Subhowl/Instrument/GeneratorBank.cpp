@@ -78,6 +78,10 @@ std::optional<GeneratorBank::NoteMessage> GeneratorBank::noteOnMessage(uint8_t n
                        sampleFrameOffset(offset)};
 }
 
+void GeneratorBank::endAllNotes(bool immediate) {
+    for (const auto& sampler : samplers_) sampler->endAllNotes(immediate);
+}
+
 void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset) {
     const auto message = noteOnMessage(noteNumber, velocity, channel, offset);
     if (!message) return;

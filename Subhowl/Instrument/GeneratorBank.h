@@ -39,6 +39,10 @@ public:
     // (It hides the tuning-table play of the node base, which would make literal arguments ambiguous.)
     void play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset);
 
+    // A panic on every sampler: each note ends (cut off when immediate, else released) and the keys held are
+    // forgotten. Safe on the render thread.
+    void endAllNotes(bool immediate);
+
     // The message play() sends for a note; none when the note lies outside sampler1Range.
     std::optional<NoteMessage> noteOnMessage(uint8_t noteNumber, uint8_t velocity, uint8_t channel,
                                              uint64_t offset) const;

@@ -1,9 +1,11 @@
 #include "Subhowl.h"
 
 #include "AudioConstants.h"
+#include "MixerVolumeRamps.h"
 #include "MusicDevice.h"
 #include "SXConnectionOperator.h"
 #include "SXMIDIStatus.h"
+#include "SXSettings.h"
 #include "SXTable.h"
 #include "TunedSampleLoader.h"
 #include "UUID.h"
@@ -43,6 +45,9 @@ Subhowl::Subhowl()
       finalDCBlock_(SXDCBlock::make()),
       ampTracker_(SXAmplitudeTracker::make(nullptr, 10, 1, [](bool) {})) {
     for (int64_t index = 0, count = int64_t(core_->samplers().size()); index < count; ++index) reloadSample(index);
+    // The volume, from a knob, a controller or a host, glides as the framework's parameters ramp: a step would
+    // click on a held note.
+    MixerVolumeRamps::setDuration(*masterAttenuator_->mixerAU(), SXSettings::rampDuration());
     setupRouting();
     setDefaults();
     ampTracker_->start();

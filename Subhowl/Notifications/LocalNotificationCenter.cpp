@@ -29,6 +29,7 @@ SX_NOTIFICATION_NAME(pitchBendViaMIDI, "PitchBendViaMIDI")
 SX_NOTIFICATION_NAME(presetLoaded, "PresetLoaded")
 SX_NOTIFICATION_NAME(midiKnobTouched, "MIDIKnobTouched")
 SX_NOTIFICATION_NAME(midiController, "MIDIController")
+SX_NOTIFICATION_NAME(allNotesOffViaMIDI, "AllNotesOffViaMIDI")
 SX_NOTIFICATION_NAME(audioRouteChange, "AudioRouteChange")
 SX_NOTIFICATION_NAME(audioInterruptionBegan, "AudioInterruptionBegan")
 SX_NOTIFICATION_NAME(audioInterruptionEnded, "AudioInterruptionEnded")
@@ -67,6 +68,10 @@ void LocalNotificationCenter::postMIDIController(const void* instrument, std::ui
     post({.kind = Record::Kind::midiController, .object = instrument, .bytes = {channel, controller, value}});
 }
 
+void LocalNotificationCenter::postAllNotesOffViaMIDI(const void* instrument) {
+    post({.kind = Record::Kind::allNotesOff, .object = instrument});
+}
+
 void LocalNotificationCenter::post(Record record) {
     if (RenderThreadScope::isRendering()) {
         pending_.push(std::move(record));  // a full queue counts the loss
@@ -91,6 +96,7 @@ void LocalNotificationCenter::deliver(const Record& r) {
             center_.post(midiController(), r.object,
                          {{channelKey, r.bytes[0]}, {controllerKey, r.bytes[1]}, {valueKey, r.bytes[2]}});
             break;
+        case K::allNotesOff: center_.post(allNotesOffViaMIDI(), r.object); break;
     }
 }
 

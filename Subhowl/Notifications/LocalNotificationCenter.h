@@ -41,6 +41,7 @@ public:
     static const std::string& presetLoaded();        // "PresetLoaded"
     static const std::string& midiKnobTouched();     // "MIDIKnobTouched"
     static const std::string& midiController();      // "MIDIController"
+    static const std::string& allNotesOffViaMIDI();  // "AllNotesOffViaMIDI" (no user info)
     static const std::string& audioRouteChange();        // "AudioRouteChange"
     static const std::string& audioInterruptionBegan();  // "AudioInterruptionBegan"
     static const std::string& audioInterruptionEnded();  // "AudioInterruptionEnded"
@@ -66,6 +67,7 @@ public:
     void postMIDIKnobTouched();
     void postMIDIController(const void* instrument, std::uint8_t channel, std::uint8_t controller,
                             std::uint8_t value);
+    void postAllNotesOffViaMIDI(const void* instrument);
 
     // Render-thread posts lost because the queue was full (never waited for, never allocated for).
     std::size_t droppedNotificationCount() const { return pending_.droppedCount(); }
@@ -80,7 +82,7 @@ private:
     struct Record {
         enum class Kind : std::uint8_t {
             parameterChange, keyPressed, keyReleased, modWheel, pitchBend, presetLoaded, midiKnobTouched,
-            midiController
+            midiController, allNotesOff
         };
         Kind kind = Kind::midiKnobTouched;
         const void* object = nullptr;

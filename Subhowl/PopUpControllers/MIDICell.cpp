@@ -15,8 +15,13 @@ MIDICell::MIDICell() : UITableViewCell(identifier) {
 
 void MIDICell::configure(const std::shared_ptr<MIDIInput>& input) {
     currentInput_ = input;
-    if (auto label = cellLabel()) label->setText(input ? input->name() : "");
-    setAccessoryType(input && input->isOpen() ? AccessoryType::checkmark : AccessoryType::none);
+    const bool present = input && input->isPresent();
+    if (auto label = cellLabel()) {
+        label->setText(input ? input->name() : "");
+        label->setAlpha(!input || present ? 1.0 : goneAlpha);
+    }
+    // Ticked only while the source is there to be listened to.
+    setAccessoryType(present && input->isOpen() ? AccessoryType::checkmark : AccessoryType::none);
 }
 
 void MIDICell::awakeFromNib() {

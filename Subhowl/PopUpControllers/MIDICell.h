@@ -8,11 +8,12 @@ class MIDIInput;
 class UILabel;
 
 // A row of the MIDI settings' sources table (reuse identifier "MIDICell"): the source's name, and a check mark
-// while the source is open.
+// while the source is open. A source that is gone shows faded and without the mark.
 class MIDICell : public UITableViewCell {
 public:
     static constexpr const char* identifier = "MIDICell";
     static constexpr double labelGrey = 0.733;
+    static constexpr double goneAlpha = 0.35;
 
     MIDICell();
 

@@ -187,7 +187,13 @@ void PopUpMIDIController::didSelectRow(UITableView& table, const IndexPath& inde
     table.deselectRow(indexPath, false);
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= midiSources_.size()) return;
     const auto& input = midiSources_[std::size_t(indexPath.row)];
-    input->setIsOpen(!input->isOpen());
+    // A source that is gone has nothing to connect: its row stays as it is until it comes back.
+    if (!input->isPresent()) return;
+    // The tick is what the conductor listens to: it opens or closes the source's input as it changes.
+    const auto target = delegate();
+    const auto conductor = target ? target->conductor() : nullptr;
+    if (conductor) conductor->setMIDIInputOpen(input, !input->isOpen());
+    else input->setIsOpen(!input->isOpen());
     table.reloadData();
 }
 
@@ -207,4 +213,11 @@ void PopUpMIDIController::showBufferLength() {
     if (!control) return;
     control->setSelectedSegmentIndex(SXSettings::bufferLength().rawValue() - 5);
     control->setNeedsDisplay();
+}
+
+int PopUpMIDIController::segmentForBufferSize(std::uint32_t samples) {
+    for (int segment = 0; segment < bufferSegmentCount; ++segment)
+        if (samples == SXSettings::BufferLength(SXSettings::BufferLength::Value(segment + 5)).samplesCount())
+            return segment;
+    return UISegmentedControl::noSegment;
 }

@@ -83,7 +83,9 @@ protected:
     // The background-audio toggle and its explanation, shown or hidden together.
     void setBackgroundAudioControlsAlpha(double alpha);
     // The segment of the framework's buffer length (none for a length without one); redraws.
-    void showBufferLength();
+    virtual void showBufferLength();
+    // The segment of a buffer length in samples: none for a length no segment offers.
+    static int segmentForBufferSize(std::uint32_t samples);
 
 private:
     Outlets outlets_;

@@ -117,6 +117,8 @@ public:
     void receivedNotif(const Notification& notification);
     void receivedNoteOn(const Notification& notification);
     void receivedNoteOff(const Notification& notification);
+    // A panic: every key shown sounding lets go (the conductor has ended the notes).
+    void receivedAllNotesOff(const Notification& notification);
     void receivedModwheel(const Notification& notification);
     void receivedPitchbend(const Notification& notification);
     void presetChanged(const Notification& notification);

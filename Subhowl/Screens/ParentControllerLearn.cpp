@@ -7,12 +7,15 @@
 #include "Conductor.h"
 #include "LocalNotificationCenter.h"
 #include "MIDIKnob.h"
+#include "SXMIDIControl.h"
 #include "SynthUIButton.h"
 
 namespace {
 
-// Every waiting knob's parameter gets the controller as its only one; the knob stops waiting.
+// Every waiting knob's parameter gets the controller as its only one; the knob stops waiting. Controllers 120 to
+// 127 are channel-mode messages (a panic among them), not controls to bind: the knobs keep waiting.
 void assign(const std::vector<std::shared_ptr<MIDIKnob>>& knobs, std::uint8_t controller) {
+    if (controller >= SXMIDIControl::allSoundsOff) return;
     for (const auto& knob : knobs) {
         if (!knob->isActive()) continue;
         if (auto parameter = knob->parameter()) parameter->setMidiControllers({controller});

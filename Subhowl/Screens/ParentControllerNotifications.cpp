@@ -43,6 +43,7 @@ void ParentController::addNotificationObservers() {
     for (BaseParameter parameter : BaseParameter::allCases()) observe(parameter.identifier(), &ParentController::receivedNotif);
     observe(LocalNotificationCenter::keyPressedViaMIDI(), &ParentController::receivedNoteOn);
     observe(LocalNotificationCenter::keyReleasedViaMIDI(), &ParentController::receivedNoteOff);
+    observe(LocalNotificationCenter::allNotesOffViaMIDI(), &ParentController::receivedAllNotesOff);
     observe(LocalNotificationCenter::modWheelViaMIDI(), &ParentController::receivedModwheel);
     observe(LocalNotificationCenter::pitchBendViaMIDI(), &ParentController::receivedPitchbend);
     observe(LocalNotificationCenter::presetLoaded(), &ParentController::presetChanged);
@@ -79,6 +80,17 @@ void ParentController::receivedNoteOff(const Notification& notification) {
     if (!key) return;
     onMainQueue([note = *key](ParentController& self) {
         if (auto keyboard = self.keyboardView()) keyboard->pressRemoved(note, nullptr, false);
+    });
+}
+
+void ParentController::receivedAllNotesOff(const Notification& notification) {
+    const void* own = ownSynthObject();
+    if (!own || notification.object != own) return;
+    onMainQueue(weak_from_this(), [](ParentController& self) {
+        auto keyboard = self.keyboardView();
+        if (!keyboard) return;
+        const auto lit = keyboard->onKeys();  // a copy: each release changes the set
+        for (std::uint8_t note : lit) keyboard->pressRemoved(note, nullptr, false);
     });
 }
 

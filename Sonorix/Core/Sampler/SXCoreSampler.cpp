@@ -326,6 +326,17 @@ void SXCoreSampler::sustainPedal(bool down) {
     data->pedalLogic.pedalUp();
 }
 
+void SXCoreSampler::endAllNotes(bool immediate) {
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    data->pedalLogic.reset();
+    for (auto& voice : data->voices) {
+        if (voice.noteNumber < 0) continue;
+        if (immediate) voice.stop();
+        else if (!voice.isReleasing()) voice.release(loopThroughReleaseEnabled);  // a release begun runs its course
+    }
+}
+
 void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double adjustment) {
     if (stoppingAllVoices || !keyMapValid || data->sampleBufferList.empty()) return;
 

@@ -56,6 +56,10 @@ public:
     void playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones = 0.0);
     void stopNote(unsigned noteNumber, bool immediate);
     void sustainPedal(bool down);
+    // Ends every note, as a player's panic asks: the keys held and the pedal are forgotten, so that no later
+    // release falls back to a key let go meanwhile, and every voice playing is released (at once when immediate).
+    // Unlike stopAllVoices, later notes play.
+    void endAllNotes(bool immediate);
     void stopAllVoices() { stoppingAllVoices = true; }
     void restartVoices() { stoppingAllVoices = false; }
 

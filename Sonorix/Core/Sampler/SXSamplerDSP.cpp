@@ -210,6 +210,10 @@ void SXSamplerDSP::sustainPedal(bool down) {
     handOff().perform([this, down] { sampler.sustainPedal(down); });
 }
 
+void SXSamplerDSP::endAllNotes(bool immediate) {
+    handOff().perform([this, immediate] { sampler.endAllNotes(immediate); });
+}
+
 void SXSamplerDSP::stopAllVoices() {
     handOff().perform([this] { sampler.stopAllVoices(); });
 }
@@ -372,3 +376,4 @@ void doSXSamplerStopNote(void* dsp, unsigned noteNumber, bool immediate) { kerne
 void doSXSamplerStopAllVoices(void* dsp) { kernel(dsp).stopAllVoices(); }
 void doSXSamplerRestartVoices(void* dsp) { kernel(dsp).restartVoices(); }
 void doSXSamplerSustainPedal(void* dsp, bool down) { kernel(dsp).sustainPedal(down); }
+void doSXSamplerEndAllNotes(void* dsp, bool immediate) { kernel(dsp).endAllNotes(immediate); }

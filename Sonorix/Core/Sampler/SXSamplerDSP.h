@@ -80,6 +80,7 @@ public:
     void playNote(unsigned noteNumber, unsigned velocity, double pitchAdjustmentSemitones);
     void stopNote(unsigned noteNumber, bool immediate);
     void sustainPedal(bool down);
+    void endAllNotes(bool immediate);
     void stopAllVoices();
     void restartVoices();
 
@@ -160,3 +161,4 @@ void doSXSamplerStopNote(void* dsp, unsigned noteNumber, bool immediate);
 void doSXSamplerStopAllVoices(void* dsp);
 void doSXSamplerRestartVoices(void* dsp);
 void doSXSamplerSustainPedal(void* dsp, bool down);
+void doSXSamplerEndAllNotes(void* dsp, bool immediate);

@@ -35,6 +35,7 @@ public:
     void restartSameNote(float volume, SampleBuffer* buffer);
     void release(bool loopThroughRelease);
     void stop();
+    bool isReleasing() const { return ampEnvelope.currentSegmentIndex() >= AHDSHREnvelope::kReleaseHold; }
 
     // True when the voice had already finished (amplitude envelope idle); the core then frees it.
     bool prepToGetSamples(int frameCount, float masterVolume, float pitchOffset, float cutoffMultiple,

@@ -16,6 +16,12 @@ public:
     bool keyUpAction(unsigned note);
     void pedalDown() { isPedalDown = true; }
     void pedalUp() { isPedalDown = false; }
+    // No key down, nothing sounding, the pedal up.
+    void reset() {
+        keyDown.fill(false);
+        isPlaying.fill(false);
+        isPedalDown = false;
+    }
     bool isNoteSustaining(unsigned note) const { return isPlaying[note] && !keyDown[note]; }
     bool isAnyKeyDown() const;
     int firstKeyDown() const;

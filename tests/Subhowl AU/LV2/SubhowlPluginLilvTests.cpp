@@ -109,6 +109,38 @@ TEST_F(SubhowlPluginLilvTest, PlaysMIDIFromTheAtomPortAtTheHostRate) {
     }
 }
 
+TEST_F(SubhowlPluginLilvTest, AHostsPanicEndsTheHeldNotesAndLeavesNoKeyToFallBackTo) {
+    // All Notes Off (123) releases, All Sound Off (120) cuts at once. Afterwards a key let go falls back to none
+    // of the keys held before the panic: note 24 would sound again at 32.7 Hz.
+    constexpr double kRate = 48000;
+    for (uint8_t panic : {uint8_t(123), uint8_t(120)}) {
+        SCOPED_TRACE(int(panic));
+        LV2TestInstance synth(host, kRate);
+        ASSERT_TRUE(synth.valid());
+        synth.setControl("subhowlrelease", 0.2f);  // about a second of release
+        synth.noteOn(0, 24);
+        synth.noteOn(0, 36);
+        EXPECT_GT(rms(slice(synth.render(std::size_t(0.3 * kRate)), 8192, 4096)), 0.01);
+        synth.addMIDI(0, {0xB0, panic, 0});
+        const auto after = synth.render(std::size_t(3 * kRate));
+        // Cut, only the little the effect chain holds of the cut sounds on, for milliseconds; released, the note
+        // sounds on for a second.
+        if (panic == 120) {
+            EXPECT_LT(rms(slice(after, 256, 256)), 1e-2);
+            EXPECT_LT(rms(slice(after, 1024, 2048)), 1e-4);
+        } else {
+            EXPECT_GT(rms(slice(after, 1024, 2048)), 1e-2);
+        }
+        EXPECT_LT(rms(slice(after, after.size() - 4800, 4800)), 1e-4);
+
+        synth.noteOn(0, 40);
+        EXPECT_GT(rms(slice(synth.render(std::size_t(0.3 * kRate)), 8192, 4096)), 0.01);
+        synth.noteOff(0, 40);
+        const auto released = synth.render(std::size_t(3 * kRate));
+        EXPECT_LT(rms(slice(released, released.size() - 4800, 4800)), 1e-4);
+    }
+}
+
 TEST_F(SubhowlPluginLilvTest, SavedStateRestoresIntoAFreshInstanceAndSavesTheSameBytes) {
     LV2TestInstance original(host, 48000);
     LilvState* saved = saveWithSomeControls(original);

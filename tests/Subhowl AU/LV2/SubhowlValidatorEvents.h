@@ -32,6 +32,11 @@ inline std::vector<Change> changes(LV2TestInstance& synth) {
              for (std::size_t p = kFirstControl; p < s->controls().size(); ++p) s->controls()[p] *= 0.99f;
          }},
         {"the mod wheel", [s] { s->addMIDI(0, {0xB0, 1, 50}); }},
+        {"a host's panic", [s] {
+             s->noteOn(0, 40);
+             s->addMIDI(10, {0xB0, 123, 0});
+             s->addMIDI(20, {0xB0, 120, 0});
+         }},
         {"a controller at every frame", [s] {
              for (int64_t f = 0; f < kFrames; ++f) s->addMIDI(f, {0xB0, uint8_t(f % 2 ? 74 : 1), uint8_t(f % 128)});
          }},

@@ -131,6 +131,15 @@ public:
     std::string audioInName() const { return jack_port_name(audioIn_); }
     std::string midiOutName() const { return jack_port_name(midiOut_); }
     bool midiOutConnected() const { return jack_port_connected(midiOut_) > 0; }
+    // The MIDI port unregistered and registered again under its name, as a replugged keyboard's bridge does it;
+    // `away` passes in between.
+    void replugMidiOut(std::chrono::milliseconds away) {
+        client_->removeProcessHandler(this);
+        jack_port_unregister(client_->handle(), midiOut_);
+        std::this_thread::sleep_for(away);
+        midiOut_ = jack_port_register(client_->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        client_->addProcessHandler(this);
+    }
 
     // Records from now on, from the start of the buffer.
     void record() {
@@ -351,6 +360,37 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     }, 5s)) << "heard again once shown";
     listener.send(0x80, 48, 0);
 
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAgain) {
+    auto jack = jackClient("replugged");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
+    auto heard = [&] {
+        listener.send(0x90, 36, 100);
+        std::this_thread::sleep_for(200ms);
+        listener.record();
+        const double level = SignalAnalysis::rms(listener.recorded(0.3));
+        listener.send(0x80, 36, 0);
+        std::this_thread::sleep_for(300ms);
+        return level;
+    };
+    EXPECT_GT(heard(), 0.01);
+    // Back at once (a bridge restarting), or after the app has seen it go (a keyboard unplugged a while).
+    for (auto away : {0ms, 1500ms}) {
+        SCOPED_TRACE(away.count());
+        listener.replugMidiOut(away);
+        ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << "the app connects it again";
+        std::this_thread::sleep_for(100ms);
+        EXPECT_GT(heard(), 0.01);
+    }
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }

@@ -36,7 +36,8 @@ protected:
                                        LocalNotificationCenter::keyReleasedViaMIDI(),
                                        LocalNotificationCenter::modWheelViaMIDI(),
                                        LocalNotificationCenter::pitchBendViaMIDI(),
-                                       LocalNotificationCenter::presetLoaded()};
+                                       LocalNotificationCenter::presetLoaded(),
+                                       LocalNotificationCenter::allNotesOffViaMIDI()};
         for (BaseParameter p : BaseParameter::allCases()) names.push_back(p.identifier());
         auto& center = LocalNotificationCenter::shared()->center();
         for (const auto& name : names)

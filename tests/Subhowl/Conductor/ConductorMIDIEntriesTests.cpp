@@ -2,7 +2,9 @@
 
 #include "MIDITestBackend.h"
 #include "RenderThreadScope.h"
+#include "SXMIDIControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -303,6 +305,126 @@ TEST_F(ConductorMIDIEntriesTest, SetupChangesOpenEachNewSourceOnce) {
 
     for (MIDIUniqueID uid : {7101, 7102, 7103, 7104}) conductor->midi()->closeInput(uid);
     (void)keys, (void)padsA, (void)padsB;
+    backend->uninstall();
+}
+
+
+TEST_F(ConductorMIDIEntriesTest, APanicEndsEveryNoteAndForgetsTheHeldKeys) {
+    // All Notes Off releases, All Sound Off cuts at once; either way the hold switch does not keep the notes, and a
+    // key let go later falls back to none of the keys held before (note 24 would sound at 32.7 Hz).
+    set(P::release, 0.2f);  // about a second of release, told apart from a cut
+    startRendering();
+    const double oneCall = double(kCallFrames) / SXSettings::sampleRate();
+    for (uint8_t panic : {uint8_t(SXMIDIControl::allNotesOff), uint8_t(SXMIDIControl::allSoundsOff)}) {
+        SCOPED_TRACE(int(panic));
+        conductor->setHoldMode(true);
+        noteOn(24, 100);
+        noteOn(36, 100);
+        EXPECT_GT(level(0.3), kAudible);
+        clearPosted();
+        controller(panic, 0);
+        // The samplers stop at the next cycle, and the little the effect chain still holds of the cut dies away
+        // within milliseconds; a release sounds on for a second.
+        const auto next = render(oneCall);
+        const double fromSixMilliseconds = SignalAnalysis::rms(SignalAnalysis::slice(next, 256, next.size() - 256));
+        if (panic == SXMIDIControl::allSoundsOff) {
+            EXPECT_LT(fromSixMilliseconds, kAudible);
+            EXPECT_LT(level(oneCall), kAudible / 10);
+        } else {
+            EXPECT_GT(fromSixMilliseconds, kAudible);
+        }
+        EXPECT_LT(tailLevel(3), kAudible / 10);
+        EXPECT_EQ(postedOf(LocalNotificationCenter::allNotesOffViaMIDI()).size(), 1u);
+
+        conductor->setHoldMode(false);
+        noteOn(40, 100);
+        EXPECT_GT(level(0.3), kAudible);
+        noteOff(40);
+        EXPECT_LT(tailLevel(3), kAudible / 10);
+    }
+}
+
+TEST_F(ConductorMIDIEntriesTest, AControllerSweepingTheVolumeGlidesWithoutAStep) {
+    constexpr uint8_t kVolumeController = 7;
+    constexpr int kStride = 16;  // controller values between two messages
+    conductor->volumeMasterControl()->setMidiControllers({kVolumeController});
+    controller(kVolumeController, 127);
+    startRendering();
+    noteOn(36, 127);
+    const auto held = render(0.5);
+    float peak = 0;
+    for (std::size_t i = held.size() / 2; i < held.size(); ++i) peak = std::max(peak, std::abs(held[i]));
+    ASSERT_GT(peak, 0.05f);
+
+    // From one sample to the next the held 65.4 Hz sine moves at most by its slope; a volume change may add what
+    // the framework's ramp allows a sample, no more.
+    const double rate = SXSettings::sampleRate();
+    const double rampFrames = std::max(1.0, std::round(SXSettings::rampDuration() * rate));
+    const double bound = 1.25 * peak * (2 * M_PI * 65.40639 / rate + (kStride / 127.0) / rampFrames);
+    std::vector<float> swept{held.back()};
+    auto sweepTo = [&](int value) {
+        controller(kVolumeController, uint8_t(value));
+        const auto call = render(double(kCallFrames) / rate);
+        swept.insert(swept.end(), call.begin(), call.end());
+    };
+    for (int value = 127 - kStride; value >= 0; value -= kStride) sweepTo(value);
+    for (int value = kStride; value <= 127; value += kStride) sweepTo(value);
+    double largest = 0;
+    for (std::size_t i = 1; i < swept.size(); ++i) largest = std::max(largest, double(std::abs(swept[i] - swept[i - 1])));
+    EXPECT_LT(largest, bound);
+    EXPECT_LT(SignalAnalysis::rms(SignalAnalysis::slice(swept, 8 * kCallFrames, kCallFrames)),
+              0.5 * SignalAnalysis::rms(SignalAnalysis::slice(held, held.size() - kCallFrames, kCallFrames)))
+        << "the sweep turned the volume down";
+    noteOff(36);
+}
+
+TEST_F(ConductorMIDIEntriesTest, ASourceThatComesBackIsHeardAgainAndItsTickOpensAndClosesIt) {
+    auto backend = MIDITestBackend::install();
+    const auto& hub = conductor->midi();
+    hub->addListener(conductor);
+    auto heard = [&](MIDIEndpointRef source) {
+        clearPosted();
+        backend->inject(source, {{1, {0x90, 36, 100}}});
+        MIDITestBackend::waitUntilDelivered();
+        conductor->receivedMIDINoteOff(36, 0, 0, std::nullopt, 0);
+        return postedOf(LocalNotificationCenter::keyPressedViaMIDI()).size() == 1;
+    };
+    auto comeBack = [&](MIDIEndpointRef& source) {
+        backend->remove(source);
+        conductor->receivedMIDISetupChange();
+        source = backend->addSource("Returning Keys", 7301);
+        conductor->receivedMIDISetupChange();
+    };
+    MIDIEndpointRef keys = backend->addSource("Returning Keys", 7301);
+    conductor->receivedMIDISetupChange();
+    const auto inputs = conductor->midiInputs();
+    const auto input = *std::find_if(inputs.begin(), inputs.end(), [](const auto& i) { return i->name() == "Returning Keys"; });
+    EXPECT_TRUE(heard(keys));
+
+    // Gone, it is listed as gone with its tick kept; back under its name, it is the same entry and heard again.
+    backend->remove(keys);
+    conductor->receivedMIDISetupChange();
+    EXPECT_FALSE(input->isPresent());
+    EXPECT_TRUE(input->isOpen());
+    keys = backend->addSource("Returning Keys", 7301);
+    conductor->receivedMIDISetupChange();
+    EXPECT_TRUE(input->isPresent());
+    EXPECT_EQ(conductor->midiInputs().size(), inputs.size());
+    EXPECT_TRUE(heard(keys));
+
+    // Unticked it is not listened to, coming back or not; ticked again it is.
+    conductor->setMIDIInputOpen(input, false);
+    EXPECT_FALSE(heard(keys));
+    comeBack(keys);
+    EXPECT_FALSE(heard(keys));
+    conductor->setMIDIInputOpen(input, true);
+    EXPECT_TRUE(heard(keys));
+    comeBack(keys);
+    EXPECT_TRUE(heard(keys));
+    EXPECT_EQ(hub->inputPorts().count(7301), 1u);
+
+    hub->removeListener(conductor);
+    hub->closeInput(7301);
     backend->uninstall();
 }
 

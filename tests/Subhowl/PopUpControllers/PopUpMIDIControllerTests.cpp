@@ -1,6 +1,8 @@
 // The MIDI settings pop-over as the plug-in runs it, opened from the main container with a real conductor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ChannelStepper.h"
 #include "FilePersistence.h"
 #include "MIDICell.h"
@@ -187,39 +189,63 @@ TEST_F(PopUpMIDIControllerTests, DontSleepInThePlugInOnlyShowsItsNotice) {
     EXPECT_FALSE(outlet(popUp->outlets().sleepToggle)->isOn());
 }
 
-TEST_F(PopUpMIDIControllerTests, TheSourcesAreTheConductorsInputsAndATapFlipsOnlyTheirMark) {
+TEST_F(PopUpMIDIControllerTests, TheSourcesAreTheConductorsInputsATapClosesOrOpensOneAndAGoneOneIsNotTicked) {
     backend = MIDITestBackend::install();
     launchWithConductor();
     backend->addSource("Popover Keys", 7201);
-    backend->addSource("Popover Pads", 7202);
+    const MIDIEndpointRef pads = backend->addSource("Popover Pads", 7202);
     conductor->receivedMIDISetupChange();
     auto popUp = openSettings();
     ASSERT_NE(popUp, nullptr);
     auto table = outlet(popUp->outlets().inputTable);
     table->layoutIfNeeded();
     ASSERT_EQ(table->numberOfRows(0), int(conductor->midiInputs().size()));
+    auto cellAt = [&](int row) {
+        table->layoutIfNeeded();
+        return std::dynamic_pointer_cast<MIDICell>(table->cellForRow(IndexPath(row, 0)));
+    };
     std::vector<std::string> names;
     for (int row = 0; row < table->numberOfRows(0); ++row) {
-        auto cell = std::dynamic_pointer_cast<MIDICell>(table->cellForRow(IndexPath(row, 0)));
+        auto cell = cellAt(row);
         ASSERT_NE(cell, nullptr);
         names.push_back(cell->cellLabel()->text());
         EXPECT_EQ(cell->accessoryType(), UITableViewCell::AccessoryType::checkmark);
         EXPECT_EQ(cell->cellLabel()->textColor(), UIColor::white(MIDICell::labelGrey, 1));
     }
-    EXPECT_NE(std::find(names.begin(), names.end(), "Popover Keys"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), "Popover Pads"), names.end());
+    const auto row = [&](const std::string& name) {
+        return int(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    ASSERT_LT(row("Popover Keys"), int(names.size()));
+    ASSERT_LT(row("Popover Pads"), int(names.size()));
+    const auto keys = conductor->midiInputs()[std::size_t(row("Popover Keys"))];
 
-    // The MIDI port stays open: the mark is the record's flag only.
-    const auto ports = conductor->midi()->inputPorts().size();
-    tapAt(*table, {100, 22});
-    EXPECT_FALSE(conductor->midiInputs().front()->isOpen());
-    table->layoutIfNeeded();
-    auto first = table->cellForRow(IndexPath(0, 0));
-    EXPECT_EQ(first->accessoryType(), UITableViewCell::AccessoryType::none);
+    // A tap unticks the source and closes its input; another ticks it and opens it again.
+    const CGFloat rowHeight = 44;
+    auto tapRow = [&](int index) { tapAt(*table, {100, rowHeight * (index + 0.5)}); };
+    tapRow(row("Popover Keys"));
+    EXPECT_FALSE(keys->isOpen());
+    EXPECT_EQ(cellAt(row("Popover Keys"))->accessoryType(), UITableViewCell::AccessoryType::none);
+    EXPECT_EQ(conductor->midi()->inputPorts().count(7201), 0u);
     EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
-    EXPECT_EQ(first->backgroundColor(), UIColor(0, 0, 0, 0));
-    EXPECT_EQ(conductor->midi()->inputPorts().size(), ports);
+    EXPECT_EQ(cellAt(row("Popover Keys"))->backgroundColor(), UIColor(0, 0, 0, 0));
     picture("midi_settings_sources");
+    tapRow(row("Popover Keys"));
+    EXPECT_TRUE(keys->isOpen());
+    EXPECT_EQ(conductor->midi()->inputPorts().count(7201), 1u);
+
+    // A source that went shows faded and unticked, and a tap on it changes nothing.
+    backend->remove(pads);
+    conductor->receivedMIDISetupChange();
+    closePresented();
+    popUp = openSettings();
+    ASSERT_NE(popUp, nullptr);
+    table = outlet(popUp->outlets().inputTable);
+    auto gone = cellAt(row("Popover Pads"));
+    EXPECT_EQ(gone->accessoryType(), UITableViewCell::AccessoryType::none);
+    EXPECT_EQ(gone->cellLabel()->alpha(), MIDICell::goneAlpha);
+    tapRow(row("Popover Pads"));
+    EXPECT_TRUE(conductor->midiInputs()[std::size_t(row("Popover Pads"))]->isOpen());
+    conductor->midi()->closeInput(7201);
 }
 
 TEST_F(PopUpMIDIControllerTests, TheTipsButtonOpensTheTips) {

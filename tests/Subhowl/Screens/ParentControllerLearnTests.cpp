@@ -64,6 +64,26 @@ TEST_F(ParentControllerLearnTests, ATouchedKnobTakesTheNextControllerAndTheSetti
     EXPECT_EQ(saved, nlohmann::json::array({74}));
 }
 
+TEST_F(ParentControllerLearnTests, ChannelModeMessagesAreNotLearnedAndTheKnobKeepsWaiting) {
+    launchWithConductor();
+    container->showChildView(ChildView::moreView);
+    const Controllers before = bound(P::cutoff);
+    learn(true);
+    touch(cutoff());
+    auto& center = *LocalNotificationCenter::shared();
+    for (std::uint8_t mode : {120, 121, 123, 127}) {
+        SCOPED_TRACE(int(mode));
+        controllerFromMIDI(mode);
+        center.postMIDIController(conductor->notificationObject(), 0, mode, 0);
+        drain();
+        EXPECT_EQ(bound(P::cutoff), before);
+        EXPECT_TRUE(cutoff()->isActive());
+    }
+    controllerFromMIDI(119);
+    EXPECT_EQ(bound(P::cutoff), Controllers{119});
+    learn(false);
+}
+
 TEST_F(ParentControllerLearnTests, LearningScripts) {
     launchWithConductor();
     learn(true);

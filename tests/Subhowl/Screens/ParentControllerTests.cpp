@@ -179,6 +179,13 @@ TEST_F(ParentControllerTests, NotificationsOfTheOwnInstrumentShowAndOthersAreIgn
          [&] { return keyboard->onKeys().count(60) == 1 && delegate->log.empty(); }},
         {"key 60 released", [&](const void* o) { center->postKeyReleasedViaMIDI(o, 60); },
          [&] { return keyboard->onKeys().empty() && delegate->log.empty(); }},
+        {"all notes off (a panic)",
+         [&](const void* o) {
+             keyboard->pressAdded(62, 127, false);
+             keyboard->pressAdded(65, 127, false);
+             center->postAllNotesOffViaMIDI(o);
+         },
+         [&] { return keyboard->onKeys().empty() && delegate->log.empty(); }},
         {"mod wheel 127", [&](const void* o) { center->postModWheelViaMIDI(o, 127); },
          [&] { return pad->verticalValue() == 1 && markerY(pad) == adjust; }},
         {"mod wheel 0", [&](const void* o) { center->postModWheelViaMIDI(o, 0); },

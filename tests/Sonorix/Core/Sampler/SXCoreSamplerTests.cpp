@@ -231,6 +231,32 @@ TEST(SXCoreSampler, StopAllVoicesSilencesAndIgnoresNotesUntilRestarted) {
     EXPECT_EQ(f.soundingVoices(), 1);
 }
 
+TEST(SXCoreSampler, EndAllNotesForgetsTheHeldKeysAndThePedalAndLetsLaterNotesPlay) {
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate);
+        CoreFixture f;
+        f.core.setMonophonic(true);
+        f.core.setADSRReleaseDurationSeconds(0.5f);
+        f.core.sustainPedal(true);
+        f.core.playNote(60, 127);
+        f.core.playNote(64, 127);
+        f.chunks(4);
+        f.core.endAllNotes(immediate);
+        if (immediate) {
+            EXPECT_EQ(f.voice(0).noteNumber, -1);
+        } else {
+            EXPECT_EQ(f.voice(0).noteNumber, 64);
+            EXPECT_TRUE(f.voice(0).isReleasing());
+        }
+        // A note after it plays; letting it go releases it rather than going back to 60, and the pedal is up.
+        f.core.playNote(67, 127);
+        EXPECT_EQ(f.voice(0).noteNumber, 67);
+        f.core.stopNote(67, false);
+        EXPECT_EQ(f.voice(0).noteNumber, 67);
+        EXPECT_TRUE(f.voice(0).isReleasing());
+    }
+}
+
 // MARK: rendered sound
 
 TEST(SXCoreSamplerSound, AnUnheardSamplerFollowsItsNotesAsOneHeardAllAlong) {

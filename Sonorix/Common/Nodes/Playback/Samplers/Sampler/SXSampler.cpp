@@ -283,3 +283,6 @@ void SXSampler::silence(uint8_t noteNumber) {
 void SXSampler::sustainPedal(bool pedalDown) {
     if (internalAU_) doSXSamplerSustainPedal(kernel(), pedalDown);
 }
+void SXSampler::endAllNotes(bool immediate) {
+    if (internalAU_) doSXSamplerEndAllNotes(kernel(), immediate);
+}

@@ -115,6 +115,9 @@ public:
     // Cuts the note off; stop lets it release.
     virtual void silence(uint8_t noteNumber);
     virtual void sustainPedal(bool pedalDown);
+    // A panic: every note ends (released, or cut off when immediate), held keys and the pedal are forgotten, and
+    // later notes play. Safe on the render thread.
+    virtual void endAllNotes(bool immediate);
 
     using SXPolyphonicNode::play;
     // The channel is not used.
