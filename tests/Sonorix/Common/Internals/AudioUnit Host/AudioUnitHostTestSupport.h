@@ -6,6 +6,7 @@
 #include "AVAudioUnitComponent.h"
 #include "AUAudioUnitBus.h"
 #include "DispatchQueue.h"
+#include "LV2TestFolder.h"
 #include "SXAudioUnitManager.h"
 #include "TestAudioUnits.h"
 #include "Thread.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace AudioUnitHostTest {
+
+// The registry lists the LV2 plug-ins installed on the machine: the host's tests see only those a test puts in a
+// folder of its own (LV2TestFolder), so what a machine has installed never changes a list they read.
+inline ::testing::Environment* const emptyLV2Folder = ::testing::AddGlobalTestEnvironment(new LV2EmptyFolderEnvironment);
 
 constexpr OSType manufacturer = fourCharCode("Hsts");
 
