@@ -72,6 +72,18 @@ inline void registerComponents() {
 
 inline bool waitOnMain(const std::function<bool()>& done) { return DispatchQueue::main().runUntil(done, 10.0); }
 
+// Inserts and waits on the main queue until the slot holds a unit other than the one it had.
+inline std::shared_ptr<AVAudioUnit> insertAndWait(SXAudioUnitManager& manager, const std::string& name, int index) {
+    auto before = manager.effectsChain().at(std::size_t(index));
+    manager.insertAudioUnit(name, index);
+    std::shared_ptr<AVAudioUnit> now;
+    EXPECT_TRUE(waitOnMain([&] {
+        now = manager.effectsChain().at(std::size_t(index));
+        return now && now != before;
+    })) << name;
+    return now;
+}
+
 class RecordingDelegate : public SXAudioUnitManagerDelegate {
 public:
     struct Event {

@@ -84,16 +84,6 @@ protected:
             if (!c->uri().empty()) only.push_back(c);
         return only;
     }
-    std::shared_ptr<AVAudioUnit> insert(const std::string& name, int index) {
-        auto before = manager->effectsChain().at(std::size_t(index));
-        manager->insertAudioUnit(name, index);
-        std::shared_ptr<AVAudioUnit> now;
-        EXPECT_TRUE(waitOnMain([&] {
-            now = manager->effectsChain().at(std::size_t(index));
-            return now && now != before;
-        })) << name;
-        return now;
-    }
 
     LV2TestFolder folder;
     std::shared_ptr<SXAudioUnitManager> manager;
@@ -134,16 +124,17 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstalledEffectInTheChainShapesTheT
     folder.link("eg-amp.lv2");
     ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kRate);
     OfflineChainRig rig;
-    auto tone = rig.source(0.5f, 1000);
-    rig.play(SXMixer::make());
+    const double dry = 0.5;
+    auto tone = rig.source(float(dry), 1000);
+    auto output = SXMixer::make();
     request(&SXAudioUnitManager::requestEffects);
-    manager->connectEffects(tone, SXManager::output());
-    const double dry = SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kRate);
-    ASSERT_NEAR(dry, 0.5, 0.02);
-
-    auto amp = insert("Simple Amplifier", 0);
+    manager->connectEffects(tone, output);
+    // Inserted before the engine runs: the chain's stereo format replaces the plug-in's mono one, which a running
+    // offline engine would wait a render cycle for.
+    auto amp = insertAndWait(*manager, "Simple Amplifier", 0);
     ASSERT_TRUE(amp);
     EXPECT_TRUE(logged("Simple Amplifier is a Mono effect. Please select a stereo version of it."));
+    rig.play(output);
     auto gain = amp->auAudioUnit()->parameterTree()->parameterWithAddress(0);
     ASSERT_TRUE(gain);
     EXPECT_EQ(gain->displayName(), "Gain");
@@ -184,18 +175,20 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleCopiedIntoTheFolderIsAnnounced
     manager->setDelegate(delegate);
     auto before = installed(request(&SXAudioUnitManager::requestEffects));
     ASSERT_EQ(before.size(), 1u);
+    // (A first listing registers the built-in units, which is news of its own.)
+    const int changes = delegate->count("changed");
 
     folder.copy("mda.lv2");  // dozens of files: one burst
-    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes; }));
     std::this_thread::sleep_for(3 * LV2FolderWatcher::kQuietTime);
-    EXPECT_EQ(delegate->count("changed"), 1);
+    EXPECT_EQ(delegate->count("changed"), changes + 1);
     EXPECT_TRUE(logged("* Audio Units available changed *"));
     auto after = installed(request(&SXAudioUnitManager::requestEffects));
     EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](auto& c) { return c->name() == "MDA Delay"; }));
 
     // Taken away: announced, and gone from the next list.
     std::filesystem::remove_all(std::filesystem::path(folder.path()) / "mda.lv2");
-    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > 1; }));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes + 1; }));
     EXPECT_EQ(installed(request(&SXAudioUnitManager::requestEffects)).size(), 1u);
 }
 
