@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -112,12 +113,16 @@ TEST(LV2AudioUnitRealtime, TheSamplerLoadsASampleThroughItsWorkerThreadWhileTheR
         unit->setFullState(state);
         restored = true;
     });
-    // The render thread goes on rendering while the state is restored and the worker loads the tone.
-    for (int cycle = 0; cycle < 4000 && !tonePlays; ++cycle) {
-        if (!restored)
+    // The render thread goes on rendering while the state is restored and while the worker loads the tone,
+    // paced a little: the work runs on a thread of its own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!tonePlays && std::chrono::steady_clock::now() < deadline) {
+        if (!restored) {
             countedRender(render);
-        else
-            tonePlays = playAndListen() > 0.4;
+            continue;
+        }
+        tonePlays = playAndListen() > 0.4;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     control.join();
     EXPECT_TRUE(tonePlays);
