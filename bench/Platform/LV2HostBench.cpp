@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lilv/lilv.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
