@@ -23,6 +23,15 @@ AVAudioUnitComponent::AVAudioUnitComponent(const AudioComponentDescription& desc
     }
 }
 
+AVAudioUnitComponent::AVAudioUnitComponent(const AudioComponentDescription& description, std::string name,
+                                           std::string manufacturerName, uint32_t version, std::string uri)
+    : description_(description),
+      name_(std::move(name)),
+      manufacturerName_(std::move(manufacturerName)),
+      typeName_(typeNameOf(description.componentType)),
+      version_(version),
+      uri_(std::move(uri)) {}
+
 std::string AVAudioUnitComponent::typeNameOf(OSType componentType) {
     switch (componentType) {
         case kAudioUnitType_Output: return AVAudioUnitTypeOutput;

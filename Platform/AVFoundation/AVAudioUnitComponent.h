@@ -23,6 +23,9 @@ public:
     // `registeredName` as the unit registered it: "Maker: Name" gives the name "Name" and the maker "Maker".
     AVAudioUnitComponent(const AudioComponentDescription& description, const std::string& registeredName,
                          uint32_t version);
+    // An installed plug-in: its name and maker as it gives them, and its URI.
+    AVAudioUnitComponent(const AudioComponentDescription& description, std::string name, std::string manufacturerName,
+                         uint32_t version, std::string uri);
 
     const std::string& name() const { return name_; }
     const std::string& manufacturerName() const { return manufacturerName_; }
@@ -31,6 +34,8 @@ public:
     const std::string& typeName() const { return typeName_; }
     const AudioComponentDescription& audioComponentDescription() const { return description_; }
     uint32_t version() const { return version_; }
+    // The URI of the installed plug-in behind the component; empty for the program's own.
+    const std::string& uri() const { return uri_; }
 
     static std::string typeNameOf(OSType componentType);
 
@@ -38,4 +43,5 @@ private:
     AudioComponentDescription description_;
     std::string name_, manufacturerName_, typeName_;
     uint32_t version_;
+    std::string uri_;
 };

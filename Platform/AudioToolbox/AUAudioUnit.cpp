@@ -71,7 +71,11 @@ AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, 
         componentName_ = entry->name;
         version_ = entry->version;
         auto colon = entry->name.find(": ");
-        if (colon == std::string::npos) {
+        if (entry->manufacturerName) {
+            manufacturerName_ = entry->manufacturerName;
+            audioUnitName_ = entry->name;
+            componentName_ = *entry->manufacturerName + ": " + entry->name;
+        } else if (colon == std::string::npos) {
             audioUnitName_ = entry->name;
         } else {
             manufacturerName_ = entry->name.substr(0, colon);
@@ -86,7 +90,7 @@ AUAudioUnit::~AUAudioUnit() = default;
 
 void AUAudioUnit::registerSubclass(Factory factory, const AudioComponentDescription& description,
                                    const std::string& name, uint32_t version) {
-    AudioComponentRegistry::shared().add({description, std::move(factory), name, version});
+    AudioComponentRegistry::shared().add({description, std::move(factory), name, version, std::nullopt, {}});
 }
 
 bool AUAudioUnit::isRegistered(const AudioComponentDescription& description) {

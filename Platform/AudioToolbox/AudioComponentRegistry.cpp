@@ -48,15 +48,35 @@ void AudioComponentRegistry::add(Entry entry) {
 
 std::optional<AudioComponentRegistry::Entry> AudioComponentRegistry::find(
     const AudioComponentDescription& description) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& e : entries_)
-        if (e.description.sameComponent(description)) return e;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : entries_)
+            if (e.description.sameComponent(description)) return e;
+    }
+    // Outside the lock: the source takes its own.
+    if (auto source = installed()) return source->find(description);
     return std::nullopt;
 }
 
 std::vector<AudioComponentRegistry::Entry> AudioComponentRegistry::entries() const {
+    std::vector<Entry> list;
+    {
+        std::lock_guard lock(mutex_);
+        list = entries_;
+    }
+    if (auto source = installed())
+        for (auto& e : source->entries()) list.push_back(std::move(e));
+    return list;
+}
+
+void AudioComponentRegistry::setInstalledComponents(std::shared_ptr<InstalledComponents> source) {
     std::lock_guard lock(mutex_);
-    return entries_;
+    installed_ = std::move(source);
+}
+
+std::shared_ptr<AudioComponentRegistry::InstalledComponents> AudioComponentRegistry::installed() const {
+    std::lock_guard lock(mutex_);
+    return installed_;
 }
 
 void AudioComponentRegistry::postInstanceInvalidation(const std::shared_ptr<AUAudioUnit>& unit) {

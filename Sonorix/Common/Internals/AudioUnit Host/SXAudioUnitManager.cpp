@@ -1,5 +1,6 @@
 #include "SXAudioUnitManager.h"
 
+#include "AVAudioUnitComponentManager.h"
 #include "AudioComponentRegistry.h"
 #include "NotificationCenter.h"
 #include "SXLog.h"
@@ -143,12 +144,22 @@ void SXAudioUnitManager::beginObservingComponents() {
                        [this](const ::Notification& n) { componentRegistrationObservor(n); });
     center.addObserver(this, kAudioComponentInstanceInvalidationNotification, nullptr,
                        [this](const ::Notification& n) { componentInstanceObservor(n); });
+    // Installed plug-ins coming and going are announced only while someone watches their folders.
+    auto watch = AVAudioUnitComponentManager::shared().watchInstalledComponents();
+    std::lock_guard lock(watchMutex_);
+    installedComponentsWatch_ = std::move(watch);
 }
 
 void SXAudioUnitManager::endObservingComponents() {
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this, kAudioComponentRegistrationsChangedNotification);
     center.removeObserver(this, kAudioComponentInstanceInvalidationNotification);
+    std::shared_ptr<void> watch;
+    {
+        std::lock_guard lock(watchMutex_);
+        watch = std::move(installedComponentsWatch_);
+    }
+    // Released outside the lock: the last watch ends the watcher's thread.
 }
 
 void SXAudioUnitManager::componentRegistrationObservor(const ::Notification&) {

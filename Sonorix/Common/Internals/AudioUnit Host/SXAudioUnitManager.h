@@ -162,4 +162,8 @@ private:
     ComponentList availableMIDIProcessors_;
 
     Chain effectsChain_;
+
+    // Held while the components are observed: the installed plug-ins' folders are watched meanwhile.
+    std::mutex watchMutex_;
+    std::shared_ptr<void> installedComponentsWatch_;
 };

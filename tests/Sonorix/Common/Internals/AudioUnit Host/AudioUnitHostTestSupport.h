@@ -6,6 +6,7 @@
 #include "AVAudioUnitComponent.h"
 #include "AUAudioUnitBus.h"
 #include "DispatchQueue.h"
+#include "LV2TestFolder.h"
 #include "SXAudioUnitManager.h"
 #include "TestAudioUnits.h"
 #include "Thread.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace AudioUnitHostTest {
+
+// The registry lists the LV2 plug-ins installed on the machine: the host's tests see only those a test puts in a
+// folder of its own (LV2TestFolder), so what a machine has installed never changes a list they read.
+inline ::testing::Environment* const emptyLV2Folder = ::testing::AddGlobalTestEnvironment(new LV2EmptyFolderEnvironment);
 
 constexpr OSType manufacturer = fourCharCode("Hsts");
 
@@ -66,6 +71,18 @@ inline void registerComponents() {
 }
 
 inline bool waitOnMain(const std::function<bool()>& done) { return DispatchQueue::main().runUntil(done, 10.0); }
+
+// Inserts and waits on the main queue until the slot holds a unit other than the one it had.
+inline std::shared_ptr<AVAudioUnit> insertAndWait(SXAudioUnitManager& manager, const std::string& name, int index) {
+    auto before = manager.effectsChain().at(std::size_t(index));
+    manager.insertAudioUnit(name, index);
+    std::shared_ptr<AVAudioUnit> now;
+    EXPECT_TRUE(waitOnMain([&] {
+        now = manager.effectsChain().at(std::size_t(index));
+        return now && now != before;
+    })) << name;
+    return now;
+}
 
 class RecordingDelegate : public SXAudioUnitManagerDelegate {
 public:

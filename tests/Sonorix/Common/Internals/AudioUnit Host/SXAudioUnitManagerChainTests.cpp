@@ -40,16 +40,8 @@ protected:
         manager->connectEffects(source, destination);
         requestEffects();
     }
-    // Inserts and waits until the slot holds a unit other than the one it had.
     std::shared_ptr<AVAudioUnit> insert(const std::string& name, int index) {
-        auto before = manager->effectsChain().at(std::size_t(index));
-        manager->insertAudioUnit(name, index);
-        std::shared_ptr<AVAudioUnit> now;
-        EXPECT_TRUE(waitOnMain([&] {
-            now = manager->effectsChain().at(std::size_t(index));
-            return now && now != before;
-        })) << name;
-        return now;
+        return insertAndWait(*manager, name, index);
     }
     // The node feeding the node's input bus 0, and the format of that connection.
     std::shared_ptr<AVAudioNode> feeding(const std::shared_ptr<AVAudioNode>& node) const {

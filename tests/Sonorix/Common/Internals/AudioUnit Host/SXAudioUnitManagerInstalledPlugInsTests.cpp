@@ -1,0 +1,262 @@
+// The host on the machine's LV2 plug-ins (the fixture bundles of lv2-examples and mda-lv2, in a folder of the
+// test's own): listed by the three requests, inserted into the chain, made by name and played through the engine,
+// announced when a bundle arrives, refused when they need what the host does not offer.
+#include "AudioUnitHostTestSupport.h"
+#include "LV2FolderWatcher.h"
+#include "OfflineChainRig.h"
+#include "RealtimeRenderLoop.h"
+#include "SXMixer.h"
+#include "SignalAnalysis.h"
+#include "SonorixEngineFixture.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace AudioUnitHostTest;
+
+constexpr double kRate = 44100;
+
+// "<type name> | <name> | <maker> | <codes> | <version> | <URI>", as the lists' helper program prints them.
+std::string lineOf(const AVAudioUnitComponent& c) {
+    auto code = [](OSType v) {
+        std::string s(4, ' ');
+        for (int i = 0; i < 4; ++i) s[std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xff);
+        return s;
+    };
+    const auto& d = c.audioComponentDescription();
+    char version[16];
+    std::snprintf(version, sizeof version, "%x", c.version());
+    return c.typeName() + " | " + c.name() + " | " + c.manufacturerName() + " | " + code(d.componentType) + " " +
+           code(d.componentSubType) + " " + code(d.componentManufacturer) + " | " + version + " | " + c.uri();
+}
+
+// The installed components another process lists, by the helper program beside this test's.
+std::set<std::string> listedByAnotherProcess() {
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string helper = std::filesystem::path(std::string(self, std::size_t(std::max<ssize_t>(length, 0))))
+                                   .parent_path() / "list_audio_units";
+    std::set<std::string> lines;
+    FILE* pipe = popen(("'" + helper + "' --installed").c_str(), "r");
+    if (!pipe) return lines;
+    std::array<char, 1024> line{};
+    while (std::fgets(line.data(), int(line.size()), pipe)) {
+        std::string text(line.data());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.insert(text);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << helper;
+    return lines;
+}
+
+class SXAudioUnitManagerInstalledPlugIns : public SonorixEngineFixture {
+protected:
+    void SetUp() override {
+        SonorixEngineFixture::SetUp();
+        manager = SXAudioUnitManager::make();
+    }
+    void TearDown() override {
+        manager->dispose();
+        manager.reset();
+        SonorixEngineFixture::TearDown();
+    }
+
+    SXAudioUnitManager::ComponentList request(void (SXAudioUnitManager::*run)(SXAudioUnitManager::ComponentsHandler)) {
+        SXAudioUnitManager::ComponentList list;
+        bool done = false;
+        ((*manager).*run)([&](auto components) {
+            list = std::move(components);
+            done = true;
+        });
+        EXPECT_TRUE(waitOnMain([&] { return done; }));
+        return list;
+    }
+    static SXAudioUnitManager::ComponentList installed(const SXAudioUnitManager::ComponentList& list) {
+        SXAudioUnitManager::ComponentList only;
+        for (auto& c : list)
+            if (!c->uri().empty()) only.push_back(c);
+        return only;
+    }
+
+    LV2TestFolder folder;
+    std::shared_ptr<SXAudioUnitManager> manager;
+};
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, TheThreeRequestsListThemSortedByNameWithStableDescriptions) {
+    for (const char* bundle : {"eg-amp.lv2", "eg-fifths.lv2", "eg-sampler.lv2", "mda.lv2"}) folder.link(bundle);
+    auto effects = installed(request(&SXAudioUnitManager::requestEffects));
+    auto instruments = installed(request(&SXAudioUnitManager::requestInstruments));
+    auto processors = installed(request(&SXAudioUnitManager::requestMIDIProcessors));
+
+    auto has = [](const SXAudioUnitManager::ComponentList& list, const std::string& name, const std::string& maker) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](auto& c) { return c->name() == name && c->manufacturerName() == maker; });
+    };
+    EXPECT_TRUE(has(effects, "Simple Amplifier", "lv2plug.in"));
+    EXPECT_TRUE(has(effects, "MDA Delay", "MDA LV2"));
+    EXPECT_TRUE(has(effects, "MDA Overdrive", "MDA LV2"));
+    EXPECT_TRUE(has(instruments, "MDA ePiano", "MDA LV2"));
+    EXPECT_TRUE(has(instruments, "MDA JX10", "MDA LV2"));
+    EXPECT_TRUE(has(instruments, "Exampler", "lv2plug.in"));
+    ASSERT_EQ(processors.size(), 1u);
+    EXPECT_EQ(processors[0]->name(), "Example Fifths");
+    EXPECT_EQ(processors[0]->typeName(), AVAudioUnitTypeMIDIProcessor);
+    for (const auto* list : {&effects, &instruments})
+        EXPECT_TRUE(std::is_sorted(list->begin(), list->end(), [](auto& a, auto& b) { return a->name() < b->name(); }));
+    for (auto& c : effects) EXPECT_EQ(c->typeName(), AVAudioUnitTypeEffect) << c->name();
+    for (auto& c : instruments) EXPECT_EQ(c->typeName(), AVAudioUnitTypeMusicDevice) << c->name();
+
+    // Another process, reading the same folders, describes every one of them alike.
+    std::set<std::string> ours;
+    for (const auto* list : {&effects, &instruments, &processors})
+        for (auto& c : *list) ours.insert(lineOf(*c));
+    EXPECT_EQ(listedByAnotherProcess(), ours);
+}
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstalledEffectInTheChainShapesTheToneAsItsGainParameterSays) {
+    folder.link("eg-amp.lv2");
+    ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kRate);
+    OfflineChainRig rig;
+    const double dry = 0.5;
+    auto tone = rig.source(float(dry), 1000);
+    auto output = SXMixer::make();
+    request(&SXAudioUnitManager::requestEffects);
+    manager->connectEffects(tone, output);
+    // Inserted before the engine runs: the chain's stereo format replaces the plug-in's mono one, which a running
+    // offline engine would wait a render cycle for.
+    auto amp = insertAndWait(*manager, "Simple Amplifier", 0);
+    ASSERT_TRUE(amp);
+    EXPECT_TRUE(logged("Simple Amplifier is a Mono effect. Please select a stereo version of it."));
+    rig.play(output);
+    auto gain = amp->auAudioUnit()->parameterTree()->parameterWithAddress(0);
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(gain->displayName(), "Gain");
+    rig.render(1024);
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kRate), dry, 0.01) << "0 dB";
+    gain->setValue(-12.0f);
+    rig.render(1024);
+    const double quieter = SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kRate);
+    EXPECT_NEAR(SignalAnalysis::decibels(quieter / dry), -12.0, 0.2);
+}
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstrumentMadeByNamePlaysAMIDINoteThroughTheEngineAtItsPitch) {
+    folder.link("mda.lv2");
+    OfflineChainRig rig;
+    request(&SXAudioUnitManager::requestInstruments);
+    std::atomic<bool> done{false};
+    std::shared_ptr<AVAudioUnitMIDIInstrument> piano;
+    manager->createInstrument("MDA ePiano", [&](auto unit) {
+        piano = unit;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    ASSERT_TRUE(piano);
+    auto node = std::make_shared<SXNode>(piano, true);
+    rig.play(node);
+    EXPECT_TRUE(SignalAnalysis::isSilent(rig.render(4096)));
+    piano->startNote(69, 100, 0);
+    auto played = rig.render(16384);
+    EXPECT_GT(SignalAnalysis::rms(played), 0.01);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(played, kRate, 100, 2000), 440.0, 440.0 * 0.01);
+    piano->startNote(81, 100, 0);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), kRate, 700, 2000), 880.0, 880.0 * 0.01);
+}
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleCopiedIntoTheFolderIsAnnouncedOnceAndListedByTheNextRequest) {
+    folder.link("eg-amp.lv2");
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    auto before = installed(request(&SXAudioUnitManager::requestEffects));
+    ASSERT_EQ(before.size(), 1u);
+    // (A first listing registers the built-in units, which is news of its own.)
+    const int changes = delegate->count("changed");
+
+    folder.copy("mda.lv2");  // dozens of files: one burst
+    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes; }));
+    std::this_thread::sleep_for(3 * LV2FolderWatcher::kQuietTime);
+    EXPECT_EQ(delegate->count("changed"), changes + 1);
+    EXPECT_TRUE(logged("* Audio Units available changed *"));
+    auto after = installed(request(&SXAudioUnitManager::requestEffects));
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](auto& c) { return c->name() == "MDA Delay"; }));
+
+    // Taken away: announced, and gone from the next list.
+    std::filesystem::remove_all(std::filesystem::path(folder.path()) / "mda.lv2");
+    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes + 1; }));
+    EXPECT_EQ(installed(request(&SXAudioUnitManager::requestEffects)).size(), 1u);
+}
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, AnEffectNeedingAFeatureTheHostLacksIsListedButItsCreationGivesNoneAndSaysWhy) {
+    const auto bundle = folder.copy("eg-amp.lv2");
+    const std::string anchor = "lv2:optionalFeature lv2:hardRTCapable ;";
+    std::string turtle = LV2TestFolder::read(bundle / "amp.ttl");
+    ASSERT_NE(turtle.find(anchor), std::string::npos);
+    turtle.replace(turtle.find(anchor), anchor.size(),
+                   anchor + " lv2:requiredFeature <http://example.org/features#unobtainable> ;");
+    LV2TestFolder::write(bundle / "amp.ttl", turtle);
+
+    ASSERT_EQ(installed(request(&SXAudioUnitManager::requestEffects)).size(), 1u);
+    std::atomic<int> calls{0};
+    std::shared_ptr<AVAudioUnit> made;
+    manager->createEffect("Simple Amplifier", [&](auto unit) {
+        made = unit;
+        ++calls;
+    });
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 1; }));
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(logged("Unable to create audioUnit"));
+    EXPECT_TRUE(logged("requires the feature http://example.org/features#unobtainable"));
+}
+
+TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledEffectsWhileAThirdRendersStayClean) {
+    folder.link("eg-amp.lv2");
+    folder.link("mda.lv2");
+    registerComponent<TestGainGenerator>();
+    std::shared_ptr<AVAudioUnit> generator;
+    AVAudioUnit::instantiate(componentDescriptionOf<TestGainGenerator>(), 0, [&](auto u, std::exception_ptr) { generator = u; });
+    auto tone = std::make_shared<SXNode>(generator, false);
+    auto output = SXMixer::make();
+    SXManager::setOutput(output);
+    request(&SXAudioUnitManager::requestEffects);
+    manager->connectEffects(tone, output);
+    RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
+
+    std::atomic<bool> finished{false};
+    std::atomic<bool> finite{true};
+    std::thread renderer([&] {
+        while (!finished) {
+            loop.renderOnce();
+            for (float v : loop.left) finite = finite && std::isfinite(v);
+        }
+    });
+    std::atomic<int> running{2};
+    auto work = [&](int first) {
+        static const char* const names[] = {"Simple Amplifier", "MDA Delay", "MDA Overdrive"};
+        for (int round = 0; round < 10; ++round) {
+            for (int slot = first; slot < 6; slot += 2) {
+                manager->insertAudioUnit(names[(round + slot) % 3], slot);
+                if (round % 3 == 2) manager->removeEffect(slot, round % 2 == 0);
+            }
+        }
+        --running;
+    };
+    std::thread a(work, 0), b(work, 1);
+    EXPECT_TRUE(waitOnMain([&] { return running == 0; }));
+    a.join();
+    b.join();
+    DispatchQueue::main().runUntil([] { return false; }, 0.5);
+    manager->connectEffects();
+    for (int i = 0; i < 20; ++i) DispatchQueue::main().runUntil([] { return false; }, 0.01);
+    finished = true;
+    renderer.join();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(manager->effectsCount(), 0);
+}
+
+}  // namespace

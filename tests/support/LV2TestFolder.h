@@ -1,0 +1,88 @@
+#pragma once
+
+// An LV2 folder of a test's own: LV2_PATH points at it (and only at it) for the folder's life, so the machine's
+// other plug-ins never change a result. Bundles are linked in from the installed fixture packages (lv2-examples,
+// mda-lv2) or copied, to be changed or to arrive while something watches.
+
+#include "LV2SearchPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+class LV2TestFolder {
+public:
+    LV2TestFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lv2-test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        if (const char* old = std::getenv("LV2_PATH")) previous_ = old;
+        setenv("LV2_PATH", path_.c_str(), 1);
+    }
+    ~LV2TestFolder() {
+        if (previous_)
+            setenv("LV2_PATH", previous_->c_str(), 1);
+        else
+            unsetenv("LV2_PATH");
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    LV2TestFolder(const LV2TestFolder&) = delete;
+    LV2TestFolder& operator=(const LV2TestFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Where the machine has the installed bundle ("eg-amp.lv2"); empty (and a failure) when it has none.
+    static std::filesystem::path installed(const std::string& bundle) {
+        for (const auto& folder : LV2SearchPath::defaultFolders()) {
+            std::filesystem::path candidate = std::filesystem::path(folder) / bundle;
+            std::error_code error;
+            if (std::filesystem::is_directory(candidate, error)) return candidate;
+        }
+        ADD_FAILURE() << bundle << " is not installed (scripts/install-deps.sh installs lv2-examples and mda-lv2)";
+        return {};
+    }
+
+    void link(const std::string& bundle) {
+        std::error_code error;
+        std::filesystem::create_directory_symlink(installed(bundle), std::filesystem::path(path_) / bundle, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+    // A copy of the bundle under its own name (or another).
+    std::filesystem::path copy(const std::string& bundle, const std::string& as = {}) {
+        const auto to = std::filesystem::path(path_) / (as.empty() ? bundle : as);
+        std::error_code error;
+        std::filesystem::copy(installed(bundle), to, std::filesystem::copy_options::recursive, error);
+        EXPECT_FALSE(error) << error.message();
+        return to;
+    }
+
+    static std::string read(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+private:
+    std::string path_;
+    std::optional<std::string> previous_;
+};
+
+// Points LV2_PATH at an empty folder for a whole test program: plug-ins installed on the machine are never
+// listed unless a test puts them in a folder of its own.
+class LV2EmptyFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { folder_.emplace(); }
+    void TearDown() override { folder_.reset(); }
+
+private:
+    std::optional<LV2TestFolder> folder_;
+};
