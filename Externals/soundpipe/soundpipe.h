@@ -418,8 +418,8 @@ typedef struct sp_dmetro {
 int sp_dmetro_create(sp_dmetro **p);
 int sp_dmetro_destroy(sp_dmetro **p);
 int sp_dmetro_init(sp_data *sp, sp_dmetro *p);
-/* Outputs 1 on the first call after init and then every floor(sr * time) + 1 calls, else 0. The input is
- * ignored and may be NULL. */
+/* Outputs 1 on the first call after init and then every (int)(sr * time) + 1 calls, the product taken in
+ * single precision, else 0. The input is ignored and may be NULL. */
 int sp_dmetro_compute(sp_data *sp, sp_dmetro *p, SPFLOAT *in, SPFLOAT *out);
 
 /* ---------------------------------------------------------------- dynamics, envelope, distortion and pitch
@@ -667,7 +667,7 @@ int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out);
 typedef struct sp_jcrev {
     sp_delayline allpass[3];
     sp_delayline comb[4];
-    double lastSum;         /* the comb states' sum, output one sample later */
+    double lastSum;         /* the sum of what the combs were last written, output one sample later */
 } sp_jcrev;
 
 int sp_jcrev_create(sp_jcrev **p);
