@@ -1,7 +1,8 @@
 /* Pitch and amplitude tracker on a short-time spectrum.
  *
- * Every hop the last two hops (the window, W samples) are weighted with a Hann window and transformed at 2W
- * points, so that a bin is sr / (2W) Hz. Bins 0 to 2 (DC and what leaks from it) take no part. The level is
+ * Every hop the last two hops (the window, W samples) are weighted with a Hann window of height 2 (1 - cos)
+ * and transformed at 2W points, so that a bin is sr / (2W) Hz. The window's height sets the level's scale: one
+ * of height 1 would read a quarter of the power, 4.6 lower. Bins 0 to 2 (DC and what leaks from it) take no part. The level is
  * 3.333 ln(total power / W), at least 0, and the amplitude 10^((level - 92.3) / 20).
  *
  * From a level of 40 on, the spectrum's peaks (local maxima of at least 1e-5 of the total power, their
@@ -88,7 +89,7 @@ int sp_ptrack_init(sp_data *sp, sp_ptrack *p, int ihopsize, int ipeaks)
         sp_ptrack_release(p);
         return SP_NOT_OK;
     }
-    for (int i = 0; i < W; ++i) p->hann[i] = (float)(0.5 - 0.5 * cos(2.0 * SP_PI * i / W));
+    for (int i = 0; i < W; ++i) p->hann[i] = (float)(1.0 - cos(2.0 * SP_PI * i / W));
     p->freq = SP_PTRACK_INITIAL_FREQ;
     p->amp = (SPFLOAT)pow(10.0, SP_PTRACK_INITIAL_DB / 20.0);
     p->count = 0;

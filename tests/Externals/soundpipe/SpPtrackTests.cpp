@@ -53,20 +53,25 @@ TEST(SpPtrack, TracksSinesAndHarmonicTonesWithinOnePercent) {
 }
 
 // The level is 3.333 ln(total power / window) with the input scaled by 32768; for a sine of amplitude A through
-// a Hann window of W samples the total power over the window is 3 W (32768 A)^2 / 16. The amplitude reported
-// is 10^((level - 92.3) / 20).
+// the window 1 - cos of W samples (a Hann window of height 2) the total power over the window is
+// 3 W (32768 A)^2 / 4. The amplitude reported is 10^((level - 92.3) / 20).
 TEST(SpPtrack, AmplitudeFollowsTheLevelFormula) {
-    SoundpipeTestContext c;
-    const int W = 8192;
-    for (double dbfs : {-40.0, -20.0, 0.0}) {
-        const double a = std::pow(10.0, dbfs / 20.0);
-        const double powerPerSample = 3.0 * W * std::pow(32768.0 * a, 2) / 16.0;
-        const double level = std::max(0.0, 3.333 * std::log(powerPerSample));
-        const double expected = std::pow(10.0, (level - 92.3) / 20.0);
-        Tracker t(c.sp);
-        t.run(sine(440, 44100, 4096 * 4, a));
-        EXPECT_NEAR(decibels(t.amp), decibels(expected), 0.1) << dbfs << " dBFS";
-        EXPECT_NEAR(t.freq, 440.0, 4.4) << dbfs << " dBFS";
+    for (const int rate : {44100, 48000}) {
+        SoundpipeTestContext c{rate};
+        for (const int hop : {512, 4096}) {
+            const int W = 2 * hop;
+            for (double dbfs : {-40.0, -20.0, 0.0}) {
+                const double a = std::pow(10.0, dbfs / 20.0);
+                const double powerPerSample = 3.0 * W * std::pow(32768.0 * a, 2) / 4.0;
+                const double level = std::max(0.0, 3.333 * std::log(powerPerSample));
+                const double expected = std::pow(10.0, (level - 92.3) / 20.0);
+                Tracker t(c.sp, hop);
+                t.run(sine(440, rate, std::size_t(hop) * 4, a));
+                const auto where = ::testing::Message() << rate << " Hz, hop " << hop << ", " << dbfs << " dBFS";
+                EXPECT_NEAR(decibels(t.amp), decibels(expected), 0.1) << where;
+                EXPECT_NEAR(t.freq, 440.0, 4.4) << where;
+            }
+        }
     }
 }
 
