@@ -418,8 +418,8 @@ typedef struct sp_dmetro {
 int sp_dmetro_create(sp_dmetro **p);
 int sp_dmetro_destroy(sp_dmetro **p);
 int sp_dmetro_init(sp_data *sp, sp_dmetro *p);
-/* Outputs 1 on the first call after init and then every floor(sr * time) + 1 calls, else 0. The input is
- * ignored and may be NULL. */
+/* Outputs 1 on the first call after init and then every (int)(sr * time) + 1 calls, the product taken in
+ * single precision, else 0. The input is ignored and may be NULL. */
 int sp_dmetro_compute(sp_data *sp, sp_dmetro *p, SPFLOAT *in, SPFLOAT *out);
 
 /* ---------------------------------------------------------------- dynamics, envelope, distortion and pitch
@@ -667,7 +667,7 @@ int sp_comb_compute(sp_data *sp, sp_comb *p, SPFLOAT *in, SPFLOAT *out);
 typedef struct sp_jcrev {
     sp_delayline allpass[3];
     sp_delayline comb[4];
-    double lastSum;         /* the comb states' sum, output one sample later */
+    double lastSum;         /* the sum of what the combs were last written, output one sample later */
 } sp_jcrev;
 
 int sp_jcrev_create(sp_jcrev **p);
@@ -742,13 +742,14 @@ int sp_bal_init(sp_data *sp, sp_bal *p);
 int sp_bal_compute(sp_data *sp, sp_bal *p, SPFLOAT *sig, SPFLOAT *comp, SPFLOAT *out);
 
 /* ptrack: pitch and amplitude tracker on a short-time spectrum. Input (scaled by 32768) is gathered a hop at a
- * time; each full hop analyses the last two hops (the window) through a Hann window at twice the window's
- * resolution (sr / (4 hop) Hz a bin). The level is 3.333 ln(total power / window) "dB", at least 0; amp is
- * 10^((level - 92.3) / 20), updated every hop. Pitch is tried from a level of 40 on: spectral peaks vote for
- * the fundamentals they could be harmonics of (1 to 16) on a 48-bins-per-octave histogram, and the best is
- * refined from the strongest peak near each of its harmonics. freq holds the last accepted estimate (100 Hz
- * until the first). init refuses (SP_NOT_OK, allocating nothing) a hop whose double is not a power of two from
- * 128 to 8192 and a peak count outside 1 ... 100; an object whose init failed outputs 0 and 0. */
+ * time; each full hop analyses the last two hops (the window) through a Hann window of height 2, applied in
+ * frequency, at twice the window's resolution (sr / (4 hop) Hz a bin). The level is 3.333 ln(total power /
+ * window) "dB", at least 0; amp is 10^((level - 92.3) / 20), updated every hop. Pitch is tried from a level of
+ * 40 on: spectral peaks, each at the frequency its bin and both neighbours agree on, vote for the fundamentals
+ * they could be harmonics of (1 to 16) on a 48-bins-per-octave histogram, and the best is refined from the
+ * strongest peak near each of its harmonics. freq holds the last accepted estimate (100 Hz until the first).
+ * init refuses (SP_NOT_OK, allocating nothing) a hop whose double is not a power of two from 128 to 8192 and a
+ * peak count outside 1 ... 100; an object whose init failed outputs 0 and 0. */
 typedef struct sp_ptrack {
     int ready;              /* 1 once init succeeded */
     int hopsize;            /* samples a hop */
@@ -758,9 +759,9 @@ typedef struct sp_ptrack {
     SPFLOAT freq;           /* last accepted fundamental, Hz */
     SPFLOAT amp;            /* latest level, linear */
     float *window;          /* the last winsize scaled input samples, oldest first */
-    float *hann;            /* winsize window weights */
     float *fftin;           /* 2 winsize points (the window, then zeros) */
-    void *fftout;           /* winsize + 1 complex bins */
+    void *fftout;           /* winsize + 1 complex bins of the plain (unweighted) window */
+    void *spectrum;         /* winsize + 1 complex bins through the Hann window */
     void *fft;              /* real FFT plan of 2 winsize points */
     float *power;           /* winsize + 1 bin powers */
     float *peakFreq, *peakPower; /* maxpeaks + 1 peaks found in the last analysis */

@@ -1,8 +1,7 @@
-/* A metronome counted in frames: it fires at once, then once per period plus one frame, so that a period of
- * 0 still fires every other frame rather than on every frame. */
+/* A metronome counted in frames: it fires at once, then once every period plus one frame (a period of 0 fires
+ * on every frame). */
 #include "soundpipe.h"
 
-#include <math.h>
 #include <stdlib.h>
 
 int sp_dmetro_create(sp_dmetro **p)
@@ -31,14 +30,16 @@ int sp_dmetro_init(sp_data *sp, sp_dmetro *p)
     return SP_OK;
 }
 
-/* Frames of one period; a period that is negative or not finite counts as 0, one too long for the counter as
- * its largest value. */
+/* Frames of one period: the rate times the time in single precision, truncated, plus one. The float product
+ * rounds away the representation error of decimal times (0.01 s at 44.1 kHz is 441 frames, not 440.99998), so
+ * such periods are not a frame short. A period that is negative or not finite counts as 0, one too long for
+ * the counter as its largest value. */
 static uint32_t sp_dmetro_period(const sp_data *sp, SPFLOAT time)
 {
-    const double sr = (sp != NULL && sp->sr > 0) ? (double)sp->sr : 44100.0;
-    const double frames = floor(sr * (double)time);
-    if (!(frames > 0.0)) return 1;
-    if (frames >= 4294967294.0) return 4294967295u;
+    const int sr = (sp != NULL && sp->sr > 0) ? sp->sr : 44100;
+    const float frames = (float)sr * time;
+    if (!(frames >= 1.0f)) return 1;
+    if (frames >= 4294967294.0f) return 4294967295u;
     return (uint32_t)frames + 1u;
 }
 

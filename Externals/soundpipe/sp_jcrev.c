@@ -1,6 +1,7 @@
 /* Chowning reverb: the input at 0.06 through three series Schroeder all-passes (gain 0.7) into four parallel
- * combs; the output is the combs' summed states one sample later. Lengths are whole samples at any rate, so
- * the decay lengthens as the rate falls. */
+ * combs. The output is the sum of what the combs were written one sample earlier: the all-pass chain's output
+ * reaches it at once, with every echo after it, rather than only once the shortest comb has gone round.
+ * Lengths are whole samples at any rate, so the decay lengthens as the rate falls. */
 #include "sp_delay_support.h"
 
 static const size_t sp_jcrev_allpass_lengths[3] = {347, 113, 37};
@@ -65,9 +66,9 @@ int sp_jcrev_compute(sp_data *sp, sp_jcrev *p, SPFLOAT *in, SPFLOAT *out)
     }
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
-        const double delayed = sp_delayline_oldest(&p->comb[i]);
-        sum += delayed;
-        sp_delayline_push(&p->comb[i], (SPFLOAT)sp_filter_flush(x + sp_jcrev_comb_gains[i] * delayed));
+        const SPFLOAT written = (SPFLOAT)sp_filter_flush(x + sp_jcrev_comb_gains[i] * sp_delayline_oldest(&p->comb[i]));
+        sp_delayline_push(&p->comb[i], written);
+        sum += written;
     }
     p->lastSum = sum;
     return SP_OK;

@@ -84,11 +84,15 @@ int registerIndex(SPFLOAT index) {
     return int(index);
 }
 
+// Reading past the last register is allowed and reads 0; a negative index (or one that is not a number) names
+// no register at all and fails the compile.
 int p(SporthCall& c) {
     if (destroying(c)) return SPORTH_OK;
     if (creating(c) && sporth_check_args(c.stack, "f") != SPORTH_OK) return SPORTH_NOTOK;
-    const int index = registerIndex(sporth_stack_pop_float(c.stack));
-    if (index < 0 && creating(c)) return fail(c, "register index outside 0 ... 15");
+    const SPFLOAT requested = sporth_stack_pop_float(c.stack);
+    const int index = registerIndex(requested);
+    if (index < 0 && creating(c) && !(requested >= float(SPORTH_REGISTER_COUNT)))
+        return fail(c, "register index below 0");
     return sporth_stack_push_float(c.stack, index >= 0 ? c.pd->p[index] : 0.0f);
 }
 
@@ -252,9 +256,21 @@ int vdelayInit(sp_data* sp, sp_vdelay* m, const SPFLOAT* args) {
                filterRun<type, sp_##name##_compute, SX_FIELDS(type, __VA_ARGS__)>>
 #define SX_FILTER_WORD(name, type, args, ...)                                                                    \
     SX_FILTER_WORD_INIT(name, type, args, (initAlone<type, sp_##name##_init>), __VA_ARGS__)
-#define SX_STEREO_WORD(name, type, args, ...)                                                                    \
-    moduleWord<type, args, 2, sp_##name##_create, initAlone<type, sp_##name##_init>, sp_##name##_destroy,        \
+#define SX_STEREO_WORD_INIT(name, type, args, init, ...)                                                         \
+    moduleWord<type, args, 2, sp_##name##_create, init, sp_##name##_destroy,                                     \
                stereoRun<type, sp_##name##_compute, SX_FIELDS(type, __VA_ARGS__)>>
+#define SX_STEREO_WORD(name, type, args, ...)                                                                    \
+    SX_STEREO_WORD_INIT(name, type, args, (initAlone<type, sp_##name##_init>), __VA_ARGS__)
+
+// The reverb as the language's word sets it up: full level, wet only, a short pre-delay, where the module's
+// own defaults sit 20 dB lower and 50 ms later.
+int zitarevInit(sp_data* sp, sp_zitarev* m, const SPFLOAT*) {
+    if (sp_zitarev_init(sp, m) != SP_OK) return SP_NOT_OK;
+    *m->level = 0.0f;
+    *m->mix = 1.0f;
+    *m->in_delay = 10.0f;
+    return SP_OK;
+}
 
 void dmetroRun(sp_data* sp, sp_dmetro* m, const SPFLOAT* args, SPFLOAT* outs) {
     m->time = args[0];
@@ -352,8 +368,8 @@ const SporthWord kWords[] = {
     {"comb", SX_FILTER_WORD_INIT(comb, sp_comb, 3, (initSizedBy<sp_comb, sp_comb_init, 2>), m->revtime = a[0])},
     {"jcrev", SX_FILTER_WORD(jcrev, sp_jcrev, 1, )},
     {"revsc", SX_STEREO_WORD(revsc, sp_revsc, 4, m->feedback = a[0]; m->lpfreq = a[1])},
-    {"zrev", SX_STEREO_WORD(zitarev, sp_zitarev, 5,
-                            *m->rt60_low = a[0]; *m->rt60_mid = a[1]; *m->hf_damping = a[2])},
+    {"zrev", SX_STEREO_WORD_INIT(zitarev, sp_zitarev, 5, zitarevInit,
+                                 *m->rt60_low = a[0]; *m->rt60_mid = a[1]; *m->hf_damping = a[2])},
     {"phaser", SX_STEREO_WORD(phaser, sp_phaser, 12,
                               *m->MaxNotch1Freq = a[0]; *m->MinNotch1Freq = a[1]; *m->Notch_width = a[2];
                               *m->NotchFreq = a[3]; *m->VibratoMode = a[4]; *m->depth = a[5];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,21 +53,71 @@ TEST(SpPtrack, TracksSinesAndHarmonicTonesWithinOnePercent) {
     EXPECT_NEAR(shortHop.freq, 880.0, 8.8);
 }
 
+double centsBetween(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+
+// Sines from six bins to 2 kHz, at two hops and two rates, are tracked within 2 cents. A window's side lobes are
+// peaks of their own; taken at their own frequencies they made some tones (216 and 303 Hz at hop 512 and
+// 44.1 kHz, 164 Hz at hop 1024 and 48 kHz) read an octave low.
+TEST(SpPtrack, TracksSteadySinesWithoutSlippingAnOctave) {
+    for (const int rate : {44100, 48000}) {
+        SoundpipeTestContext c{rate};
+        for (const int hop : {512, 1024}) {
+            const double lowest = 6.0 * rate / (4.0 * hop);
+            for (int i = 0; i < 200; ++i) {
+                const double hz = 150.0 * std::pow(2000.0 / 150.0, i / 199.0);
+                if (hz < lowest) continue;
+                Tracker t(c.sp, hop);
+                t.run(sine(hz, rate, std::size_t(hop) * 6, 0.5));
+                ASSERT_NEAR(centsBetween(t.freq, hz), 0.0, 2.0) << rate << " Hz, hop " << hop << ", " << hz << " Hz";
+            }
+        }
+    }
+}
+
+// An exponential sweep over four octaves is followed at every hop within 3 cents of its frequency at the
+// window's centre, up and down.
+TEST(SpPtrack, FollowsASweepAtEveryHop) {
+    const int rate = 44100, hop = 1024;
+    const double seconds = 4.0;
+    SoundpipeTestContext c{rate};
+    for (const auto [from, to] : {std::pair{100.0, 1600.0}, std::pair{1600.0, 100.0}}) {
+        const auto hzAt = [&](double t) { return from * std::pow(to / from, t / seconds); };
+        Tracker t(c.sp, hop);
+        double phase = 0.0;
+        const long frames = long(seconds * rate);
+        for (long n = 0; n < frames; ++n) {
+            phase += 2.0 * std::numbers::pi * hzAt(double(n) / rate) / rate;
+            float x = float(0.5 * std::sin(phase));
+            sp_ptrack_compute(c.sp, t.p, &x, &t.freq, &t.amp);
+            // The analysis of the window centred one hop back reads out from the frame after each full hop.
+            if (n % hop == 1 && n > 2 * hop) {
+                const double centre = double(n - 1 - hop) / rate;
+                ASSERT_NEAR(centsBetween(t.freq, hzAt(centre)), 0.0, 3.0) << from << " to " << to << " Hz, frame " << n;
+            }
+        }
+    }
+}
+
 // The level is 3.333 ln(total power / window) with the input scaled by 32768; for a sine of amplitude A through
-// a Hann window of W samples the total power over the window is 3 W (32768 A)^2 / 16. The amplitude reported
-// is 10^((level - 92.3) / 20).
+// the window 1 - cos of W samples (a Hann window of height 2) the total power over the window is
+// 3 W (32768 A)^2 / 4. The amplitude reported is 10^((level - 92.3) / 20).
 TEST(SpPtrack, AmplitudeFollowsTheLevelFormula) {
-    SoundpipeTestContext c;
-    const int W = 8192;
-    for (double dbfs : {-40.0, -20.0, 0.0}) {
-        const double a = std::pow(10.0, dbfs / 20.0);
-        const double powerPerSample = 3.0 * W * std::pow(32768.0 * a, 2) / 16.0;
-        const double level = std::max(0.0, 3.333 * std::log(powerPerSample));
-        const double expected = std::pow(10.0, (level - 92.3) / 20.0);
-        Tracker t(c.sp);
-        t.run(sine(440, 44100, 4096 * 4, a));
-        EXPECT_NEAR(decibels(t.amp), decibels(expected), 0.1) << dbfs << " dBFS";
-        EXPECT_NEAR(t.freq, 440.0, 4.4) << dbfs << " dBFS";
+    for (const int rate : {44100, 48000}) {
+        SoundpipeTestContext c{rate};
+        for (const int hop : {512, 4096}) {
+            const int W = 2 * hop;
+            for (double dbfs : {-40.0, -20.0, 0.0}) {
+                const double a = std::pow(10.0, dbfs / 20.0);
+                const double powerPerSample = 3.0 * W * std::pow(32768.0 * a, 2) / 4.0;
+                const double level = std::max(0.0, 3.333 * std::log(powerPerSample));
+                const double expected = std::pow(10.0, (level - 92.3) / 20.0);
+                Tracker t(c.sp, hop);
+                t.run(sine(440, rate, std::size_t(hop) * 4, a));
+                const auto where = ::testing::Message() << rate << " Hz, hop " << hop << ", " << dbfs << " dBFS";
+                EXPECT_NEAR(decibels(t.amp), decibels(expected), 0.1) << where;
+                EXPECT_NEAR(t.freq, 440.0, 4.4) << where;
+            }
+        }
     }
 }
 

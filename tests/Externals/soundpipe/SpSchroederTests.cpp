@@ -106,24 +106,51 @@ TEST(SpSchroeder, RevtimeAtOrBelowZeroLeavesNoEchoes) {
     }
 }
 
+namespace {
+
+std::vector<float> jcrevImpulseResponse(int rate, std::size_t frames) {
+    SoundpipeTestContext context{rate};
+    sp_jcrev* reverb = nullptr;
+    sp_jcrev_create(&reverb);
+    sp_jcrev_init(context.sp, reverb);
+    std::vector<float> out(frames);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        float x = i == 0 ? 1.0f : 0.0f;
+        sp_jcrev_compute(context.sp, reverb, &x, &out[i]);
+    }
+    sp_jcrev_destroy(&reverb);
+    return out;
+}
+
+}  // namespace
+
+// The output is what the four combs were written one sample earlier: the all-pass chain's output (0.06 through
+// three gains of -0.7 on the first sample) comes out four times over at sample 1, and the next all-pass echo
+// only after the shortest all-pass (37 samples).
+TEST(SpJcrev, TheAllPassChainIsHeardFromTheSecondSample) {
+    const auto out = jcrevImpulseResponse(44100, 64);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_NEAR(out[1], 4 * 0.06 * std::pow(-0.7, 3), 1e-7);
+    EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(out, 2, 36), 0));
+    EXPECT_NE(out[38], 0.0f);
+}
+
+// The chain is an all-pass, so the response's energy is the chain's (0.06^2) times that of the four combs'
+// summed written sequences: each comb writes the impulse once and then g^k at every loop; their echoes never
+// coincide within the response (the loops share no factor over this span). 16 + sum g^2 / (1 - g^2), about
+// 3.5 dB above summing only what leaves the combs.
+TEST(SpJcrev, TheResponseCarriesTheEnergyOfEveryWrittenEcho) {
+    const auto out = jcrevImpulseResponse(44100, 6 * 44100);
+    double energy = 0.0;
+    for (float x : out) energy += double(x) * x;
+    double combs = 16.0;
+    for (double g : {0.802, 0.773, 0.753, 0.733}) combs += g * g / (1.0 - g * g);
+    EXPECT_NEAR(energy, 0.06 * 0.06 * combs, 0.01 * 0.06 * 0.06 * combs);
+}
+
 TEST(SpJcrev, DecaysFromItsFixedSampleLengths) {
     std::vector<double> decays;
-    for (const int rate : {44100, 22050}) {
-        SoundpipeTestContext context{rate};
-        sp_jcrev* reverb = nullptr;
-        sp_jcrev_create(&reverb);
-        sp_jcrev_init(context.sp, reverb);
-        std::vector<float> out(6 * 44100);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            float x = i == 0 ? 1.0f : 0.0f;
-            sp_jcrev_compute(context.sp, reverb, &x, &out[i]);
-        }
-        sp_jcrev_destroy(&reverb);
-        // Nothing leaves before the shortest comb has gone round once (plus the output's one sample).
-        EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(out, 0, 1602), 0));
-        EXPECT_NE(out[1602], 0.0f);
-        decays.push_back(ReverbAnalysis::decayTime(out, rate));
-    }
+    for (const int rate : {44100, 22050}) decays.push_back(ReverbAnalysis::decayTime(jcrevImpulseResponse(rate, 6 * 44100), rate));
     // The slowest comb (0.802 over 1601 samples) sets about 1.1 s at 44.1 kHz; half the rate, twice the time.
     EXPECT_NEAR(decays[0], 1.1, 0.25);
     EXPECT_NEAR(decays[1] / decays[0], 2.0, 0.1);

@@ -70,6 +70,15 @@ TEST(SporthInterpreter, RegistersAreReadAndWrittenByIndex) {
     EXPECT_EQ(sporth.pd.p[7], 1.0f);
 }
 
+// Past the last register there is nothing to read: 0.
+TEST(SporthInterpreter, AnIndexPastTheLastRegisterReadsZero) {
+    SporthTestInterpreter sporth;
+    ASSERT_TRUE(sporth.compile("(16 p) (15.5 p) (1000 p)")) << sporth.error();
+    for (float& r : sporth.pd.p) r = 0.75f;
+    EXPECT_EQ(sporth.frame(3), (std::vector<float>{0.0f, 0.75f, 0.0f}));
+    EXPECT_EQ(sporth.pd.stack->error, 0u);
+}
+
 TEST(SporthInterpreter, TablesWrapTheirIndexAndKeepTheLargerSizeUnderOneName) {
     expectOutputs({
         {"\"t\" \"1 2 3\" gen_vals 1 \"t\" tget", {2}},
@@ -168,7 +177,6 @@ TEST(SporthInterpreter, TextThatIsNoProgramFailsNamingItsTokenAndLeavesNothingTo
              {thirtyThreePushes, "'32'"},
              {"drop", "'drop'"},
              {"-1 p", "'p'"},
-             {"16 p", "'p'"},
              {"0.5 -1 pset", "'pset'"},
              {"0 \"nothing\" tget", "'tget'"},
              {"_nobody fe", "'fe'"},

@@ -48,7 +48,12 @@ TEST(SporthModuleWords, DelayReverbDynamicsAndPitchWordsRunAsTheirModulesRunDire
                      sp_comb_destroy);
     auto jcrev = SX_MADE(jcrev);
     auto revsc = SX_MADE(revsc);
-    auto zitarev = SX_MADE(zitarev);
+    // The word sets the reverb up at full level, wet only and 10 ms of pre-delay.
+    auto zitarev = made(sp, sp_zitarev_create, [](sp_data* s, sp_zitarev* m) {
+        const int status = sp_zitarev_init(s, m);
+        *m->level = 0, *m->mix = 1, *m->in_delay = 10;
+        return status;
+    }, sp_zitarev_destroy);
     auto phaser = SX_MADE(phaser);
     auto compressor = SX_MADE(compressor);
     auto adsr = SX_MADE(adsr);
