@@ -1,5 +1,6 @@
 #include "AudioTestFiles.h"
 #include "FileManager.h"
+#include "MachTime.h"
 #include "OfflineChainRig.h"
 #include "SXClipRecorder.h"
 #include "SonorixEngineFixture.h"
@@ -32,11 +33,13 @@ struct Outcome {
 };
 
 // A recorder on a node that has rendered (so that its clock can start), fed by hand with tap buffers whose
-// samples are their global frame index / 65536 (and the negated value on a second channel).
+// samples are their global frame index / 65536 (and the negated value on a second channel). The host clock
+// stands still, so that the recorder's position stays at the start however slowly the test runs.
 class SXClipRecorderTest : public SonorixEngineFixture {
 protected:
     void SetUp() override {
         SonorixEngineFixture::SetUp();
+        MachTestClock::set(mach_absolute_time());
         rig.emplace();
         source = rig->source(0.25f);
         rig->play(source);
@@ -47,6 +50,7 @@ protected:
     void TearDown() override {
         recorder.reset();
         rig.reset();
+        MachTestClock::useSystemClock();
         SonorixEngineFixture::TearDown();
     }
 
