@@ -86,7 +86,7 @@ void ParentController::receivedNoteOff(const Notification& notification) {
 void ParentController::receivedAllNotesOff(const Notification& notification) {
     const void* own = ownSynthObject();
     if (!own || notification.object != own) return;
-    onMainQueue(weak_from_this(), [](ParentController& self) {
+    onMainQueue([](ParentController& self) {
         auto keyboard = self.keyboardView();
         if (!keyboard) return;
         const auto lit = keyboard->onKeys();  // a copy: each release changes the set
