@@ -19,6 +19,8 @@ build: configure
 # folder; DEBUG_INFO=1 adds the library's debug information beside it). Only the bundle is built.
 PREFIX ?=
 DEBUG_INFO ?=
+# The debug information installed is a debugger's whole (the tests' builds keep line tables only).
+CMAKE_FLAGS += $(if $(DEBUG_INFO),-DSX_DEBUG_INFO=full)
 install: configure
 	cmake --build $(BUILD) --target Subhowl_AU
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
