@@ -19,6 +19,8 @@ build: configure
 # folder; DEBUG_INFO=1 adds the library's debug information beside it). Only the bundle is built.
 PREFIX ?=
 DEBUG_INFO ?=
+# The debug information installed is a debugger's whole (the tests' builds keep line tables only).
+CMAKE_FLAGS += $(if $(DEBUG_INFO),-DSX_DEBUG_INFO=full)
 install: configure
 	cmake --build $(BUILD) --target Subhowl_AU
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
@@ -29,15 +31,18 @@ test: build
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out).
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF \
+	  -DSX_INTEGRATION_TESTS=OFF
 	cmake --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
 # Unit and plug-in tests under ThreadSanitizer (benchmarks left out). TSAN_LABEL=threads runs only the tests
-# that work on more than one thread. The suppressions name third-party library frames only.
+# that work on more than one thread (and builds only the test files that hold them). The suppressions name
+# third-party library frames only.
 TSAN_LABEL ?=
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF \
+	  -DSX_INTEGRATION_TESTS=OFF -DSX_ONLY_THREAD_TESTS=$(if $(filter threads,$(TSAN_LABEL)),ON,OFF)
 	cmake --build $(TSAN_BUILD)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp $${TSAN_OPTIONS:-}" \
 	  ctest --test-dir $(TSAN_BUILD) -LE integration $(if $(TSAN_LABEL),-L $(TSAN_LABEL)) \

@@ -23,7 +23,7 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
-# lld links the test programs several times faster than the default linker.
+# lld links the many large test programs in a fraction of the default linker's time.
 find_program(SX_LLD ld.lld)
 if(SX_LLD)
   add_link_options(-fuse-ld=lld)
