@@ -111,13 +111,15 @@ TEST_F(SXPlayerStreaming, ALongWavFilePlaysSampleForSampleInLittleMemory) {
     playLongFileThroughEveryPath(folder / "long.wav", frames, LongAudioFiles::patternValue);
 }
 
-// Ten minutes of AAC stream the same way; the reference is the same file decoded on its own.
+// Three minutes of AAC (45 times the read-ahead) stream the same way; the reference is the same file decoded on
+// its own. (Each opening of a compressed file decodes it whole once: longer would only cost time.)
 TEST_F(SXPlayerStreaming, ALongCompressedFilePlaysSampleForSampleInLittleMemory) {
-    const int64_t frames = int64_t(kStreamRate) * 600;
     const auto path = folder / "long.m4a";
-    LongAudioFiles::writeLongAAC(path, kStreamRate, 2, frames);
+    LongAudioFiles::writeLongAAC(path, kStreamRate, 2, int64_t(kStreamRate) * 180);
     AVAudioFile decoded(path);
-    ASSERT_EQ(decoded.length(), frames);
+    // The encoder pads the last packet out to its 1024 frames: the file is as long as it decodes.
+    const int64_t frames = decoded.length();
+    ASSERT_GE(frames, int64_t(kStreamRate) * 180);
     auto chunk = AVAudioPCMBuffer::make(decoded.processingFormat(), OfflineChainRig::kBlock);
     int64_t chunkStart = -1;
     auto reference = [&](int64_t frame, uint32_t channel) {
@@ -214,7 +216,9 @@ TEST_F(SXPlayerStreaming, LongFormAnHourOfAudio) {
                 "thread CPU %.2f s\n", seconds, grownMB, readerCPU);
     RecordProperty("residentGrowthMB", std::to_string(grownMB));
     RecordProperty("readerCPUSeconds", std::to_string(readerCPU));
-    if (measured) EXPECT_LT(grownMB, 64);
+    if (measured) {
+        EXPECT_LT(grownMB, 64);
+    }
     player->stop();
 }
 
