@@ -340,6 +340,11 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
     const auto path = folder / "pattern.wav";
     const int64_t frames = int64_t(kRate) * 10;
     LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    // The disk's gate outlives the node: its reader thread may be in the hook until the node goes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reads = 0;
+    bool open = false, watchdogOpened = false;
     auto device = std::make_shared<NullAudioDevice>(kRate, 256);
     device->setManualPumping(true);
     auto engine = AVAudioEngine::make(device);
@@ -351,10 +356,6 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
     OSLogCapture capture;
 
     // The disk answers two chunks, then nothing until the gate opens (a watchdog opens it should a render hang).
-    std::mutex mutex;
-    std::condition_variable changed;
-    int reads = 0;
-    bool open = false, watchdogOpened = false;
     player->setBeforeSegmentRead([&] {
         std::unique_lock lock(mutex);
         ++reads;
