@@ -91,9 +91,19 @@ void PlayerAudioUnit::stop() {
     }
     for (auto& slot : slots_)
         if (slot.state.load(std::memory_order_acquire) == kRendered) complete(slot);
+    // The completion thread may have claimed some of them first: they too have run when stop returns (unless
+    // stop was called from one of them).
+    if (std::this_thread::get_id() != completionThread_.get_id())
+        while (completing_.load(std::memory_order_acquire) > 0) std::this_thread::yield();
 }
 
 bool PlayerAudioUnit::complete(Slot& slot) {
+    // Counted from before the claim until the completion has returned (or thrown), so that stop() sees it.
+    struct CompletingMark {
+        std::atomic<int>& count;
+        explicit CompletingMark(std::atomic<int>& c) : count(c) { count.fetch_add(1, std::memory_order_acq_rel); }
+        ~CompletingMark() { count.fetch_sub(1, std::memory_order_release); }
+    } mark(completing_);
     int expected = kRendered;
     if (!slot.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) return false;
     Completion completion = std::move(slot.item.completion);

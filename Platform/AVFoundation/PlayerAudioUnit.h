@@ -131,6 +131,7 @@ private:
     std::mutex completionMutex_;
     std::condition_variable completionWake_;
     std::atomic<int> outstanding_{0};
+    std::atomic<int> completing_{0};  // completions claimed and not yet returned
     bool quit_ = false;
     std::thread completionThread_;
 

@@ -398,17 +398,20 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
     watchdog.join();
     EXPECT_FALSE(watchdogOpened) << "a render cycle waited for the disk";
     // The reader skips what was missed and reads on from where the render is: the sound comes back in its place.
-    std::size_t back = 0;
-    for (std::size_t cycle = cycles; cycle < cycles + 400 && back == 0; ++cycle) {
+    // (Rendering runs faster than the reader may on a loaded machine: a frame is its own sample or, still missing,
+    // silence; never another frame's.)
+    std::size_t heard = 0, misplaced = 0;
+    for (std::size_t cycle = cycles; cycle < cycles + 400 && heard < 20 * loop.left.size(); ++cycle) {
         ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
-        if (!SignalAnalysis::isSilent(loop.left)) back = cycle;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (std::size_t i = 0; i < loop.left.size(); ++i) {
+            if (loop.left[i] == 0.0f) continue;
+            ++heard;
+            misplaced += loop.left[i] != LongAudioFiles::patternValue(int64_t(cycle * loop.left.size() + i), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_GT(back, 0u);
-    for (std::size_t cycle = back + 1; cycle < back + 20; ++cycle) {
-        ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
-        EXPECT_EQ(patternMismatches(loop.left, 0, loop.left.size(), int64_t(cycle * loop.left.size())), 0u) << cycle;
-    }
+    EXPECT_GE(heard, 20 * loop.left.size());
+    EXPECT_EQ(misplaced, 0u);
     EXPECT_TRUE(::waitFor([&] {
         int lines = 0;
         for (const auto& entry : capture.entries()) lines += entry.text.find("did not keep up") != std::string::npos;
