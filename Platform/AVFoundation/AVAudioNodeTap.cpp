@@ -1,5 +1,6 @@
 #include "AVAudioNodeTap.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -15,14 +16,18 @@ AVAudioNodeTap::~AVAudioNodeTap() {
 }
 
 void AVAudioNodeTap::write(const AudioBufferList* list, uint32_t frames, int64_t sampleTime) {
-    uint64_t written = written_.load(std::memory_order_relaxed);
-    if (written + frames - read_.load(std::memory_order_acquire) > capacity_) {
+    const uint64_t written = written_.load(std::memory_order_relaxed);
+    const bool continues = nextSampleTime_ == sampleTime;
+    const uint64_t marks = marksWritten_.load(std::memory_order_relaxed);
+    // No room, or no room to say where a gap is: these frames go, and what comes next starts a new run of time.
+    if (written + frames - read_.load(std::memory_order_acquire) > capacity_ ||
+        (!continues && marks - marksRead_.load(std::memory_order_acquire) >= kMarks)) {
         dropped_.fetch_add(frames, std::memory_order_relaxed);
         return;
     }
-    if (!started_.load(std::memory_order_relaxed)) {
-        firstSampleTime_.store(sampleTime, std::memory_order_relaxed);
-        started_.store(true, std::memory_order_relaxed);
+    if (!continues) {
+        marks_[marks % kMarks] = {written, sampleTime};
+        marksWritten_.store(marks + 1, std::memory_order_release);
     }
     for (uint32_t c = 0; c < format_.channelCount(); ++c) {
         const float* src = nullptr;
@@ -34,26 +39,37 @@ void AVAudioNodeTap::write(const AudioBufferList* list, uint32_t frames, int64_t
         for (uint32_t f = 0; f < frames; ++f) channel[(written + f) % capacity_] = src ? src[f] : 0.0f;
     }
     written_.store(written + frames, std::memory_order_release);
+    nextSampleTime_ = sampleTime + int64_t(frames);
 }
 
 void AVAudioNodeTap::deliver() {
+    Mark run;  // the run of time the frames at the read position belong to
     while (!quit_.load()) {
-        uint64_t read = read_.load(std::memory_order_relaxed);
-        if (written_.load(std::memory_order_acquire) - read < bufferSize_) {
+        const uint64_t read = read_.load(std::memory_order_relaxed);
+        const uint64_t written = written_.load(std::memory_order_acquire);
+        uint64_t marksRead = marksRead_.load(std::memory_order_relaxed);
+        const uint64_t marks = marksWritten_.load(std::memory_order_acquire);
+        while (marksRead < marks && marks_[marksRead % kMarks].position <= read) {
+            run = marks_[marksRead % kMarks];
+            marksRead_.store(++marksRead, std::memory_order_release);
+        }
+        // A buffer ends where the next run of time begins.
+        uint64_t frames = bufferSize_;
+        if (marksRead < marks) frames = std::min<uint64_t>(frames, marks_[marksRead % kMarks].position - read);
+        if (frames == 0 || written - read < frames) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        auto buffer = AVAudioPCMBuffer::make(format_, bufferSize_);
+        auto buffer = AVAudioPCMBuffer::make(format_, AVAudioFrameCount(frames));
         if (!buffer) return;
-        buffer->setFrameLength(bufferSize_);
+        buffer->setFrameLength(AVAudioFrameCount(frames));
         for (uint32_t c = 0; c < format_.channelCount(); ++c) {
             const float* channel = ring_.data() + std::size_t(c) * capacity_;
             float* dst = buffer->floatChannelData()[c];
-            for (uint32_t f = 0; f < bufferSize_; ++f) dst[f] = channel[(read + f) % capacity_];
+            for (uint64_t f = 0; f < frames; ++f) dst[f] = channel[(read + f) % capacity_];
         }
-        read_.store(read + bufferSize_, std::memory_order_release);
-        auto when = AVAudioTime::make(firstSampleTime_.load(std::memory_order_relaxed) + int64_t(read),
-                                      format_.sampleRate());
+        read_.store(read + frames, std::memory_order_release);
+        auto when = AVAudioTime::make(run.sampleTime + int64_t(read - run.position), format_.sampleRate());
         if (block_) block_(buffer, when);
     }
 }

@@ -63,7 +63,7 @@ void AVAudioPlayerNode::scheduleBuffer(const std::shared_ptr<AVAudioPCMBuffer>& 
     item.loops = options & AVAudioPlayerNodeBufferOptions::loops;
     item.interrupts = options & AVAudioPlayerNodeBufferOptions::interrupts;
     if (completionHandler)
-        item.completion = [handler = std::move(completionHandler), callbackType] { handler(callbackType); };
+        item.completion = [handler = std::move(completionHandler), callbackType](bool) { handler(callbackType); };
     if (!unit().schedule(std::move(item)))
         throw NSException(NSException::internalInconsistencyException, "required condition is false: a free slot");
 }
@@ -72,32 +72,42 @@ void AVAudioPlayerNode::scheduleSegment(const std::shared_ptr<AVAudioFile>& file
                                         AVAudioFrameCount frameCount, const std::shared_ptr<AVAudioTime>& when,
                                         AVAudioPlayerNodeCompletionCallbackType callbackType,
                                         AVAudioPlayerNodeCompletionHandler completionHandler) {
-    std::shared_ptr<AVAudioPCMBuffer> segment;
-    if (file && startingFrame >= 0 && startingFrame < file->length()) {
-        const auto& format = file->processingFormat();
-        const auto frames = AVAudioFrameCount(std::min<int64_t>(frameCount, file->length() - startingFrame));
-        if (frames > 0 && format.commonFormat() == AVAudioCommonFormat::pcmFormatFloat32 && !format.isInterleaved()) {
-            try {
-                segment = AVAudioPCMBuffer::make(format, frames);
-                if (segment) {
-                    file->setFramePosition(startingFrame);
-                    file->read(*segment, frames);
-                }
-            } catch (const std::exception&) {
-                segment = nullptr;
-            }
-        }
-    }
-    PlayerAudioUnit::Item item;
-    item.buffer = segment;
-    item.playerTime = playerStart(when);
+    AVAudioPlayerNodeEndingHandler ending;
     if (completionHandler)
-        item.completion = [handler = std::move(completionHandler), callbackType] { handler(callbackType); };
+        ending = [handler = std::move(completionHandler)](AVAudioPlayerNodeCompletionCallbackType type, bool) {
+            handler(type);
+        };
+    scheduleSegment(file, startingFrame, frameCount, when, callbackType, std::move(ending));
+}
+
+void AVAudioPlayerNode::scheduleSegment(const std::shared_ptr<AVAudioFile>& file, AVAudioFramePosition startingFrame,
+                                        AVAudioFrameCount frameCount, const std::shared_ptr<AVAudioTime>& when,
+                                        AVAudioPlayerNodeCompletionCallbackType callbackType,
+                                        AVAudioPlayerNodeEndingHandler endingHandler) {
+    if (!file) throw NSException(NSException::invalidArgumentException, "required condition is false: file != nil");
+    PlayerAudioUnit::Item item;
+    item.stream = std::make_shared<PlayerSegmentStream>(*file, startingFrame, frameCount, kReadAheadSeconds);
+    item.playerTime = playerStart(when);
+    if (endingHandler)
+        item.completion = [handler = std::move(endingHandler), callbackType](bool cutShort) { handler(callbackType, cutShort); };
+    unit().setWaitsForData(rendersOffline());
     if (!unit().schedule(std::move(item)))
         throw NSException(NSException::internalInconsistencyException, "required condition is false: a free slot");
 }
 
-void AVAudioPlayerNode::play() { unit().play(std::nullopt); }
+void AVAudioPlayerNode::prepareWithFrameCount(AVAudioFrameCount frameCount) { unit().prepare(frameCount); }
+
+std::size_t AVAudioPlayerNode::readAheadBytes() const { return unit().segmentReader().bytesHeld(); }
+uint64_t AVAudioPlayerNode::underrunFrames() const { return unit().underrunFrames(); }
+double AVAudioPlayerNode::readerCPUSeconds() const { return unit().segmentReader().cpuSeconds(); }
+void AVAudioPlayerNode::setBeforeSegmentRead(std::function<void()> beforeRead) {
+    unit().segmentReader().setBeforeRead(std::move(beforeRead));
+}
+
+void AVAudioPlayerNode::play() {
+    unit().setWaitsForData(rendersOffline());
+    unit().play(std::nullopt);
+}
 
 void AVAudioPlayerNode::playAtTime(const std::shared_ptr<AVAudioTime>& when) {
     if (!when) return play();
@@ -106,6 +116,7 @@ void AVAudioPlayerNode::playAtTime(const std::shared_ptr<AVAudioTime>& when) {
         auto anchor = lastRenderTime();
         if (anchor && *node < anchor->sampleTime() + int64_t(unit().lastCycleFrames())) node.reset();
     }
+    unit().setWaitsForData(rendersOffline());
     unit().play(node);
 }
 

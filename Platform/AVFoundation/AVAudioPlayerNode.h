@@ -21,6 +21,9 @@ constexpr bool operator&(AVAudioPlayerNodeBufferOptions a, AVAudioPlayerNodeBuff
 
 enum class AVAudioPlayerNodeCompletionCallbackType { dataConsumed = 0, dataRendered = 1, dataPlayedBack = 2 };
 using AVAudioPlayerNodeCompletionHandler = std::function<void(AVAudioPlayerNodeCompletionCallbackType)>;
+// Stand-in extra: a completion that also learns whether the item was cut short (stopped, replaced by an
+// interrupting buffer, or a segment whose file could not be read on) rather than played to its end.
+using AVAudioPlayerNodeEndingHandler = std::function<void(AVAudioPlayerNodeCompletionCallbackType, bool cutShort)>;
 
 // Plays buffers and file segments into the graph. What is scheduled plays on the player's timeline: the frames of
 // the node's clock counted from the moment it starts playing (player time 0). A time given with a valid sample
@@ -33,8 +36,14 @@ using AVAudioPlayerNodeCompletionHandler = std::function<void(AVAudioPlayerNodeC
 //
 // Completions run on a thread of the node's own (never the render thread), once each: when the last frame has
 // been rendered, when an interrupting buffer replaced the item, or when stop() dropped it (those run before stop
-// returns). A looping buffer completes only when interrupted or stopped. Segments are read from the file when
-// scheduled (off the render thread), so the render thread never touches a file.
+// returns). A looping buffer completes only when interrupted or stopped.
+//
+// Segments stream from disk: a reader thread of the node's own reads each one from the file into a ring of
+// kReadAheadSeconds ahead of the render position, converting the samples to floats on the way, and the render
+// thread only copies from the ring; stopping frees what was read ahead. In real time a render never waits: frames
+// the reader has not brought in time (a slow disk) play as silence, are counted and logged once, and the segment
+// keeps its time. Rendering offline waits for the reader instead. A read error ends the segment where it happened
+// (logged), and its completion tells that it was cut short.
 //
 // The stand-in renders through a unit of its own; control calls come from one thread.
 class AVAudioPlayerNode : public AVAudioUnit {
@@ -46,14 +55,23 @@ public:
     void scheduleBuffer(const std::shared_ptr<AVAudioPCMBuffer>& buffer, const std::shared_ptr<AVAudioTime>& when,
                         AVAudioPlayerNodeBufferOptions options, AVAudioPlayerNodeCompletionCallbackType callbackType,
                         AVAudioPlayerNodeCompletionHandler completionHandler);
-    // The frames of the file from startingFrame (as many as it holds there), in its processing format. A segment
-    // that cannot be read plays nothing and completes at once.
+    static constexpr double kReadAheadSeconds = 4.0;
+
+    // The frames of the file from startingFrame (as many as it holds there), at the file's rate and channel count.
+    // A segment that cannot be played is refused, and nothing is scheduled: the file cannot be opened (gone,
+    // unreadable: AVAudioFileError), or the segment lies outside it, has no frames, or has more channels than the
+    // node plays (NSException, invalid argument); 64 items waiting already raise as scheduleBuffer does.
     void scheduleSegment(const std::shared_ptr<AVAudioFile>& file, AVAudioFramePosition startingFrame,
                          AVAudioFrameCount frameCount, const std::shared_ptr<AVAudioTime>& when,
                          AVAudioPlayerNodeCompletionCallbackType callbackType,
                          AVAudioPlayerNodeCompletionHandler completionHandler);
-    // Everything is in memory once scheduled: nothing to prepare.
-    void prepareWithFrameCount(AVAudioFrameCount) {}
+    void scheduleSegment(const std::shared_ptr<AVAudioFile>& file, AVAudioFramePosition startingFrame,
+                         AVAudioFrameCount frameCount, const std::shared_ptr<AVAudioTime>& when,
+                         AVAudioPlayerNodeCompletionCallbackType callbackType,
+                         AVAudioPlayerNodeEndingHandler endingHandler);
+    // Reads the scheduled segments' first frames (up to frameCount, a second at most) on this thread, so that
+    // playing starts from memory.
+    void prepareWithFrameCount(AVAudioFrameCount frameCount);
 
     // Starts the player's timeline at the next render cycle, or at that node time. Nothing while playing.
     void play();
@@ -71,6 +89,14 @@ public:
     std::shared_ptr<AVAudioTime> playerTimeForNodeTime(const std::shared_ptr<AVAudioTime>& nodeTime) const;
     // Node time of a player time (none while not playing).
     std::shared_ptr<AVAudioTime> nodeTimeForPlayerTime(const std::shared_ptr<AVAudioTime>& playerTime) const;
+
+    // Stand-in extras about streaming: the bytes read ahead and held for segments, the frames played as silence
+    // because the reader was behind, the reader thread's CPU time, and a call the reader makes before each read
+    // (tests make a slow disk with it).
+    std::size_t readAheadBytes() const;
+    uint64_t underrunFrames() const;
+    double readerCPUSeconds() const;
+    void setBeforeSegmentRead(std::function<void()> beforeRead);
 
     const char* className() const override { return "AVAudioPlayerNode"; }
 

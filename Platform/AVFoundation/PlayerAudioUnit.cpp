@@ -37,7 +37,13 @@ bool PlayerAudioUnit::schedule(Item item) {
         const AVAudioPCMBuffer* buffer = item.buffer.get();
         slot.channelCount = 0;
         slot.frames = 0;
-        if (buffer && buffer->floatChannelData()) {
+        slot.stream = item.stream.get();
+        slot.cutShort = false;
+        if (slot.stream) {
+            slot.channelCount = std::min(slot.stream->channelCount(), kMaximumChannels);
+            slot.frames = uint32_t(slot.stream->frames());
+            reader_.add(item.stream);
+        } else if (buffer && buffer->floatChannelData()) {
             slot.channelCount = std::min(buffer->format().channelCount(), kMaximumChannels);
             slot.frames = buffer->frameLength();
             for (uint32_t c = 0; c < slot.channelCount; ++c) slot.channels[c] = buffer->floatChannelData()[c];
@@ -75,23 +81,39 @@ void PlayerAudioUnit::stop() {
         started_.store(false, std::memory_order_release);
         for (auto& slot : slots_) {
             int state = slot.state.load(std::memory_order_acquire);
-            if (state == kQueued || state == kPlaying) slot.state.store(kRendered, std::memory_order_release);
+            if (state == kQueued || state == kPlaying) {
+                slot.cutShort = true;
+                slot.state.store(kRendered, std::memory_order_release);
+            }
         }
         admittedCount_ = 0;
         tailEnd_ = 0;
     }
     for (auto& slot : slots_)
         if (slot.state.load(std::memory_order_acquire) == kRendered) complete(slot);
+    // The completion thread may have claimed some of them first: they too have run when stop returns (unless
+    // stop was called from one of them).
+    if (std::this_thread::get_id() != completionThread_.get_id())
+        while (completing_.load(std::memory_order_acquire) > 0) std::this_thread::yield();
 }
 
 bool PlayerAudioUnit::complete(Slot& slot) {
+    // Counted from before the claim until the completion has returned (or thrown), so that stop() sees it.
+    struct CompletingMark {
+        std::atomic<int>& count;
+        explicit CompletingMark(std::atomic<int>& c) : count(c) { count.fetch_add(1, std::memory_order_acq_rel); }
+        ~CompletingMark() { count.fetch_sub(1, std::memory_order_release); }
+    } mark(completing_);
     int expected = kRendered;
     if (!slot.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) return false;
     Completion completion = std::move(slot.item.completion);
+    const bool cutShort = slot.cutShort;
+    if (slot.stream) reader_.remove(slot.stream);  // what was read ahead goes with the item
+    slot.stream = nullptr;
     slot.item = Item{};
     slot.state.store(kFree, std::memory_order_release);
     outstanding_.fetch_sub(1, std::memory_order_acq_rel);
-    if (completion) completion();
+    if (completion) completion(cutShort);
     return true;
 }
 
@@ -118,7 +140,8 @@ AUInternalRenderBlock PlayerAudioUnit::internalRenderBlock() {
     };
 }
 
-void PlayerAudioUnit::finish(std::size_t index) noexcept {
+void PlayerAudioUnit::finish(std::size_t index, bool cutShort) noexcept {
+    slots_[index].cutShort = cutShort;
     slots_[index].state.store(kRendered, std::memory_order_release);
 }
 
@@ -138,13 +161,13 @@ void PlayerAudioUnit::admitQueued(int64_t position) noexcept {
     for (std::size_t q = 0; q < count; ++q) {
         Slot& slot = slots_[queued[q]];
         if (slot.item.interrupts) {
-            for (std::size_t a = 0; a < admittedCount_; ++a) finish(admitted_[a]);
+            for (std::size_t a = 0; a < admittedCount_; ++a) finish(admitted_[a], true);
             admittedCount_ = 0;
             tailEnd_ = position;
         }
         slot.start = slot.item.playerTime ? *slot.item.playerTime : std::max(tailEnd_, position);
         if (slot.frames == 0) {  // nothing to play: rendered as soon as it is seen
-            finish(queued[q]);
+            finish(queued[q], false);
             continue;
         }
         if (slot.item.loops)
@@ -154,6 +177,27 @@ void PlayerAudioUnit::admitQueued(int64_t position) noexcept {
         slot.state.store(kPlaying, std::memory_order_relaxed);
         admitted_[admittedCount_++] = queued[q];
     }
+}
+
+bool PlayerAudioUnit::mixSegment(Slot& slot, int64_t position, int64_t end, int64_t from, int64_t to,
+                                 AudioBufferList* out, uint32_t outputs, const float* gains) noexcept {
+    PlayerSegmentStream& stream = *slot.stream;
+    if (from < to) {
+        const int64_t offset = from - slot.start;
+        const auto count = uint32_t(to - from);
+        const uint32_t ready = stream.readable(offset, count, waitsForData_.load(std::memory_order_relaxed));
+        // Frames the file holds but the reader has not brought yet are silence, and counted.
+        const auto due = uint32_t(std::clamp<int64_t>(stream.dataEnd() - offset, 0, count));
+        const uint32_t missing = due > ready ? due - ready : 0;
+        for (uint32_t c = 0; c < std::min(outputs, kMaximumChannels) && ready > 0; ++c) {
+            auto* dst = static_cast<float*>(out->mBuffers[c].mData);
+            const uint32_t source = slot.channelCount == 1 ? 0 : c;
+            if (dst && source < slot.channelCount) stream.mixInto(dst + (from - position), source, offset, ready, gains[c]);
+        }
+        stream.consumed(offset + count, missing);
+        if (missing > 0) underruns_.fetch_add(missing, std::memory_order_relaxed);
+    }
+    return slot.start + stream.dataEnd() > end;
 }
 
 OSStatus PlayerAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp& ts, AUAudioFrameCount frames,
@@ -193,6 +237,14 @@ OSStatus PlayerAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioT
             const bool loops = slot.item.loops;
             const int64_t from = std::max(position, slot.start);
             const int64_t to = loops ? end : std::min(end, slot.start + length);
+            if (slot.stream) {
+                sounded = sounded || from < to;
+                if (mixSegment(slot, position, end, from, to, out, outputs, gains))
+                    admitted_[kept++] = index;
+                else
+                    finish(index, slot.stream->dataEnd() < length);
+                continue;
+            }
             if (from < to) {
                 sounded = true;
                 for (uint32_t c = 0; c < std::min(outputs, kMaximumChannels); ++c) {
@@ -216,7 +268,7 @@ OSStatus PlayerAudioUnit::render(AudioUnitRenderActionFlags* flags, const AudioT
                 }
             }
             if (!loops && slot.start + length <= end)
-                finish(index);
+                finish(index, false);
             else
                 admitted_[kept++] = index;
         }

@@ -2,17 +2,25 @@
 #include "AVAudioFile.h"
 #include "AVAudioPlayerNode.h"
 #include "AudioTestFiles.h"
+#include "LongAudioFiles.h"
 #include "NSException.h"
 #include "NullAudioDevice.h"
+#include "OSLog.h"
 #include "OfflineStereoRender.h"
+#include "PlayerSegmentStream.h"
+#include "RealtimeRenderLoop.h"
 #include "SignalAnalysis.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -199,6 +207,217 @@ TEST_F(PlayerNode, VolumeAndPanShapeTheOutputAndOnlyFloatBuffersPlay) {
     EXPECT_THROW(player->scheduleBuffer(ints, nullptr, AVAudioPlayerNodeBufferOptions::none,
                                         AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr),
                  NSException);
+}
+
+// The frames of channel 0 from `first` that differ from the pattern file's, counted.
+std::size_t patternMismatches(const std::vector<float>& out, std::size_t from, std::size_t count, int64_t fileFrame) {
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) wrong += out[from + i] != LongAudioFiles::patternValue(fileFrame + int64_t(i), 0);
+    return wrong;
+}
+
+// A segment far longer than the read-ahead ring plays every frame of the file at its place; what was read ahead is
+// held only while the segment is scheduled, and stopping frees it with the completion told the item was cut short.
+TEST_F(PlayerNode, ALongSegmentStreamsThroughTheRingAndStoppingFreesIt) {
+    AudioTestFiles::ScratchFolder folder("player-stream");
+    const auto path = folder / "pattern.wav";
+    const int64_t frames = int64_t(kRate) * 20;
+    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    auto file = AVAudioFile::makeForReading(path);
+
+    std::atomic<int> completions{0};
+    std::atomic<bool> cutShort{true};
+    player->scheduleSegment(file, 1000, AVAudioFrameCount(frames), nullptr,
+                            AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                            [&](AVAudioPlayerNodeCompletionCallbackType, bool shortened) {
+                                cutShort = shortened;
+                                ++completions;
+                            });
+    const std::size_t ring = std::size_t(AVAudioPlayerNode::kReadAheadSeconds * kRate) * sizeof(float);
+    EXPECT_EQ(player->readAheadBytes(), ring);
+    player->play();
+    auto left = render(std::size_t(frames - 1000) + 2048).first;
+    EXPECT_EQ(patternMismatches(left, 0, std::size_t(frames - 1000), 1000), 0u);  // the segment runs to the file's end
+    EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(left, std::size_t(frames - 1000), 2048)));
+    EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_FALSE(cutShort);
+    EXPECT_EQ(player->readAheadBytes(), 0u);
+    EXPECT_EQ(player->underrunFrames(), 0u);
+
+    player->scheduleSegment(file, 0, AVAudioFrameCount(frames), nullptr,
+                            AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                            [&](AVAudioPlayerNodeCompletionCallbackType, bool shortened) {
+                                cutShort = shortened;
+                                ++completions;
+                            });
+    render(4096);
+    EXPECT_EQ(player->readAheadBytes(), ring);
+    player->stop();
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(cutShort);
+    EXPECT_EQ(player->readAheadBytes(), 0u);
+}
+
+// A segment that cannot play is refused when it is scheduled: nothing waits in the node, nothing is read ahead,
+// and no completion ever comes for it.
+TEST_F(PlayerNode, SegmentsThatCannotPlayAreRefused) {
+    AudioTestFiles::ScratchFolder folder("player-refused");
+    const auto path = folder / "tone.wav";
+    const AudioTestFiles::Tone tone{kRate, 1, 4000, 440, 0.5};
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        AVAudioFramePosition start;
+        AVAudioFrameCount frames;
+    };
+    const std::vector<Case> cases = {
+        {"a start past the end", [] {}, 4000, 10},
+        {"a negative start", [] {}, -1, 10},
+        {"no frames", [] {}, 0, 0},
+        {"the file gone", [&] { std::filesystem::remove(path); }, 0, 4000},
+        {"the file cut short", [&] { std::filesystem::resize_file(path, 1000); }, 0, 4000},
+        {"the file replaced by words", [&] { AudioTestFiles::writeBytes(path, {'n', 'o', 'p', 'e'}); }, 0, 4000},
+    };
+    std::atomic<int> completions{0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioTestFiles::writeTone(path, tone, 16);
+        auto file = AVAudioFile::makeForReading(path);
+        c.spoil();
+        EXPECT_ANY_THROW(player->scheduleSegment(file, c.start, c.frames, nullptr,
+                                                 AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                                                 [&](AVAudioPlayerNodeCompletionCallbackType) { ++completions; }));
+        EXPECT_EQ(player->readAheadBytes(), 0u);
+    }
+    player->play();
+    EXPECT_TRUE(SignalAnalysis::isSilent(render(2048).first));
+    player->stop();
+    EXPECT_EQ(completions, 0);
+}
+
+// A file that stops being readable while its segment streams (here its data is cut away on disk): the segment
+// plays what was read and ends where reading failed, logged, and its completion says it was cut short.
+TEST_F(PlayerNode, AReadErrorEndsTheSegmentWhereItHappened) {
+    AudioTestFiles::ScratchFolder folder("player-read-error");
+    const auto path = folder / "pattern.wav";
+    const int64_t frames = int64_t(kRate) * 20;
+    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    OSLogCapture capture;
+    std::atomic<int> completions{0};
+    std::atomic<bool> cutShort{false};
+    player->scheduleSegment(AVAudioFile::makeForReading(path), 0, AVAudioFrameCount(frames), nullptr,
+                            AVAudioPlayerNodeCompletionCallbackType::dataRendered,
+                            [&](AVAudioPlayerNodeCompletionCallbackType, bool shortened) {
+                                cutShort = shortened;
+                                ++completions;
+                            });
+    player->play();
+    auto first = render(std::size_t(kRate)).first;
+    // 8 s are left on disk: more than the reader holds ahead of the first second.
+    const int64_t kept = int64_t(kRate) * 8;
+    std::filesystem::resize_file(path, 44 + uint64_t(kept) * 2);
+    auto rest = render(std::size_t(frames)).first;
+    first.insert(first.end(), rest.begin(), rest.end());
+
+    std::size_t end = 0;
+    while (end < first.size() && first[end] != 0.0f) ++end;
+    EXPECT_LE(int64_t(end), kept);
+    EXPECT_GT(int64_t(end), kept - int64_t(PlayerSegmentStream::kChunkFrames));  // the chunk that failed is lost
+    EXPECT_EQ(patternMismatches(first, 0, end, 0), 0u);
+    EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(first, end, first.size() - end)));
+    EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_TRUE(cutShort);
+    bool logged = false;
+    for (const auto& entry : capture.entries()) logged = logged || entry.text.find("failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Real-time rendering never waits for the disk: while the reader is held (a disk that does not answer), every
+// cycle renders at once, the frames not read play as silence and are counted, and the line about it is logged
+// once. Once the reader goes on, the segment plays on at its place in time.
+TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
+    AudioTestFiles::ScratchFolder folder("player-slow-disk");
+    const auto path = folder / "pattern.wav";
+    const int64_t frames = int64_t(kRate) * 10;
+    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    // The disk's gate outlives the node: its reader thread may be in the hook until the node goes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reads = 0;
+    bool open = false, watchdogOpened = false;
+    auto device = std::make_shared<NullAudioDevice>(kRate, 256);
+    device->setManualPumping(true);
+    auto engine = AVAudioEngine::make(device);
+    auto player = AVAudioPlayerNode::make();
+    const auto format = TestAudioUnits::stereo(kRate);
+    engine->attach(player);
+    engine->connect(player, engine->outputNode(), 0, 0, format);
+    RealtimeRenderLoop loop(engine, format);
+    OSLogCapture capture;
+
+    // The disk answers two chunks, then nothing until the gate opens (a watchdog opens it should a render hang).
+    player->setBeforeSegmentRead([&] {
+        std::unique_lock lock(mutex);
+        ++reads;
+        changed.notify_all();
+        if (reads > 2) changed.wait(lock, [&] { return open; });
+    });
+    auto openGate = [&](bool byWatchdog) {
+        std::lock_guard lock(mutex);
+        if (!open) watchdogOpened = byWatchdog;
+        open = true;
+        changed.notify_all();
+    };
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; })) {
+            lock.unlock();
+            openGate(true);
+        }
+    });
+
+    player->scheduleSegment(AVAudioFile::makeForReading(path), 0, AVAudioFrameCount(frames), nullptr,
+                            AVAudioPlayerNodeCompletionCallbackType::dataRendered, AVAudioPlayerNodeCompletionHandler());
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return reads > 2; });  // the reader is held now
+    }
+    player->play();
+    const std::size_t cycles = 100;
+    std::vector<float> out;
+    for (std::size_t i = 0; i < cycles; ++i) {
+        EXPECT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+        out.insert(out.end(), loop.left.begin(), loop.left.end());
+    }
+    const std::size_t read = 2 * PlayerSegmentStream::kChunkFrames;
+    EXPECT_EQ(patternMismatches(out, 0, read, 0), 0u);
+    EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(out, read, out.size() - read)));
+    EXPECT_EQ(player->underrunFrames(), out.size() - read);
+
+    openGate(false);
+    watchdog.join();
+    EXPECT_FALSE(watchdogOpened) << "a render cycle waited for the disk";
+    // The reader skips what was missed and reads on from where the render is: the sound comes back in its place.
+    // (Rendering runs faster than the reader may on a loaded machine: a frame is its own sample or, still missing,
+    // silence; never another frame's.)
+    std::size_t heard = 0, misplaced = 0;
+    for (std::size_t cycle = cycles; cycle < cycles + 400 && heard < 20 * loop.left.size(); ++cycle) {
+        ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+        for (std::size_t i = 0; i < loop.left.size(); ++i) {
+            if (loop.left[i] == 0.0f) continue;
+            ++heard;
+            misplaced += loop.left[i] != LongAudioFiles::patternValue(int64_t(cycle * loop.left.size() + i), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(heard, 20 * loop.left.size());
+    EXPECT_EQ(misplaced, 0u);
+    EXPECT_TRUE(::waitFor([&] {
+        int lines = 0;
+        for (const auto& entry : capture.entries()) lines += entry.text.find("did not keep up") != std::string::npos;
+        return lines == 1;
+    }));
+    player->stop();
 }
 
 }  // namespace

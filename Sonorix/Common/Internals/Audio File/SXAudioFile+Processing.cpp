@@ -4,55 +4,123 @@
 #include "SXLog.h"
 #include "SXSettings.h"
 #include "SampleRateConverter.h"
+#include "SXAudioFileBlocks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 namespace {
 
-NSError formatMismatch() {
+NSError processingFormatMismatch() {
     const std::string text = "Couldn't match source file format with appended file format";
     return NSError("SXAudioFile ASync Process Unknown Error", 0,
                    {{NSLocalizedDescriptionKey, text}, {NSLocalizedFailureReasonErrorKey, text}});
 }
 
-// The settings of an empty result: float CAF data at the source's rate and channel count.
-nlohmann::json settingsFor(double sampleRate, std::size_t channels) {
+// The settings of a result: float CAF data at the source's rate and channel count.
+nlohmann::json processingSettingsFor(double sampleRate, std::size_t channels) {
     nlohmann::json settings = SXSettings::audioFormat().settings();
     settings[AVSampleRateKey] = sampleRate;
     settings[AVNumberOfChannelsKey] = std::max<std::size_t>(channels, 1);
     return settings;
 }
 
-// Channel arrays at one rate and channel count, converted to another.
-SXAudioFile::ChannelData converted(const SXAudioFile::ChannelData& data, double fromRate, std::size_t toChannels,
-                                   double toRate) {
-    const std::size_t frames = data.empty() ? 0 : data[0].size();
-    SXAudioFile::ChannelData mapped = data;
-    if (data.size() != toChannels) {
-        std::vector<double> in(frames * data.size()), out(frames * toChannels);
-        for (std::size_t f = 0; f < frames; ++f)
-            for (std::size_t c = 0; c < data.size(); ++c) in[f * data.size() + c] = data[c][f];
-        AudioChannelMapping::map(in.data(), data.size(), out.data(), toChannels, frames);
-        mapped.assign(toChannels, std::vector<float>(frames));
-        for (std::size_t f = 0; f < frames; ++f)
-            for (std::size_t c = 0; c < toChannels; ++c) mapped[c][f] = float(out[f * toChannels + c]);
+// The file an operation makes, written a block at a time through one reused buffer. A file not finished (a
+// source that could not be read on, a write that failed) is removed: no partial result is left to pass for one.
+class SXProcessedFileWriter {
+public:
+    SXProcessedFileWriter(SXAudioFile::BaseDirectory baseDir, const std::string& name, double sampleRate,
+                          uint32_t channels)
+        : file_(SXAudioFile::writeIn(baseDir, name, processingSettingsFor(sampleRate, channels))), channels_(channels) {
+        auto format = AVAudioFormat::standardFormat(sampleRate, channels);
+        buffer_ = format ? AVAudioPCMBuffer::make(*format, SXAudioFileBlocks::kBlockFrames) : nullptr;
+        if (!buffer_) throw NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile);
     }
-    return SampleRateConverter::convert(mapped, fromRate, toRate);
+    ~SXProcessedFileWriter() {
+        if (!file_) return;
+        const auto path = file_->url();
+        file_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    SXProcessedFileWriter(const SXProcessedFileWriter&) = delete;
+    SXProcessedFileWriter& operator=(const SXProcessedFileWriter&) = delete;
+
+    // Appends the first `frames` samples of every channel array.
+    void write(const SXAudioFile::ChannelData& block, std::size_t frames) {
+        for (std::size_t done = 0; done < frames;) {
+            const auto n = AVAudioFrameCount(std::min<std::size_t>(frames - done, buffer_->frameCapacity()));
+            for (uint32_t c = 0; c < channels_; ++c)
+                std::copy_n(block[c].begin() + std::ptrdiff_t(done), n, buffer_->floatChannelData()[c]);
+            buffer_->setFrameLength(n);
+            try {
+                file_->write(*buffer_);
+            } catch (const NSError& error) {
+                SXLog("ERROR SXAudioFile: cannot writeFromBuffer Error: " + error.description());
+                throw;
+            }
+            done += n;
+        }
+    }
+    // The written file, still open for writing; from now on it is the caller's.
+    std::shared_ptr<SXAudioFile> finish() { return std::move(file_); }
+
+private:
+    std::shared_ptr<SXAudioFile> file_;
+    uint32_t channels_;
+    std::shared_ptr<AVAudioPCMBuffer> buffer_;
+};
+
+// Writes frames [from, to) of the source in order, each block changed by `change` first.
+void copyProcessedBlocks(SXAudioFileBlocks& source, int64_t from, int64_t to, SXProcessedFileWriter& output,
+                         const std::function<void(SXAudioFile::ChannelData&)>& change) {
+    SXAudioFile::ChannelData block;
+    for (int64_t at = from; at < to; at += SXAudioFileBlocks::kBlockFrames) {
+        const auto count = AVAudioFrameCount(std::min<int64_t>(SXAudioFileBlocks::kBlockFrames, to - at));
+        source.read(at, count, block);
+        if (change) change(block);
+        output.write(block, count);
+    }
+}
+
+// Writes the source converted to another rate and channel count, a block at a time through one converter.
+void copyConvertedBlocks(SXAudioFileBlocks& source, SampleRateConverter& converter, SXProcessedFileWriter& output) {
+    const std::size_t in = source.channelCount(), out = converter.channels();
+    SXAudioFile::ChannelData block, made(out);
+    std::vector<double> interleaved, mapped, converted;
+    auto writeConverted = [&] {
+        const std::size_t frames = converted.size() / out;
+        for (std::size_t c = 0; c < out; ++c) {
+            made[c].resize(frames);
+            for (std::size_t f = 0; f < frames; ++f) made[c][f] = float(converted[f * out + c]);
+        }
+        output.write(made, frames);
+        converted.clear();
+    };
+    for (int64_t at = 0; at < source.frames(); at += SXAudioFileBlocks::kBlockFrames) {
+        const auto count = AVAudioFrameCount(std::min<int64_t>(SXAudioFileBlocks::kBlockFrames, source.frames() - at));
+        source.read(at, count, block);
+        interleaved.resize(std::size_t(count) * in);
+        for (std::size_t f = 0; f < count; ++f)
+            for (std::size_t c = 0; c < in; ++c) interleaved[f * in + c] = block[c][f];
+        mapped.resize(std::size_t(count) * out);
+        AudioChannelMapping::map(interleaved.data(), in, mapped.data(), out, count);
+        converter.process(mapped.data(), count, converted);
+        writeConverted();
+    }
+    converter.flush(converted);
+    writeConverted();
 }
 
 }  // namespace
 
-SXAudioFile::ChannelData SXAudioFile::floatView() {
-    if (const auto& data = floatChannelData()) return *data;
-    // Read again as floats: a view in another sample type must not turn into silence.
-    try {
-        SXAudioFile floats(url());
-        if (const auto& data = floats.floatChannelData()) return *data;
-    } catch (const NSError&) {
-    }
-    return ChannelData(1);
+std::unique_ptr<SXAudioFileBlocks> SXAudioFile::sampleBlocks() {
+    if (pcmBuffer_ || floatChannelDataComputed_)
+        if (const auto& data = floatChannelData()) return std::make_unique<SXAudioFileBlocks>(*data, sampleRate());
+    return std::make_unique<SXAudioFileBlocks>(url());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::reopened(std::shared_ptr<SXAudioFile> written) {
@@ -63,86 +131,80 @@ std::shared_ptr<SXAudioFile> SXAudioFile::reopened(std::shared_ptr<SXAudioFile> 
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::normalized(BaseDirectory baseDir, const std::string& name, float newMaxLevel) {
-    float level = maxLevel();
     if (samplesCount() <= 0) {
         SXLog("WARNING SXAudioFile: cannot normalize an empty file");
-        return reopened(writeIn(baseDir, name, settingsFor(sampleRate(), channelCount())));
+        return reopened(writeIn(baseDir, name, processingSettingsFor(sampleRate(), channelCount())));
     }
-    const bool floats = floatChannelData().has_value();
-    ChannelData data = floatView();
-    if (!floats) {
-        // The level of the samples themselves, not of a view without floats.
-        float peak = 0;
-        for (const auto& channel : data)
-            for (float v : channel) peak = std::max(peak, std::fabs(v));
-        level = peak > 0 ? 20.0f * std::log10(peak) : noLevel;
-    }
+    auto source = sampleBlocks();
+    // The level of the samples themselves: the view's when they are in memory, else read for it.
+    float level = noLevel;
+    if (source->inMemory())
+        level = maxLevel();
+    else if (const float peak = source->peak(); peak > 0)
+        level = 20.0f * std::log10(peak);
     float gain = 1;
     if (level == noLevel) {
         SXLog("WARNING SXAudioFile: cannot normalize a silent file");  // copied at gain 1
     } else {
         gain = float(std::pow(10.0, double(newMaxLevel) / 20.0) / std::pow(10.0, double(level) / 20.0));
     }
-    for (auto& channel : data)
-        for (float& v : channel) v *= gain;
-    return reopened(writeFloats(data, sampleRate(), baseDir, name));
+    SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
+    copyProcessedBlocks(*source, 0, source->frames(), output, [gain](ChannelData& block) {
+        for (auto& channel : block)
+            for (float& v : channel) v *= gain;
+    });
+    return reopened(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::reversed(BaseDirectory baseDir, const std::string& name) {
-    if (samplesCount() <= 0) return reopened(writeIn(baseDir, name, settingsFor(sampleRate(), channelCount())));
-    ChannelData data = floatView();
-    for (auto& channel : data) std::reverse(channel.begin(), channel.end());
-    return reopened(writeFloats(data, sampleRate(), baseDir, name));
+    if (samplesCount() <= 0) return reopened(writeIn(baseDir, name, processingSettingsFor(sampleRate(), channelCount())));
+    auto source = sampleBlocks();
+    SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
+    // Blocks from the end backwards, each turned around.
+    ChannelData block;
+    for (int64_t end = source->frames(); end > 0;) {
+        const auto count = AVAudioFrameCount(std::min<int64_t>(SXAudioFileBlocks::kBlockFrames, end));
+        end -= count;
+        source->read(end, count, block);
+        for (auto& channel : block) std::reverse(channel.begin(), channel.end());
+        output.write(block, count);
+    }
+    return reopened(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::appendedBy(const std::shared_ptr<SXAudioFile>& file, BaseDirectory baseDir,
                                                      const std::string& name) {
-    pcmBuffer();
-    file->pcmBuffer();
-    ChannelData first, second;
+    auto first = sampleBlocks();
+    auto second = file->sampleBlocks();
+    std::unique_ptr<SampleRateConverter> converter;
     if (!(fileFormat() == file->fileFormat())) {
         SXLog("WARNING SXAudioFile.append: appended file should be of same format as source file");
         SXLog("WARNING SXAudioFile.append: trying to fix by converting files...");
         // The result takes this file's rate and channel count: only the appended file is converted.
-        first = floatView();
-        if (!floatChannelData()) SXLog("SXAudioFile.append: source file has been successfully converted");
+        if (processingFormat().commonFormat() != AVAudioCommonFormat::pcmFormatFloat32)
+            SXLog("SXAudioFile.append: source file has been successfully converted");
         try {
-            second = converted(file->floatView(), file->sampleRate(), first.size(), sampleRate());
+            converter = std::make_unique<SampleRateConverter>(second->sampleRate(), first->sampleRate(),
+                                                              first->channelCount());
         } catch (const NSError&) {
             SXLog("ERROR SXAudioFile.append: cannot set append file format match source file format");
             throw;
         }
         SXLog("SXAudioFile.append: appended file has been successfully converted");
-    } else {
-        first = floatView();
-        second = file->floatView();
     }
-    if (first.size() != second.size()) {
+    const uint32_t secondChannels = converter ? uint32_t(converter->channels()) : second->channelCount();
+    if (first->channelCount() != secondChannels) {
         SXLog("ERROR SXAudioFile.append: Couldn't match source file format with appended file format");
-        throw formatMismatch();
+        throw processingFormatMismatch();
     }
 
-    auto output = writeIn(baseDir, name, settingsFor(sampleRate(), first.size()));
-    const auto format = AVAudioFormat::standardFormat(sampleRate(), AVAudioChannelCount(first.size()));
-    try {
-        for (const auto* part : {&first, &second}) {
-            const std::size_t frames = part->front().size();
-            if (frames == 0) continue;
-            auto buffer = format ? AVAudioPCMBuffer::make(*format, AVAudioFrameCount(frames)) : nullptr;
-            if (!buffer) throw cannotCreateFile();
-            for (std::size_t c = 0; c < part->size(); ++c) std::copy_n((*part)[c].begin(), frames, buffer->floatChannelData()[c]);
-            buffer->setFrameLength(AVAudioFrameCount(frames));
-            output->write(*buffer);
-        }
-    } catch (const NSError& error) {
-        SXLog("ERROR SXAudioFile: cannot writeFromBuffer Error: " + error.description());
-        const auto path = output->url();
-        output.reset();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        throw;
-    }
-    return reopened(output);
+    SXProcessedFileWriter output(baseDir, name, first->sampleRate(), first->channelCount());
+    copyProcessedBlocks(*first, 0, first->frames(), output, nullptr);
+    if (converter)
+        copyConvertedBlocks(*second, *converter, output);
+    else
+        copyProcessedBlocks(*second, 0, second->frames(), output, nullptr);
+    return reopened(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::extracted(int64_t fromSample, int64_t toSample, BaseDirectory baseDir,
@@ -156,10 +218,11 @@ std::shared_ptr<SXAudioFile> SXAudioFile::extracted(int64_t fromSample, int64_t 
     const int64_t from = fromSample < 0 ? -fromSample : fromSample;
     int64_t to = toSample == 0 ? samplesCount() : std::min(toSample, samplesCount());
     if (to - from <= 0) throw refuse();
-    ChannelData data = floatView();
+    auto source = sampleBlocks();
     // Never past the samples there are (a view read short holds fewer than the header counts).
-    to = std::min<int64_t>(to, int64_t(data.front().size()));
+    to = std::min(to, source->frames());
     if (to - from <= 0) throw refuse();
-    for (auto& channel : data) channel = std::vector<float>(channel.begin() + from, channel.begin() + to);
-    return reopened(writeFloats(data, sampleRate(), baseDir, name));
+    SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
+    copyProcessedBlocks(*source, from, to, output, nullptr);
+    return reopened(output.finish());
 }

@@ -5,6 +5,7 @@
 #include "AVAudioFileExtension.h"
 #include "AVURLAsset.h"
 #include "NSError.h"
+#include "SXAudioFileBlocks.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -95,7 +96,9 @@ public:
     static std::shared_ptr<SXAudioFile> readFileName(const std::string& name, BaseDirectory baseDir);
 
     // --- New files from this one (CAF float files at this file's rate and channel count, opened for
-    // reading; this file is never changed) ---
+    // reading; this file is never changed). They read this file through sampleBlocks() and write a block at a
+    // time, so a file of any length takes little memory; a source that cannot be read throws its error and
+    // leaves no file behind. ---
     // Scaled so that the peak reaches newMaxLevel dB full scale; a silent file is copied as it is.
     std::shared_ptr<SXAudioFile> normalized(BaseDirectory baseDir, const std::string& name, float newMaxLevel);
     std::shared_ptr<SXAudioFile> reversed(BaseDirectory baseDir, const std::string& name);
@@ -166,11 +169,13 @@ public:
     std::optional<std::string> mimeType() const { return AVAudioFileExtension::mimeType(*this); }
     static void cleanTempDirectory() { AVAudioFileExtension::cleanTempDirectory(); }
 
+    // Where the processing operations read this file's samples: its float view when that is in memory (made
+    // or assigned), else the file read again from disk as floats, a block at a time, whatever its length.
+    // Overridable like the views. Throws the open error.
+    virtual std::unique_ptr<SXAudioFileBlocks> sampleBlocks();
+
 private:
     std::shared_ptr<AVAudioPCMBuffer> readWholeFile();
-    // The file's samples as float arrays: floatChannelData(), or, when the processing format holds no
-    // floats, those of the same file opened again in the standard format.
-    ChannelData floatView();
     static std::shared_ptr<SXAudioFile> writeFloats(const ChannelData& floats, double sampleRate, BaseDirectory baseDir,
                                                     const std::string& name);
     static std::shared_ptr<SXAudioFile> reopened(std::shared_ptr<SXAudioFile> written);

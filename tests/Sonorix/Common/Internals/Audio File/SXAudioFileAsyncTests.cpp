@@ -21,17 +21,17 @@ using Format = SXAudioFile::ExportFormat;
 
 namespace {
 
-// A file whose whole-file read waits until the test lets it go: a job on it holds the queue.
+// A file whose samples are read only once the test lets them go: a job on it holds the queue.
 class HeldFile : public SXAudioFile {
 public:
     using SXAudioFile::SXAudioFile;
-    std::shared_ptr<AVAudioPCMBuffer> pcmBuffer() override {
+    std::unique_ptr<SXAudioFileBlocks> sampleBlocks() override {
         std::unique_lock lock(mutex_);
         entered_ = true;
         changed_.notify_all();
         changed_.wait(lock, [&] { return released_; });
         lock.unlock();
-        return SXAudioFile::pcmBuffer();
+        return SXAudioFile::sampleBlocks();
     }
     void waitUntilHeld() {
         std::unique_lock lock(mutex_);

@@ -4,13 +4,19 @@
 #include "AudioTestFiles.h"
 #include "Bundle.h"
 #include "FileManager.h"
+#include "LongAudioFiles.h"
 #include "OSLog.h"
+#include "SXAudioFileBlocks.h"
 #include "SXSettings.h"
+#include "SampleRateConverter.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -207,4 +213,168 @@ TEST_F(AudioFileProcessingTest, theAssetIsTheFilesOwn) {
     ASSERT_EQ(asset->tracks(AVMediaTypeAudio).size(), 1u);
     EXPECT_EQ(asset->tracks().front()->totalFrames(), 100);
     EXPECT_FALSE(file->currentExportSession());
+}
+
+namespace {
+
+using LongAudioFiles::ResidentMemory;
+
+// Counts the samples of a written file that differ from `expected(frame, channel)`, reading it a block at a time.
+std::size_t mismatchesIn(const fs::path& path, int64_t frames, const std::function<float(int64_t, uint32_t)>& expected) {
+    SXAudioFileBlocks file(path);
+    EXPECT_EQ(file.frames(), frames);
+    std::size_t wrong = 0;
+    SXAudioFile::ChannelData block;
+    for (int64_t at = 0; at < file.frames(); at += SXAudioFileBlocks::kBlockFrames) {
+        const auto n = AVAudioFrameCount(std::min<int64_t>(SXAudioFileBlocks::kBlockFrames, file.frames() - at));
+        file.read(at, n, block);
+        for (uint32_t c = 0; c < block.size(); ++c)
+            for (AVAudioFrameCount i = 0; i < n; ++i) wrong += block[c][i] != expected(at + i, c);
+    }
+    return wrong;
+}
+
+// Runs an operation on a source made fresh (nothing of it in memory) and returns its result; the peak of what the
+// process holds meanwhile must stay near where it was.
+std::shared_ptr<SXAudioFile> inLittleMemory(const fs::path& source, std::size_t bound,
+                                            const std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&)>& operation) {
+    auto file = SXAudioFile::makeForReading(source);
+    const bool measured = ResidentMemory::meaningful() && ResidentMemory::resetPeak();
+    const std::size_t before = ResidentMemory::currentBytes();
+    auto result = operation(*file);
+    if (measured) EXPECT_LT(ResidentMemory::peakBytes() - before, bound);
+    return result;
+}
+
+}  // namespace
+
+// A three-minute stereo file (69 MB of floats) is processed a block at a time: each result holds the samples the
+// operation asks for, and the process never holds the file.
+TEST_F(AudioFileProcessingTest, longFilesAreProcessedInBlocksInLittleMemory) {
+    const int64_t frames = 48000 * 180;
+    const auto path = temp() / "long.wav";
+    LongAudioFiles::writePatternWav(path, 48000, 2, frames);
+    const std::size_t bound = 32u << 20;
+    auto pattern = LongAudioFiles::patternValue;
+
+    auto reversed = inLittleMemory(path, bound, [](SXAudioFile& f) { return f.reversed(Base::temp, "reversed"); });
+    EXPECT_EQ(mismatchesIn(reversed->url(), frames, [&](int64_t f, uint32_t c) { return pattern(frames - 1 - f, c); }), 0u);
+
+    auto cut = inLittleMemory(path, bound, [](SXAudioFile& f) { return f.extracted(100000, 4000000, Base::temp, "cut"); });
+    EXPECT_EQ(mismatchesIn(cut->url(), 3900000, [&](int64_t f, uint32_t c) { return pattern(100000 + f, c); }), 0u);
+
+    auto twice = inLittleMemory(path, bound, [](SXAudioFile& f) {
+        auto again = SXAudioFile::makeForReading(f.url());
+        return f.appendedBy(again, Base::temp, "twice");
+    });
+    EXPECT_EQ(mismatchesIn(twice->url(), 2 * frames, [&](int64_t f, uint32_t c) { return pattern(f % frames, c); }), 0u);
+
+    // The pattern peaks at 16383 / 32768: normalising to full scale scales every sample by one gain.
+    auto loud = inLittleMemory(path, bound, [](SXAudioFile& f) { return f.normalized(Base::temp, "loud", 0); });
+    const float gain = float(1.0 / std::pow(10.0, double(20.0f * std::log10(16383.0f / 32768.0f)) / 20.0));
+    EXPECT_EQ(mismatchesIn(loud->url(), frames, [&](int64_t f, uint32_t c) { return pattern(f, c) * gain; }), 0u);
+}
+
+// Read from disk a block at a time or from the float view in memory, the operations give the same samples; and a
+// converted append gives what converting the whole appended file at once gives.
+TEST_F(AudioFileProcessingTest, blocksFromDiskEqualTheInMemoryResults) {
+    const int64_t frames = 3 * SXAudioFileBlocks::kBlockFrames + 1234;
+    const auto path = temp() / "blocks.wav";
+    LongAudioFiles::writePatternWav(path, 48000, 2, frames);
+    const std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&, const std::string&)> operations[] = {
+        [](SXAudioFile& f, const std::string& n) { return f.normalized(Base::temp, n, -3); },
+        [](SXAudioFile& f, const std::string& n) { return f.reversed(Base::temp, n); },
+        [](SXAudioFile& f, const std::string& n) { return f.extracted(70000, 150000, Base::temp, n); },
+    };
+    for (const auto& operation : operations) {
+        auto fromDisk = operation(*SXAudioFile::makeForReading(path), "disk");
+        auto inMemory = SXAudioFile::makeForReading(path);
+        ASSERT_TRUE(inMemory->floatChannelData());
+        auto fromMemory = operation(*inMemory, "memory");
+        EXPECT_EQ(*fromDisk->floatChannelData(), *fromMemory->floatChannelData());
+    }
+
+    // 44.1 kHz mono after 48 kHz stereo: the appended part is the whole mono file converted at once, on both sides.
+    writeTone(temp() / "mono.wav", {44100, 1, 2 * SXAudioFileBlocks::kBlockFrames + 777, 1500, 0.5}, 32, true);
+    auto mono = SXAudioFile::makeForReading(temp() / "mono.wav");
+    auto joined = SXAudioFile::makeForReading(path)->appendedBy(mono, Base::temp, "joined");
+    const auto converted = SampleRateConverter::convert(*SXAudioFile::makeForReading(mono->url())->floatChannelData(), 44100, 48000);
+    const auto& data = *joined->floatChannelData();
+    ASSERT_EQ(data[0].size(), std::size_t(frames) + converted[0].size());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::equal(converted[0].begin(), converted[0].end(), data[c].begin() + frames)) << c;
+}
+
+// A source past what a whole-file buffer may hold (1 GiB of floats; here a sparse file on disk) still gives its
+// samples: extraction reads only the range asked for.
+TEST_F(AudioFileProcessingTest, aSourceLongerThanAWholeFileBufferIsStillRead) {
+    const int64_t frames = int64_t(SXAudioFile::maximumBufferBytes / 8) + 48000;
+    const int64_t marked = 1000;
+    const auto path = temp() / "huge.wav";
+    LongAudioFiles::writeSparseWav(path, 48000, 2, frames, marked);
+    auto source = SXAudioFile::makeForReading(path);
+    ASSERT_EQ(source->samplesCount(), frames);
+    auto head = source->extracted(0, marked, Base::temp, "head");
+    EXPECT_EQ(mismatchesIn(head->url(), marked, LongAudioFiles::patternValue), 0u);
+    auto tail = source->extracted(frames - marked, 0, Base::temp, "tail");
+    EXPECT_EQ(mismatchesIn(tail->url(), marked, [&](int64_t f, uint32_t c) { return LongAudioFiles::patternValue(frames - marked + f, c); }), 0u);
+}
+
+// A source that cannot be read through (its data cut away after it was opened) is an error for every operation,
+// and no result file is left behind.
+TEST_F(AudioFileProcessingTest, aSourceThatCannotBeReadIsAnErrorAndLeavesNoFile) {
+    const std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&)> operations[] = {
+        [](SXAudioFile& f) { return f.normalized(Base::temp, "result", 0); },
+        [](SXAudioFile& f) { return f.reversed(Base::temp, "result"); },
+        [](SXAudioFile& f) { return f.extracted(0, 0, Base::temp, "result"); },
+        [](SXAudioFile& f) { return f.appendedBy(SXAudioFile::makeForReading(f.url()), Base::temp, "result"); },
+    };
+    const auto path = temp() / "cut.wav";
+    for (std::size_t i = 0; i < std::size(operations); ++i) {
+        SCOPED_TRACE(i);
+        LongAudioFiles::writePatternWav(path, 48000, 2, 4 * SXAudioFileBlocks::kBlockFrames);
+        auto source = SXAudioFile::makeForReading(path);
+        fs::resize_file(path, 44 + 8 * SXAudioFileBlocks::kBlockFrames);  // one block of four left
+        EXPECT_THROW(operations[i](*source), NSError);
+        EXPECT_FALSE(fs::exists(temp() / "result.caf"));
+    }
+}
+
+// The long form (SX_LONG_TESTS=1): the four operations on a source of more than 1 GiB of floats, each in little
+// memory and equal to what the source holds. Prints how long each took.
+TEST_F(AudioFileProcessingTest, longFormEveryOperationPastAGigabyte) {
+    if (!LongAudioFiles::longTestsEnabled()) GTEST_SKIP() << "set SX_LONG_TESTS=1 to run";
+    const int64_t frames = int64_t(SXAudioFile::maximumBufferBytes / 8) + 48000;
+    const int64_t marked = 100000;
+    const auto path = temp() / "huge.wav";
+    LongAudioFiles::writeSparseWav(path, 48000, 2, frames, marked);
+    auto expected = [&](int64_t f, uint32_t c) {
+        return f < marked || f >= frames - marked ? LongAudioFiles::patternValue(f, c) : 0.0f;
+    };
+    struct Run {
+        const char* name;
+        std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&)> operation;
+        int64_t frames;
+        std::function<float(int64_t, uint32_t)> sample;
+    };
+    const float gain = float(1.0 / std::pow(10.0, double(20.0f * std::log10(16383.0f / 32768.0f)) / 20.0));
+    const Run runs[] = {
+        {"normalized", [](SXAudioFile& f) { return f.normalized(Base::temp, "n", 0); }, frames,
+         [&](int64_t f, uint32_t c) { return expected(f, c) * gain; }},
+        {"reversed", [](SXAudioFile& f) { return f.reversed(Base::temp, "r"); }, frames,
+         [&](int64_t f, uint32_t c) { return expected(frames - 1 - f, c); }},
+        {"extracted", [](SXAudioFile& f) { return f.extracted(1, 0, Base::temp, "e"); }, frames - 1,
+         [&](int64_t f, uint32_t c) { return expected(f + 1, c); }},
+        {"appendedBy", [](SXAudioFile& f) { return f.appendedBy(SXAudioFile::makeForReading(f.url()), Base::temp, "a"); },
+         2 * frames, [&](int64_t f, uint32_t c) { return expected(f % frames, c); }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const auto start = std::chrono::steady_clock::now();
+        auto result = inLittleMemory(path, 32u << 20, run.operation);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s on %lld frames of stereo 16-bit: %.1f s\n", run.name, static_cast<long long>(frames), seconds);
+        EXPECT_EQ(mismatchesIn(result->url(), run.frames, run.sample), 0u);
+        fs::remove(result->url());
+    }
 }

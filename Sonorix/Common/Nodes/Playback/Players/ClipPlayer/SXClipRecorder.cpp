@@ -51,6 +51,7 @@ struct SXClipRecorder::Clip {
     double startTime = 0;
     double endTime = 0;
     std::shared_ptr<AVAudioTime> audioTimeStart;
+    std::optional<int64_t> nextSampleTime;  // the tap time that continues what was written: another one is a gap
     std::shared_ptr<SXAudioFile> audioFile;
     Completion completion;
     TapCallback tap;
@@ -226,6 +227,7 @@ void SXClipRecorder::handleTapBuffer(const std::shared_ptr<AVAudioPCMBuffer>& bu
     }
 
     for (const auto& clip : pending) {
+        if (endedAtGap(clip, time)) continue;
         Delivery delivery;
         std::shared_ptr<AVAudioPCMBuffer> toWrite;
         std::shared_ptr<AVAudioTime> passedTime;
@@ -286,6 +288,8 @@ void SXClipRecorder::handleTapBuffer(const std::shared_ptr<AVAudioPCMBuffer>& bu
             if (clip->finalised) continue;  // stopped meanwhile: the clip is delivered already
             try {
                 clip->audioFile->write(*toWrite);
+                if (time && time->isSampleTimeValid())
+                    clip->nextSampleTime = time->sampleTime() + int64_t(buffer->frameLength());
                 if (endsHere) delivery = finaliseLocked(clip, nullptr, nullptr);
             } catch (...) {
                 delivery = finaliseLocked(clip, currentError(), nullptr);
@@ -293,6 +297,22 @@ void SXClipRecorder::handleTapBuffer(const std::shared_ptr<AVAudioPCMBuffer>& bu
         }
         deliver(delivery);
     }
+}
+
+bool SXClipRecorder::endedAtGap(const std::shared_ptr<Clip>& clip, const std::shared_ptr<AVAudioTime>& time) {
+    Delivery delivery;
+    {
+        std::lock_guard lock(mutex_);
+        if (clip->finalised || !clip->audioTimeStart || !clip->nextSampleTime || !time || !time->isSampleTimeValid() ||
+            time->sampleTime() == *clip->nextSampleTime)
+            return false;
+        // The tap lost frames inside the clip: joining the audio on both sides of the gap would make a clip that
+        // never sounded. It ends with the error, and with what it held before the gap.
+        SXLog("The recorded node's output has a gap inside a clip: the clip ends with a timing error");
+        delivery = finaliseLocked(clip, std::make_shared<ClipRecordingError>(ClipRecordingError::timingError), nullptr);
+    }
+    deliver(delivery);
+    return true;
 }
 
 SXClipRecorder::Delivery SXClipRecorder::finaliseLocked(const std::shared_ptr<Clip>& clip,

@@ -22,7 +22,9 @@
 // The recorder taps bus 0 of the node's output node (256-frame buffers) and cuts every buffer at the clips'
 // start and end times. A clip ends in the buffer that reaches its end, also when the end falls exactly on the
 // buffer's last frame. A failure to create or write a clip's file ends the clip with that error (the frames
-// written before come with it); a completion runs once.
+// written before come with it); so does a gap in the tap's time inside a clip (frames the tap dropped because
+// its thread fell behind): the clip ends with timingError and the frames before the gap, never joining audio
+// from both sides. A completion runs once.
 //
 // Threads: the caller's thread (recordClip, start, stop, stopRecording, the clock) and the tap's thread (the
 // tap handler, its clips' tap callbacks and completions). One mutex guards the pending clips and the clock
@@ -88,6 +90,8 @@ private:
     Delivery finaliseLocked(const std::shared_ptr<Clip>& clip, std::shared_ptr<const LocalizedError> error,
                             const Callback& callback);
     static void deliver(Delivery& delivery);
+    // Ends a clip being recorded when the buffer's time does not continue what it holds (the tap dropped frames).
+    bool endedAtGap(const std::shared_ptr<Clip>& clip, const std::shared_ptr<AVAudioTime>& time);
     // Under the lock: the clip's file, made with the first buffer written. Throws the reason it cannot be made.
     void createFileLocked(Clip& clip, const AVAudioPCMBuffer& buffer);
     void installTap();

@@ -133,8 +133,15 @@ bool SXPlayer::scheduleSegment(const std::shared_ptr<AVAudioTime>& at) {
         return false;
     }
     frameCount_ = uint32_t(totalFrames);
-    playerNode_->scheduleSegment(audioFile_, startFrame, frameCount_, at,
-                                 AVAudioPlayerNodeCompletionCallbackType::dataRendered, completionCallback());
+    // The node streams the segment from the file; one it cannot play (the file gone, unreadable, or not holding
+    // the window) is refused here, and no completion will come for it.
+    try {
+        playerNode_->scheduleSegment(audioFile_, startFrame, frameCount_, at,
+                                     AVAudioPlayerNodeCompletionCallbackType::dataRendered, endingCallback());
+    } catch (const std::exception& refusal) {
+        SXLog("Unable to schedule file. " + std::string(refusal.what()));
+        return false;
+    }
     playerNode_->prepareWithFrameCount(frameCount_);
     return true;
 }
@@ -154,17 +161,26 @@ bool SXPlayer::scheduleBuffer(const std::shared_ptr<AVAudioTime>& at) {
     auto options = AVAudioPlayerNodeBufferOptions::interrupts;
     if (isLooping() && buffering_ == BufferingType::always) options = options | AVAudioPlayerNodeBufferOptions::loops;
     playerNode_->scheduleBuffer(buffer, at, options, AVAudioPlayerNodeCompletionCallbackType::dataRendered,
-                                completionCallback());
+                                [ending = endingCallback()](auto type) { ending(type, false); });
     playerNode_->prepareWithFrameCount(buffer->frameLength());
     return true;
 }
 
-AVAudioPlayerNodeCompletionHandler SXPlayer::completionCallback() {
+AVAudioPlayerNodeEndingHandler SXPlayer::endingCallback() {
     // A completion of an earlier playback (stopped, replaced, restarted) must not end the one running now.
     const uint64_t playback = ++playbackCount_;
-    return [self = sharedPlayer(), playback](AVAudioPlayerNodeCompletionCallbackType) {
-        DispatchQueue::main().async([self, playback] {
+    return [self = sharedPlayer(), playback](AVAudioPlayerNodeCompletionCallbackType, bool cutShort) {
+        DispatchQueue::main().async([self, playback, cutShort] {
             if (playback != self->playbackCount_) return;
+            if (cutShort) {
+                // Still playing, so not stopped from here: the file could not be read on. That is no completed
+                // playback (and no loop pass): the player stops where the audio ended.
+                if (!self->isPlaying()) return;
+                SXLog("The file stopped playing before the end of its window: it could not be read on");
+                self->stop();
+                self->stopFaderAutomation();
+                return;
+            }
             if (self->isLooping() && self->buffering_ == BufferingType::always) {
                 self->setStartTime(self->loop().start());
                 self->setEndTime(self->loop().end());

@@ -19,8 +19,10 @@
 // Completions of the player node come on a thread of its own; the player moves them to the main queue, where
 // the loop restart and both callbacks run. A playback keeps the player alive until its completion has run.
 //
-// Starting refuses what cannot play (an empty or inverted window, no file, times that give no frames): the
-// player then stays stopped with a log line, and no completion is called.
+// Starting refuses what cannot play (an empty or inverted window, no file, times that give no frames, a file that
+// can no longer be read): the player then stays stopped with a log line, and no completion is called. Segments
+// stream from disk through the player node, so a file of any length plays in little memory; one whose reading
+// fails midway stops the player where its audio ended (logged), with no completion and no loop pass.
 //
 // Threads: one controlling thread (the main thread in practice).
 class SXPlayer : public SXAbstractPlayer {
@@ -123,7 +125,8 @@ private:
     std::shared_ptr<SXPlayer> sharedPlayer();
     bool scheduleSegment(const std::shared_ptr<AVAudioTime>& at);
     bool scheduleBuffer(const std::shared_ptr<AVAudioTime>& at);
-    AVAudioPlayerNodeCompletionHandler completionCallback();
+    // The node's completion of the playback being scheduled.
+    AVAudioPlayerNodeEndingHandler endingCallback();
     // The buffer's window in file frames [start, end) (from the end of the file when reversed); none when the
     // times do not convert.
     std::optional<std::pair<int64_t, int64_t>> bufferWindow() const;

@@ -15,7 +15,7 @@
 namespace {
 
 // A file whose frame count, doubled for the table, no longer fits the unit's 32-bit sizes.
-constexpr int64_t kFramesLimit = int64_t(1) << 31;
+constexpr int64_t kWaveTableFramesLimit = int64_t(1) << 31;
 
 }  // namespace
 
@@ -27,14 +27,14 @@ SXWaveTable::~SXWaveTable() {
 
 bool SXWaveTable::fitsTheTable(const SXAudioFile& file) {
     const int64_t frames = file.samplesCount();
-    return frames >= 0 && frames < kFramesLimit &&
+    return frames >= 0 && frames < kWaveTableFramesLimit &&
            uint64_t(frames) * file.channelCount() <= std::numeric_limits<uint32_t>::max();
 }
 
 std::shared_ptr<SXWaveTable> SXWaveTable::make(std::shared_ptr<SXAudioFile> file, uint32_t startPoint, uint32_t endPoint,
                                                double rate, double volume, uint32_t maximumSamples,
                                                Callback completionHandler, Callback loadCompletionHandler) {
-    auto node = std::make_shared<SXWaveTable>();
+    auto node = std::shared_ptr<SXWaveTable>(new SXWaveTable());
     node->rampDuration_ = SXSettings::rampDuration();
     node->startPoint_ = startPoint;
     node->rate_ = rate;
@@ -47,6 +47,11 @@ std::shared_ptr<SXWaveTable> SXWaveTable::make(std::shared_ptr<SXAudioFile> file
     if (file) {
         node->avAudiofile_ = file;
         node->endPoint_ = uint32_t(file->samplesCount());
+    }
+    // The table takes both channels' frames: twice the count must fit the unit's 32-bit size.
+    if (maximumSamples >= kWaveTableFramesLimit) {
+        SXLog("SXWaveTable: maximumSamples", maximumSamples, "is too large for a wave table; the node stays unsized");
+        maximumSamples = 0;
     }
     node->maximumSamples_ = maximumSamples;
     node->completionHandler_ = completionHandler ? completionHandler : [] {};
@@ -207,11 +212,21 @@ void SXWaveTable::load(const std::shared_ptr<SXAudioFile>& file) {
         return;
     }
     const auto frames = uint32_t(file->samplesCount());
-    auto buffer = AVAudioPCMBuffer::make(file->processingFormat(), AVAudioFrameCount(file->length()));
-    if (!buffer) return;
+    // The tables hold floats: a file read in another sample type is read again as floats, not taken as silence.
+    std::unique_ptr<AVAudioFile> floats;
+    AVAudioFile* source = file.get();
+    std::shared_ptr<AVAudioPCMBuffer> buffer;
     try {
-        file->setFramePosition(0);
-        file->read(*buffer);
+        if (file->processingFormat().commonFormat() != AVAudioCommonFormat::pcmFormatFloat32) {
+            floats = std::make_unique<AVAudioFile>(file->url());
+            source = floats.get();
+        }
+        buffer = AVAudioPCMBuffer::make(source->processingFormat(), AVAudioFrameCount(source->length()));
+        if (!buffer) return;
+        source->setFramePosition(0);
+        source->read(*buffer);
+        if (buffer->frameLength() < frames)
+            throw AVAudioFileError::about(file->url(), kAudioFileInvalidFileError, "holds fewer frames than it announced");
     } catch (const NSError& error) {
         SXLog("Load audio file failed. Error was: " + error.localizedDescription());
         return;

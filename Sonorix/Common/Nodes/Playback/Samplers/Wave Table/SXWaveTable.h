@@ -18,7 +18,9 @@
 //
 // The unit's tables are sized once, from maximumSamples or from the first file loaded; a later file with more
 // frames than the tables hold is refused (logged) and the loaded one stays. Files of 2^31 frames or more, or
-// whose samples do not fit a 32-bit count, are refused too.
+// whose samples do not fit a 32-bit count, are refused too, and so is a maximumSamples of 2^31 or more (logged:
+// the node stays unsized, as with 0). A file read in another sample type than 32-bit float is converted on load.
+// Nodes are made by make() only: a node without its unit could not play.
 //
 // Control thread only. The load-completion callback runs on the loading thread; the completion handler and the
 // loop callback run on the render thread and must not block.
@@ -28,7 +30,6 @@ public:
     using Callback = std::function<void()>;
     static AudioComponentDescription ComponentDescription();
 
-    SXWaveTable() = default;
     ~SXWaveTable() override;
 
     static std::shared_ptr<SXWaveTable> make(std::shared_ptr<SXAudioFile> file = nullptr, uint32_t startPoint = 0,
@@ -84,6 +85,7 @@ public:
     void stop(uint8_t noteNumber);
 
 private:
+    SXWaveTable() = default;
     float clampedToSize(uint64_t frame) const;
     static bool fitsTheTable(const SXAudioFile& file);
 

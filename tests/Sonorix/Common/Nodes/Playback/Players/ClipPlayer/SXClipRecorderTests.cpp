@@ -176,6 +176,27 @@ TEST_F(SXClipRecorderTest, AFailingWriteIsReportedWithTheClipRecordedSoFar) {
     EXPECT_FALSE(recorder->isRecording());
 }
 
+// A gap in the tap's time inside a clip (frames the tap dropped when its thread fell behind) ends the clip there
+// with a timing error and the frames before the gap: audio from both sides is never joined. So too when the clip's
+// end falls inside the gap, where no buffer would ever reach it.
+TEST_F(SXClipRecorderTest, AGapInsideAClipEndsItWithATimingErrorAndWhatCameBefore) {
+    for (int64_t end : {2048, 700}) {
+        SCOPED_TRACE(end);
+        const int64_t base = end == 2048 ? 0 : 4096;  // the second case later on the same clock
+        Outcome outcome;
+        recorder->recordClip(seconds(double(base + 100)), seconds(double(end - 100)), nullptr, recordInto(outcome));
+        feed(base);
+        feed(base + 256);
+        feed(base + 1024);  // frames 512 ... 1023 never came
+        ASSERT_EQ(outcome.calls, 1);
+        EXPECT_EQ(errorCase(outcome), ClipRecordingError::timingError);
+        ASSERT_TRUE(outcome.result->recording());
+        ASSERT_EQ(outcome.samples.size(), 1u);
+        EXPECT_EQ(outcome.samples[0], frames(base + 100, 412));
+        EXPECT_FALSE(recorder->isRecording());
+    }
+}
+
 TEST_F(SXClipRecorderTest, StopEndsEveryPendingClipWithItsCallbackAfterEachCompletion) {
     Outcome started, untouched;
     std::vector<std::string> order;

@@ -4,11 +4,15 @@
 #include "AllocationCounter.h"
 #include "AudioTestFiles.h"
 #include "LockCounter.h"
+#include "LongAudioFiles.h"
 #include "RealtimeRenderLoop.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -59,6 +63,45 @@ TEST_F(SXPlayerRealtime, ThePlayerNodeRendersWithoutAllocatingOrLocking) {
     EXPECT_EQ(AllocationCounter::count(), 0u);
     if (LockCounter::countsLocks()) EXPECT_EQ(LockCounter::count(), 0u);
     EXPECT_GT(heard, 0.2);
+    player->stop();
+}
+
+// A file streamed from disk (dynamic buffering): while the node's reader refills the segment's ring, well past
+// what was read ahead before playing, the render thread only copies from it.
+TEST_F(SXPlayerRealtime, AStreamedFileRendersWithoutAllocatingOrLockingWhileTheReaderWorks) {
+    AudioTestFiles::ScratchFolder folder("player-realtime-stream");
+    const double rate = SXSettings::audioFormat().sampleRate();
+    LongAudioFiles::writePatternWav(folder / "long.wav", rate, 2, int64_t(rate) * 20);
+    auto player = SXPlayer::make(folder / "long.wav");
+    ASSERT_TRUE(player && !player->mixerNode());
+    SXManager::setOutput(player);
+    RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
+    ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+    player->play();
+    ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);  // player time 0 ... 511
+
+    AllocationCounter::reset();
+    LockCounter::reset();
+    const auto frames = std::size_t(RealtimeRenderLoop::kFrames);
+    const std::size_t cycles = std::size_t(12 * rate) / frames;
+    const auto readAhead = std::size_t((AVAudioPlayerNode::kReadAheadSeconds + 1) * rate);
+    std::size_t laterFramesHeard = 0;
+    for (std::size_t cycle = 1; cycle < cycles; ++cycle) {
+        {
+            AllocationCounter::Scope allocations;
+            LockCounter::Scope locks;
+            ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t at = cycle * frames + i;
+            if (at >= readAhead && loop.left[i] == LongAudioFiles::patternValue(int64_t(at), 0)) ++laterFramesHeard;
+        }
+        // Far faster than real time, but slow enough for the reader to keep up on a busy machine.
+        if (cycle % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(AllocationCounter::count(), 0u);
+    if (LockCounter::countsLocks()) EXPECT_EQ(LockCounter::count(), 0u);
+    EXPECT_GT(laterFramesHeard, std::size_t(rate)) << "the reader did not refill the ring while the render ran";
     player->stop();
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -68,6 +69,40 @@ TEST_F(SXWaveTableTest, MadeWithAFileItPlaysTheWholeFileWhateverPointsItWasGiven
     left(*node, 1);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(node->isStarted());
+}
+
+// A node comes only from make(), with its unit: there is no node without one.
+static_assert(!std::is_default_constructible_v<SXWaveTable>);
+
+// A maximumSamples whose doubled count would wrap the unit's 32-bit size is refused (the node stays unsized, as
+// with 0), and the first file loaded sizes the table as it would have.
+TEST_F(SXWaveTableTest, AMaximumSamplesPastTheTablesRangeLeavesTheNodeUnsized) {
+    for (uint32_t maximum : {uint32_t(1) << 31, (uint32_t(1) << 31) + 5}) {
+        SCOPED_TRACE(maximum);
+        capture.clear();
+        auto node = SXWaveTable::make(nullptr, 0, 0, 1, 1, maximum);
+        EXPECT_TRUE(logged("too large for a wave table"));
+        EXPECT_EQ(node->size(), 0u);
+        EXPECT_EQ(node->internalAU()->size(), SXWaveTable::make()->internalAU()->size());  // as made unsized
+        node->load(rampFile(600));
+        EXPECT_EQ(node->internalAU()->size(), 600u);
+        node->start();
+        EXPECT_EQ(left(*node, 600), rampFrom(0, 1, 600));
+        renderer.reset();  // it renders this node's unit
+    }
+}
+
+// A file read as integers is converted to floats on load: it plays its samples, not silence.
+TEST_F(SXWaveTableTest, AFileReadInAnotherSampleTypeIsConvertedOnLoad) {
+    auto floats = rampFile(600);
+    auto ints = std::make_shared<SXAudioFile>(floats->url(), AVAudioCommonFormat::pcmFormatInt16, true);
+    auto node = SXWaveTable::make(ints);
+    EXPECT_EQ(node->size(), 600u);
+    node->start();
+    const auto out = left(*node, 600);
+    const auto expected = rampFrom(0, 1, 600);
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 0.5) << i;  // 16-bit steps
+    EXPECT_GT(out[599], 590);
 }
 
 TEST_F(SXWaveTableTest, StereoFilesPlayEachChannelAndOtherChannelCountsAreRefused) {
