@@ -24,8 +24,8 @@ void SXModulatedDelayDSP::deinit() { SXModulatedDelay::deinit(); }
 void SXModulatedDelayDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     if (!std::isfinite(value)) return;
     if (address < ramps_.size()) {
-        if (address == feedbackAddress) {
-            const SXFilterParameter& p = parameters_[feedbackAddress];
+        if (address == feedbackAddress || address == frequencyAddress) {
+            const SXFilterParameter& p = parameters_[address];
             value = std::clamp(value, float(p.lower), float(p.upper));
         }
         setRampTarget(ramps_[address], value, immediate);
