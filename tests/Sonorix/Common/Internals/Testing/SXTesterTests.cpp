@@ -137,13 +137,19 @@ TEST_F(SXTesterTest, DigestsReadWhileAnotherThreadRendersAreOfTheLatestRecording
     });
     std::string previous;
     int read = 0;
+    // Failures end the rounds rather than the test, which must join the render thread first.
     for (int round = 0; rendering && round < 200; ++round) {
-        ASSERT_TRUE(tester->internalAU()->setSamples(tester->internalAU()->samples() + 256));
+        if (!tester->internalAU()->setSamples(tester->internalAU()->samples() + 256)) {
+            ADD_FAILURE() << "a new total refused in round " << round;
+            break;
+        }
         std::string digest;
         while (rendering && (digest = tester->MD5()).empty()) std::this_thread::yield();
         if (digest.empty()) break;
-        ASSERT_EQ(digest.size(), 32u);
-        ASSERT_NE(digest, previous) << "the digest of the recording before, in round " << round;
+        if (digest.size() != 32u || digest == previous) {
+            ADD_FAILURE() << "not a digest of the latest recording in round " << round << ": " << digest;
+            break;
+        }
         previous = digest;
         ++read;
     }
