@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace SignalAnalysis {
 
@@ -12,6 +13,14 @@ std::vector<float> sine(double frequency, double sampleRate, std::size_t frames,
     std::vector<float> out(frames);
     for (std::size_t i = 0; i < frames; ++i)
         out[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / sampleRate + phase));
+    return out;
+}
+
+std::vector<float> noise(std::size_t frames, unsigned seed, float amplitude) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+    std::vector<float> out(frames);
+    for (float& v : out) v = uniform(random);
     return out;
 }
 

@@ -11,6 +11,8 @@ namespace SignalAnalysis {
 // A sine tone of `frames` samples.
 std::vector<float> sine(double frequency, double sampleRate, std::size_t frames, double amplitude = 1.0,
                         double phase = 0.0);
+// White noise of `frames` samples, uniform in [-amplitude, amplitude), the same for the same seed.
+std::vector<float> noise(std::size_t frames, unsigned seed, float amplitude = 1.0f);
 // A square wave: its absolute value is constant, which makes envelope followers settle without ripple.
 std::vector<float> square(double frequency, double sampleRate, std::size_t frames, double amplitude = 1.0);
 // Up to `count` samples from `from` on (fewer at the end of the signal).

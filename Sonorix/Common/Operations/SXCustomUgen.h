@@ -49,11 +49,12 @@ private:
     std::shared_ptr<SXSporthStack> stack_;
 };
 
-// How a kernel registers a ugen with the interpreter. It does not own the ugen: the node's list keeps it alive.
+// How a kernel registers a ugen with the interpreter. The entry keeps the ugen alive: a unit outlives its node
+// (an engine keeps it, and compiles again when it reallocates it), and every compile duplicates the ugen.
 struct SXCustomUgenInfo {
     std::string name;
     plumber_dyn_func function;
-    SXCustomUgen* userData;
+    std::shared_ptr<SXCustomUgen> userData;
 };
 
 // The interpreter function registered for every ugen: in the init pass it puts a duplicate of the registered

@@ -28,11 +28,9 @@ void SXOperationEffectDSPKernel::process(uint32_t frameCount, uint32_t bufferOff
             pd_.p[14 + c] = in ? in[i] : 0.0f;
         }
         for (int k = 0; k < kParameterCount; ++k) pd_.p[k] = parameters_[k].load(std::memory_order_relaxed);
-        computeFrame();
-        for (int32_t c = 0; c < channels; ++c) {
-            const float value = popOutput();
+        computeFrame(channels, [&](int32_t c, float value) {
             if (float* out = channelData(outBufferListPtr, c, bufferOffset)) out[i] = value;
-        }
+        });
         for (int k = 0; k < kParameterCount; ++k) parameters_[k].store(pd_.p[k], std::memory_order_relaxed);
     }
 }

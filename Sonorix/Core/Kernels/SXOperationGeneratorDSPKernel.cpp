@@ -14,11 +14,14 @@ void SXOperationGeneratorDSPKernel::process(uint32_t frameCount, uint32_t buffer
     for (uint32_t i = 0; i < frameCount; ++i) {
         for (int k = 0; k < kParameterCount; ++k)
             pd_.p[k] = triggered[k] ? 1.0f : parameters_[k].load(std::memory_order_relaxed);
-        if (running) computeFrame();
-        for (int32_t c = 0; c < channels; ++c) {
-            const float value = running ? popOutput() : 0.0f;
+        const auto write = [&](int32_t c, float value) {
             if (outBufferListPtr && c < int32_t(outBufferListPtr->mNumberBuffers) && outBufferListPtr->mBuffers[c].mData)
                 static_cast<float*>(outBufferListPtr->mBuffers[c].mData)[bufferOffset + i] = value;
+        };
+        if (running) {
+            computeFrame(channels, write);
+        } else {
+            for (int32_t c = 0; c < channels; ++c) write(c, 0.0f);
         }
     }
     for (int k = 0; k < kParameterCount; ++k) {

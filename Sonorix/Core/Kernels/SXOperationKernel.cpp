@@ -11,7 +11,7 @@ SXOperationKernel::~SXOperationKernel() {
 
 void SXOperationKernel::registerCustomUgens() {
     for (const SXCustomUgenInfo& entry : customUgens_)
-        plumber_ftmap_add_function(&pd_, entry.name.c_str(), entry.function, entry.userData);
+        plumber_ftmap_add_function(&pd_, entry.name.c_str(), entry.function, entry.userData.get());
 }
 
 void SXOperationKernel::init(int32_t channelCount, double rate) {

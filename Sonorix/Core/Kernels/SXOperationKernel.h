@@ -32,7 +32,7 @@ public:
     // The program compiled at the next init (or by recompile()).
     void setSporthCode(const std::string& text) { sporthCode_ = text; }
     const std::optional<std::string>& sporthCode() const { return sporthCode_; }
-    // The custom words registered at every compile, each under its own name. The kernel does not own them.
+    // The custom words registered at every compile, each under its own name. The kernel keeps them alive.
     void addCustomUgen(const SXCustomUgenInfo& entry) { customUgens_.push_back(entry); }
     void setCustomUgens(std::vector<SXCustomUgenInfo> entries) { customUgens_ = std::move(entries); }
     const std::vector<SXCustomUgenInfo>& customUgens() const { return customUgens_; }
@@ -55,9 +55,19 @@ public:
 protected:
     // Render thread: whether a compiled program is there to run.
     bool hasProgram() const { return hasProgram_; }
-    // Render thread: runs one frame and pops one value per output.
-    void computeFrame() { plumber_compute(&pd_, PLUMBER_COMPUTE); }
-    float popOutput() { return sporth_stack_pop_float(pd_.stack); }
+    // Render thread: runs one frame and hands its outputs to `write(channel, value)` for each of `outputs`
+    // channels: the values the frame left, topmost first. A channel past them gets 0 and values past the channels
+    // are dropped, so a program made for another channel count (the generated ones leave two values) neither
+    // starves the stack nor floods it, either of which would silence it for good.
+    template <typename Write>
+    void computeFrame(int32_t outputs, Write&& write) {
+        sporth_stack* stack = pd_.stack;
+        const int base = stack->pos;
+        plumber_compute(&pd_, PLUMBER_COMPUTE);
+        const int left = stack->pos - base;
+        for (int32_t c = 0; c < outputs; ++c) write(c, c < left ? sporth_stack_pop_float(stack) : 0.0f);
+        if (stack->pos > base) stack->pos = base;
+    }
 
     plumber_data pd_{};
     std::array<std::atomic<float>, kParameterCount> parameters_{};

@@ -21,29 +21,37 @@ bool SXTesterDSPKernel::setTotalSamples(uint32_t total) {
     handOff().freeRetired();
     const bool taken = handOff().perform([this, fresh, total] {
         handOff().retire(std::exchange(test, fresh), destroyTest);
-        totalSamples_.store(total, std::memory_order_release);
+        totalSamples_.store(total, std::memory_order_relaxed);
+        inUse_.store(fresh, std::memory_order_release);
     });
-    if (!taken) destroyTest(fresh);
+    if (!taken) {
+        destroyTest(fresh);
+        return false;
+    }
+    latest_ = fresh;
     handOff().freeRetired();
-    return taken;
+    return true;
 }
 
 std::string SXTesterDSPKernel::md5() {
     if (!digest_.empty()) return digest_;
     handOff().freeRetired();
+    // Until the render thread has taken the latest recording, the count and total it publishes are the old one's.
+    if (!latest_ || inUse_.load(std::memory_order_acquire) != latest_) return "";
     // Without a render the recording is ours to read; with one, only once it is complete (the count published
     // after the samples).
     const bool complete = samples() >= totalSamples();
     if (handOff().isRendering() && !complete) return "";
-    if (!test) return "";
     char hex[33] = {};
-    if (sp_test_md5(test, hex) != SP_OK) return "";
+    if (sp_test_md5(latest_, hex) != SP_OK) return "";
     if (complete) digest_ = hex;
     return hex;
 }
 
 void SXTesterDSPKernel::destroyRecording() {
     if (test) sp_test_destroy(&test);
+    inUse_.store(nullptr, std::memory_order_relaxed);
+    latest_ = nullptr;
     digest_.clear();
 }
 

@@ -13,10 +13,11 @@
 // it records nothing more.
 //
 // Threads: a new recording (setTotalSamples) is made off the render thread and swapped in through the hand-off;
-// the one it replaces is freed off the render thread. The recorded count is published with release after the
-// samples it counts, so the digest reads a complete recording safely. The digest is asked for on one thread at a
-// time; it is computed once the recording is complete and kept until a new recording or deallocation. While
-// a render may still be writing the recording, it reads "".
+// the one it replaces is freed off the render thread. The render thread publishes which recording it writes,
+// and the recorded count after the samples it counts, so the digest reads only the latest recording and only
+// once the render is done with it. setTotalSamples, md5 and destroyRecording run on one thread at a time. The
+// digest is computed once the recording is complete and kept until a new recording or deallocation; until then,
+// while a render may still write (or not yet have taken) the latest recording, it reads "".
 class SXTesterDSPKernel : public SXDSPKernel, public SXBuffered {
 public:
     SXTesterDSPKernel() = default;
@@ -41,7 +42,9 @@ public:
     void startRamp(AUParameterAddress, float, uint32_t) override {}
 
 private:
-    sp_test* test = nullptr;  // the render thread's while rendering
+    sp_test* test = nullptr;                        // the render thread's while rendering
+    std::atomic<const sp_test*> inUse_{nullptr};    // `test`, published by the render thread once taken
+    sp_test* latest_ = nullptr;                     // the last recording made (the caller's; owned by `test` once taken)
     std::atomic<uint32_t> samples_{0};
     std::atomic<uint32_t> totalSamples_{0};
     std::atomic<bool> started{true};

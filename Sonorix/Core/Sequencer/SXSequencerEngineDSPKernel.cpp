@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -113,14 +114,15 @@ void SXSequencerEngineDSPKernel::send(uint8_t status, uint8_t data1, uint8_t dat
     MusicDeviceMIDIEvent(targetAU_.load(std::memory_order_relaxed), status, data1, data2, offset);
 }
 
-void SXSequencerEngineDSPKernel::playNote(const MIDINote& note, uint32_t offset) {
+bool SXSequencerEngineDSPKernel::playNote(const MIDINote& note, uint32_t offset) {
     if (note.noteOn.data2 == 0) {
         send(note.noteOff.status, note.noteOff.data1, note.noteOff.data2, offset);
-        return;
+        return false;
     }
-    if (playingNoteCount_ >= playingNotesCapacity_) return;  // no room to remember its end: not played at all
+    if (playingNoteCount_ >= playingNotesCapacity_) return false;  // no room to remember its end: not played at all
     send(note.noteOn.status, note.noteOn.data1, note.noteOn.data2, offset);
     playingNotes_[playingNoteCount_++] = note;
+    return true;
 }
 
 void SXSequencerEngineDSPKernel::stopNoteAt(std::size_t index, uint32_t offset) {
@@ -147,31 +149,32 @@ void SXSequencerEngineDSPKernel::process(uint32_t frameCount, uint32_t) {
         const int64_t windowStart = (!wasPlaying_ && !pattern.events.empty()) ? start : start + n;
         lastPosition_ = windowStart;
         const bool wraps = windowEnd > len && loop;
-        // The part of the window past the pattern's end, folded to its start: [wrapStart, wrapEnd).
+        // The part of the window past the pattern's end, folded to its start: [wrapStart, wrapEnd). Events, note-offs
+        // and note-ons all use it, so that what lies just after the loop point plays once a pass whatever the start.
         const int64_t wrapStart = std::max<int64_t>(0, windowStart - len), wrapEnd = windowEnd - len;
+        // The offset in this cycle of a pattern position, if it falls in the window.
+        const auto offsetOf = [&](int64_t e) -> std::optional<uint32_t> {
+            if (windowStart <= e && e < windowEnd) return uint32_t(e - windowStart);
+            if (wraps && wrapStart <= e && e < wrapEnd) return uint32_t(len - windowStart + e);
+            return std::nullopt;
+        };
 
-        for (const MIDIEvent& event : pattern.events) {
-            const int64_t e = samples(event.beat);
-            if (windowStart <= e && e < windowEnd)
-                send(event.status, event.data1, event.data2, uint32_t(e - windowStart));
-            else if (wraps && start + n < len && int64_t(uint32_t(e)) < 2 * n - (len - windowStart))
-                send(event.status, event.data1, event.data2, uint32_t(len - windowStart + e));
-        }
+        for (const MIDIEvent& event : pattern.events)
+            if (const auto offset = offsetOf(samples(event.beat)))
+                send(event.status, event.data1, event.data2, *offset);
         for (std::size_t i = 0; i < playingNoteCount_;) {
-            const int64_t e = samples(playingNotes_[i].noteOff.beat);
-            if (windowStart <= e && e < windowEnd)
-                stopNoteAt(i, uint32_t(e - windowStart));
-            else if (wraps && wrapStart <= e && e < wrapEnd)
-                stopNoteAt(i, uint32_t(len - windowStart + e));
+            if (const auto offset = offsetOf(samples(playingNotes_[i].noteOff.beat)))
+                stopNoteAt(i, *offset);
             else
                 ++i;
         }
         for (const MIDINote& note : pattern.notes) {
-            const int64_t e = samples(note.noteOn.beat);
-            if (windowStart <= e && e < windowEnd)
-                playNote(note, uint32_t(e - windowStart));
-            else if (wraps && wrapStart <= e && e < wrapEnd)
-                playNote(note, uint32_t(len - windowStart + e));
+            const auto on = offsetOf(samples(note.noteOn.beat));
+            if (!on) continue;
+            if (!playNote(note, *on)) continue;
+            // A note ending within the same window stops in it, after its start; else it would sound a whole pass.
+            const auto off = offsetOf(samples(note.noteOff.beat));
+            if (off && *off >= *on) stopNoteAt(playingNoteCount_ - 1, *off);
         }
         positionInSamples_.store(pos + n, std::memory_order_relaxed);
         currentPosition_.store(foldedBeats(pos + n), std::memory_order_relaxed);

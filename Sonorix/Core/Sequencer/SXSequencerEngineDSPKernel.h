@@ -89,7 +89,8 @@ private:
     int32_t samples(double beats) const;
     double foldedBeats(int64_t position) const;
     void send(uint8_t status, uint8_t data1, uint8_t data2, uint32_t offset) const;
-    void playNote(const MIDINote& note, uint32_t offset);
+    // Whether the note is now playing (a note of velocity 0 only sends its note-off).
+    bool playNote(const MIDINote& note, uint32_t offset);
     void stopNoteAt(std::size_t index, uint32_t offset);
 
     AudioBufferList* outBufferListPtr = nullptr;

@@ -1,10 +1,10 @@
+#include "SignalAnalysis.h"
 #include "SoundpipeTestContext.h"
 #include "soundpipe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
@@ -34,14 +34,6 @@ struct Convolution {
     int status = SP_NOT_OK;
 };
 
-std::vector<float> noise(std::size_t frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> out(frames);
-    for (float& v : out) v = uniform(random);
-    return out;
-}
-
 }  // namespace
 
 TEST(SpConv, EqualsADirectConvolutionOnePartitionLate) {
@@ -51,11 +43,11 @@ TEST(SpConv, EqualsADirectConvolutionOnePartitionLate) {
     };
     SoundpipeTestContext context;
     for (const Case c : {Case{64, 256}, Case{1000, 256}, Case{5000, 1024}, Case{3, 4}, Case{4097, 2048}}) {
-        auto response = noise(c.responseLength, 7);
+        auto response = SignalAnalysis::noise(c.responseLength, 7);
         for (std::size_t i = 0; i < response.size(); ++i) response[i] *= float(std::exp(-double(i) / 500));
         Convolution conv{context.sp, response, c.partition};
         ASSERT_EQ(conv.status, SP_OK);
-        const auto in = noise(c.responseLength + 3 * std::size_t(c.partition), 3);
+        const auto in = SignalAnalysis::noise(c.responseLength + 3 * std::size_t(c.partition), 3);
         const auto out = conv.run(in);
         const std::size_t latency = std::size_t(c.partition);
         for (std::size_t n = 0; n < latency; ++n) ASSERT_EQ(out[n], 0.0f);
@@ -72,14 +64,14 @@ TEST(SpConv, EqualsADirectConvolutionOnePartitionLate) {
 
 TEST(SpConv, RefusesPartitionsThatAreNotPowersOfTwoOfAtLeastFourAndThenOutputsSilence) {
     SoundpipeTestContext context;
-    auto response = noise(100, 1);
+    auto response = SignalAnalysis::noise(100, 1);
     for (const float partition : {1000.0f, 2.0f, 0.0f, -256.0f, NAN, 3.0f}) {
         Convolution conv{context.sp, response, partition};
         EXPECT_EQ(conv.status, SP_NOT_OK) << partition;
-        for (float v : conv.run(noise(3000, 2))) ASSERT_EQ(v, 0.0f);
+        for (float v : conv.run(SignalAnalysis::noise(3000, 2))) ASSERT_EQ(v, 0.0f);
     }
     std::vector<float> empty;
     Convolution none{context.sp, empty, 256};
     EXPECT_EQ(none.status, SP_NOT_OK);
-    EXPECT_EQ(none.run(noise(600, 2)), std::vector<float>(600, 0.0f));
+    EXPECT_EQ(none.run(SignalAnalysis::noise(600, 2)), std::vector<float>(600, 0.0f));
 }

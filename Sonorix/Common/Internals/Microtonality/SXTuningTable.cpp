@@ -34,31 +34,45 @@ std::pair<int, int> mosMediant(int level, double generator) {
 
 }  // namespace
 
-SXTuningTable::SXTuningTable() { equalTemperament(12); }
+SXTuningTable::SXTuningTable() {
+    publish("middleCNoteNumber", this, &SXTuningTable::middleCNoteNumber, &SXTuningTable::setMiddleCNoteNumber);
+    publish("middleCFrequency", this, &SXTuningTable::middleCFrequency, &SXTuningTable::setMiddleCFrequency);
+    publish("middleCOctave", this, &SXTuningTable::middleCOctave, &SXTuningTable::setMiddleCOctave);
+    publish("etNNPitchBendRangeDown", this, &SXTuningTable::etNNPitchBendRangeDown,
+            &SXTuningTable::setEtNNPitchBendRangeDown);
+    publish("etNNPitchBendRangeUp", this, &SXTuningTable::etNNPitchBendRangeUp,
+            &SXTuningTable::setEtNNPitchBendRangeUp);
+    equalTemperament(12);
+}
 
 void SXTuningTable::setMiddleCNoteNumber(uint8_t value) {
     middleCNoteNumber_ = value;
     updateTuningTableFromMasterSet();
+    didChangeValue("middleCNoteNumber");
 }
 
 void SXTuningTable::setMiddleCFrequency(double value) {
     middleCFrequency_ = value;
     updateTuningTableFromMasterSet();
+    didChangeValue("middleCFrequency");
 }
 
 void SXTuningTable::setMiddleCOctave(int value) {
     middleCOctave_ = value;
     updateTuningTableFromMasterSet();
+    didChangeValue("middleCOctave");
 }
 
 void SXTuningTable::setEtNNPitchBendRangeDown(double value) {
     etNNPitchBendRangeDown_ = value;
     updateTuningTableFromMasterSet();
+    didChangeValue("etNNPitchBendRangeDown");
 }
 
 void SXTuningTable::setEtNNPitchBendRangeUp(double value) {
     etNNPitchBendRangeUp_ = value;
     updateTuningTableFromMasterSet();
+    didChangeValue("etNNPitchBendRangeUp");
 }
 
 int SXTuningTable::tuningTable(const std::vector<double>& frequencies) {
@@ -103,10 +117,10 @@ void SXTuningTable::tuning12ETDeviation(const std::vector<double>& centsArray) {
 }
 
 void SXTuningTable::updateTuningTableFromMasterSet() {
+    const int N = static_cast<int>(masterSet_.size());
+    if (N == 0) return;  // nothing to tune to: the table and its dictionaries stay as they were
     etNNDictionary_.clear();
     delta12ETDictionary_.clear();
-    const int N = static_cast<int>(masterSet_.size());
-    if (N == 0) return;  // nothing to tune to: the table stays as it was
     const int C = middleCNoteNumber_;
     const double F = middleCFrequency_;
     const double range = etNNPitchBendRangeUp_ - etNNPitchBendRangeDown_;
@@ -155,6 +169,11 @@ std::optional<SXTuningTableDelta12ET> SXTuningTable::delta12ET(uint8_t NN) const
 }
 
 int SXTuningTable::equalTemperament(int notesPerOctave) {
+    // A set that large would tune nothing a player could hear apart, and would cost memory without bound.
+    if (notesPerOctave > maximumNotesPerOctave) {
+        SXLog("Notes per octave refused (at most 1024):", notesPerOctave);
+        return 0;
+    }
     std::vector<double> set;
     for (int i = 0; i < notesPerOctave; ++i) set.push_back(std::exp2(static_cast<double>(i) / notesPerOctave));
     tuningTable(set);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyValueCoding.h"
 #include "SXTuningTableBase.h"
 #include "SXTuningTableDelta12ET.h"
 #include "SXTuningTableETNN.h"
@@ -10,8 +11,15 @@
 
 // A microtonal tuning: a scale of frequency ratios in [1, 2) (the master set) anchored at a middle-C note
 // and frequency. Every rebuild also works out each note's nearest 12-ET note, as cents and as pitch bend.
-class SXTuningTable : public SXTuningTableBase {
+//
+// The five settings that rebuild the table ("middleCNoteNumber", "middleCFrequency", "middleCOctave",
+// "etNNPitchBendRangeDown", "etNNPitchBendRangeUp") are also published by key: a write by key goes through the
+// setter and rebuilds. An empty master set leaves the table and its dictionaries as they were.
+class SXTuningTable : public SXTuningTableBase, public KeyValueCoding {
 public:
+    // The most notes per octave an equal temperament may have.
+    static constexpr int maximumNotesPerOctave = 1024;
+
     SXTuningTable();
 
     int npo() const override { return static_cast<int>(masterSet_.size()); }
@@ -43,6 +51,7 @@ public:
     std::optional<SXTuningTableETNN> etNNPitchBend(uint8_t NN) const;
     std::optional<SXTuningTableDelta12ET> delta12ET(uint8_t NN) const;
 
+    // Counts above maximumNotesPerOctave are refused (logged, returning 0, the table unchanged).
     int equalTemperament(int notesPerOctave);
     int defaultTuning() { return equalTemperament(12); }
     int twelveToneEqualTemperament() { return equalTemperament(12); }

@@ -144,6 +144,11 @@ void SXAppleSequencer::toggleLoop() {
 }
 
 void SXAppleSequencer::setLength(const SXDuration& length) {
+    // Every track gets the same length: one refused is refused for all, the tempo track's included.
+    if (!SXMusicTrack::isValidLength(length)) {
+        SXLog("Length refused:", length.beats);
+        return;
+    }
     for (const auto& track : tracks_) track->setLength(length);
     if (auto tempo = tempoTrack()) {
         const MusicTimeStamp value = length.beats;

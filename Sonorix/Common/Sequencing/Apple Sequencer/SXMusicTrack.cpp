@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -132,8 +133,15 @@ void SXMusicTrack::setLengthSoft(const SXDuration& length) {
     if (internalMusicTrack_) setLengthOf(internalMusicTrack_, length.beats);
 }
 
+bool SXMusicTrack::isValidLength(const SXDuration& length) { return std::isfinite(length.beats) && length.beats >= 0; }
+
 void SXMusicTrack::setLength(const SXDuration& length) {
     const double newLength = length.beats;
+    // Refused before anything is touched: the track's events are cleared and copied back by the length.
+    if (!isValidLength(length)) {
+        SXLog("Length refused:", newLength);
+        return;
+    }
     MusicSequence temporary = nullptr;
     if (NewMusicSequence(&temporary) != noErr) {
         SXLog("Unable to create temp sequence in setLength");

@@ -59,8 +59,11 @@ public:
     // A loop count beyond a 32-bit count is held at its ends.
     void setLoopInfo(const SXDuration& duration, int64_t numberOfLoops);
     // Sets the length and keeps only what lies before it: notes running past it end there (release velocity 0),
-    // events at or after it are removed.
+    // events at or after it are removed. A length that is no length (negative, not finite) is refused with a log
+    // line, changing nothing.
     void setLength(const SXDuration& length);
+    // Whether a track can have the length: 0 beats or more, finite.
+    static bool isValidLength(const SXDuration& length);
     // Sets only the length property.
     void setLengthSoft(const SXDuration& length);
 

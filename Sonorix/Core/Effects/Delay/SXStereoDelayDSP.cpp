@@ -67,7 +67,8 @@ void SXStereoDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     if (pingPong != delay_.pingPong()) delay_.setPingPongMode(pingPong);
     for (uint32_t k = 0; k < frameCount; k += 8) {
         const uint32_t n = std::min<uint32_t>(8, frameCount - k);
-        for (auto& r : ramps_) r.valueAtSample(now + bufferOffset + k);
+        // `now` is already the sample time of this segment's first frame.
+        for (auto& r : ramps_) r.valueAtSample(now + k);
         delay_.setDelayMs(double(ramps_[timeAddress].getValue()) * 1000.0);
         delay_.setFeedback(ramps_[feedbackAddress].getValue());
         delay_.setDryWetMix(ramps_[dryWetMixAddress].getValue());

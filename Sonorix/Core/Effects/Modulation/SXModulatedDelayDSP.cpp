@@ -24,8 +24,8 @@ void SXModulatedDelayDSP::deinit() { SXModulatedDelay::deinit(); }
 void SXModulatedDelayDSP::setParameter(AUParameterAddress address, float value, bool immediate) {
     if (!std::isfinite(value)) return;
     if (address < ramps_.size()) {
-        if (address == feedbackAddress) {
-            const SXFilterParameter& p = parameters_[feedbackAddress];
+        if (address == feedbackAddress || address == frequencyAddress) {
+            const SXFilterParameter& p = parameters_[address];
             value = std::clamp(value, float(p.lower), float(p.upper));
         }
         setRampTarget(ramps_[address], value, immediate);
@@ -73,7 +73,8 @@ void SXModulatedDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
     const double rate = sampleRate > 0 ? sampleRate : 44100.0;
     for (uint32_t k = 0; k < frameCount; k += 8) {
         const uint32_t n = std::min<uint32_t>(8, frameCount - k);
-        const int64_t t = now + bufferOffset + k;
+        // `now` is already the sample time of this segment's first frame.
+        const int64_t t = now + k;
         for (auto& r : ramps_) r.valueAtSample(t);
         const float frequency = ramps_[frequencyAddress].getValue();
         setModFrequencyHz(frequency);

@@ -1,5 +1,8 @@
 #include "SXConvolutionDSP.h"
 
+#include <algorithm>
+#include <vector>
+
 struct SXConvolutionDSP::ImpulseResponse {
     ImpulseResponse(float* data, uint32_t frames) : samples(data), size(frames) {
         if (sp_ftbl_bind(nullptr, &table, samples.get(), size) != SP_OK) table = nullptr;
@@ -16,25 +19,27 @@ struct SXConvolutionDSP::ImpulseResponse {
 struct SXConvolutionDSP::Engine {
     Engine() = default;
     ~Engine() {
-        sp_conv_destroy(&first);
-        sp_conv_destroy(&others);
+        for (sp_conv*& channel : channels) sp_conv_destroy(&channel);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Both objects set up over the table, or null (a refused partition, no memory).
-    static Engine* make(sp_data* sp, sp_ftbl* table, int32_t partitionLength) {
+    // One object per channel (two at least, so that one- and two-channel streams keep the channel-0 object and
+    // the other-channel object), each set up over the table; null when one cannot be (a refused partition, no
+    // memory).
+    static Engine* make(sp_data* sp, sp_ftbl* table, int32_t partitionLength, int32_t channelCount) {
         if (!sp || !table) return nullptr;
         auto engine = std::make_unique<Engine>();
-        if (sp_conv_create(&engine->first) != SP_OK || sp_conv_create(&engine->others) != SP_OK) return nullptr;
-        if (sp_conv_init(sp, engine->first, table, SPFLOAT(partitionLength)) != SP_OK ||
-            sp_conv_init(sp, engine->others, table, SPFLOAT(partitionLength)) != SP_OK)
-            return nullptr;
+        engine->channels.assign(std::size_t(std::max(channelCount, 2)), nullptr);
+        for (sp_conv*& channel : engine->channels) {
+            if (sp_conv_create(&channel) != SP_OK || sp_conv_init(sp, channel, table, SPFLOAT(partitionLength)) != SP_OK)
+                return nullptr;
+        }
         return engine.release();
     }
 
-    sp_conv* first = nullptr;   // channel 0
-    sp_conv* others = nullptr;  // every other channel
+    // Every channel's own object: a channel shares no state with another, or it would hear theirs interleaved.
+    std::vector<sp_conv*> channels;
 };
 
 bool SXConvolutionDSP::isValidPartitionLength(int64_t length) {
@@ -61,7 +66,7 @@ uint32_t SXConvolutionDSP::tableLength() const { return latest_ ? latest_->size 
 
 void SXConvolutionDSP::initConvolutionEngine() {
     if (!latest_ || !latest_->table) return;  // no response: the input passes through
-    Engine* engine = Engine::make(sp, latest_->table, partitionLength_);
+    Engine* engine = Engine::make(sp, latest_->table, partitionLength_, channelCount);
     if (!engine) return;
     engineResponse_ = latest_;
     enginePartitionLength_ = partitionLength_;
@@ -80,8 +85,15 @@ void SXConvolutionDSP::install(Engine* engine) {
 
 void SXConvolutionDSP::init(int32_t channels, double rate) {
     SXSoundpipeDSPBase::init(channels, rate);
-    // Released and allocated again: the engines come back as they were set up, with fresh state.
-    if (!engine_ && engineResponse_) engine_ = Engine::make(sp, engineResponse_->table, enginePartitionLength_);
+    // Released and allocated again, or allocated for more channels than the engines have: the engines come back
+    // as they were set up, with fresh state.
+    if (engine_ && engine_->channels.size() < std::size_t(std::max(channels, 0))) {
+        handOff().freeRetired();
+        delete engine_;
+        engine_ = nullptr;
+    }
+    if (!engine_ && engineResponse_)
+        engine_ = Engine::make(sp, engineResponse_->table, enginePartitionLength_, channels);
 }
 
 void SXConvolutionDSP::deinit() {
@@ -91,12 +103,12 @@ void SXConvolutionDSP::deinit() {
 }
 
 void SXConvolutionDSP::processSample(int32_t channel, float* in, float* out) {
-    if (!engine_) {
+    if (!engine_ || std::size_t(channel) >= engine_->channels.size()) {
         *out = *in;
         return;
     }
     SPFLOAT wet = 0;
-    sp_conv_compute(sp, channel == 0 ? engine_->first : engine_->others, in, &wet);
+    sp_conv_compute(sp, engine_->channels[std::size_t(channel)], in, &wet);
     *out = float(double(wet) * kOutputGain);
 }
 

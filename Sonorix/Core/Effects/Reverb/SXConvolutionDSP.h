@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-// Convolution with an impulse response: one partitioned-convolution engine for channel 0 and one shared by every
-// other channel, the result scaled by 0.05, one partition late. No parameters and no ramps.
+// Convolution with an impulse response: one partitioned-convolution engine per channel, the result scaled by
+// 0.05, one partition late. No parameters and no ramps.
 //
 // The response and the engines are set up on the caller's thread (setUpTable, setPartitionLength,
 // initConvolutionEngine); a new engine reaches a running render through the hand-off. Until an engine exists

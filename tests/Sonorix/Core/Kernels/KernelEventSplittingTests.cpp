@@ -1,7 +1,20 @@
 #include "DSPKernel.h"
 #include "KernelBuffers.h"
+#include "SXAmplitudeEnvelopeDSP.h"
+#include "SXAutoPannerDSP.h"
+#include "SXBoosterDSP.h"
 #include "SXDSPBase.h"
+#include "SXDynaRageCompressorDSPKernel.h"
+#include "SXFaderDSP.h"
+#include "SXLowPassButterworthFilterDSP.h"
+#include "SXModulatedDelayDSP.h"
+#include "SXOscillatorDSP.h"
+#include "SXPannerDSP.h"
+#include "SXPhaserDSP.h"
+#include "SXRhinoGuitarProcessorDSPKernel.h"
 #include "SXSamplerDSP.h"
+#include "SXStereoDelayDSP.h"
+#include "SXStereoFieldLimiterDSP.h"
 #include "SXTable.h"
 #include "SXTremoloDSP.h"
 #include "SamplerTestSignals.h"
@@ -9,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,24 +198,39 @@ TEST(KernelEventSplitting, EventsReachTheKernelWithTheirValues) {
 }
 
 // A kernel with a glide under way, rendered one call at a time into buffers of its own (the output cleared
-// before each call, as a unit clears it for a sampler).
+// before each call, as a unit clears it for a sampler). Kernels of both families render through `render`.
 struct GlideRig {
-    std::unique_ptr<SXDSPBase> dsp;
+    std::shared_ptr<void> kernel;
+    std::function<void(GlideRig&, const AudioTimeStamp&, const AURenderEvent*)> render;
     KernelBuffers buffers{2, kGlideCallFrames};
     std::vector<float> recording;
 
     void renderCall(const AudioTimeStamp& ts, const AURenderEvent* events) {
         for (auto& channel : buffers.out) std::fill(channel.begin(), channel.end(), 0.0f);
-        dsp->setBuffers(buffers.inList(), buffers.outList());
-        dsp->processWithEvents(&ts, kGlideCallFrames, events);
+        render(*this, ts, events);
     }
 };
 
+// A rig rendering the kernel (owned by it) on a 330 Hz sine on the left and a 550 Hz one on the right.
+template <typename Kernel>
+std::unique_ptr<GlideRig> glideRigFor(Kernel* kernel) {
+    auto rig = std::make_unique<GlideRig>();
+    rig->kernel = std::shared_ptr<Kernel>(kernel);
+    rig->render = [kernel](GlideRig& r, const AudioTimeStamp& ts, const AURenderEvent* events) {
+        kernel->setBuffers(r.buffers.inList(), r.buffers.outList());
+        kernel->processWithEvents(&ts, kGlideCallFrames, events);
+    };
+    for (uint32_t i = 0; i < kGlideCallFrames; ++i) {
+        rig->buffers.in[0][i] = 0.5f * std::sin(2.0f * 3.14159265f * 330.0f * float(i) / 44100.0f);
+        rig->buffers.in[1][i] = 0.5f * std::sin(2.0f * 3.14159265f * 550.0f * float(i) / 44100.0f);
+    }
+    return rig;
+}
+
 // A sampler holding a saw note while its volume glides from 1 to 0.2 over 0.2 s.
 std::unique_ptr<GlideRig> samplerWithVolumeGlide() {
-    auto rig = std::make_unique<GlideRig>();
     auto* sampler = new SonorixCore::SXSamplerDSP();
-    rig->dsp.reset(sampler);
+    auto rig = glideRigFor(sampler);
     sampler->init(2, 44100);
     rig->recording = SamplerTestSignals::saw(110.0, 44100.0, 44100);
     SXSampleDataDescriptor data{SamplerTestSignals::descriptor(45, 110.0f), 44100.0f, false, 1,
@@ -213,43 +243,113 @@ std::unique_ptr<GlideRig> samplerWithVolumeGlide() {
     return rig;
 }
 
-// A tremolo on a constant input whose depth glides from 0 to 1 over 0.2 s.
-std::unique_ptr<GlideRig> tremoloWithDepthGlide() {
-    auto rig = std::make_unique<GlideRig>();
-    auto* tremolo = static_cast<SXTremoloDSP*>(createTremoloDSP(2, 44100));
-    rig->dsp.reset(tremolo);
+// Hands a kernel that reads a table the positive sine, value by value.
+void giveTable(SXDSPBase& dsp) {
     const SXTable table(SXTableType::positiveSine, 0, 4096);
-    tremolo->setupWaveform(uint32_t(table.count()));
-    for (int64_t i = 0; i < table.count(); ++i) tremolo->setWaveformValue(uint32_t(i), table[i]);
-    tremolo->init(2, 44100);
-    rig->buffers.fill(1.0f);
-    tremolo->setParameter(SXTremoloDSP::depthAddress, 0, true);
-    tremolo->setParameter(SXTremoloDSP::rampDurationAddress, 0.2f, false);
-    tremolo->setParameter(SXTremoloDSP::depthAddress, 1, false);
+    dsp.setupWaveform(uint32_t(table.count()));
+    for (int64_t i = 0; i < table.count(); ++i) dsp.setWaveformValue(uint32_t(i), table[i]);
+}
+
+// A kernel of the newer family, initialised, whose parameter glides from `from` to `to` over 0.2 s.
+struct NewerGlide {
+    SXDSPBase* (*create)(int channelCount, double sampleRate);
+    AUParameterAddress address, rampDurationAddress;
+    float from, to;
+    bool readsTable = false;  // table first, then init
+};
+
+std::unique_ptr<GlideRig> newerKernelGliding(const NewerGlide& g) {
+    SXDSPBase* dsp = g.create(2, 44100);
+    auto rig = glideRigFor(dsp);
+    if (g.readsTable) giveTable(*dsp);
+    // As a unit allocating its render resources.
+    dsp->init(2, 44100);
+    dsp->reset();
+    dsp->start();
+    dsp->setParameter(g.address, g.from, true);
+    dsp->setParameter(g.rampDurationAddress, 0.2f, false);
+    dsp->setParameter(g.address, g.to, false);
+    return rig;
+}
+
+// A kernel of the older family whose ramper at `address` glides from its start to `to` over 0.2 s.
+template <typename Kernel>
+std::unique_ptr<GlideRig> olderKernelGliding(AUParameterAddress address, float to) {
+    auto* kernel = new Kernel();
+    auto rig = glideRigFor(kernel);
+    kernel->init(2, 44100);
+    kernel->startRamp(address, to, 8820);
     return rig;
 }
 
 // Each segment of a call split by events steps its ramps at its own sample times: a glide rendered in whole
 // calls and the same glide in calls split by events (ones the kernel ignores, at a chunk boundary) are equal.
+// Every kernel that steps ramps is here.
 TEST(KernelEventSplitting, AGlideRunsOnThroughCallsSplitByEvents) {
     struct Case {
         const char* kernel;
-        std::unique_ptr<GlideRig> (*make)();
+        std::function<std::unique_ptr<GlideRig>()> make;
     };
-    for (const auto& c : {Case{"sampler", samplerWithVolumeGlide}, Case{"tremolo", tremoloWithDepthGlide}}) {
+    const auto newer = [](NewerGlide g) { return [g] { return newerKernelGliding(g); }; };
+    const std::vector<Case> cases = {
+        {"sampler", samplerWithVolumeGlide},
+        {"tremolo", newer({createTremoloDSP, SXTremoloDSP::depthAddress, SXTremoloDSP::rampDurationAddress, 0, 1,
+                           true})},
+        {"stereo delay", newer({createStereoDelayDSP, SXStereoDelayDSP::dryWetMixAddress,
+                                SXStereoDelayDSP::rampDurationAddress, 0.5f, 0.1f})},
+        {"chorus", newer({createChorusDSP, SXModulatedDelayDSP::dryWetMixAddress,
+                          SXModulatedDelayDSP::rampDurationAddress, 0.25f, 1})},
+        {"flanger", newer({createFlangerDSP, SXModulatedDelayDSP::depthAddress,
+                           SXModulatedDelayDSP::rampDurationAddress, 0.25f, 1})},
+        {"oscillator", newer({createOscillatorDSP, SXOscillatorDSP::amplitudeAddress,
+                              SXOscillatorDSP::rampDurationAddress, 0.1f, 0.8f, true})},
+        {"panner", newer({createPannerDSP, SXPannerDSP::panAddress, SXPannerDSP::rampDurationAddress, -1, 1})},
+        {"auto panner", newer({createAutoPannerDSP, SXAutoPannerDSP::depthAddress,
+                               SXAutoPannerDSP::rampDurationAddress, 0, 1, true})},
+        {"stereo field limiter", newer({createStereoFieldLimiterDSP, SXStereoFieldLimiterDSP::amountAddress,
+                                        SXStereoFieldLimiterDSP::rampDurationAddress, 0, 1})},
+        {"booster", newer({createBoosterDSP, SXBoosterDSP::leftGainAddress, SXBoosterDSP::rampDurationAddress, 1,
+                           0.2f})},
+        {"amplitude envelope", newer({createAmplitudeEnvelopeDSP, SXAmplitudeEnvelopeDSP::sustainLevelAddress,
+                                      SXAmplitudeEnvelopeDSP::rampDurationAddress, 1, 0.2f})},
+        // The filter family's members share one render loop: a filter and a stereo-pair module stand for them.
+        {"low-pass filter", newer({createLowPassButterworthFilterDSP,
+                                   SXLowPassButterworthFilterDSP::cutoffFrequencyAddress,
+                                   SXLowPassButterworthFilterDSP::rampDurationAddress, 200, 5000})},
+        {"phaser", newer({createPhaserDSP, 5, SXPhaserDSP::parameters.size(), 0, 1})},
+        // Rampers that count frames, started by a ramp as a render event starts them.
+        {"fader", [] {
+             auto rig = glideRigFor(createFaderDSP(2, 44100));
+             static_cast<SXDSPBase*>(rig->kernel.get())->startRamp(SXFaderDSP::leftGainAddress, 0.2f, 8820);
+             return rig;
+         }},
+        {"tube compressor", [] {
+             return olderKernelGliding<SXDynaRageCompressorDSPKernel>(SXDynaRageCompressorDSPKernel::thresholdAddress,
+                                                                      -30);
+         }},
+        {"guitar processor", [] {
+             return olderKernelGliding<SXRhinoGuitarProcessorDSPKernel>(
+                 SXRhinoGuitarProcessorDSPKernel::preGainAddress, 4);
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.kernel);
         auto whole = c.make(), split = c.make();
+        bool glided = false;
         for (uint32_t call = 0; call < 24; ++call) {  // past the glide's end
             const int64_t start = kCycleStart + int64_t(call) * kGlideCallFrames;
             auto ignored = makeEvents({{P, start + 208, 99}});
             const AudioTimeStamp ts = stampAt(start);
+            const auto before = whole->buffers.out;
             whole->renderCall(ts, nullptr);
             split->renderCall(ts, &ignored[0]);
+            glided = glided || (call > 0 && whole->buffers.out != before);
             if (split->buffers.out != whole->buffers.out) {
                 ADD_FAILURE() << "the split glide departs from the whole one in call " << call;
                 break;
             }
         }
+        EXPECT_TRUE(glided) << "the output never changed: nothing glided";
     }
 }
 

@@ -186,6 +186,58 @@ TEST_F(SXSequencerEngineTest, PropertiesAndTheStartPointParameter) {
     EXPECT_TRUE(unit().isSetUp());
 }
 
+// Wherever playback starts (a start, seek or resume near the pattern's end included), every event and note of a
+// one-beat pattern plays once a pass at its place, and a note ends at its end, also when that falls in the window
+// of its start.
+TEST_F(SXSequencerEngineTest, EveryEventAndNotePlaysOncePerPassOnTimeWhateverTheStart) {
+    // The kernel's own conversion at 120 BPM and 44.1 kHz, so that no rounding of the test's own differs from it.
+    const auto samples = [](double beats) { return int64_t(int32_t(beats / 120.0 * 60.0 * double(44100.0f))); };
+    const int64_t len = samples(1);
+    struct Placed {
+        uint8_t status, data1;
+        double beat;
+        double duration = -1;  // a note's; -1 for an event
+    };
+    const std::vector<Placed> pattern{
+        {0xB0, 1, 0}, {0xB0, 2, 0.3}, {0x90, 60, 0.1, 0.003}, {0x90, 62, 0.6, 0.2}, {0x90, 64, 0.005, 0.01}};
+    constexpr int64_t n = SequencerEngineRig::kFrames;
+    constexpr int kCycles = 110;  // two and a half passes
+    for (double seek : {0.0, 0.5, 0.97, 0.9768, 0.99, 0.999}) {
+        SCOPED_TRACE(seek);
+        rig = std::make_unique<SequencerEngineRig>();
+        unit().setLength(1);
+        for (const Placed& p : pattern) {
+            if (p.duration < 0)
+                unit().addMIDIEvent(p.status, p.data1, 1, p.beat);
+            else
+                unit().addMIDINote(p.data1, 100, p.beat, p.duration);
+        }
+        rig->allocate();
+        unit().seekTo(seek);
+        unit().start();
+        const auto sent = rig->cycles(kCycles);
+        const int64_t from = samples(seek), until = from + (kCycles + 1) * n;
+        // Where each send lands, counted from the pattern's start before `from`: its window's start (the cycle's
+        // position, plus one cycle after the first) plus its offset.
+        std::map<std::pair<int, int>, std::vector<int64_t>> places;
+        for (const auto& x : sent)
+            places[{x.status, x.data1}].push_back(from + (x.cycle == 0 ? 0 : int64_t(x.cycle + 1) * n) + x.offset);
+        for (const Placed& p : pattern) {
+            SCOPED_TRACE(int(p.data1));
+            std::vector<int64_t> on, off;
+            for (int64_t pass = 0; pass * len < until; ++pass) {
+                const int64_t at = pass * len + samples(p.beat);
+                if (at < from || at >= until) continue;
+                on.push_back(at);
+                const int64_t end = pass * len + samples(p.beat + p.duration);
+                if (p.duration >= 0 && end < until) off.push_back(end);
+            }
+            EXPECT_EQ((places[{p.status, p.data1}]), on);
+            if (p.duration >= 0) EXPECT_EQ((places[{0x80, p.data1}]), off);
+        }
+    }
+}
+
 // A control thread edits the pattern every few cycles while a render thread plays four passes: the four
 // events that stay in the pattern go out exactly once a pass, at their places.
 TEST_F(SXSequencerEngineTest, PatternEditsOnAnotherThreadWhilePlayingLoseAndDoubleNothing) {

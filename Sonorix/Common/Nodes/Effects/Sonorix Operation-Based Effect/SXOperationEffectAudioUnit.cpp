@@ -22,7 +22,7 @@ std::vector<double> SXOperationEffectAudioUnit::parameters() const {
 }
 
 void SXOperationEffectAudioUnit::addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen) {
-    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen.get()});
+    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen});
 }
 
 void SXOperationEffectAudioUnit::createParameters() {

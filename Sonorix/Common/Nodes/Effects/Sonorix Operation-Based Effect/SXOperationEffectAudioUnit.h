@@ -20,7 +20,7 @@ public:
     std::vector<double> parameters() const;
     // The first 14 numbers; 0 for those missing.
     void setParameters(const std::vector<double>& values) { kernel_.setParameters(values); }
-    // The unit registers the ugen under its name at every compile; the caller keeps it alive.
+    // The unit registers the ugen under its name at every compile, and keeps it for that.
     void addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen);
 
     void start() override { kernel_.start(); }

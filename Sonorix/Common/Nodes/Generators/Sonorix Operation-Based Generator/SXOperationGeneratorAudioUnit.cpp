@@ -25,7 +25,7 @@ std::vector<double> SXOperationGeneratorAudioUnit::parameters() const {
 }
 
 void SXOperationGeneratorAudioUnit::addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen) {
-    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen.get()});
+    if (ugen) kernel_.addCustomUgen(SXCustomUgenInfo{ugen->name(), customUgenFunction, ugen});
 }
 
 void SXOperationGeneratorAudioUnit::setCustomUgens(const std::vector<std::shared_ptr<SXCustomUgen>>& ugens) {

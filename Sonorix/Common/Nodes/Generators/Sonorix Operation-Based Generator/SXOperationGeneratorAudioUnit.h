@@ -20,7 +20,7 @@ public:
     bool setSporth(const std::string& text);
     std::vector<double> parameters() const;
     void setParameters(const std::vector<double>& values) { kernel_.setParameters(values); }
-    // The unit registers the ugen under its name at every compile; the caller keeps it alive.
+    // The unit registers the ugen under its name at every compile, and keeps it for that.
     void addCustomUgen(const std::shared_ptr<SXCustomUgen>& ugen);
     // Replaces the registered ugens.
     void setCustomUgens(const std::vector<std::shared_ptr<SXCustomUgen>>& ugens);

@@ -97,3 +97,52 @@ TEST(SXTuningTable, CentDeviationsGiveCentsAndPitchBend) {
     table.tuning12ETDeviation({1, 2, 3});  // refused: the 12-ET set stays
     EXPECT_EQ(table.npo(), 12);
 }
+
+// The settings that rebuild the table are written by key as by their setters, and read back by key.
+TEST(SXTuningTable, TheRebuildingSettingsAreWritableByKey) {
+    SXTuningTable byKey, bySetter;
+    byKey.setValue(NSNumber(69), "middleCNoteNumber");
+    byKey.setValue(NSNumber(440.0), "middleCFrequency");
+    byKey.setValue(NSNumber(-200.0), "etNNPitchBendRangeDown");
+    byKey.setValue(NSNumber(200.0), "etNNPitchBendRangeUp");
+    byKey.setValue(NSNumber(3), "middleCOctave");
+    bySetter.setMiddleCNoteNumber(69);
+    bySetter.setMiddleCFrequency(440);
+    bySetter.setEtNNPitchBendRangeDown(-200);
+    bySetter.setEtNNPitchBendRangeUp(200);
+    EXPECT_EQ(byKey.tableData(), bySetter.tableData());
+    EXPECT_NEAR(byKey.frequency(69), 440, 1e-9);
+    EXPECT_EQ(byKey.etNNPitchBend(61)->pitchBend, bySetter.etNNPitchBend(61)->pitchBend);
+    EXPECT_EQ(byKey.value("middleCNoteNumber").value<int>(), 69);
+    EXPECT_EQ(byKey.value("middleCFrequency").doubleValue(), 440);
+    EXPECT_EQ(byKey.value("middleCOctave").value<int>(), 3);
+    EXPECT_EQ(byKey.value("etNNPitchBendRangeUp").doubleValue(), 200);
+
+    int told = 0;
+    auto observation = byKey.observe("middleCFrequency", [&](const NSNumber& v) { told += v.doubleValue() == 432; });
+    byKey.setMiddleCFrequency(432);
+    EXPECT_EQ(told, 1);
+}
+
+// An empty master set tunes nothing: a rebuild keeps the frequencies and both dictionaries as they were.
+TEST(SXTuningTable, AnEmptyMasterSetLeavesTheTableAsItWas) {
+    SXTuningTable table;
+    table.setMiddleCFrequency(250);
+    const auto frequencies = table.tableData();
+    table.setMasterSet({});
+    table.updateTuningTableFromMasterSet();
+    table.setMiddleCNoteNumber(62);  // a rebuild again
+    EXPECT_EQ(table.tableData(), frequencies);
+    EXPECT_EQ(table.etNNDictionary().size(), 128u);
+    EXPECT_EQ(table.delta12ETDictionary().size(), 128u);
+    ASSERT_TRUE(table.etNNPitchBend(70));
+    EXPECT_EQ(table.etNNPitchBend(70)->nn, 70);
+}
+
+TEST(SXTuningTable, AnAbsurdEqualTemperamentIsRefused) {
+    SXTuningTable table;
+    EXPECT_EQ(table.equalTemperament(1025), 0);
+    EXPECT_EQ(table.npo(), 12);
+    EXPECT_EQ(table.equalTemperament(1024), 1024);
+    EXPECT_EQ(table.npo(), 1024);
+}

@@ -7,8 +7,10 @@
 #include "SonorixEngineFixture.h"
 #include "soundpipe.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,3 +106,53 @@ TEST_F(SXTesterTest, PausesResumesAndRefusesCountsItCannotTake) {
 }
 
 }  // namespace
+
+// A new total makes a new recording: its digest reads "" until the render thread has taken it and filled it, never
+// the digest of the recording before (which must not be kept either).
+TEST_F(SXTesterTest, ANewRecordingsDigestIsNeverThePreviousOnes) {
+    OfflineChainRig rig;
+    auto tester = SXTester::make(rig.source(0.25f), 1000);
+    rig.play(tester);
+    rig.render(1024);
+    const std::string first = tester->MD5();
+    ASSERT_EQ(first, digestOf(std::vector<float>(1000, 0.25f), 1000));
+    ASSERT_TRUE(tester->internalAU()->setSamples(3000));
+    EXPECT_EQ(tester->MD5(), "");  // not taken yet
+    rig.render(512);
+    EXPECT_EQ(tester->MD5(), "");  // still recording
+    rig.render(1024);
+    EXPECT_EQ(tester->MD5(), digestOf(std::vector<float>(2000, 0.25f), 3000));
+}
+
+// New totals set and digests read on this thread while another renders: every digest read is of the latest
+// recording, complete, never of the one before (each total differs, and so each recording's length).
+TEST_F(SXTesterTest, DigestsReadWhileAnotherThreadRendersAreOfTheLatestRecording) {
+    OfflineChainRig rig;
+    auto tester = SXTester::make(rig.source(0.25f), 16);
+    rig.play(tester);
+    std::atomic<bool> rendering{true};
+    std::thread renderer([&] {
+        for (int cycle = 0; cycle < 2000; ++cycle) rig.render(64);
+        rendering = false;
+    });
+    std::string previous;
+    int read = 0;
+    // Failures end the rounds rather than the test, which must join the render thread first.
+    for (int round = 0; rendering && round < 200; ++round) {
+        if (!tester->internalAU()->setSamples(tester->internalAU()->samples() + 256)) {
+            ADD_FAILURE() << "a new total refused in round " << round;
+            break;
+        }
+        std::string digest;
+        while (rendering && (digest = tester->MD5()).empty()) std::this_thread::yield();
+        if (digest.empty()) break;
+        if (digest.size() != 32u || digest == previous) {
+            ADD_FAILURE() << "not a digest of the latest recording in round " << round << ": " << digest;
+            break;
+        }
+        previous = digest;
+        ++read;
+    }
+    renderer.join();
+    EXPECT_GT(read, 0);
+}

@@ -1,3 +1,4 @@
+#include "EffectNodeTable.h"
 #include "FilterNodeTable.h"
 #include "SXAmplitudeEnvelope.h"
 #include "SXAutoPanner.h"
@@ -61,7 +62,119 @@ static_assert(SXTanhDistortion::rampDurationAddress == 4 && SXClipper::rampDurat
 static_assert(SXDynamicRangeCompressor::ratioRange == ClosedRange<double>{0.01, 100});
 static_assert(SXAmplitudeEnvelope::sustainLevelRange == ClosedRange<double>{0, 99});
 
+// One parameter of a unit's tree as its node's description states it.
+struct PublishedParameter {
+    AUParameterAddress address;
+    const char* identifier;
+    const char* displayName;
+    AudioUnitParameterUnit unit;
+    float min, max, defaultValue;
+    AudioUnitParameterOptions flags = 0xC2000000;
+};
+
+struct PublishedNode {
+    const char* name;
+    std::function<std::shared_ptr<SXNode>()> make;
+    std::vector<PublishedParameter> parameters;
+};
+
+template <typename Node>
+std::function<std::shared_ptr<SXNode>()> madeWithDefaults() {
+    return [] { return Node::make(); };
+}
+
+// Written out from the nodes' descriptions, not from the tables the units are built from, so that a wrong row in
+// one of those tables shows here.
+std::vector<PublishedNode> publishedNodes() {
+    constexpr auto Generic = kAudioUnitParameterUnit_Generic, Indexed = kAudioUnitParameterUnit_Indexed,
+                   Boolean = kAudioUnitParameterUnit_Boolean, Percent = kAudioUnitParameterUnit_Percent,
+                   Seconds = kAudioUnitParameterUnit_Seconds, Hz = kAudioUnitParameterUnit_Hertz;
+    const auto modulatedDelay = [](float feedbackMin, float dryWetMixDefault) {
+        return std::vector<PublishedParameter>{
+            {0, "frequency", "Frequency (Hz)", Hz, 0.1f, 10, 1},
+            {1, "depth", "Depth 0-1", Generic, 0, 1, 0.25f},
+            {2, "feedback", "Feedback 0-1", Generic, feedbackMin, 0.95f, 0},
+            {3, "dryWetMix", "Dry Wet Mix 0-1", Generic, 0, 1, dryWetMixDefault},
+        };
+    };
+    auto chorus = modulatedDelay(0, 0.25f);
+    chorus.push_back({5, "chorusMode", "Chorus Mode", Indexed, 0, 3, 0});
+    return {
+        {"SXChorus", madeWithDefaults<SXChorus>(), chorus},
+        {"SXFlanger", madeWithDefaults<SXFlanger>(), modulatedDelay(-0.95f, 0.5f)},
+        {"SXStereoDelay", madeWithDefaults<SXStereoDelay>(),
+         {{0, "time", "Delay time (Seconds)", Seconds, 0, 2, 0},
+          {1, "feedback", "Feedback (%)", Generic, 0, 1, 0},
+          {2, "dryWetMix", "Dry-Wet Mix", Generic, 0, 1, 0.5f},
+          {3, "pingPong", "Ping-Pong Mode", Boolean, 0, 1, 0, 0xC0000000}}},
+        {"SXVariableDelay", madeWithDefaults<SXVariableDelay>(),
+         {{0, "time", "Delay time (Seconds)", Seconds, 0, 10, 0}, {1, "feedback", "Feedback (%)", Generic, 0, 1, 0}}},
+        {"SXZitaReverb", madeWithDefaults<SXZitaReverb>(),
+         {{0, "predelay", "Delay in ms before reverberation begins.", Generic, 0, 200, 60},
+          {1, "crossoverFrequency", "Crossover frequency separating low and middle frequencies (Hz).", Hz, 10, 1000,
+           200},
+          {2, "lowReleaseTime", "Time (in seconds) to decay 60db in low-frequency band.", Seconds, 0, 10, 3},
+          {3, "midReleaseTime", "Time (in seconds) to decay 60db in mid-frequency band.", Seconds, 0, 10, 2},
+          {4, "dampingFrequency", "Frequency (Hz) at which the high-frequency T60 is half the middle-band's T60.", Hz,
+           10, 22050, 6000},
+          {5, "equalizerFrequency1", "Center frequency of second-order Regalia Mitra peaking equalizer section 1.",
+           Hz, 10, 1000, 315},
+          {6, "equalizerLevel1", "Peak level in dB of second-order Regalia-Mitra peaking equalizer section 1",
+           Generic, -100, 10, 0},
+          {7, "equalizerFrequency2", "Center frequency of second-order Regalia Mitra peaking equalizer section 2.",
+           Hz, 10, 22050, 1500},
+          {8, "equalizerLevel2", "Peak level in dB of second-order Regalia-Mitra peaking equalizer section 2",
+           Generic, -100, 10, 0},
+          {9, "dryWetMix", "0 = all dry, 1 = all wet", Generic, 0, 1, 1}}},
+        {"SXCostelloReverb", madeWithDefaults<SXCostelloReverb>(),
+         {{0, "feedback", "Feedback", Generic, 0, 1, 0.6f},
+          {1, "cutoffFrequency", "Cutoff Frequency", Hz, 12, 20000, 4000}}},
+        {"SXFlatFrequencyResponseReverb", madeWithDefaults<SXFlatFrequencyResponseReverb>(),
+         {{0, "reverbDuration", "Reverb Duration (Seconds)", Seconds, 0, 10, 0.5f}}},
+        {"SXCombFilterReverb", madeWithDefaults<SXCombFilterReverb>(),
+         {{0, "reverbDuration", "Reverb Duration (Seconds)", Seconds, 0, 10, 1}}},
+        {"SXChowningReverb", madeWithDefaults<SXChowningReverb>(), {}},
+        {"SXDynamicRangeCompressor", madeWithDefaults<SXDynamicRangeCompressor>(),
+         {{0, "ratio", "Ratio to compress with, a value > 1 will compress", Hz, 0.01f, 100, 1},
+          {1, "threshold", "Threshold (in dB) 0 = max", Generic, -100, 0, 0},
+          {2, "attackDuration", "Attack duration", Seconds, 0, 1, 0.1f},
+          {3, "releaseDuration", "Release duration", Seconds, 0, 1, 0.1f}}},
+        {"SXAmplitudeEnvelope", madeWithDefaults<SXAmplitudeEnvelope>(),
+         {{0, "attackDuration", "Attack time", Seconds, 0, 99, 0.1f},
+          {1, "decayDuration", "Decay time", Seconds, 0, 99, 0.1f},
+          {2, "sustainLevel", "Sustain Level", Generic, 0, 99, 1},
+          {3, "releaseDuration", "Release time", Seconds, 0, 99, 0.1f}}},
+        {"SXAutoWah", madeWithDefaults<SXAutoWah>(),
+         {{0, "wah", "Wah Amount", Generic, 0, 1, 0},
+          {1, "mix", "Dry/Wet Mix", Percent, 0, 1, 1},
+          {2, "amplitude", "Overall level", Generic, 0, 1, 0.1f}}},
+    };
+}
+
 }  // namespace
+
+TEST_F(SXEffectNodesTest, EachUnitPublishesTheParametersItsNodeDescribes) {
+    for (const PublishedNode& n : publishedNodes()) {
+        SCOPED_TRACE(n.name);
+        auto node = n.make();
+        ASSERT_TRUE(node->avAudioUnit());
+        auto tree = node->avAudioUnit()->auAudioUnit()->parameterTree();
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->allParameters().size(), n.parameters.size());
+        for (const PublishedParameter& p : n.parameters) {
+            SCOPED_TRACE(p.identifier);
+            auto parameter = tree->parameterWithAddress(p.address);
+            ASSERT_TRUE(parameter);
+            EXPECT_EQ(parameter->identifier(), p.identifier);
+            EXPECT_EQ(parameter->displayName(), p.displayName);
+            EXPECT_EQ(parameter->unit(), p.unit);
+            EXPECT_FLOAT_EQ(parameter->minValue(), p.min);
+            EXPECT_FLOAT_EQ(parameter->maxValue(), p.max);
+            EXPECT_FLOAT_EQ(parameter->value(), p.defaultValue);
+            EXPECT_EQ(parameter->flags(), p.flags);
+        }
+    }
+}
 
 TEST_F(SXEffectNodesTest, EachNodePublishesItsTableRegistersItsUnitAndStartsAtItsDefaults) {
     for (const auto& m : effectNodes()) {

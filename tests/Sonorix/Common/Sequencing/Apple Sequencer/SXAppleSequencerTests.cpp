@@ -281,6 +281,15 @@ TEST_F(SXAppleSequencerTest, LengthAndLoopingApplyToEveryTrack) {
     MusicTrackGetProperty(tempoTrack(), kSequenceTrackProperty_TrackLength, &tempoLength, &size);
     EXPECT_EQ(tempoLength, 4);
 
+    // A length that is no length changes no track, the tempo track neither.
+    sequencer->setLength(beats(-2));
+    EXPECT_TRUE(logged("Length refused"));
+    EXPECT_EQ(a->length(), 4);
+    EXPECT_EQ(eventsOf(a->internalMusicTrack(), kMusicEventType_MIDINoteMessage).size(), 1u);
+    EXPECT_EQ(eventsOf(b->internalMusicTrack(), kMusicEventType_MIDINoteMessage).size(), 1u);
+    MusicTrackGetProperty(tempoTrack(), kSequenceTrackProperty_TrackLength, &tempoLength, &size);
+    EXPECT_EQ(tempoLength, 4);
+
     auto loopOf = [&](const SXMusicTrack& t) {
         MusicTrackLoopInfo info{};
         UInt32 n = 0;

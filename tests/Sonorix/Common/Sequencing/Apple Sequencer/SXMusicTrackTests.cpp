@@ -110,6 +110,25 @@ TEST_F(SXMusicTrackTest, SetLengthCutsNotesAndDropsWhatLiesBeyond) {
     EXPECT_TRUE(empty->isEmpty());
 }
 
+// A length that is no length is refused before anything is touched: every event, the name included, stays.
+TEST_F(SXMusicTrackTest, ARefusedLengthChangesNothingAndIsLogged) {
+    for (double refused : {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(refused);
+        capture.clear();
+        auto track = SXMusicTrack::make("t");
+        track->add(60, 100, beats(0), beats(1));
+        track->addController(1, 1, beats(2));
+        track->setLengthSoft(beats(3));
+        const auto before = eventsOf(track->internalMusicTrack()).size();
+        track->setLength(beats(refused));
+        EXPECT_TRUE(logged("Length refused"));
+        EXPECT_EQ(eventsOf(track->internalMusicTrack()).size(), before);
+        EXPECT_EQ(eventsOf(track->internalMusicTrack(), kMusicEventType_Meta).size(), 1u);
+        EXPECT_EQ(notesOf(*track), (std::vector<std::pair<MusicTimeStamp, int>>{{0, 60}}));
+        EXPECT_EQ(track->length(), 3);
+    }
+}
+
 TEST_F(SXMusicTrackTest, ClearsByRangeNoteAndKind) {
     auto track = SXMusicTrack::make("t");
     track->add(60, 100, beats(0), beats(1));

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -168,6 +170,31 @@ TEST(SXFilterKernels, EveryChannelPastTheSecondHasItsOwnFilter) {
         }
         k.renderAll();
         EXPECT_EQ(k.buffers.out[2], k.buffers.out[1]) << member.name;
+    }
+}
+
+// A shelf lifts its own side of the corner and leaves the other: the low shelf what lies below it, the high
+// shelf what lies above.
+TEST(SXFilterKernels, EachShelfLiftsItsOwnSideOfTheCorner) {
+    struct Case {
+        const char* member;
+        double lifted, kept;  // Hz, at a gain of 4 and the default corner of 1 kHz
+    };
+    for (const Case c : {Case{"LowShelfParametricEqualizerFilter", 100, 10000},
+                         Case{"HighShelfParametricEqualizerFilter", 10000, 100}}) {
+        for (const auto& member : filterKernelMembers()) {
+            if (member.name != c.member) continue;
+            const auto gainAt = [&](double frequency) {
+                FilterKernel k(member, 1, 16384);
+                k.dsp->setParameter(1, 4, true);
+                std::ranges::copy(SignalAnalysis::sine(frequency, 44100, 16384, 0.25), k.buffers.in[0].begin());
+                k.renderAll();
+                const std::span<const float> settled(k.buffers.out[0].data() + 8192, 8192);
+                return SignalAnalysis::rms(settled) / SignalAnalysis::rms(std::span<const float>(k.buffers.in[0]));
+            };
+            EXPECT_NEAR(gainAt(c.lifted), 4, 0.4) << c.member;
+            EXPECT_NEAR(gainAt(c.kept), 1, 0.1) << c.member;
+        }
     }
 }
 

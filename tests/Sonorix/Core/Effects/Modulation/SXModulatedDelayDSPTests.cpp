@@ -80,9 +80,29 @@ TEST(SXModulatedDelayDSP, MixZeroPassesTheInputAndFeedbackIsHeldToItsRange) {
     ModulatedDelayKernel flanger(createFlangerDSP, 2, 16);
     flanger.dsp->setParameter(2, -2, false);
     EXPECT_FLOAT_EQ(flanger.dsp->getParameter(2), -0.95f);
-    // The other values are used as given.
-    flanger.dsp->setParameter(0, 20, false);
-    EXPECT_FLOAT_EQ(flanger.dsp->getParameter(0), 20.0f);
+    // Depth and mix are used as given.
+    flanger.dsp->setParameter(1, 3, false);
+    EXPECT_FLOAT_EQ(flanger.dsp->getParameter(1), 3.0f);
+}
+
+// A rate outside the LFO's range is held to it: at -1 Hz the phase would run backwards out of its cycle and drift.
+TEST(SXModulatedDelayDSP, TheLFOFrequencyIsHeldToItsRange) {
+    struct Case {
+        float set, heard;
+    };
+    for (const Case c : {Case{-1, 0.1f}, Case{0, 0.1f}, Case{50, 10}}) {
+        SCOPED_TRACE(c.set);
+        ModulatedDelayKernel asked(createChorusDSP, 2, 48000), held(createChorusDSP, 2, 48000);
+        asked.set(c.set, 1, 0, 1);
+        held.set(c.heard, 1, 0, 1);
+        EXPECT_FLOAT_EQ(asked.dsp->getParameter(0), c.heard);
+        for (auto* k : {&asked, &held}) {
+            std::ranges::copy(SignalAnalysis::sine(440, kRate, 48000, 0.5), k->buffers.in[0].begin());
+            std::ranges::copy(SignalAnalysis::sine(660, kRate, 48000, 0.5), k->buffers.in[1].begin());
+            k->renderAll();
+        }
+        EXPECT_EQ(asked.buffers.out, held.buffers.out);
+    }
 }
 
 TEST(SXModulatedDelayDSP, AFlangerAtDepthZeroDelaysByOneSample) {

@@ -132,11 +132,13 @@ TEST(SXDelayAndReverbKernels, LoopReverbsUseTheirLoopTimeFromTheNextInit) {
         k->buffers.in[0][0] = 1.0f;
         k->renderAll();  // the first echo one loop of 0.1 s later
         EXPECT_NE(k->buffers.out[0][1000], 0.0f);
+        EXPECT_EQ(k->buffers.out[0][500], 0.0f);
         k->dsp->initializeConstant(0.05f);
         k->buffers.out[0].assign(2000, 0.0f);
-        k->dsp->clear();  // a clear keeps the loop it was sized with
+        k->dsp->clear();  // a clear keeps the loop it was sized with: still no echo after half of it
         k->renderAll();
         EXPECT_NE(k->buffers.out[0][1000], 0.0f);
+        EXPECT_EQ(k->buffers.out[0][500], 0.0f);
         k->dsp->init(1, 10000);
         k->dsp->setBuffers(k->buffers.inList(), k->buffers.outList());
         k->renderAll();

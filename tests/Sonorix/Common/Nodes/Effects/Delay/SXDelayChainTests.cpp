@@ -15,9 +15,13 @@ namespace {
 
 using SXDelayChainTest = SonorixEngineFixture;
 
-static_assert(SXChorus::defaultDryWetMix == 0.25 && SXChorus::feedbackRange == ClosedRange<double>{0, 0.95} &&
-              SXChorus::rampDurationAddress == 4);
-static_assert(SXFlanger::defaultDryWetMix == 0.5 && SXFlanger::feedbackRange == ClosedRange<double>{-0.95, 0.95});
+// The chorus's and flanger's statics come from their exported single-precision constants.
+static_assert(SXChorus::defaultDryWetMix == 0.25 && SXChorus::feedbackRange == ClosedRange<double>{0, 0.95f} &&
+              SXChorus::frequencyRange == ClosedRange<double>{0.1f, 10} && SXChorus::rampDurationAddress == 4 &&
+              SXChorus::chorusModeAddress == 5);
+static_assert(SXFlanger::defaultDryWetMix == 0.5 && SXFlanger::feedbackRange == ClosedRange<double>{-0.95f, 0.95f});
+static_assert(kSXChorus_DefaultDryWetMix == 0.25f && kSXFlanger_DefaultDryWetMix == 0.5f &&
+              kSXChorus_MinFeedback == 0 && kSXFlanger_MinFeedback == -0.95f && kSXChorus_MaxFrequency == 10);
 static_assert(SXStereoDelay::timeRange == ClosedRange<double>{0, 2} && SXStereoDelay::defaultDryWetMix == 0.5 &&
               SXStereoDelay::rampDurationAddress == 4);
 
@@ -33,6 +37,17 @@ TEST_F(SXDelayChainTest, NodesReachTheirKernelsWithTheirOwnSettings) {
     chorus->setChorusMode(0);
     EXPECT_EQ(chorus->internalAU()->kernel()->getParameter(5), 0.0f);
     EXPECT_FLOAT_EQ(chorus->internalAU()->kernel()->getParameter(2), 0.3f);
+
+    // The mode is a parameter of the unit like the others, reached by key and through its tree.
+    ASSERT_TRUE(chorus->chorusModeParameter());
+    EXPECT_EQ(chorus->chorusModeParameter()->address(), 5u);
+    chorus->setValue(NSNumber(3), "chorusMode");
+    EXPECT_EQ(chorus->chorusMode(), 3);
+    EXPECT_EQ(chorus->value("chorusMode").value<int>(), 3);
+    EXPECT_EQ(chorus->internalAU()->kernel()->getParameter(5), 3.0f);
+    EXPECT_EQ(chorus->chorusModeParameter()->value(), 3.0f);
+    chorus->chorusModeParameter()->setValue(1);  // as a host sets it
+    EXPECT_EQ(chorus->internalAU()->kernel()->getParameter(5), 1.0f);
 
     auto flanger = SXFlanger::make(nullptr, 1, 0.25, -3);
     EXPECT_EQ(flanger->feedback(), -3);

@@ -2,22 +2,20 @@
 #include "AudioTestFiles.h"
 #include "KernelBuffers.h"
 #include "SXConvolution.h"
+#include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace {
 
 using SXConvolutionTest = SonorixEngineFixture;
 
 std::vector<float> decayingNoise(std::size_t frames, unsigned seed) {
-    std::mt19937 noise(seed);
-    std::uniform_real_distribution<float> sample(-1, 1);
-    std::vector<float> response(frames);
-    for (std::size_t i = 0; i < frames; ++i) response[i] = sample(noise) * std::exp(-float(i) / 80.0f);
+    auto response = SignalAnalysis::noise(frames, seed);
+    for (std::size_t i = 0; i < frames; ++i) response[i] *= std::exp(-float(i) / 80.0f);
     return response;
 }
 
@@ -36,7 +34,45 @@ std::vector<std::vector<float>> processed(SXConvolutionDSP& kernel, const std::v
     return buffers.out;
 }
 
+// Each output channel is its input channel convolved with the response, scaled by 0.05, one partition late.
+void expectDirectConvolutions(const std::vector<std::vector<float>>& output,
+                              const std::vector<std::vector<float>>& input, const std::vector<float>& response,
+                              std::size_t partition) {
+    for (std::size_t c = 0; c < input.size(); ++c)
+        for (std::size_t n = 0; n < input[c].size(); ++n) {
+            double direct = 0;
+            for (std::size_t k = 0; k < response.size() && k + partition <= n; ++k)
+                direct += double(response[k]) * input[c][n - partition - k];
+            ASSERT_NEAR(output[c][n], 0.05 * direct, 1e-5) << "channel " << c << " frame " << n;
+        }
+}
+
 }  // namespace
+
+// Past two channels every channel has an engine of its own, as the first two have: none hears another's input.
+TEST_F(SXConvolutionTest, EveryChannelOfAWiderStreamHasItsOwnEngine) {
+    const auto response = decayingNoise(300, 3);
+    constexpr int partition = 64;
+    std::unique_ptr<SXConvolutionDSP> kernel(static_cast<SXConvolutionDSP*>(createConvolutionDSP(4, 44100)));
+    auto* table = new float[response.size()];
+    std::copy(response.begin(), response.end(), table);
+    kernel->setUpTable(table, uint32_t(response.size()));
+    kernel->setPartitionLength(partition);
+    kernel->initConvolutionEngine();
+    ASSERT_TRUE(kernel->hasEngine());
+
+    constexpr std::size_t frames = 1000;
+    std::vector<std::vector<float>> input{std::vector<float>(frames), SignalAnalysis::noise(frames, 9, 0.5f), SignalAnalysis::noise(frames, 10, 0.5f),
+                                          SignalAnalysis::noise(frames, 11, 0.5f)};
+    input[0][0] = 1.0f;
+    expectDirectConvolutions(processed(*kernel, input), input, response, partition);
+
+    // Allocated again for more channels than it was set up for: the new channels have engines too.
+    kernel->deinit();
+    kernel->init(5, 44100);
+    input.push_back(SignalAnalysis::noise(frames, 12, 0.5f));
+    expectDirectConvolutions(processed(*kernel, input), input, response, partition);
+}
 
 TEST_F(SXConvolutionTest, EveryChannelIsTheDirectConvolutionScaledByOneTwentiethOnePartitionLate) {
     AudioTestFiles::ScratchFolder folder("convolution");
@@ -51,20 +87,9 @@ TEST_F(SXConvolutionTest, EveryChannelIsTheDirectConvolutionScaledByOneTwentieth
 
     // An impulse on channel 0, noise on channel 1 (its own engine state).
     constexpr std::size_t frames = 1000;
-    std::vector<std::vector<float>> input(2, std::vector<float>(frames));
+    std::vector<std::vector<float>> input{std::vector<float>(frames), SignalAnalysis::noise(frames, 9, 0.5f)};
     input[0][0] = 1.0f;
-    std::mt19937 noise(9);
-    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-    for (float& x : input[1]) x = sample(noise);
-    const auto output = processed(kernel, input);
-
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t n = 0; n < frames; ++n) {
-            double direct = 0;
-            for (std::size_t k = 0; k < response.size() && k + partition <= n; ++k)
-                direct += double(response[k]) * input[c][n - partition - k];
-            ASSERT_NEAR(output[c][n], 0.05 * direct, 1e-5) << "channel " << c << " frame " << n;
-        }
+    expectDirectConvolutions(processed(kernel, input), input, response, partition);
 }
 
 TEST_F(SXConvolutionTest, ResponsesLoadAtTheirWholeConvertedLengthAtTheFrameworksRate) {

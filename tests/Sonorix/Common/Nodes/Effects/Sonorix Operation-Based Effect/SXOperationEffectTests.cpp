@@ -142,3 +142,23 @@ TEST_F(SXOperationEffectTest, AnAbsoluteValueTimesAParameterOnASineRendersAsItsF
     for (std::size_t i = 0; i < rendered.size(); ++i)
         ASSERT_NEAR(rendered[i], std::fabs(reference[i]) * 0.5f, 1e-4) << i;
 }
+
+// The unit keeps the custom words it registers: a node let go while its unit lives on (an engine keeps its units
+// and allocates them again when the format changes) leaves words that the next compile still finds and runs.
+TEST_F(SXOperationEffectTest, AUnitThatOutlivesItsNodeKeepsItsCustomWords) {
+    std::shared_ptr<SXOperationEffectAudioUnit> unit;
+    {
+        auto halving = SXCustomUgen::make("half", "f", {}, [](SXCustomUgen&, SXSporthStack& stack, std::any&) {
+            stack.pushFloat(stack.popFloat() / 2);
+        });
+        auto effect = SXOperationEffect::make(nullptr, "(15 p) _half fe (14 p) _half fe", {halving});
+        unit = effect->internalAU();
+    }
+    unit->allocateRenderResources();
+    unit->deallocateRenderResources();
+    const auto input = ramps(64);
+    OperationUnitRender render(*unit, input);  // allocated again: compiled again
+    const auto out = render.render(64);
+    for (int channel = 0; channel < 2; ++channel)
+        for (std::size_t i = 0; i < 64; ++i) ASSERT_FLOAT_EQ(out[channel][i], input[channel][i] / 2) << channel << " " << i;
+}
