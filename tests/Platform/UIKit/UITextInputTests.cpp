@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentChooserView.h"
 #include "MFMailComposeViewController.h"
 #include "NSException.h"
 #include "UIActivityViewController.h"
@@ -141,7 +142,7 @@ TEST_F(UITextInputTests, TheShareSheetCopiesIntoThePickedFolder) {
     EXPECT_EQ(type, UIActivityViewController::saveToFolderActivity);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 
-    // Without a picker the sheet stays and shows the path; Done reports nothing shared.
+    // Without a folder picker the sheet stays, with its chooser; Cancel reports nothing shared.
     auto shown = std::make_shared<UIActivityViewController>(std::vector<std::string>{(from.path / "Bass.json").string()});
     shown->setCompletionWithItemsHandler([&](std::optional<std::string> t, bool done) { type = t; completed = done; });
     root->present(shown, true);
@@ -171,8 +172,9 @@ TEST_F(UITextInputTests, TheDocumentPickerOffersFilesOfItsTypesAndReportsThePick
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(std::filesystem::path(files[0]).filename(), "a.TXT");
     root->present(picker, true);
-    // The first file's button, below the folder's title.
-    window->tap(picker->view()->convert(CGPoint{100, 60}, nullptr));
+    window->layoutIfNeeded();
+    // The first file's row, below the chooser's bar.
+    window->tap(picker->view()->convert(CGPoint{100, DocumentChooserView::barHeight + 8}, nullptr));
     EXPECT_EQ(delegate->picked, std::vector<std::string>{files[0]});
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }

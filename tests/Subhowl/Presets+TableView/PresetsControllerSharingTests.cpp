@@ -5,6 +5,8 @@
 #include "PresetSavePopOver.h"
 #include "PresetUIButton.h"
 #include "UIActivityViewController.h"
+#include "DocumentChooserView.h"
+#include "UIButton.h"
 #include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
 
@@ -133,7 +135,6 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     load("Sub/Low");
     const auto folder = home / "picked";
     std::filesystem::create_directories(folder);
-    std::optional<std::string> asked;
     screen->sharePreset();
     drain();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
@@ -157,11 +158,16 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     sheet->cancel();
     drain();
 
-    // The sheet's folder picker receives that file.
-    UIActivityViewController::setFolderPicker([&] { return std::optional<std::string>(folder.string()); });
+    // The file is copied into the folder chosen in the sheet.
     screen->sharePreset();
     drain();
+    sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->chooser()->goTo(folder.string()));
+    sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
+    drain();
     EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low.subhowl.json"));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     // The screen going away takes the share files with it.
     container->showChildView(ChildView::mainView);
