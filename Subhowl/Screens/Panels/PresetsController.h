@@ -121,6 +121,8 @@ public:
     void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
     // The largest preset file an import reads.
     static constexpr std::uintmax_t maximumImportBytes = 1 << 20;
+    // The alert that tells an import was refused, naming the file and why.
+    static constexpr const char* importRefusedTitle = "Could Not Import";
     // The share file's path below the caches folder: "temp/<name>.subhowl.json", the name made one file name.
     static std::string shareFilePath(const std::string& presetName);
 
@@ -141,6 +143,7 @@ private:
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
     void importFile(const std::string& path);
+    void refuseImport(const std::string& path, const std::string& reason);
 
     Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;
