@@ -16,7 +16,7 @@ namespace {
 constexpr const char* chooserCellIdentifier = "ChooserEntry";
 constexpr CGFloat chooserMargin = 12;
 
-std::string lowerCased(std::string text) {
+std::string chooserLowerCased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
@@ -30,7 +30,7 @@ std::shared_ptr<UIButton> chooserButton(const std::string& title) {
 }
 
 // Runs `action` on the chooser when a button is pressed, unless the chooser is gone.
-void onPress(UIButton& button, const std::weak_ptr<UIView>& weak, void (DocumentChooserView::*action)()) {
+void onChooserPress(UIButton& button, const std::weak_ptr<UIView>& weak, void (DocumentChooserView::*action)()) {
     button.addTarget([weak, action](UIControl&, UIEvent*) {
         if (auto self = std::static_pointer_cast<DocumentChooserView>(weak.lock())) ((*self).*action)();
     }, UIControlEvents::touchUpInside);
@@ -44,7 +44,7 @@ DocumentChooserView::DocumentChooserView(Choosing choosing, std::vector<std::str
       choosing_(choosing),
       chooseTitle_(std::move(chooseTitle)),
       actions_(std::move(actions)) {
-    for (auto& type : types) types_.push_back(lowerCased(type));
+    for (auto& type : types) types_.push_back(chooserLowerCased(type));
 }
 
 std::shared_ptr<DocumentChooserView> DocumentChooserView::make(Choosing choosing, std::vector<std::string> types,
@@ -83,11 +83,11 @@ std::vector<DocumentChooserView::Entry> DocumentChooserView::entriesOf(const std
         if (choosing == Choosing::folder || !it->is_regular_file(kind)) continue;
         std::string extension = it->path().extension().string();
         if (!extension.empty()) extension.erase(0, 1);
-        if (types.empty() || std::find(types.begin(), types.end(), lowerCased(extension)) != types.end())
+        if (types.empty() || std::find(types.begin(), types.end(), chooserLowerCased(extension)) != types.end())
             files.push_back({name, false});
     }
     const auto byName = [](const Entry& a, const Entry& b) {
-        const auto la = lowerCased(a.name), lb = lowerCased(b.name);
+        const auto la = chooserLowerCased(a.name), lb = chooserLowerCased(b.name);
         return la != lb ? la < lb : a.name < b.name;
     };
     std::sort(folders.begin(), folders.end(), byName);
@@ -101,9 +101,9 @@ void DocumentChooserView::build() {
     std::weak_ptr<UIView> weak = weak_from_this();
 
     upButton_ = chooserButton("Up");
-    onPress(*upButton_, weak, &DocumentChooserView::goUp);
+    onChooserPress(*upButton_, weak, &DocumentChooserView::goUp);
     homeButton_ = chooserButton("Home");
-    onPress(*homeButton_, weak, &DocumentChooserView::goHome);
+    onChooserPress(*homeButton_, weak, &DocumentChooserView::goHome);
     pathField_ = std::make_shared<UITextField>();
     pathField_->setBackgroundColor(UIDarkStyle::background);
     pathField_->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(
@@ -129,6 +129,7 @@ void DocumentChooserView::build() {
     }, UIControlEvents::touchUpInside);
     chooseButton_ = chooserButton(chooseTitle_);
     chooseButton_->setBackgroundColor(UIDarkStyle::tint);
+    chooseButton_->setTitleColor(UIDarkStyle::text);  // the tint would vanish on its own ground
     chooseButton_->setHidden(choosing_ != Choosing::folder);
     chooseButton_->addTarget([weak](UIControl&, UIEvent*) {
         auto me = std::static_pointer_cast<DocumentChooserView>(weak.lock());
