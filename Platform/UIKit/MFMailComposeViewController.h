@@ -7,6 +7,7 @@
 #include "UIViewController.h"
 
 class MFMailComposeViewController;
+class UILabel;
 
 enum class MFMailComposeResult { cancelled, saved, sent, failed };
 
@@ -16,12 +17,18 @@ public:
     virtual void mailComposeControllerDidFinish(MFMailComposeViewController&, MFMailComposeResult) = 0;
 };
 
-// The mail composer. No mail service is configured on the desktop: canSendMail() is false, and a composer shown
-// anyway says so and finishes as failed when closed. Tests read what was filled in and call finish.
+// The mail composer. On the desktop the user's mail program writes the message: shown, the composer hands the
+// recipients, subject and body to `xdg-email` (which can send mail only when it is on $PATH) and finishes as sent
+// once the mail program has taken them. When it could not, the composer stays and says so, naming the recipients,
+// until closed (failed). Close before the hand-over ends it as cancelled.
 class MFMailComposeViewController : public UIViewController {
 public:
+    static constexpr const char* composerCommand = "xdg-email";
+
     MFMailComposeViewController();
-    static bool canSendMail() { return false; }
+    static bool canSendMail();
+    // The arguments `xdg-email` is given: the subject, the body when there is one, then the recipients.
+    std::vector<std::string> composerArguments() const;
 
     void setToRecipients(std::vector<std::string> r) { recipients_ = std::move(r); }
     const std::vector<std::string>& toRecipients() const { return recipients_; }
@@ -33,13 +40,18 @@ public:
     std::shared_ptr<MFMailComposeViewControllerDelegate> mailComposeDelegate() const { return delegate_.lock(); }
     void setMailComposeDelegate(std::weak_ptr<MFMailComposeViewControllerDelegate> d) { delegate_ = std::move(d); }
 
-    // Reports `result` to the delegate (which dismisses the composer, as on the platform).
+    // Reports `result` to the delegate (which dismisses the composer, as on the platform); once only.
     void finish(MFMailComposeResult result);
     void loadView() override;
-
-    static constexpr const char* unavailableMessage = "Mail is not set up on this computer, so nothing can be sent.";
+    void viewDidAppear(bool animated) override;
+    // What the composer says while it hands the message over, or after that failed.
+    std::string statusText() const;
 
 private:
+    enum class HandOver { notYet, running, failed };
+    std::shared_ptr<UILabel> status_;
+    HandOver handOver_ = HandOver::notYet;
+    bool finished_ = false;
     std::vector<std::string> recipients_;
     std::string subject_;
     std::string body_;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "UIButton.h"
+#include "DocumentChooserView.h"
 #include "UIDarkStyle.h"
 #include "UIDevice.h"
 #include "UILabel.h"
@@ -24,22 +24,26 @@ UIActivityViewController::UIActivityViewController(std::vector<std::string> acti
     // As on the platform: a pop-over on the pad (anchored by the presenter), a sheet on the phone.
     const bool pad = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
     setModalPresentationStyle(pad ? UIModalPresentationStyle::popover : UIModalPresentationStyle::formSheet);
-    setPreferredContentSize({420, 220});
+    setPreferredContentSize({560, 460});
 }
 
 void UIActivityViewController::setFolderPicker(FolderPicker picker) { folderPicker() = std::move(picker); }
 
 bool UIActivityViewController::shareInto(const std::string& folder) {
     namespace fs = std::filesystem;
-    bool ok = true;
+    std::string failure;
     for (const auto& item : items_) {
         const fs::path source = pathOf(item);
         std::error_code error;
         fs::copy_file(source, fs::path(folder) / source.filename(), fs::copy_options::overwrite_existing, error);
-        if (error) ok = false;
+        if (error && failure.empty()) failure = source.filename().string() + ": " + error.message();
     }
-    finish(std::string(saveToFolderActivity), ok);
-    return ok;
+    if (!failure.empty() && chooser_ && presentingViewController()) {
+        chooser_->showProblem("Could not copy into " + folder + " (" + failure + ")");
+        return false;
+    }
+    finish(std::string(saveToFolderActivity), failure.empty());
+    return failure.empty();
 }
 
 void UIActivityViewController::cancel() { finish(std::nullopt, false); }
@@ -60,22 +64,27 @@ void UIActivityViewController::viewDidAppear(bool) {
 }
 
 void UIActivityViewController::loadView() {
-    auto root = std::make_shared<UIView>(CGRect(0, 0, 420, 220));
+    auto root = std::make_shared<UIView>(CGRect(0, 0, 560, 460));
     root->setBackgroundColor(UIDarkStyle::surface);
-    std::string text = "The shared file is here:";
-    for (const auto& item : items_) text += "\n" + pathOf(item);
-    auto label = std::make_shared<UILabel>(CGRect(16, 16, 388, 140));
-    label->setNumberOfLines(0);
-    label->setText(text);
-    label->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+    std::string names;
+    for (const auto& item : items_) names += (names.empty() ? "" : ", ") + std::filesystem::path(pathOf(item)).filename().string();
+    auto label = std::make_shared<UILabel>(CGRect(12, 8, 536, 28));
+    label->setText("Copy " + names + " into the folder you choose:");
+    label->setTextColor(UIDarkStyle::secondaryText);
+    label->setAutoresizingMask(UIViewAutoresizing::flexibleWidth);
     root->addSubview(label);
-    auto done = std::make_shared<UIButton>(CGRect(310, 170, 94, 36));
-    done->setTitle("Done");
-    done->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleTopMargin);
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    done->addTarget([weak](UIControl&, UIEvent*) {
-        if (auto self = std::static_pointer_cast<UIActivityViewController>(weak.lock())) self->cancel();
-    }, UIControlEvents::touchUpInside);
-    root->addSubview(done);
+    auto me = [weak] { return std::static_pointer_cast<UIActivityViewController>(weak.lock()); };
+    chooser_ = DocumentChooserView::make(DocumentChooserView::Choosing::folder, {}, DocumentChooserView::startFolder(),
+                                         "Copy Here",
+                                         {[me](const std::string& folder) {
+                                              if (auto self = me()) self->shareInto(folder);
+                                          },
+                                          [me] {
+                                              if (auto self = me()) self->cancel();
+                                          }});
+    chooser_->setFrame({0, 40, 560, 420});
+    chooser_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+    root->addSubview(chooser_);
     setView(root);
 }

@@ -7,8 +7,10 @@
 
 #include "UIViewController.h"
 
-// The share sheet. There is no sharing service on the desktop: the shared files are copied into a folder the
-// user picks, or, with no folder picker, the sheet shows where the files are. Tests set the folder picker.
+class DocumentChooserView;
+
+// The share sheet. There is no sharing service on the desktop: the shared files are copied into a folder the user
+// chooses, in the document picker's chooser (or, where a folder picker is set, the folder it answers).
 class UIActivityViewController : public UIViewController {
 public:
     // The copy-to-pasteboard activity, which apps may exclude.
@@ -16,7 +18,7 @@ public:
     // The activity type reported when the files were copied into a folder.
     static constexpr const char* saveToFolderActivity = "SaveToFolder";
     using CompletionHandler = std::function<void(std::optional<std::string> activityType, bool completed)>;
-    // Asks for a destination folder; nullopt when the user cancels.
+    // Asks for a destination folder in place of the chooser; nullopt when the user cancels.
     using FolderPicker = std::function<std::optional<std::string>()>;
 
     // Items are file paths (or file URLs). Presented as a pop-over on the pad, as a sheet on the phone.
@@ -30,8 +32,10 @@ public:
     static void setFolderPicker(FolderPicker picker);
 
     // Copies the items into `folder` (replacing files of the same name), dismisses and reports. False when a copy
-    // failed.
+    // failed: the chooser then says so and stays for another folder or Cancel.
     bool shareInto(const std::string& folder);
+    // The chooser, once the view is loaded.
+    std::shared_ptr<DocumentChooserView> chooser() const { return chooser_; }
     // Dismisses without sharing.
     void cancel();
 
@@ -41,6 +45,7 @@ public:
 private:
     void finish(std::optional<std::string> type, bool completed);
 
+    std::shared_ptr<DocumentChooserView> chooser_;
     std::vector<std::string> items_;
     std::vector<std::string> excluded_;
     CompletionHandler completion_;

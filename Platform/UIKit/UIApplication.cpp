@@ -1,22 +1,19 @@
 #include "UIApplication.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "DesktopCommand.h"
 #include "DispatchQueue.h"
 #include "NSException.h"
 #include "UIScreen.h"
 #include "UIApplicationDelegate.h"
 #include "UIWindow.h"
 #include "UIWindowHost.h"
-
-extern char** environ;
 
 UIApplication& UIApplication::shared() {
     static UIApplication app;
@@ -29,22 +26,14 @@ void UIApplication::setIdleTimerDisabled(bool d) {
         if (auto host = UIWindowHost::hostOf(*w)) host->setScreenSaverInhibited(d);
 }
 
-namespace {
-// Starts the desktop's URL handler without a shell, so the URL is never interpreted as a command.
-bool xdgOpen(const std::string& url) {
-    std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-}  // namespace
-
 void UIApplication::open(const std::string& url, const std::map<std::string, std::string>&,
                          std::function<void(bool)> completion) {
-    const bool ok = opener_ ? opener_(url) : xdgOpen(url);
-    if (completion) DispatchQueue::main().async([completion, ok] { completion(ok); });
+    if (opener_) {
+        const bool ok = opener_(url);
+        if (completion) DispatchQueue::main().async([completion, ok] { completion(ok); });
+        return;
+    }
+    DesktopCommand::run("xdg-open", {url}, std::move(completion));
 }
 
 namespace {

@@ -30,8 +30,8 @@ public:
 
     UIApplicationState applicationState() const { return UIApplicationStateProvider::applicationState(); }
 
-    // Opens a URL with the desktop's handler (xdg-open), or with the opener set for tests. The completion gets
-    // whether the opener took it.
+    // Opens a URL with the desktop's handler (xdg-open, see DesktopCommand), or with the opener set for tests. The
+    // completion gets, on the main queue, whether the opener took it.
     using Opener = std::function<bool(const std::string& url)>;
     void open(const std::string& url, const std::map<std::string, std::string>& options = {},
               std::function<void(bool)> completion = nullptr);

@@ -6,6 +6,7 @@
 
 #include "UIViewController.h"
 
+class DocumentChooserView;
 class UIDocumentPickerViewController;
 
 class UIDocumentPickerDelegate {
@@ -15,8 +16,9 @@ public:
     virtual void documentPickerWasCancelled(UIDocumentPickerViewController&) {}
 };
 
-// A plain file chooser over one folder: the files whose extension is among the document types (all files when
-// none are given), one button each, and Cancel. Picking one dismisses the chooser, then tells the delegate.
+// A file chooser (DocumentChooserView): folders to go into and up from, the home folder and a typed path, the files
+// whose extension is among the document types (all files when none are given) in a scrolling list, and Cancel.
+// Picking a file dismisses the chooser, then tells the delegate.
 class UIDocumentPickerViewController : public UIViewController {
 public:
     enum class Mode { importMode, open };
@@ -26,11 +28,13 @@ public:
 
     std::shared_ptr<UIDocumentPickerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UIDocumentPickerDelegate> d) { delegate_ = std::move(d); }
-    // The folder shown; by default the user's Documents folder (the home folder when there is none).
-    const std::string& directory() const { return directory_; }
-    void setDirectory(std::string d) { directory_ = std::move(d); }
-    // The files offered, sorted by name.
+    // The folder shown; at first the user's Documents folder (the home folder when there is none).
+    const std::string& directory() const;
+    void setDirectory(std::string d);
+    // The files offered in the folder shown, as full paths sorted by name.
     std::vector<std::string> candidates() const;
+    // The chooser, once the view is loaded.
+    std::shared_ptr<DocumentChooserView> chooser() const { return chooser_; }
 
     // What choosing a file or cancelling does (tests call them directly).
     void pick(const std::string& path);
@@ -42,5 +46,6 @@ private:
     std::vector<std::string> types_;
     Mode mode_;
     std::string directory_;
+    std::shared_ptr<DocumentChooserView> chooser_;
     std::weak_ptr<UIDocumentPickerDelegate> delegate_;
 };

@@ -2,6 +2,7 @@
 
 #include "MakerAddresses.h"
 #include "PresetUIButton.h"
+#include "UIAlertController.h"
 #include "UIApplication.h"
 #include "UIStoryboard.h"
 
@@ -24,5 +25,15 @@ void StandaloneAboutController::setUpButtonCallbacks() {
 void StandaloneAboutController::openWebsite() {
     const auto url = MakerAddresses::webURL();
     if (!url) return;
-    UIApplication::shared().open(*url, {}, nullptr);
+    // When nothing on the computer opens it, the address is shown instead, to be typed into a browser.
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    UIApplication::shared().open(*url, {}, [weak, address = *url](bool opened) {
+        auto self = weak.lock();
+        if (opened || !self) return;
+        auto alert = UIAlertController::make(std::string(websiteUnopenedTitle),
+                                             std::string(websiteUnopenedMessage) + "\n\n" + address,
+                                             UIAlertController::Style::alert);
+        alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::cancel));
+        self->present(alert, true);
+    });
 }

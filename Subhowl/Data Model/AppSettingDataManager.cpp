@@ -12,6 +12,7 @@
 #include "SXTry.h"
 #include "SynthKeyboard.h"
 #include "Thread.h"
+#include "UnusableFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -81,11 +82,26 @@ void AppSettingDataManager::loadSettingsFromDevice() {
         bytes = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
     } catch (const std::exception&) {
         SXLog("*** error loading");
+        if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer()))
+            keepUnusableFileAside("it cannot be read");
         return;
     }
     const auto dictionary = nlohmann::json::parse(bytes, nullptr, false);
     if (dictionary.is_object()) *settings_ = withinLimits(*AppSetting::fromDictionary(dictionary));
+    else keepUnusableFileAside(dictionary.is_discarded() ? "it is not JSON" : "it does not hold a settings object");
     setDefaultsFromAppSettings();
+}
+
+void AppSettingDataManager::keepUnusableFileAside(std::string problem) {
+    auto kept = UnusableFile::setAside(AppSetting::fileName, AppGroup::sharedContainer(), std::chrono::system_clock::now());
+    if (kept)
+        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The settings file", AppSetting::fileName, "is unusable:",
+                problem + "; kept aside as", kept->filename().string() + ", default settings used");
+    else
+        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The settings file", AppSetting::fileName, "is unusable:",
+                problem + "; it could not be renamed, default settings used");
+    settings_->setFirstRun(false);
+    unusableFile_ = UnusableSettings{std::move(problem), std::move(kept)};
 }
 
 void AppSettingDataManager::setDefaultsFromAppSettings() {

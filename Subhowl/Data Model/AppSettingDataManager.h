@@ -4,9 +4,12 @@
 #include "UIDevice.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class Conductor;
 class SynthKeyboard;
@@ -33,6 +36,13 @@ public:
     static constexpr float widestPitchBend = 12, defaultPitchBend = 2;
     static constexpr int defaultBufferLengthRawValue = 7;
 
+    // A settings file found unusable (unreadable, not JSON, not an object) and kept aside rather than overwritten
+    // by the next save, which would lose the MIDI-learn bindings and every choice in it.
+    struct UnusableSettings {
+        std::string problem;                          // why it could not be used
+        std::optional<std::filesystem::path> keptAs;  // none when it could not be renamed
+    };
+
     explicit AppSettingDataManager(Targets targets);
 
     AppSetting& appSettings() { return *settings_; }
@@ -41,9 +51,13 @@ public:
     // The first appearance's step: load and apply the file when the shared container has one; otherwise apply
     // the record as it is (all defaults) and save it.
     void loadOrCreate();
-    // Reads the file into the record and applies it; an unreadable file is logged and nothing changes, a file
-    // that is not a JSON object leaves the record as it was (and applies it).
+    // Reads the file into the record and applies it. An unreadable file is logged ("*** error loading") and
+    // nothing is applied; a file that is not a JSON object leaves the record as it was (and applies it). Either
+    // is kept aside as "settings.json.bad-<time>", logged, and told once by takeUnusableFile(); the record is
+    // then no first run, as the file shows the app ran before.
     void loadSettingsFromDevice();
+    // The unusable file the last load kept aside, once; then none.
+    std::optional<UnusableSettings> takeUnusableFile() { return std::exchange(unusableFile_, std::nullopt); }
     // Applies the record to the keyboard, the conductor, the framework's buffer length and the audio session.
     void setDefaultsFromAppSettings();
     // Fills the record from the running system, then saves it.
@@ -72,7 +86,9 @@ public:
     static void setPreferredBufferDuration(bool logFailure);
 
 private:
+    void keepUnusableFileAside(std::string problem);
 
     Targets targets_;
+    std::optional<UnusableSettings> unusableFile_;
     std::shared_ptr<AppSetting> settings_ = AppSetting::make();
 };

@@ -1,8 +1,11 @@
 #include "PresetsList.h"
 
+#include "FileLock.h"
+#include "PresetsListMerge.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
+#include "UnusableFile.h"
 
 #include <algorithm>
 #include <iostream>
@@ -40,6 +43,8 @@ void PresetsList::loadAtStartup() {
         }
         presets_ = std::move(choice.presets);
     }
+    // What the process starts from, the factory list too: none of it is this process's change.
+    rememberStored(presets_);
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
 }
@@ -67,6 +72,70 @@ bool PresetsList::loadPresets(const std::string& bytes) {
     auto presets = PresetsListStartup::parse(bytes);
     if (!presets) return false;
     presets_ = std::move(*presets);
+    rememberStored(presets_);
+    return true;
+}
+
+void PresetsList::rememberStored(const Presets& presets) {
+    storedImage_.clear();
+    for (const auto& preset : presets)
+        if (auto encoded = preset->dictionary()) storedImage_.push_back(std::move(*encoded));
+}
+
+PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const PersistenceDirectory& shared,
+                                                 const PersistenceDirectory& copy) {
+    SaveOutcome outcome;
+    std::string bytes;
+    try {
+        FileLock lock(shared.url().fileSystemPath() / lockFileName);
+        if (!lock.isLocked())
+            SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
+                    "could not be taken; saving without it");
+        // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
+        std::optional<Presets> current;
+        if (FilePersistence::exists(fileName, shared)) {
+            try {
+                current = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, shared));
+            } catch (const std::exception&) {
+            }
+            if (!current) {
+                const auto kept = UnusableFile::setAside(fileName, shared, std::chrono::system_clock::now());
+                SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list", fileName,
+                        "is unusable; kept aside as", kept ? kept->filename().string() : std::string("nothing"));
+            }
+        }
+        Presets merged = current ? PresetsListMerge::merge(*current, storedImage_, working) : std::move(working);
+        for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));
+        bytes = encode(merged).dump();
+        FilePersistence::saveData(bytes, shared, fileName);
+        outcome.stored = true;
+    } catch (const std::exception&) {
+        return outcome;
+    }
+    try {
+        FilePersistence::saveData(bytes, copy, fileName);
+        outcome.copied = true;
+    } catch (const std::exception&) {
+    }
+    // Read back as the file holds it: fresh objects, as every other process reads them.
+    loadPresets(bytes);
+    sortedPresets_ = presets_;
+    sortPresetsByPosition(sortedPresets_);
+    return outcome;
+}
+
+bool PresetsList::followStoredList(const std::string& bytes) {
+    auto current = PresetsListStartup::parse(bytes);
+    if (!current) return false;
+    std::vector<nlohmann::json> image;
+    for (const auto& preset : *current)
+        if (auto encoded = preset->dictionary()) image.push_back(std::move(*encoded));
+    if (image == storedImage_) return false;
+    auto merged = PresetsListMerge::merge(*current, storedImage_, sortedPresets_);
+    for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));
+    storedImage_ = std::move(image);
+    presets_ = merged;
+    sortedPresets_ = std::move(merged);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilePersistence.h"
 #include "SubhowlPreset.h"
 
 #include <memory>
@@ -11,10 +12,16 @@ class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container, or from the factory
 // list when there is no such file. The two lists hold the same preset objects; they carry no lock.
+//
+// Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
+// last read or wrote it, so that a save writes the file as it is now plus this process's own changes
+// (PresetsListMerge), and a change made elsewhere can be followed.
 class PresetsList {
 public:
     using Presets = std::vector<std::shared_ptr<SubhowlPreset>>;
     static constexpr const char* fileName = "subSubhowl.json";
+    // Beside the file: the lock that processes take around a save.
+    static constexpr const char* lockFileName = "subSubhowl.json.lock";
 
     // Built on first use from PresetsListStore::standard(), once, and kept for the process.
     static const std::shared_ptr<PresetsList>& shared();
@@ -37,9 +44,26 @@ public:
     // Refills presets() from the named file of the shared container; "*** error loading" on the console
     // and unchanged when it cannot be read.
     void loadPresetsFromDevice(const std::string& name);
-    // Refills presets() from a preset list file's bytes; unchanged (false) when they are not a JSON array.
-    // sortedPresets() is left alone.
+    // Refills presets() from a preset list file's bytes, which become the file as last read; unchanged (false)
+    // when they are not a JSON array. sortedPresets() is left alone.
     bool loadPresets(const std::string& bytes);
+
+    // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
+    const std::vector<nlohmann::json>& storedImage() const { return storedImage_; }
+
+    struct SaveOutcome {
+        bool stored = false;  // the file of the shared folder holds the list
+        bool copied = false;  // and so does the copy
+    };
+    // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
+    // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
+    // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
+    // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects. Throws nothing.
+    SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
+    // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
+    // lists become it merged with this list's changes not saved yet, in file order and renumbered. True when the
+    // lists changed; false for the same file or bytes that are not a preset list.
+    bool followStoredList(const std::string& bytes);
 
     // Stable sort by ascending position.
     static void sortPresetsByPosition(Presets& presets);
@@ -51,7 +75,10 @@ public:
 private:
     void loadAtStartup();
 
+    void rememberStored(const Presets& presets);
+
     std::shared_ptr<PresetsListStore> store_;
+    std::vector<nlohmann::json> storedImage_;
     Presets presets_;
     Presets sortedPresets_;
 };

@@ -1,8 +1,8 @@
 #include "PresetsListStore.h"
 
 #include "AppGroup.h"
+#include "UnusableFile.h"
 
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -41,13 +41,18 @@ void PresetsListStore::setStandard(std::shared_ptr<PresetsListStore> store) {
     installedStore() = std::move(store);
 }
 
+std::shared_ptr<PresetsListStore> PresetsListStore::factoryOnly(std::shared_ptr<Bundle> resources) {
+    return std::shared_ptr<PresetsListStore>(new PresetsListStore(std::move(resources)));
+}
+
 bool PresetsListStore::exists(const std::string& fileName) const {
-    return FilePersistence::exists(fileName, container_);
+    return container_ && FilePersistence::exists(fileName, *container_);
 }
 
 std::optional<std::string> PresetsListStore::retrieve(const std::string& fileName) const {
+    if (!container_) return std::nullopt;
     try {
-        return FilePersistence::retrieveData(fileName, container_);
+        return FilePersistence::retrieveData(fileName, *container_);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -60,32 +65,8 @@ std::optional<std::string> PresetsListStore::factoryResource() const {
     return readWhole(url->fileSystemPath());
 }
 
-std::string PresetsListStore::badFileSuffix(std::chrono::system_clock::time_point foundBad) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(foundBad);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, ".bad-%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 std::optional<fs::path> PresetsListStore::setAside(const std::string& fileName,
                                                    std::chrono::system_clock::time_point foundBad) const {
-    fs::path from;
-    try {
-        from = FilePersistence::url(fileName, container_).fileSystemPath();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const fs::path folder = from.parent_path();
-    const std::string stem = from.filename().string() + badFileSuffix(foundBad);
-    fs::path to = folder / stem;
-    std::error_code error;
-    for (int n = 2; fs::exists(fs::symlink_status(to, error)); ++n) {
-        if (n > 1000) return std::nullopt;
-        to = folder / (stem + "-" + std::to_string(n));
-    }
-    fs::rename(from, to, error);
-    if (error) return std::nullopt;
-    return to;
+    if (!container_) return std::nullopt;
+    return UnusableFile::setAside(fileName, *container_, foundBad);
 }

@@ -11,7 +11,7 @@
 
 // Where the preset list lives: the named files of a persistence directory (the app group's shared
 // container) through the file-persistence helper, and the factory list resource of a bundle (the main
-// bundle unless another is given).
+// bundle unless another is given). A store without a container offers the factory list alone.
 class PresetsListStore {
 public:
     static constexpr const char* factoryResourceName = "subSubhowl";
@@ -22,28 +22,32 @@ public:
         : container_(std::move(container)), resources_(std::move(resources)) {}
     virtual ~PresetsListStore() = default;
 
+    // A store of the bundle's factory list only: no stored file is looked for, read or written, so a process
+    // that describes the bundle (its Turtle files) lists what the bundle carries, not the user's presets.
+    static std::shared_ptr<PresetsListStore> factoryOnly(std::shared_ptr<Bundle> resources = nullptr);
+
     // The store the shared preset list uses: the app group's shared container and the main bundle, unless
     // another one was set (none: back to that one).
     static std::shared_ptr<PresetsListStore> standard();
     static void setStandard(std::shared_ptr<PresetsListStore> store);
 
-    const PersistenceDirectory& container() const { return container_; }
+    // None for a factory-only store.
+    const std::optional<PersistenceDirectory>& container() const { return container_; }
     std::shared_ptr<Bundle> resources() const { return resources_ ? resources_ : Bundle::main(); }
 
-    // Whether the named file of the container exists; false when the container is unavailable.
+    // Whether the named file of the container exists; false when the container is unavailable or there is none.
     virtual bool exists(const std::string& fileName) const;
     // The whole content of the named file, or none when it cannot be read.
     virtual std::optional<std::string> retrieve(const std::string& fileName) const;
     // The factory list resource "subSubhowl" of type "json"; none when missing or unreadable.
     virtual std::optional<std::string> factoryResource() const;
-    // Renames the named file, inside its folder, to "<name>.bad-<UTC time found>" (a number added if that is
-    // taken); the new path, or none when renaming failed.
+    // Keeps the named file aside (UnusableFile); the new path, or none when renaming failed.
     virtual std::optional<std::filesystem::path> setAside(const std::string& fileName,
                                                           std::chrono::system_clock::time_point foundBad) const;
 
-    static std::string badFileSuffix(std::chrono::system_clock::time_point foundBad);
-
 private:
-    PersistenceDirectory container_;
+    explicit PresetsListStore(std::shared_ptr<Bundle> resources) : resources_(std::move(resources)) {}
+
+    std::optional<PersistenceDirectory> container_;
     std::shared_ptr<Bundle> resources_;
 };

@@ -78,6 +78,18 @@ std::shared_ptr<SubhowlPreset> SubhowlPreset::fromDictionary(const json& diction
     return preset;
 }
 
+bool SubhowlPreset::hasPresetField(const json& dictionary) {
+    if (!dictionary.is_object()) return false;
+    for (const char* key : {"uid", "name", "infoText", "version", "originalUid"})
+        if (JSONFields::text(dictionary, key)) return true;
+    for (const char* key : {"position", "modWheelDestination"})
+        if (JSONFields::integer(dictionary, key)) return true;
+    for (const char* key : {"isUser", "isFavorite"})
+        if (JSONFields::boolean(dictionary, key)) return true;
+    const auto values = dictionary.find("parameterValues");
+    return values != dictionary.end() && values->is_array();
+}
+
 std::shared_ptr<SubhowlPreset> SubhowlPreset::fromStateDictionary(const json& dictionary) {
     auto preset = make(dictionaryName);
     if (auto uid = JSONFields::text(dictionary, "uid")) preset->uid_ = *uid;

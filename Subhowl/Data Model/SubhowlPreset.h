@@ -33,6 +33,9 @@ public:
     // "originalUid" is not read (it becomes the uid), and one element of "parameterValues" that is not an
     // object leaves the preset without any pair.
     static std::shared_ptr<SubhowlPreset> fromDictionary(const nlohmann::json& dictionary);
+    // Whether an object carries at least one of a preset's fields with its type: what tells a preset file from
+    // any other JSON object, which fromDictionary() would still turn into a preset of defaults.
+    static bool hasPresetField(const nlohmann::json& dictionary);
     // From the Audio Unit's saved state; reads "originalUid", takes text values, drops bad pairs. Never fails.
     static std::shared_ptr<SubhowlPreset> fromStateDictionary(const nlohmann::json& dictionary);
     // The elements of an array that are objects, as presets through fromDictionary; others skipped.

@@ -6,8 +6,10 @@
 #include "FilePersistence.h"
 #include "PresetSavePopOver.h"
 #include "PresetsList.h"
+#include "SXLog.h"
 #include "SubhowlPreset.h"
 #include "UIActivityViewController.h"
+#include "UIAlertController.h"
 #include "UIPopoverPresentationController.h"
 #include "UIStoryboardSegue.h"
 
@@ -144,26 +146,41 @@ void PresetsController::documentPickerDidPick(UIDocumentPickerViewController&, c
 }
 
 void PresetsController::importFile(const std::string& path) {
-    // A picked file is outside input: only a regular file of a preset's size is read.
+    // A picked file is outside input: only a regular file of a preset's size is read, and only an object with a
+    // preset's fields becomes one. Whatever is refused is said in the window as well as logged.
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    const auto size = error ? 0 : std::filesystem::file_size(path, error);
+    const bool isFile = !error && std::filesystem::is_regular_file(status);
+    const auto size = isFile ? std::filesystem::file_size(path, error) : 0;
+    if (isFile && !error && size > maximumImportBytes) {
+        std::cout << "*** error loading" << std::endl;
+        refuseImport(path, "it is larger than 1 MiB");
+        return;
+    }
     std::ifstream in;
-    if (!error && std::filesystem::is_regular_file(status) && size <= maximumImportBytes) in.open(path, std::ios::binary);
+    if (isFile && !error) in.open(path, std::ios::binary);
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();
     if (!in.is_open() || in.bad()) {
         std::cout << "*** error loading" << std::endl;
+        refuseImport(path, isFile || !std::filesystem::exists(status) ? "it cannot be read" : "it is not a file");
         return;
     }
     const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
     if (json.is_discarded()) {
         std::cout << "*** error parsing presets" << std::endl;
+        refuseImport(path, "it is not JSON");
         return;
     }
-    if (!json.is_object()) return;
+    if (!json.is_object()) {
+        refuseImport(path, "it does not hold one preset");
+        return;
+    }
+    if (!SubhowlPreset::hasPresetField(json)) {
+        refuseImport(path, "it holds none of a preset's fields");
+        return;
+    }
     auto preset = SubhowlPreset::fromDictionary(json);
-    if (!preset) return;
     preset->setIsUser(true);
     preset->setIsFavorite(false);
     const auto& sorted = presetsList()->sortedPresets();
@@ -174,4 +191,14 @@ void PresetsController::importFile(const std::string& path) {
     appendPreset(preset);
     loadPreset(preset);
     savePresetsList();
+}
+
+void PresetsController::refuseImport(const std::string& path, const std::string& reason) {
+    SXLogTo(SXSettings::fileHandling(), OSLogType::error, "Import of", path, "refused:", reason);
+    const auto name = std::filesystem::path(path).filename().string();
+    auto alert = UIAlertController::make(std::string(importRefusedTitle),
+                                         "\u201c" + (name.empty() ? path : name) + "\u201d was not imported: " + reason + ".",
+                                         UIAlertController::Style::alert);
+    alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::defaultStyle));
+    present(alert, true);
 }

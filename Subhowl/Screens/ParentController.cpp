@@ -12,6 +12,7 @@
 #include "NSException.h"
 #include "PresetUIButton.h"
 #include "PresetsController.h"
+#include "UIAlertController.h"
 #include "PresetsList.h"
 #include "SXBluetoothMIDIButton.h"
 #include "SXVerticalPad.h"
@@ -266,6 +267,18 @@ void ParentController::viewDidAppear(bool animated) {
     if (stored < current && (stored == 1.0 || stored < 1.1)) presetsController()->mergeResourcePresets({"subSubhowl"});
     AppSettingDataManager::countLaunch(appSettings());
     settings_.collectAndSaveAppSettings();
+    if (auto unusable = settings_.takeUnusableFile()) showUnusableSettingsAlert(*unusable);
+}
+
+void ParentController::showUnusableSettingsAlert(const AppSettingDataManager::UnusableSettings& unusable) {
+    const std::string kept = unusable.keptAs ? "It was kept as " + unusable.keptAs->string() + ". "
+                                             : "It could not be kept aside. ";
+    auto alert = UIAlertController::make(std::string(unusableSettingsTitle),
+                                         std::string(AppSetting::fileName) + " could not be used: " + unusable.problem +
+                                             ". " + kept + "The default settings are used.",
+                                         UIAlertController::Style::alert);
+    alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::defaultStyle));
+    present(alert, true);
 }
 
 // MARK: Display and navigation

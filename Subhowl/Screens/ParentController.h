@@ -42,6 +42,9 @@ class ParentController : public UIViewController,
                          public KeySettingsPopOverDelegate,
                          public MIDISettingsPopOverDelegate {
 public:
+    // Said once at the first appearance when the settings file could not be used and was kept aside.
+    static constexpr const char* unusableSettingsTitle = "Settings Could Not Be Read";
+
     ParentController();
     ~ParentController() override;
 
@@ -184,6 +187,7 @@ private:
     // The address the conductor posts with, read on any thread.
     const void* ownSynthObject() const { return ownSynthObject_.load(std::memory_order_acquire); }
     void refreshOnMainThread();
+    void showUnusableSettingsAlert(const AppSettingDataManager::UnusableSettings& unusable);
     template <typename Panel>
     std::shared_ptr<Panel> panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
                                               const std::string& identifier);

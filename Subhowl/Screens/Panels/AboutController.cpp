@@ -45,7 +45,9 @@ void AboutController::composeContactMail() {
 }
 
 void AboutController::showMailUnavailableAlert() {
-    auto alert = UIAlertController::make(std::string(mailUnavailableTitle), std::string(mailUnavailableMessage),
+    // The address is said, so that the user can still write from the mail program they use.
+    auto alert = UIAlertController::make(std::string(mailUnavailableTitle),
+                                         std::string(mailUnavailableMessage) + "\n\n" + MakerAddresses::contactMail(),
                                          UIAlertController::Style::alert);
     alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::cancel));
     present(alert, true);

@@ -7,6 +7,7 @@
 #include "DispatchQueue.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
+#include "FileWatcher.h"
 #include "LocalNotificationCenter.h"
 #include "PositiveModulo.h"
 #include "PresetUIButton.h"
@@ -15,6 +16,7 @@
 #include "Thread.h"
 #include "VUMeter.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -60,6 +62,7 @@ std::shared_ptr<PresetsController> PresetsController::self() {
 
 void PresetsController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    followStoredListChanges();
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
@@ -109,6 +112,19 @@ void PresetsController::viewDidDisappear(bool animated) {
     // The share files live only while the screen is shown.
     FileManager::defaultManager().removeItem(FileManager::defaultManager().cachesDirectory().appendingPathComponent(tempFolder));
     LocalNotificationCenter::shared()->center().removeObserver(this);
+}
+
+void PresetsController::followStoredListChanges() {
+    std::filesystem::path folder;
+    try {
+        folder = AppGroup::sharedContainer().url().fileSystemPath();
+    } catch (const std::exception&) {
+        return;  // no shared container: nothing to follow
+    }
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    storedListWatcher_ = std::make_unique<FileWatcher>(folder, PresetsList::fileName, [weak] {
+        if (auto self = std::static_pointer_cast<PresetsController>(weak.lock())) self->followStoredList();
+    });
 }
 
 // MARK: Meters
@@ -210,36 +226,26 @@ bool PresetsController::savePresetsList() {
         sorted[i]->setPosition(std::int64_t(i));
         sorted[i]->setName(trimmed(sorted[i]->name()));
     }
-    bool stored = false, written = false;
-    try {
-        const auto json = PresetsList::encode(sorted);
-        FilePersistence::save(json, AppGroup::sharedContainer(), PresetsList::fileName);
-        stored = true;
-        FilePersistence::save(json, PersistenceDirectory::documents(), PresetsList::fileName);
-        written = true;
-    } catch (const std::exception&) {
-        std::cout << "error saving" << std::endl;
-    }
-    // The stored list is read back only once it holds this edit; otherwise the working list keeps it for the
-    // next save that succeeds.
-    bool reloaded = false;
-    if (stored) {
-        try {
-            reloaded = list.loadPresets(FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer()));
-        } catch (const std::exception&) {
-            std::cout << "*** error loading" << std::endl;
-        }
-    }
-    if (reloaded) {
-        auto fresh = list.presets();
-        PresetsList::sortPresetsByPosition(fresh);
-        list.setSortedPresets(std::move(fresh));
-    } else {
-        list.setSortedPresets(std::move(sorted));
-    }
+    // The file is written as other processes left it plus this list's changes, and the list then holds what was
+    // written. When it could not be written, the working list keeps the user's edit for the next save that works.
+    const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
+    if (!outcome.copied) std::cout << "error saving" << std::endl;
+    if (!outcome.stored) list.setSortedPresets(std::move(sorted));
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
-    return written;
+    return outcome.copied;
+}
+
+void PresetsController::followStoredList() {
+    std::string bytes;
+    try {
+        bytes = FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer());
+    } catch (const std::exception&) {
+        return;  // none yet, or gone: the list stays as this process has it
+    }
+    if (!presetsList()->followStoredList(bytes)) return;
+    if (auto table = outlets_.tableView.lock()) table->reloadData();
+    selectCurrentPresetRow();
 }
 
 bool PresetsController::restoreFactoryPresets() {

@@ -16,6 +16,7 @@
 #include "UIViewController.h"
 
 class Conductor;
+class FileWatcher;
 class PresetUIButton;
 class PresetsList;
 class SubhowlPreset;
@@ -77,8 +78,12 @@ public:
     virtual void publishPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // Merges the presets of the named preset list resources of the main bundle.
     virtual void mergeResourcePresets(const std::vector<std::string>& names);
-    // Writes the list; true when both files were written ("error saving" on the console otherwise).
+    // Writes the list, merged with what other processes stored meanwhile; true when both files were written
+    // ("error saving" on the console otherwise).
     virtual bool savePresetsList();
+    // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it.
+    // From the view's load on, this follows every change of the file.
+    void followStoredList();
     // Brings the factory presets back as the restore confirmation promises: a factory preset no listed preset
     // carries the uid of is appended; a listed one with a factory uid that is not a user preset takes back the
     // factory name, description, values and mod-wheel routing; user presets and copies stay as they are. Then
@@ -121,6 +126,8 @@ public:
     void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
     // The largest preset file an import reads.
     static constexpr std::uintmax_t maximumImportBytes = 1 << 20;
+    // The alert that tells an import was refused, naming the file and why.
+    static constexpr const char* importRefusedTitle = "Could Not Import";
     // The share file's path below the caches folder: "temp/<name>.subhowl.json", the name made one file name.
     static std::string shareFilePath(const std::string& presetName);
 
@@ -141,9 +148,12 @@ private:
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
     void importFile(const std::string& path);
+    void refuseImport(const std::string& path, const std::string& reason);
+    void followStoredListChanges();
 
     Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
     LevelMeterClock meterClock_;
+    std::unique_ptr<FileWatcher> storedListWatcher_;
 };

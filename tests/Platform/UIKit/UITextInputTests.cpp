@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "DocumentChooserView.h"
+#include "FakeDesktopCommands.h"
 #include "MFMailComposeViewController.h"
 #include "NSException.h"
 #include "UIActivityViewController.h"
+#include "UIApplication.h"
 #include "UIDocumentPickerViewController.h"
 #include "UISceneFixture.h"
 #include "UISegmentedControl.h"
@@ -141,7 +144,7 @@ TEST_F(UITextInputTests, TheShareSheetCopiesIntoThePickedFolder) {
     EXPECT_EQ(type, UIActivityViewController::saveToFolderActivity);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 
-    // Without a picker the sheet stays and shows the path; Done reports nothing shared.
+    // Without a folder picker the sheet stays, with its chooser; Cancel reports nothing shared.
     auto shown = std::make_shared<UIActivityViewController>(std::vector<std::string>{(from.path / "Bass.json").string()});
     shown->setCompletionWithItemsHandler([&](std::optional<std::string> t, bool done) { type = t; completed = done; });
     root->present(shown, true);
@@ -171,14 +174,14 @@ TEST_F(UITextInputTests, TheDocumentPickerOffersFilesOfItsTypesAndReportsThePick
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(std::filesystem::path(files[0]).filename(), "a.TXT");
     root->present(picker, true);
-    // The first file's button, below the folder's title.
-    window->tap(picker->view()->convert(CGPoint{100, 60}, nullptr));
+    window->layoutIfNeeded();
+    // The first file's row, below the chooser's bar.
+    window->tap(picker->view()->convert(CGPoint{100, DocumentChooserView::barHeight + 8}, nullptr));
     EXPECT_EQ(delegate->picked, std::vector<std::string>{files[0]});
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(UITextInputTests, TheMailComposerCannotSend) {
-    EXPECT_FALSE(MFMailComposeViewController::canSendMail());
+TEST_F(UITextInputTests, TheMailComposerHandsTheMessageToXdgEmailOrSaysItCouldNot) {
     struct Delegate : MFMailComposeViewControllerDelegate {
         std::optional<MFMailComposeResult> result;
         void mailComposeControllerDidFinish(MFMailComposeViewController& c, MFMailComposeResult r) override {
@@ -186,15 +189,56 @@ TEST_F(UITextInputTests, TheMailComposerCannotSend) {
             c.dismiss(true);
         }
     };
+    FakeDesktopCommands commands;
+    EXPECT_FALSE(MFMailComposeViewController::canSendMail());  // not on the path
+    const auto compose = [&](const std::shared_ptr<Delegate>& delegate) {
+        auto mail = std::make_shared<MFMailComposeViewController>();
+        mail->setToRecipients({"support@example.org", "-x@example.org"});
+        mail->setSubject("Hello");
+        mail->setMessageBody("", false);
+        mail->setMailComposeDelegate(delegate);
+        root->present(mail, true);
+        return mail;
+    };
+
+    commands.add("xdg-email");
+    EXPECT_TRUE(MFMailComposeViewController::canSendMail());
     auto delegate = std::make_shared<Delegate>();
-    auto mail = std::make_shared<MFMailComposeViewController>();
-    mail->setToRecipients({"support@example.org"});
-    mail->setSubject("Hello");
-    mail->setMailComposeDelegate(delegate);
-    root->present(mail, true);
+    compose(delegate);
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return delegate->result.has_value(); }));
+    EXPECT_EQ(delegate->result, MFMailComposeResult::sent);
+    // No body to give; an address that would read as an option is left out.
+    EXPECT_EQ(commands.arguments("xdg-email"), (std::vector<std::string>{"--subject", "Hello", "support@example.org"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // A mail program that cannot be opened: the composer stays and says so, naming the address.
+    commands.add("xdg-email", 3);
+    delegate = std::make_shared<Delegate>();
+    auto mail = compose(delegate);
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil(
+        [&] { return mail->statusText().find("could not be opened") != std::string::npos; }));
+    EXPECT_NE(mail->statusText().find("support@example.org"), std::string::npos);
+    EXPECT_FALSE(delegate->result);
     window->tap(mail->view()->convert(CGPoint{350, 165}, nullptr));  // Close
     EXPECT_EQ(delegate->result, MFMailComposeResult::failed);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(UITextInputTests, UrlsOpenWithXdgOpenAndTheCompletionTellsWhetherItTookThem) {
+    FakeDesktopCommands commands;
+    std::vector<bool> told;
+    UIApplication::shared().open("https://subhowl.example/a b", {}, [&](bool ok) { told.push_back(ok); });
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return told.size() == 1; }));
+    EXPECT_FALSE(told[0]);  // nothing to open it with
+    commands.add("xdg-open");
+    UIApplication::shared().open("https://subhowl.example/a b", {}, [&](bool ok) { told.push_back(ok); });
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return told.size() == 2; }));
+    EXPECT_TRUE(told[1]);
+    EXPECT_EQ(commands.arguments("xdg-open"), std::vector<std::string>{"https://subhowl.example/a b"});
+    commands.add("xdg-open", 4);
+    UIApplication::shared().open("https://subhowl.example/", {}, [&](bool ok) { told.push_back(ok); });
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return told.size() == 3; }));
+    EXPECT_FALSE(told[2]);
 }
 
 TEST(UIWindowHostTests, WithoutADisplayTheHostSaysSo) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDesktopCommands.h"
 #include "MakerAddresses.h"
 #include "PresetUIButton.h"
 #include "StandaloneAboutController.h"
@@ -42,6 +43,7 @@ protected:
 };
 
 TEST_F(StandaloneAboutControllerTests, TheWebButtonsOpenTheMakersAddressOnEveryDevice) {
+    FakeDesktopCommands commands;  // no mail program
     for (const char* identifier : {"AboutController", "iPhoneAboutController"}) {
         SCOPED_TRACE(identifier);
         opened.clear();
@@ -61,6 +63,32 @@ TEST_F(StandaloneAboutControllerTests, TheWebButtonsOpenTheMakersAddressOnEveryD
         EXPECT_EQ(opened.size(), 3u);
         alert->performAction("OK");
     }
+}
+
+TEST_F(StandaloneAboutControllerTests, TheWebButtonsRunXdgOpenAndShowTheAddressWhenNothingOpensIt) {
+    UIApplication::shared().setURLOpener(nullptr);
+    FakeDesktopCommands commands;
+    auto panel = std::dynamic_pointer_cast<StandaloneAboutController>(
+        UIStoryboard::make("About")->instantiateViewController("AboutController"));
+    window->setRootViewController(panel);
+    window->layoutIfNeeded();
+    const auto& o = panel->outlets();
+
+    commands.add("xdg-open");
+    tap(o.videoButton);
+    const std::vector<std::string> address{MakerAddresses::webAddress()};
+    EXPECT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return commands.arguments("xdg-open") == address; }));
+    advance(1);
+    EXPECT_EQ(panel->presentedViewController(), nullptr);
+
+    commands.add("xdg-open", 3);  // no browser
+    tap(o.websiteButton);
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return panel->presentedViewController() != nullptr; }));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(panel->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), StandaloneAboutController::websiteUnopenedTitle);
+    EXPECT_NE(alert->message()->find(MakerAddresses::webAddress()), std::string::npos);
+    alert->performAction("OK");
 }
 
 }  // namespace

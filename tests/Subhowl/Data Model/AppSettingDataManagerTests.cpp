@@ -231,25 +231,53 @@ TEST_F(AppSettingDataManagerTests, FirstRunDefaultsFollowTheDeviceAndModel) {
     }
 }
 
-TEST_F(AppSettingDataManagerTests, AnUnreadableFileIsReportedOnceAndNothingApplied) {
-    std::filesystem::create_directories(std::filesystem::path(AppGroup::sharedContainer().url().path()) / AppSetting::fileName);
-    keyboard->setOctaveCount(3);
-    conductor->setMidiChannelIn(6);
-    manager->loadOrCreate();
-    EXPECT_EQ(logCount("*** error loading"), 1);
-    EXPECT_EQ(keyboard->octaveCount(), 3);
-    EXPECT_EQ(conductor->midiChannelIn(), 6);
-    EXPECT_EQ(manager->appSettings(), AppSetting());
-}
+TEST_F(AppSettingDataManagerTests, AnUnusableFileIsKeptAsideLoggedAndToldOnce) {
+    namespace fs = std::filesystem;
+    const fs::path container = AppGroup::sharedContainer().url().fileSystemPath();
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        bool applied;  // the defaults are applied (an unreadable file applies nothing)
+        const char* problem;
+    } cases[] = {
+        {"unreadable", [&] { fs::create_directories(container / AppSetting::fileName / "inside"); }, false,
+         "it cannot be read"},
+        {"not JSON", [] { FilePersistence::saveData("{\"midiCCs\": [", AppGroup::sharedContainer(), AppSetting::fileName); },
+         true, "it is not JSON"},
+        {"no object", [] { FilePersistence::saveData("[1, 2, 3]", AppGroup::sharedContainer(), AppSetting::fileName); },
+         true, "it does not hold a settings object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(container);
+        fs::create_directories(container);
+        capture.clear();
+        c.write();
+        manager = std::make_unique<AppSettingDataManager>(
+            AppSettingDataManager::Targets{[this] { return keyboard; }, [this] { return conductor; }});
+        keyboard->setOctaveCount(3);
+        manager->loadOrCreate();
+        EXPECT_EQ(keyboard->octaveCount(), c.applied ? 2 : 3);
+        EXPECT_FALSE(manager->appSettings().firstRun());  // the file shows the app ran before
 
-TEST_F(AppSettingDataManagerTests, AFileThatIsNoObjectLeavesTheDefaultsAppliedAndIsSavedOver) {
-    FilePersistence::saveData("[1, 2, 3]", AppGroup::sharedContainer(), AppSetting::fileName);
-    keyboard->setOctaveCount(3);
-    manager->loadOrCreate();
-    EXPECT_EQ(manager->appSettings(), AppSetting());
-    EXPECT_EQ(keyboard->octaveCount(), 2);
-    manager->saveAppSettings();
-    EXPECT_EQ(savedSettings(), AppSetting().encode());
+        const auto unusable = manager->takeUnusableFile();
+        ASSERT_TRUE(unusable);
+        EXPECT_EQ(unusable->problem, c.problem);
+        ASSERT_TRUE(unusable->keptAs);
+        EXPECT_EQ(unusable->keptAs->parent_path(), container);
+        EXPECT_EQ(unusable->keptAs->filename().string().rfind("settings.json.bad-", 0), 0u);
+        EXPECT_EQ(logCount("kept aside as " + unusable->keptAs->filename().string()), 1);
+        EXPECT_FALSE(manager->takeUnusableFile());  // told once
+
+        // The next save writes a new file beside the one kept.
+        manager->saveAppSettings();
+        EXPECT_TRUE(settingsSaved(AppGroup::sharedContainer()));
+        EXPECT_TRUE(fs::exists(*unusable->keptAs));
+    }
+    // A missing file is no unusable one.
+    fs::remove_all(container);
+    manager->loadSettingsFromDevice();
+    EXPECT_FALSE(manager->takeUnusableFile());
 }
 
 TEST_F(AppSettingDataManagerTests, WithoutTheSharedContainerNothingIsWrittenAndTheFailureLoggedOnce) {

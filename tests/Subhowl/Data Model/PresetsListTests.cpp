@@ -5,6 +5,7 @@
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
+#include "UnusableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST_F(PresetsListFiles, UnreadableStoredFileIsKeptAside) {
 
 TEST_F(PresetsListFiles, SetAsideNeverOverwritesAnEarlierBadFile) {
     auto when = std::chrono::system_clock::from_time_t(1800000000);
-    EXPECT_EQ(PresetsListStore::badFileSuffix(when), ".bad-20270115T080000Z");
+    EXPECT_EQ(UnusableFile::badFileSuffix(when), ".bad-20270115T080000Z");
     writeStored("one");
     auto first = store->setAside("subSubhowl.json", when);
     writeStored("two");

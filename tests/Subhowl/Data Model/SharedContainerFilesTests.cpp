@@ -50,8 +50,8 @@ protected:
 
 TEST_F(SharedContainerFiles, StandardStoreReadsTheAppGroupContainerAndTheMainBundle) {
     auto store = PresetsListStore::standard();
-    EXPECT_EQ(store->container().kind, PersistenceDirectory::Kind::sharedContainer);
-    EXPECT_EQ(store->container().appGroupName, "group.org.subhowl.shared");
+    EXPECT_EQ(store->container()->kind, PersistenceDirectory::Kind::sharedContainer);
+    EXPECT_EQ(store->container()->appGroupName, "group.org.subhowl.shared");
     EXPECT_EQ(names(PresetsList::make(store)->presets()), (std::vector<std::string>{"F0"}));  // no stored file yet
 
     auto a = SubhowlPreset::make("A"), b = SubhowlPreset::make("B");

@@ -5,6 +5,9 @@
 #include "PresetSavePopOver.h"
 #include "PresetUIButton.h"
 #include "UIActivityViewController.h"
+#include "UIAlertController.h"
+#include "DocumentChooserView.h"
+#include "UIButton.h"
 #include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
 
@@ -133,7 +136,6 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     load("Sub/Low");
     const auto folder = home / "picked";
     std::filesystem::create_directories(folder);
-    std::optional<std::string> asked;
     screen->sharePreset();
     drain();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
@@ -157,11 +159,16 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     sheet->cancel();
     drain();
 
-    // The sheet's folder picker receives that file.
-    UIActivityViewController::setFolderPicker([&] { return std::optional<std::string>(folder.string()); });
+    // The file is copied into the folder chosen in the sheet.
     screen->sharePreset();
     drain();
+    sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->chooser()->goTo(folder.string()));
+    sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
+    drain();
     EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low.subhowl.json"));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     // The screen going away takes the share files with it.
     container->showChildView(ChildView::mainView);
@@ -207,7 +214,7 @@ TEST_F(PresetsControllerSharingTests, ImportAddsAnObjectAsAUserPresetAndLoadsIt)
     picture("presets_after_import");
 }
 
-TEST_F(PresetsControllerSharingTests, UnusableFilesChangeNothing) {
+TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTheFileAndWhy) {
     show({"A"});
     const auto folder = home / "a folder.json";
     std::filesystem::create_directories(folder);
@@ -218,21 +225,34 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesChangeNothing) {
     big->setInfoText(std::string(PresetsController::maximumImportBytes, 'x'));
     struct Case {
         std::string path;
-        std::string printed;
+        std::string printed;  // on the console, as before
+        std::string reason;   // in the alert
     };
-    std::vector<Case> cases{{file("list.json", "[" + SubhowlPreset::make("In a list")->encodedText() + "]"), ""},
-                            {file("scalar.json", "42"), ""},
-                            {file("broken.json", "{\"name\": "), "*** error parsing presets"},
-                            {file("big.json", big->encodedText()), "*** error loading"},
-                            {folder.string(), "*** error loading"},
-                            {(home / "missing.json").string(), "*** error loading"}};
-    if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading"});
+    std::vector<Case> cases{
+        {file("list.json", "[" + SubhowlPreset::make("In a list")->encodedText() + "]"), "", "it does not hold one preset"},
+        {file("scalar.json", "42"), "", "it does not hold one preset"},
+        {file("junk.json", R"({"colour": "red", "name": 7, "parameterValues": {}})"), "", "it holds none of a preset's fields"},
+        {file("broken.json", "{\"name\": "), "*** error parsing presets", "it is not JSON"},
+        {file("big.json", big->encodedText()), "*** error loading", "it is larger than 1 MiB"},
+        {folder.string(), "*** error loading", "it is not a file"},
+        {(home / "missing.json").string(), "*** error loading", "it cannot be read"}};
+    if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading", "it cannot be read"});
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        capture.clear();
         const auto printed = import(c.path);
-        if (c.printed.empty()) EXPECT_EQ(printed, "") << c.path;
-        else EXPECT_NE(printed.find(c.printed), std::string::npos) << c.path;
-        EXPECT_EQ(names(), std::vector<std::string>{"A"}) << c.path;
-        EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer())) << c.path;
+        if (c.printed.empty()) EXPECT_EQ(printed, "");
+        else EXPECT_NE(printed.find(c.printed), std::string::npos);
+        EXPECT_EQ(names(), std::vector<std::string>{"A"});
+        EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer()));
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), PresetsController::importRefusedTitle);
+        const auto name = std::filesystem::path(c.path).filename().string();
+        EXPECT_EQ(alert->message(), "\u201c" + name + "\u201d was not imported: " + c.reason + ".");
+        EXPECT_TRUE(logged(c.path)) << "logged with its path";
+        EXPECT_TRUE(alert->performAction("OK"));
+        drain();
     }
 }
 

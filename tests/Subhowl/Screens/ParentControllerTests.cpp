@@ -18,6 +18,7 @@
 #include "SynthKeyboard.h"
 #include "TopNavButton.h"
 #include "TouchPoint.h"
+#include "UIAlertController.h"
 #include "UILabel.h"
 #include "../Controls/Keyboard/RecordingKeyboardDelegate.h"
 
@@ -96,6 +97,29 @@ TEST_F(ParentControllerTests, FirstAppearanceShowsTheIntroOnceAndCountsTheLaunch
     window->setVisible(true);
     EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
     EXPECT_EQ(savedSettings()["launches"], 1);
+}
+
+TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheWindow) {
+    FilePersistence::saveData("{\"midiCCs\": [{\"cc\": 7", AppGroup::sharedContainer(), AppSetting::fileName);
+    launch();
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(container->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ParentController::unusableSettingsTitle);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(AppGroup::sharedContainer().url().fileSystemPath()))
+        if (entry.path().filename().string().rfind("settings.json.bad-", 0) == 0) kept = entry.path().string();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(alert->message()->find(kept), std::string::npos) << *alert->message();
+    EXPECT_NE(alert->message()->find("it is not JSON"), std::string::npos) << *alert->message();
+    EXPECT_TRUE(logged("kept aside as"));
+    // No welcome over it: the app ran before. The defaults are saved beside the file kept.
+    EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
+    EXPECT_EQ(savedSettings()["firstRun"], false);
+    EXPECT_TRUE(alert->performAction("OK"));
+
+    window->setVisible(false);
+    window->setVisible(true);
+    EXPECT_EQ(container->presentedViewController(), nullptr);
 }
 
 // The welcome's button lies over the "Wheels" switch: a press and release on it handled at once (as a host's idle

@@ -1,5 +1,5 @@
-// The about panel as the plug-in shows it, off-screen: the version line, the contact mail that cannot be sent
-// here, the composer's dismissal, and the three buttons that do nothing.
+// The about panel as the plug-in shows it, off-screen: the version line, the contact mail handed to the mail
+// program (or the alert when there is none), the composer's dismissal, and the three buttons that do nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "AboutController.h"
 #include "AboutScene.h"
 #include "Bundle.h"
+#include "FakeDesktopCommands.h"
 #include "MakerAddresses.h"
 #include "PresetUIButton.h"
 #include "SubhowlStoryboards.h"
@@ -77,13 +78,15 @@ TEST_F(AboutControllerTests, TheVersionLineShowsTheBundlesVersionText) {
     }
 }
 
-TEST_F(AboutControllerTests, ContactWithoutMailShowsOneAlertWithOneOK) {
+TEST_F(AboutControllerTests, ContactWithoutAMailProgramShowsOneAlertWithOneOKNamingTheAddress) {
+    FakeDesktopCommands commands;  // no xdg-email on the path
     auto panel = showPanel();
     tap(panel->outlets().contactButton);
     auto alert = std::dynamic_pointer_cast<UIAlertController>(panel->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), "Could Not Send Email");
-    EXPECT_EQ(alert->message(), "Your device could not send e-mail.  Please check e-mail configuration and try again.");
+    EXPECT_EQ(alert->message(), "Your device could not send e-mail.  Please check e-mail configuration and try again."
+                                "\n\n" + MakerAddresses::contactMail());
     EXPECT_EQ(alert->preferredStyle(), UIAlertController::Style::alert);
     ASSERT_EQ(alert->actionTitles(), std::vector<std::string>{"OK"});
     EXPECT_EQ(alert->actions().front()->style(), UIAlertAction::Style::cancel);
@@ -93,7 +96,19 @@ TEST_F(AboutControllerTests, ContactWithoutMailShowsOneAlertWithOneOK) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(AboutControllerTests, ContactWritesToTheMakerInTheMailProgram) {
+    FakeDesktopCommands commands;
+    commands.add("xdg-email");
+    auto panel = showPanel();
+    tap(panel->outlets().contactButton);
+    ASSERT_NE(std::dynamic_pointer_cast<MFMailComposeViewController>(panel->presentedViewController()), nullptr);
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return !panel->presentedViewController(); }));
+    EXPECT_EQ(commands.arguments("xdg-email"),
+              (std::vector<std::string>{"--subject", "From Subhowl", MakerAddresses::contactMail()}));
+}
+
 TEST_F(AboutControllerTests, TheComposerIsDismissedHoweverItFinishes) {
+    FakeDesktopCommands commands;  // none: the composer shown is closed by the test
     auto panel = showPanel();
     for (const auto result : {MFMailComposeResult::cancelled, MFMailComposeResult::sent, MFMailComposeResult::saved,
                               MFMailComposeResult::failed}) {

@@ -1,0 +1,101 @@
+// Two processes keep one preset list: this one with its presets screen shown, the other running this test binary
+// again. A save in either keeps what the other saved, a deletion stays deleted, and the screen follows the other's
+// saves as they happen: its table and the arrows step through the list as stored.
+#include <gtest/gtest.h>
+
+#include "../Screens/Panels/PresetsScreenFixture.h"
+#include "PresetsListStore.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* otherHomeVariable = "SX_PRESETS_SHARED_HOME";
+constexpr const char* otherActionVariable = "SX_PRESETS_SHARED_ACTION";
+
+class PresetsSharedListTests : public PresetsScreenFixture {
+protected:
+    // Runs the other process's test with the action; its output when it failed.
+    std::string runOtherProcess(const std::string& action) {
+        const std::string command = std::string(otherHomeVariable) + "='" + home.string() + "' " + otherActionVariable +
+                                    "='" + action + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                    "' --gtest_filter=PresetsSharedListTests.TheOtherProcessSaves > '" +
+                                    (home / "other.log").string() + "' 2>&1";
+        if (std::system(command.c_str()) == 0) return "";
+        std::ifstream log(home / "other.log");
+        std::ostringstream text;
+        text << log.rdbuf();
+        return "the other process failed:\n" + text.str();
+    }
+    bool listed(const std::string& name) const { return named(name) != nullptr; }
+    bool stored(const std::string& name) const {
+        const auto all = storedNames();
+        return std::find(all.begin(), all.end(), name) != all.end();
+    }
+    // Runs the main queue until the screen has followed the file so far.
+    bool followed(const std::function<bool()>& done) { return DispatchQueue::main().runUntil(done, 10); }
+};
+
+TEST_F(PresetsSharedListTests, SavesInTurnKeepBothListsWholeAndTheScreenFollows) {
+    show({"A", "B"});
+    load("B");
+    ASSERT_TRUE(screen->savePresetsList());
+    screen->savePreset("From A", false);  // a new preset, made current
+    load("B");
+    ASSERT_TRUE(stored("From A"));
+
+    ASSERT_EQ(runOtherProcess("add From B"), "");
+    EXPECT_TRUE(stored("From A"));
+    ASSERT_TRUE(followed([&] { return listed("From B"); }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "From A", "From B"}));
+    EXPECT_EQ(table().numberOfRows(0), 4);
+    drain();
+    EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(1, 0));  // the current preset still selected
+    // The arrows step through the list as followed.
+    container->rightPresetPressed();
+    container->rightPresetPressed();
+    drain();
+    EXPECT_EQ(currentName(), "From B");
+
+    // A save here keeps the other's preset; a deletion there is not undone by the next save here.
+    screen->toggleFavorite();
+    EXPECT_TRUE(stored("From B"));
+    EXPECT_EQ(storedList()[3]["isFavorite"], true);
+    ASSERT_EQ(runOtherProcess("delete From A"), "");
+    ASSERT_TRUE(followed([&] { return !listed("From A"); }));
+    EXPECT_EQ(table().numberOfRows(0), 3);
+    screen->toggleFavorite();
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "From B"}));
+    EXPECT_EQ(storedList()[2]["isFavorite"], false);
+}
+
+// The other process of the test above; skipped when run on its own. It reads the stored list as a fresh process
+// does and changes it through its own presets screen.
+TEST_F(PresetsSharedListTests, TheOtherProcessSaves) {
+    const char* parentHome = std::getenv(otherHomeVariable);
+    const char* action = std::getenv(otherActionVariable);
+    if (!parentHome || !action) GTEST_SKIP() << "runs as the other process of the shared-list test";
+    FileManager::defaultManager().setRootForTesting(std::filesystem::path(parentHome));
+    presets = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer()));
+    auto panel = std::dynamic_pointer_cast<PresetsController>(
+        UIStoryboard::make("PresetsPanel")->instantiateViewController("PresetsController"));
+    ASSERT_NE(panel, nullptr);
+    panel->setPresetsList(presets);
+    const std::string what = action;
+    if (what.rfind("add ", 0) == 0) {
+        auto preset = SubhowlPreset::make(what.substr(4));
+        preset->setIsUser(true);
+        panel->appendPreset(preset);
+    } else if (what.rfind("delete ", 0) == 0) {
+        PresetsList::Presets kept;
+        for (const auto& preset : presets->sortedPresets())
+            if (preset->name() != what.substr(7)) kept.push_back(preset);
+        ASSERT_EQ(kept.size() + 1, presets->sortedPresets().size());
+        presets->setSortedPresets(kept);
+    }
+    ASSERT_TRUE(panel->savePresetsList());
+}
+
+}  // namespace
