@@ -148,17 +148,22 @@ void PresetsController::importFile(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const auto size = error ? 0 : std::filesystem::file_size(path, error);
+    std::string problem;
     std::ifstream in;
-    if (!error && std::filesystem::is_regular_file(status) && size <= maximumImportBytes) in.open(path, std::ios::binary);
+    if (error) problem = error.message();
+    else if (!std::filesystem::is_regular_file(status)) problem = "not a file";
+    else if (size > maximumImportBytes) problem = "larger than " + std::to_string(maximumImportBytes) + " bytes";
+    else in.open(path, std::ios::binary);
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        std::cout << "*** error loading" << std::endl;
+    if (problem.empty() && (!in.is_open() || in.bad())) problem = "it cannot be read";
+    if (!problem.empty()) {
+        std::cout << "*** error loading " << path << ": " << problem << std::endl;
         return;
     }
     const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
     if (json.is_discarded()) {
-        std::cout << "*** error parsing presets" << std::endl;
+        std::cout << "*** error parsing presets in " << path << std::endl;
         return;
     }
     if (!json.is_object()) return;

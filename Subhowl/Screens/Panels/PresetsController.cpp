@@ -217,8 +217,8 @@ bool PresetsController::savePresetsList() {
         stored = true;
         FilePersistence::save(json, PersistenceDirectory::documents(), PresetsList::fileName);
         written = true;
-    } catch (const std::exception&) {
-        std::cout << "error saving" << std::endl;
+    } catch (const std::exception& error) {
+        std::cout << "error saving " << PresetsList::fileName << ": " << error.what() << std::endl;
     }
     // The stored list is read back only once it holds this edit; otherwise the working list keeps it for the
     // next save that succeeds.
@@ -226,8 +226,8 @@ bool PresetsController::savePresetsList() {
     if (stored) {
         try {
             reloaded = list.loadPresets(FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer()));
-        } catch (const std::exception&) {
-            std::cout << "*** error loading" << std::endl;
+        } catch (const std::exception& error) {
+            std::cout << "*** error loading " << PresetsList::fileName << ": " << error.what() << std::endl;
         }
     }
     if (reloaded) {

@@ -236,7 +236,7 @@ TEST_F(AppSettingDataManagerTests, AnUnreadableFileIsReportedOnceAndNothingAppli
     keyboard->setOctaveCount(3);
     conductor->setMidiChannelIn(6);
     manager->loadOrCreate();
-    EXPECT_EQ(logCount("*** error loading"), 1);
+    EXPECT_EQ(logCount("*** error loading settings.json: "), 1);
     EXPECT_EQ(keyboard->octaveCount(), 3);
     EXPECT_EQ(conductor->midiChannelIn(), 6);
     EXPECT_EQ(manager->appSettings(), AppSetting());
@@ -256,7 +256,7 @@ TEST_F(AppSettingDataManagerTests, WithoutTheSharedContainerNothingIsWrittenAndT
     FileManager::defaultManager().setSharedContainersAvailable(false);
     manager->appSettings().setLaunches(5);
     manager->saveAppSettings();
-    EXPECT_EQ(logCount("error saving"), 1);
+    EXPECT_EQ(logCount("error saving settings.json: "), 1);
     EXPECT_FALSE(settingsSaved(PersistenceDirectory::documents()));
     EXPECT_EQ(manager->appSettings().launches(), 5);
 }

@@ -220,13 +220,16 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesChangeNothing) {
         std::string path;
         std::string printed;
     };
+    // Each line names the file, and what was wrong with it when it could not be read.
+    const auto broken = file("broken.json", "{\"name\": "), bigFile = file("big.json", big->encodedText());
+    const auto missing = (home / "missing.json").string();
     std::vector<Case> cases{{file("list.json", "[" + SubhowlPreset::make("In a list")->encodedText() + "]"), ""},
                             {file("scalar.json", "42"), ""},
-                            {file("broken.json", "{\"name\": "), "*** error parsing presets"},
-                            {file("big.json", big->encodedText()), "*** error loading"},
-                            {folder.string(), "*** error loading"},
-                            {(home / "missing.json").string(), "*** error loading"}};
-    if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading"});
+                            {broken, "*** error parsing presets in " + broken + "\n"},
+                            {bigFile, "*** error loading " + bigFile + ": larger than 1048576 bytes\n"},
+                            {folder.string(), "*** error loading " + folder.string() + ": "},
+                            {missing, "*** error loading " + missing + ": No such file or directory\n"}};
+    if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading " + unreadable + ": it cannot be read\n"});
     for (const auto& c : cases) {
         const auto printed = import(c.path);
         if (c.printed.empty()) EXPECT_EQ(printed, "") << c.path;
