@@ -1,6 +1,7 @@
 # Sourced by play.sh and run.sh: the JACK server to play on. The running one when there is one (a PipeWire
 # desktop's too, under pw-jack); otherwise one started here, on the sound card with its ALSA MIDI ports, or on the
-# dummy driver (silent) when the machine has no card that plays, and stopped when the script ends.
+# dummy driver (silent) when the machine has no card that plays, and stopped when the script ends unless another
+# client still uses it.
 started_jack=
 jack_log=
 
@@ -17,10 +18,11 @@ start_jack_if_needed() {
         echo "No sound card that plays: starting JACK on the dummy driver, which is silent."
     fi
     jack_log=$(mktemp "${TMPDIR:-/tmp}/subhowl-jackd.XXXXXX")
-    echo "Starting jackd ${args[*]} (its messages go to $jack_log)."
-    # A session of its own, so that Ctrl-C reaches the player and not the server, which is stopped last.
-    JACK_NO_AUDIO_RESERVATION=1 setsid jackd "${args[@]}" >"$jack_log" 2>&1 &
+    # A session of its own, away from the terminal, so that Ctrl-C reaches the player and not the server, which
+    # is stopped last.
+    JACK_NO_AUDIO_RESERVATION=1 setsid jackd "${args[@]}" </dev/null >"$jack_log" 2>&1 &
     started_jack=$!
+    echo "Started jackd ${args[*]} as process $started_jack (its messages go to $jack_log)."
     for _ in $(seq 100); do
         jack_lsp >/dev/null 2>&1 && return 0
         kill -0 "$started_jack" 2>/dev/null || break
@@ -33,10 +35,33 @@ start_jack_if_needed() {
     return 1
 }
 
+# Clients of the server other than its own driver ("system"), one a line, by the ports they hold. A client that
+# just ended may still be listed for a moment, and a busy server may not answer at once: asked again for up to a
+# second before a client counts. Only an answer that lists none ends the asking early.
+other_jack_clients() {
+    local ports clients=
+    for _ in $(seq 10); do
+        if ports=$(jack_lsp 2>/dev/null); then
+            clients=$(sed -n 's/^\([^:]*\):.*/\1/p' <<<"$ports" | grep -vx system | sort -u || true)
+            [ -z "$clients" ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "$clients"
+}
+
 stop_jack() {
     if [ -n "$started_jack" ]; then
-        kill "$started_jack" 2>/dev/null || true
-        wait "$started_jack" 2>/dev/null || true
+        local others
+        others=$(other_jack_clients)
+        if [ -n "$others" ]; then
+            echo "Leaving the JACK server running (pid $started_jack): other clients still use it:" \
+                "$(paste -sd ' ' <<<"$others"). Its messages go to $jack_log."
+            jack_log=
+        else
+            kill "$started_jack" 2>/dev/null || true
+            wait "$started_jack" 2>/dev/null || true
+        fi
         started_jack=
     fi
     if [ -n "$jack_log" ]; then rm -f "$jack_log"; jack_log=; fi

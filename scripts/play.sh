@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the built plug-in in jalv on a JACK server (see jack-server.sh), its outputs connected to the system's
 # playback ports. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C ends it; a server started here is
-# stopped then.
+# stopped then, unless another client still uses it. Ends with jalv's status.
 set -euo pipefail
 BUILD=${1:-build}
 BUNDLE_PARENT=$(cd "$BUILD" && pwd)
@@ -13,12 +13,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # A folder holding only the bundle, so that the host looks at nothing else of the build tree.
 lv2_dir=$(mktemp -d)
 ln -s "$BUNDLE_PARENT/subhowl.lv2" "$lv2_dir/subhowl.lv2"
+connector=
 cleanup() {
+    if [ -n "$connector" ]; then kill "$connector" 2>/dev/null || true; fi
     stop_jack
     rm -rf "$lv2_dir"
 }
 trap cleanup EXIT
-trap 'exit 0' INT TERM   # jalv ends on the same Ctrl-C
+trap 'exit 143' TERM  # run once jalv has ended, so that the server is seen to
 start_jack_if_needed
 
 client="subhowl-$$"
@@ -37,4 +39,8 @@ client="subhowl-$$"
     fi
     echo "Connect a MIDI source to $client:midi_in (jack_connect, or any patchbay)."
 ) &
+connector=$!
+# Job control: jalv runs in a process group of its own, the terminal's foreground one, so that Ctrl-C reaches it
+# alone. It quits on it cleanly, and neither this script nor a make around it is cut short.
+set -m  # only now: under job control, the setsid that starts the server would fork and lose its process number
 LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" jalv -x -n "$client" "$URI"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -102,11 +103,20 @@ void JackMIDIBackend::forgetServer() {
     externalNames_.clear();
 }
 
-JackMIDIBackend::~JackMIDIBackend() {
+void JackMIDIBackend::serverClosing() {
+    installed_ = false;
+    stopServerCalls();
+}
+
+void JackMIDIBackend::stopServerCalls() {
+    if (listenerToken_) client_->removeListener(std::exchange(listenerToken_, 0));
     stopping_ = true;
     sem_post(&inputReady_);
     if (inputThread_.joinable()) inputThread_.join();
-    if (listenerToken_) client_->removeListener(listenerToken_);
+}
+
+JackMIDIBackend::~JackMIDIBackend() {
+    stopServerCalls();
     client_->removeProcessHandler(this);
     if (jack_client_t* handle = client_->handle()) {
         for (auto* slots : {&inputs_, &outputs_})

@@ -62,6 +62,7 @@ public:
     void virtualEndpointDisposed(MIDIEndpointRef endpoint) override;
     void virtualSourceReceived(MIDIEndpointRef source, const MIDIPacketList* list) override;
     void sourceListened(MIDIEndpointRef source, bool listened) override;
+    void serverClosing() override;
 
     void process(jack_nframes_t frames) noexcept override;
 
@@ -94,6 +95,9 @@ private:
     void inputLoop();
     void deliverIncoming();
     void forgetServer();
+    // Ends the two ways of reaching the server from other threads: the client's port-change listener
+    // (a rescan in progress is waited for) and the input thread. Idempotent.
+    void stopServerCalls();
 
     // Under mutex_.
     template <std::size_t N>

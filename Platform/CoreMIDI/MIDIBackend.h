@@ -42,4 +42,8 @@ public:
         (void)source;
         (void)list;
     }
+
+    // The server is being destroyed (the process is ending). Once this returns, no thread of the backend
+    // calls the server again; nothing is announced to the server's clients.
+    virtual void serverClosing() {}
 };

@@ -22,12 +22,15 @@ MIDIServer& MIDIServer::shared() {
 }
 
 MIDIServer::~MIDIServer() {
-    // Backends go first, while the delivery thread and the objects they may still reach exist.
+    // Backends go first, while the delivery thread and the objects they may still reach exist. A backend's
+    // threads may be inside the server right now (a port change heard as the process exits), and whoever
+    // holds the backend may outlive this: each is told to stop calling in, and waits for those calls to end.
     std::vector<std::shared_ptr<MIDIBackend>> backends;
     {
         std::lock_guard lock(mutex_);
         backends.swap(backends_);
     }
+    for (const auto& backend : backends) backend->serverClosing();
     backends.clear();
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<bool> connectionsAllowed{true};
 std::mutex sharedMutex;
+bool sharedJackClientClosed = false;  // the process is ending: no shared client any more
 std::weak_ptr<JackClient>& sharedClient() {
     static std::weak_ptr<JackClient> client;
     return client;
@@ -19,6 +20,9 @@ std::weak_ptr<JackClient>& sharedClient() {
 // libjack prints connection failures and other chatter to stderr; a program probing for a server
 // must stay quiet when there is none.
 void silence(const char*) {}
+
+// Set on a worker thread whose client was destroyed on it: the thread then touches nothing of it again.
+thread_local bool jackWorkerOutlivedItsClient = false;
 
 std::string defaultClientName() {
     std::string name = program_invocation_short_name ? program_invocation_short_name : "Subhowl";
@@ -31,6 +35,7 @@ std::string defaultClientName() {
 
 std::shared_ptr<JackClient> JackClient::shared() {
     std::lock_guard lock(sharedMutex);
+    if (sharedJackClientClosed) return nullptr;
     if (auto client = sharedClient().lock(); client && client->alive()) return client;
     auto client = open();
     sharedClient() = client;
@@ -75,15 +80,36 @@ std::shared_ptr<JackClient> JackClient::open(const std::string& serverName, cons
 }
 
 JackClient::~JackClient() {
+    if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+        // The last reference went in the worker's own hands (see workerMain): it ends as this returns.
+        jackWorkerOutlivedItsClient = true;
+        worker_.detach();
+    }
+    close();
+}
+
+void JackClient::close() {
     if (worker_.joinable()) {
         wake(kQuit);
         worker_.join();
     }
-    if (client_) {
-        if (alive()) jack_deactivate(client_);
+    if (client_ && !closed_) {
+        closed_ = true;
+        if (!dead_.exchange(true)) jack_deactivate(client_);
         jack_client_close(client_);
         sem_destroy(&wakeup_);
     }
+}
+
+void JackClient::closeShared() {
+    std::shared_ptr<JackClient> client;
+    {
+        std::lock_guard lock(sharedMutex);
+        sharedJackClientClosed = true;
+        client = sharedClient().lock();
+        sharedClient().reset();
+    }
+    if (client) client->close();
 }
 
 // --- Process thread ---
@@ -162,12 +188,14 @@ void JackClient::workerMain() {
         }
         uint32_t flags = pending_.exchange(0);
         if (flags & kQuit) return;
-        // Listeners may drop the last reference to this client (an engine going away while it hears of a
-        // change). The destructor joins this thread, so the reference held here is let go elsewhere.
+        // Listeners may drop every other reference to this client (an engine going away while it hears of a
+        // change). The one held here then goes last, outside the listeners' lock, and the destructor, running
+        // on this thread, lets the thread end instead of joining it.
         std::shared_ptr<JackClient> self = weak_from_this().lock();
         if (!self) continue;  // being destroyed: the quit flag follows
         handle(flags);
-        std::thread([keep = std::move(self)] {}).detach();
+        self.reset();
+        if (jackWorkerOutlivedItsClient) return;
     }
 }
 

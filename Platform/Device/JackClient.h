@@ -51,6 +51,8 @@ public:
     // While off, shared() and open() give none.
     static void setServerConnectionsAllowed(bool allowed);
     static bool serverConnectionsAllowed();
+    // For a process about to end: closes the shared client now (see close) and opens none after.
+    static void closeShared();
     ~JackClient();
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
@@ -74,6 +76,11 @@ public:
     // Once it returns the listener is not running and will not be called again.
     void removeListener(int token);
 
+    // Leaves the server now, whoever still holds the client: its listeners are not called again, its worker
+    // thread is joined, and from then on it is as one whose server went away (no handle), without a
+    // serverShutDown event. Not from a listener. The destructor does the same.
+    void close();
+
     // Full names of the ports matching the flags (JackPortIsPhysical | JackPortIsInput ...), audio only.
     std::vector<std::string> ports(unsigned long flags) const;
 
@@ -93,6 +100,7 @@ private:
     void dispatch(JackClientEvent event);
 
     jack_client_t* client_ = nullptr;
+    bool closed_ = false;  // close() ran: the handle is gone
     std::string name_, serverName_;
     std::atomic<bool> dead_{false};
     std::atomic<double> sampleRate_{0};

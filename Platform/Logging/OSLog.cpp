@@ -72,7 +72,8 @@ void OSLogStore::setEchoToStderr(bool echo) {
 
 void OSLogStore::write(OSLogEntry entry) {
     std::lock_guard lock(mutex_);
-    if (echo_) {
+    // Debug entries stay out of the terminal, as the platform's log stream leaves them out unless asked for.
+    if (echo_ && entry.type != OSLogType::debug) {
         std::fprintf(stderr, "[%s:%s] %s: %s\n", entry.subsystem.c_str(), entry.category.c_str(),
                      toString(entry.type), entry.text.c_str());
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Unified-logging stand-in: log objects named by subsystem and category; each entry is one line on
-// stderr ("[subsystem:category] type: text"), and can be captured for tests.
+// Unified-logging stand-in: log objects named by subsystem and category; each entry but a debug one is one line
+// on stderr ("[subsystem:category] type: text"), and every entry can be captured for tests.
 enum class OSLogType { defaultType, info, debug, error, fault };
 
 const char* toString(OSLogType type);
@@ -39,7 +39,7 @@ void os_log_with_type(const OSLog& log, OSLogType type, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void os_log_write(const OSLog& log, OSLogType type, const std::string& text);
 
-// Where entries go: stderr always (unless silenced), and a capture list while capturing.
+// Where entries go: stderr (unless silenced; never debug entries), and a capture list while capturing.
 class OSLogStore {
 public:
     static OSLogStore& shared();

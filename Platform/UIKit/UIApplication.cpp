@@ -48,7 +48,9 @@ public:
         struct sigaction action {};
         action.sa_handler = requestQuit;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no restart: a signal wakes the loop from its wait at once
+        // Restarted: a signal that lands in the middle of a library's read or write (a JACK request on any thread)
+        // must not break it off. The loop's wait for events is never restarted, so it still wakes at once.
+        action.sa_flags = SA_RESTART;
         sigaction(SIGINT, &action, &previousInt_);
         sigaction(SIGTERM, &action, &previousTerm_);
     }
@@ -72,6 +74,8 @@ std::string programName(int argc, char** argv) {
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate) {
     auto& app = UIApplication::shared();
     app.setDelegate(delegate);
+    // From the start: a Ctrl-C while the app launches also ends it through its delegate.
+    QuitSignals signals;
     // The main interface comes first, as on the platform: a window of the screen's size on the display. Without
     // a display the app ends here, before its delegate has touched audio, MIDI or files.
     auto window = std::make_shared<UIWindow>(UIScreen::main().bounds());
@@ -88,9 +92,9 @@ int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelega
         if (!delegate->didFinishLaunching(app)) return 1;
     }
     if (window->rootViewController()) window->makeKeyAndVisible();
-    QuitSignals signals;
     while (!quitRequested.load() && host->processEvents(1.0 / 60.0)) {
     }
+    if (delegate) delegate->willTerminate(app);
     host->close();
     return 0;
 }

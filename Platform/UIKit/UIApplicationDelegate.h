@@ -5,11 +5,14 @@
 class UIApplication;
 class UIWindow;
 
-// The app's delegate: told when launching finished; holds the app window.
+// The app's delegate: told when launching finished and when the app is about to end; holds the app window.
 class UIApplicationDelegate {
 public:
     virtual ~UIApplicationDelegate() = default;
     virtual bool didFinishLaunching(UIApplication&) { return true; }
+    // The run loop has ended (the window closed, or a quit signal) and the process ends next, its objects
+    // destroyed as it exits: what works on threads of its own is to be stopped here.
+    virtual void willTerminate(UIApplication&) {}
     std::shared_ptr<UIWindow> window() const { return window_; }
     void setWindow(std::shared_ptr<UIWindow> w) { window_ = std::move(w); }
 

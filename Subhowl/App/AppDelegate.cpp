@@ -1,11 +1,15 @@
 #include "AppDelegate.h"
 
 #include "AppResources.h"
+#include "JackClient.h"
+#include "SXManager.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
 #include "UIStoryboard.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+
+#include <exception>
 
 bool AppDelegate::didFinishLaunching(UIApplication& application) {
     // The named images and the factory presets are looked up in the main bundle from here on.
@@ -19,4 +23,16 @@ bool AppDelegate::didFinishLaunching(UIApplication& application) {
                                                           : storyboard->instantiateInitialViewController();
     appWindow->setRootViewController(container);
     return true;
+}
+
+void AppDelegate::willTerminate(UIApplication&) {
+    // The engine and the JACK client outlive the window (held by the framework's shared state and by the
+    // screens' observers): their render and notification threads would run on while the program's objects are
+    // destroyed at exit, and a client that never closed keeps the server waiting for it as it stops.
+    try {
+        SXManager::stop();
+    } catch (const std::exception&) {
+        // Already logged by stop(): the app ends all the same.
+    }
+    JackClient::closeShared();
 }

@@ -52,14 +52,13 @@ float pitchBendWithinLimits(float semitones) {
 }
 
 // Writes the record as "settings.json": the shared container first, the documents folder only after that
-// worked. Whether both saves worked.
-bool save(const AppSetting& setting) {
+// worked. Logs a failure, naming the file and what went wrong.
+void save(const AppSetting& setting) {
     try {
         FilePersistence::save(setting.encode(), AppGroup::sharedContainer(), AppSetting::fileName);
         FilePersistence::save(setting.encode(), PersistenceDirectory::documents(), AppSetting::fileName);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& error) {
+        SXLog("error saving", std::string(AppSetting::fileName) + ":", error.what());
     }
 }
 
@@ -80,8 +79,8 @@ void AppSettingDataManager::loadSettingsFromDevice() {
     std::string bytes;
     try {
         bytes = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
-    } catch (const std::exception&) {
-        SXLog("*** error loading");
+    } catch (const std::exception& error) {
+        SXLog("*** error loading", std::string(AppSetting::fileName) + ":", error.what());
         if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer()))
             keepUnusableFileAside("it cannot be read");
         return;
@@ -174,11 +173,11 @@ void AppSettingDataManager::saveAppSettings() {
     if (!Thread::isMainThread()) {
         std::weak_ptr<AppSetting> weak = settings_;
         DispatchQueue::main().async([weak] {
-            if (auto setting = weak.lock(); setting && !save(*setting)) SXLog("error saving");
+            if (auto setting = weak.lock()) save(*setting);
         });
         return;
     }
-    if (!save(*settings_)) SXLog("error saving");
+    save(*settings_);
 }
 
 void AppSettingDataManager::midiChannelDidChange(std::int64_t channel) {

@@ -28,7 +28,7 @@ void PresetsList::loadAtStartup() {
         auto stored = StoredPresetFile::absent();
         if (store_->exists(fileName)) {
             auto bytes = store_->retrieve(fileName);
-            if (!bytes) std::cerr << "*** error loading" << std::endl;
+            if (!bytes) std::cerr << "*** error loading " << fileName << std::endl;
             stored = bytes ? StoredPresetFile::read(std::move(*bytes)) : StoredPresetFile::unreadable();
         }
         auto choice = PresetsListStartup::choose(stored, [this] { return store_->factoryResource(); });
@@ -62,7 +62,7 @@ std::optional<PresetsList::Presets> PresetsList::factoryPresets() const {
 void PresetsList::loadPresetsFromDevice(const std::string& name) {
     auto bytes = store_ ? store_->retrieve(name) : std::nullopt;
     if (!bytes) {
-        std::cerr << "*** error loading" << std::endl;
+        std::cerr << "*** error loading " << name << std::endl;
         return;
     }
     loadPresets(*bytes);

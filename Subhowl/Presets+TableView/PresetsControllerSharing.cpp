@@ -153,7 +153,7 @@ void PresetsController::importFile(const std::string& path) {
     const bool isFile = !error && std::filesystem::is_regular_file(status);
     const auto size = isFile ? std::filesystem::file_size(path, error) : 0;
     if (isFile && !error && size > maximumImportBytes) {
-        std::cout << "*** error loading" << std::endl;
+        std::cout << "*** error loading " << path << ": larger than 1 MiB" << std::endl;
         refuseImport(path, "it is larger than 1 MiB");
         return;
     }
@@ -162,13 +162,15 @@ void PresetsController::importFile(const std::string& path) {
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-        std::cout << "*** error loading" << std::endl;
-        refuseImport(path, isFile || !std::filesystem::exists(status) ? "it cannot be read" : "it is not a file");
+        const std::string reason =
+            isFile || !std::filesystem::exists(status) ? "it cannot be read" : "it is not a file";
+        std::cout << "*** error loading " << path << ": " << reason << std::endl;
+        refuseImport(path, reason);
         return;
     }
     const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
     if (json.is_discarded()) {
-        std::cout << "*** error parsing presets" << std::endl;
+        std::cout << "*** error parsing presets in " << path << std::endl;
         refuseImport(path, "it is not JSON");
         return;
     }

@@ -15,15 +15,19 @@
 
 class JackTestServer {
 public:
-    explicit JackTestServer(const std::string& suffix) : name_(suffix + "-" + std::to_string(getpid())) {
+    // `messagesFile`: where the server's messages go (none: nowhere).
+    explicit JackTestServer(const std::string& suffix, const std::string& messagesFile = {})
+        : name_(suffix + "-" + std::to_string(getpid())) {
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         process_.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                                                   "-p", "256"},
                          SpawnedProcess::Options{.environment = std::nullopt, .inputHeldOpen = false,
-                                                 .errorsToNull = true});
+                                                 .errorsToNull = messagesFile.empty(), .errorsToFile = messagesFile});
     }
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
+
+    const std::string& name() const { return name_; }
 
     // A client of it, once it answers; none when it does not come up.
     std::shared_ptr<JackClient> connect(const std::string& clientName = {}) const {

@@ -23,6 +23,7 @@ public:
         std::optional<std::vector<std::string>> environment;  // the test's own when none
         bool inputHeldOpen = false;
         bool errorsToNull = false;
+        std::string errorsToFile = {};  // when not empty, and errorsToNull is not set: what it writes to stderr
     };
 
     SpawnedProcess(std::vector<std::string> args, const Options& options) {
@@ -44,7 +45,11 @@ public:
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         }
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (options.errorsToNull) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (options.errorsToNull)
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        else if (!options.errorsToFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, options.errorsToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(),
                          options.environment ? envp.data() : environ) != 0)
             pid_ = 0;
@@ -66,6 +71,20 @@ public:
     bool running() {
         if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
         return pid_ > 0;
+    }
+
+    // The exit status once it ended within the limit (-1: ended by a signal); none while it runs on.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+        std::optional<int> result;
+        if (pid_ <= 0) return result;
+        waitFor([&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = 0;
+            return true;
+        }, limit);
+        return result;
     }
 
     void stop() {

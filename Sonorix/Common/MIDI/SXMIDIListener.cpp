@@ -13,10 +13,11 @@ void SXMIDIListener::receivedMIDISystemCommand(const std::vector<uint8_t>&, std:
                                                MIDITimeStamp) {}
 void SXMIDIListener::receivedMIDISetupChange() {}
 
+// Debug lines: every port another JACK client adds or removes comes through here.
 void SXMIDIListener::receivedMIDIPropertyChange(const MIDIObjectPropertyChangeNotification&) {
-    SXLogTo(SXSettings::midi(), OSLogType::info, "MIDI Property Has Changed.");
+    SXLogTo(SXSettings::midi(), OSLogType::debug, "MIDI Property Has Changed.");
 }
 
 void SXMIDIListener::receivedMIDINotification(const MIDINotification&) {
-    SXLogTo(SXSettings::midi(), OSLogType::info, "MIDI Notification received.");
+    SXLogTo(SXSettings::midi(), OSLogType::debug, "MIDI Notification received.");
 }

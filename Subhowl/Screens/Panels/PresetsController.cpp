@@ -229,7 +229,7 @@ bool PresetsController::savePresetsList() {
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
     // written. When it could not be written, the working list keeps the user's edit for the next save that works.
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
-    if (!outcome.copied) std::cout << "error saving" << std::endl;
+    if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
     if (!outcome.stored) list.setSortedPresets(std::move(sorted));
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);

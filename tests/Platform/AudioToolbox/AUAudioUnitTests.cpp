@@ -220,9 +220,11 @@ TEST_F(AUAudioUnitTest, ChangesWaitForARenderInProgressOnAnotherThreadWhateverHo
                                       AudioBufferList*) {
                                       pulling = true;
                                       while (!released) std::this_thread::yield();
+                                      // Marked inside the render (and its cycle): the change waits for it, not
+                                      // for what this thread does once the render has returned.
+                                      rendered = true;
                                       return noErr;
                                   });
-            rendered = true;
         });
         while (!pulling) std::this_thread::yield();
         std::atomic<bool> changed{false}, renderedFirst{false};

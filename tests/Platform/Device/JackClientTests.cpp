@@ -1,11 +1,15 @@
 #include "AudioDevice.h"
 #include "JackAudioDevice.h"
 #include "JackClient.h"
+#include "JackTestServer.h"
 #include "NullAudioDevice.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -36,4 +40,59 @@ TEST_F(NoServer, withoutAServerTheDefaultDeviceIsTheNullDeviceAndNoServerIsStart
     EXPECT_TRUE(device->outputPorts().empty());
     // Had a server been started for the probe, it would answer now.
     EXPECT_EQ(JackClient::open(), nullptr);
+}
+
+namespace {
+
+bool hasPort(JackClient& client, const std::string& name) {
+    return jack_port_by_name(client.handle(), name.c_str()) != nullptr;
+}
+
+}  // namespace
+
+// What a process does as it ends: the client leaves the server at once, though others still hold it, and is from
+// then on as one whose server went away, without telling its listeners so.
+TEST(JackClientOnItsOwnServer, closedItLeavesTheServerWhileStillHeld) {
+    JackTestServer server("jack-client-close");
+    auto watcher = server.connect("watcher");
+    auto client = server.connect("closing");
+    ASSERT_TRUE(watcher && client);
+    ASSERT_TRUE(jack_port_register(client->handle(), "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    const std::string probe = client->name() + ":probe";
+    ASSERT_TRUE(waitFor([&] { return hasPort(*watcher, probe); }));
+    std::atomic<int> shutDowns{0};
+    client->addListener([&](JackClientEvent event) { shutDowns += event == JackClientEvent::serverShutDown; });
+
+    client->close();
+    EXPECT_FALSE(client->alive());
+    EXPECT_EQ(client->handle(), nullptr);
+    EXPECT_TRUE(client->ports(JackPortIsPhysical).empty());
+    EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
+    EXPECT_EQ(shutDowns.load(), 0);
+    client.reset();  // closes nothing twice
+}
+
+// A listener may drop the last reference to its client (an engine going away as it hears of a change): the client
+// then ends on its own worker thread, leaves the server, and the thread ends with it.
+TEST(JackClientThreads, aListenerMayLetGoOfTheLastReferenceToItsClient) {
+    JackTestServer server("jack-client-last");
+    auto watcher = server.connect("watcher");
+    ASSERT_TRUE(watcher);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto holder = std::make_shared<std::shared_ptr<JackClient>>(server.connect("let-go"));
+        ASSERT_TRUE(*holder);
+        JackClient& client = **holder;
+        ASSERT_TRUE(jack_port_register(client.handle(), "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        const std::string probe = client.name() + ":probe";
+        std::weak_ptr<JackClient> weak = *holder;
+        client.addListener([holder](JackClientEvent) { holder->reset(); });
+        holder.reset();  // the listener's copy is the only way to the client left, besides the client itself
+
+        jack_port_t* port = jack_port_register(watcher->handle(), "nudge", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        ASSERT_TRUE(port);
+        EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
+        EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
+        jack_port_unregister(watcher->handle(), port);
+    }
 }

@@ -6,18 +6,16 @@
 // The cycle counts suit a run on two cores; SX_LONG_HOST_CYCLES=1 runs the long form (3,000 bare cycles, then
 // 2,000 bare cycles and 2,000 full lifecycles measured), which takes minutes.
 #include "BuildTreePaths.h"
+#include "JackPortChurner.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -37,42 +35,6 @@ long residentBytes() {
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
 }
-
-// Another client of the server, registering and unregistering ports on a thread of its own while it lives.
-class PortChurner {
-public:
-    PortChurner() {
-        jack_status_t status{};
-        client_ = jack_client_open("subhowl-port-churn", JackNoStartServer, &status);
-        if (!client_) return;
-        jack_activate(client_);
-        thread_ = std::thread([this] {
-            for (unsigned round = 0; !stop_; ++round) {
-                const std::string name = "churn" + std::to_string(round % 8);
-                jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                                       round % 2 ? JackPortIsInput : JackPortIsOutput, 0);
-                if (port) {
-                    ++changes_;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    jack_port_unregister(client_, port);
-                }
-            }
-        });
-    }
-    ~PortChurner() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (client_) jack_client_close(client_);
-    }
-    bool running() const { return client_ != nullptr; }
-    unsigned changes() const { return changes_; }
-
-private:
-    jack_client_t* client_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<unsigned> changes_{0};
-};
 
 class SubhowlPluginUnload : public ::testing::Test {
 protected:
@@ -108,7 +70,7 @@ protected:
         return original.save();
     }
 
-    PortChurner churner;
+    JackPortChurner churner;
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
 };
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,10 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Ctrl-C in its terminal.
+    void interrupt() const {
+        if (pid_ > 0) kill(pid_, SIGINT);
+    }
     // The exit status once the process ended within the limit (-1: ended by a signal).
     std::optional<int> waitForExit(std::chrono::milliseconds limit = 10s) {
         if (status_) return status_;
@@ -526,6 +531,27 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysS
     EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverGoneLine()), std::string::npos) << app.stderrText();
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// Ctrl-C ends the app with 0, and it leaves the JACK server as a client should: the server is left with no dead
+// client that it fails to reach and waits for as it stops.
+TEST_F(SubhowlAppIntegrationTests, CtrlCQuitsAndTheAppLeavesTheJackServerCleanly) {
+    const auto messages = home / "jackd.txt";
+    JackTestServer server("subhowl-app-quit", messages.string());
+    auto watcher = server.connect("watcher");
+    ASSERT_NE(watcher, nullptr);
+    settingsPastTheFirstRun();
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", server.name()}});
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); })) << app.stderrText();
+    app.interrupt();
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    watcher.reset();
+    server.stop();
+    std::ifstream in(messages);
+    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(said.find("fails name = subhowl"), std::string::npos) << said << app.stderrText();
 }
 
 TEST_F(SubhowlAppIntegrationTests, WithoutADisplayItEndsBeforeTouchingTheServer) {

@@ -284,7 +284,7 @@ TEST_F(AppSettingDataManagerTests, WithoutTheSharedContainerNothingIsWrittenAndT
     FileManager::defaultManager().setSharedContainersAvailable(false);
     manager->appSettings().setLaunches(5);
     manager->saveAppSettings();
-    EXPECT_EQ(logCount("error saving"), 1);
+    EXPECT_EQ(logCount("error saving settings.json: "), 1);
     EXPECT_FALSE(settingsSaved(PersistenceDirectory::documents()));
     EXPECT_EQ(manager->appSettings().launches(), 5);
 }

@@ -155,7 +155,7 @@ TEST_F(PresetsListFiles, UnreadableStoredFileIsKeptAside) {
     OSLogCapture capture;
     testing::internal::CaptureStderr();
     auto list = PresetsList::make(store);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading subSubhowl.json\n");
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"F0", "F1"}));
     EXPECT_FALSE(fs::exists(container / "subSubhowl.json"));
     EXPECT_EQ(containerFiles().size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {
 
     testing::internal::CaptureStderr();
     list->loadPresetsFromDevice("absent.json");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*** error loading absent.json\n");
     EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"N"}));
 
     writeFactory(factoryList);

@@ -28,7 +28,8 @@ void instantiateOutOfProcess(const AudioComponentDescription& description,
                              std::function<void(std::shared_ptr<AVAudioUnit>)> completion) {
     AVAudioUnit::instantiate(description, kAudioComponentInstantiation_LoadOutOfProcess,
                              [completion = std::move(completion)](std::shared_ptr<AVAudioUnit> unit, std::exception_ptr) {
-                                 completion(std::move(unit));  // the error is dropped: none says it all
+                                 // The error is dropped: none says it all. An empty completion is ignored.
+                                 if (completion) completion(std::move(unit));
                              });
 }
 
@@ -55,7 +56,7 @@ void SXAudioUnitManager::createEffectAudioUnit(const AudioComponentDescription& 
 void SXAudioUnitManager::createInstrumentAudioUnit(const AudioComponentDescription& description,
                                                    InstrumentHandler completionHandler) {
     instantiateOutOfProcess(description, [completionHandler = std::move(completionHandler)](auto unit) {
-        completionHandler(std::dynamic_pointer_cast<AVAudioUnitMIDIInstrument>(unit));
+        if (completionHandler) completionHandler(std::dynamic_pointer_cast<AVAudioUnitMIDIInstrument>(unit));
     });
 }
 

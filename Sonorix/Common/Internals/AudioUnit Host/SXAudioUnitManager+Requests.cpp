@@ -18,7 +18,7 @@ void instantiateListed(const AVAudioUnitComponent& component,
                        std::function<void(std::shared_ptr<Unit>)> completionHandler) {
     create(component.audioComponentDescription(), [completionHandler = std::move(completionHandler)](auto unit) {
         if (!unit) SXLog("Unable to create audioUnit");
-        completionHandler(unit);
+        if (completionHandler) completionHandler(unit);
     });
 }
 
@@ -61,7 +61,7 @@ void SXAudioUnitManager::createEffect(const std::string& name, EffectHandler com
     auto list = availableEffects();
     if (list.empty()) {
         SXLog(emptyEffectsMessage);
-        completionHandler(nullptr);
+        if (completionHandler) completionHandler(nullptr);
         return;
     }
     if (auto component = named(list, name)) {
@@ -70,19 +70,19 @@ void SXAudioUnitManager::createEffect(const std::string& name, EffectHandler com
     }
     auto unit = createInternalEffect(name);
     if (!unit) SXLog(notFoundMessage(name));
-    completionHandler(unit);
+    if (completionHandler) completionHandler(unit);
 }
 
 void SXAudioUnitManager::createInstrument(const std::string& name, InstrumentHandler completionHandler) {
     if (auto component = named(availableInstruments(), name))
         instantiateListed(*component, &createInstrumentAudioUnit, std::move(completionHandler));
-    else
+    else if (completionHandler)
         completionHandler(nullptr);
 }
 
 void SXAudioUnitManager::createMIDIProcessor(const std::string& name, EffectHandler completionHandler) {
     if (auto component = named(availableMIDIProcessors(), name))
         instantiateListed(*component, &createMIDIProcessorAudioUnit, std::move(completionHandler));
-    else
+    else if (completionHandler)
         completionHandler(nullptr);
 }

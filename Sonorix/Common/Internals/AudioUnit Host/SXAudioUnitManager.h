@@ -87,7 +87,7 @@ public:
     virtual void requestInstruments(ComponentsHandler completionHandler = nullptr);
     virtual void requestMIDIProcessors(ComponentsHandler completionHandler = nullptr);
     // A new unit of the named component (effects fall back to the internal effects); the completion is
-    // called exactly once, with the unit or none.
+    // called exactly once, with the unit or none. An empty completion is ignored.
     virtual void createEffect(const std::string& name, EffectHandler completionHandler);
     virtual void createInstrument(const std::string& name, InstrumentHandler completionHandler);
     virtual void createMIDIProcessor(const std::string& name, EffectHandler completionHandler);
@@ -111,7 +111,8 @@ public:
     static void effectComponents(ComponentsHandler completionHandler);
     static void instrumentComponents(ComponentsHandler completionHandler);
     static void midiProcessorComponents(ComponentsHandler completionHandler);
-    // A unit loaded out of process: the completion runs later on the platform's thread; errors give none.
+    // A unit loaded out of process: the completion (when not empty) runs later on the platform's thread; errors
+    // give none.
     static void createEffectAudioUnit(const AudioComponentDescription& description, EffectHandler completionHandler);
     static void createInstrumentAudioUnit(const AudioComponentDescription& description,
                                           InstrumentHandler completionHandler);

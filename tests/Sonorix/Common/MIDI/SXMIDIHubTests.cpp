@@ -255,14 +255,16 @@ TEST_F(SXMIDIHubTest, NotificationsReachListeners) {
     auto keys = backend->addSource("Keys", 11);
     MIDIObjectSetStringProperty(keys, kMIDIPropertyModel, "K1");
     EXPECT_EQ(log, (std::vector<std::string>{"A setupChange", "A setupChange"}));
-    auto lines = texts();
-    // Object added (twice for A's default, once for the plain listener) and the property change.
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const auto& t) { return t.find("MIDI Notification received.") != std::string::npos; }),
-              3);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const auto& t) { return t.find("MIDI Property Has Changed.") != std::string::npos; }),
-              3);
+    // Object added (twice for A's default, once for the plain listener) and the property change, each a debug
+    // line: a JACK graph whose ports come and go must not fill the terminal.
+    const auto entries = capture.entries();
+    auto debugLines = [&](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(), [&](const OSLogEntry& e) {
+            return e.type == OSLogType::debug && e.text.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(debugLines("MIDI Notification received."), 3);
+    EXPECT_EQ(debugLines("MIDI Property Has Changed."), 3);
 }
 
 TEST_F(SXMIDIHubTest, CreatingTheHubSetsUpTheNetworkSessionAndClient) {

@@ -533,8 +533,8 @@ TEST(SXCoreSamplerSound, SampleDataChangesWaitForARenderSideCallOnAnotherThreadW
                 std::vector<float> left(64), right(64);
                 if (scope) f.core.renderChunks(scope, 64, left.data(), right.data());
                 peakRendered = peak(left);
+                rendered = true;  // inside the scope (and the cycle) that the changes wait for
             }
-            rendered = true;
         });
         while (!entered) std::this_thread::yield();
         std::atomic<int> changed{0}, changedAfterRender{0};

@@ -249,4 +249,25 @@ TEST_F(SXAudioUnitManagerTest, CreateInstrumentAndMIDIProcessorFindOnlyListedNam
     EXPECT_EQ(processor->audioComponentDescription(), arpDescription());
 }
 
+// An empty completion is ignored, for a unit made at once as for one made later on a worker thread (where calling
+// it would end the process).
+TEST_F(SXAudioUnitManagerTest, AnEmptyCompletionIsIgnored) {
+    auto manager = SXAudioUnitManager::make();
+    manager->createEffect("Echo", nullptr);  // before any request
+    bool listed = false;
+    manager->requestEffects([&](auto) {
+        manager->requestInstruments([&](auto) { manager->requestMIDIProcessors([&](auto) { listed = true; }); });
+    });
+    ASSERT_TRUE(waitOnMain([&] { return listed; }));
+    for (const char* name : {"Echo", "SXMoogLadder", "Nothing"}) manager->createEffect(name, nullptr);
+    for (const char* name : {"Synth", "Nothing"}) manager->createInstrument(name, nullptr);
+    for (const char* name : {"Arp", "Nothing"}) manager->createMIDIProcessor(name, nullptr);
+    SXAudioUnitManager::createEffectAudioUnit(echoDescription(), nullptr);
+    SXAudioUnitManager::createInstrumentAudioUnit(synthDescription(), nullptr);
+    // The worker threads take their work in order: once units asked for afterwards are all made, those were taken.
+    std::atomic<int> made{0};
+    for (int i = 0; i < 8; ++i) SXAudioUnitManager::createEffectAudioUnit(echoDescription(), [&](auto) { ++made; });
+    EXPECT_TRUE(waitFor([&] { return made == 8; }));
+}
+
 }  // namespace
