@@ -2,6 +2,7 @@
 // used once it is destroyed, and no thread is left running to hang the exit. The race is short: the host runs
 // many times over. Built with a sanitizer, the host reports on stderr what it finds (possibly while its status is
 // still 0), so a clean run also writes nothing there.
+#include "BuildTreePaths.h"
 #include "JackPortChurner.h"
 #include "JackTestServer.h"
 #include "SpawnedProcess.h"
