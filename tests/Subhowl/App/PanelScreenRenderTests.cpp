@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageKnob.h"
 #include "MIDIKnob.h"
@@ -133,21 +135,28 @@ TEST_F(PanelScreenRenderTests, ThePanicAlert) {
     ASSERT_FALSE(alert->view()->subviews().empty());
     const auto& panel = *alert->view()->subviews()[0];
     const CGRect box = panel.convert(panel.bounds(), nullptr);
-    // The screen dims around the alert's box, which shows on its own ground with its texts and its button.
+    // The screen dims around the alert's box, which shows on its own ground its title and message, two lines of
+    // text one above the other, and below them its button's caption.
     const CGPoint outside{box.minX() / 2, box.midY()};
     EXPECT_LT(RenderProbe::pixel(*shown, int(outside.x), int(outside.y)).red,
               RenderProbe::pixel(*before, int(outside.x), int(outside.y)).red * 0.8 + 0.001);
-    EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*shown, int(box.minX() + 14), int(box.minY() + 8)),
-                                  UIColor::white(0.17, 1).cgColor()));
-    for (const auto& part : panel.subviews()) {
-        const CGRect area = part->convert(part->bounds(), nullptr).insetBy(2, 2);  // inside the button's border
-        int ink = 0;
-        for (int y = int(area.minY()); y < int(area.maxY()); ++y)
-            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
-                if (!RenderProbe::near(RenderProbe::pixel(*shown, x, y), UIColor::white(0.17, 1).cgColor(), 0.1))
-                    ++ink;
-        EXPECT_GT(ink, 30) << "a text of the alert at " << area.minY() - box.minY();
+    const CGColor ground = UIColor::white(0.17, 1).cgColor();
+    EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*shown, int(box.minX() + 14), int(box.minY() + 8)), ground));
+    auto rowHasText = [&](int y) {
+        for (int x = int(box.minX() + 4); x < int(box.maxX() - 4); ++x)
+            if (!RenderProbe::near(RenderProbe::pixel(*shown, x, y), ground, 0.1)) return true;
+        return false;
+    };
+    std::vector<std::pair<int, int>> lines;  // rows of text, top to bottom
+    for (int y = int(box.minY() + 2); y < int(box.maxY() - 2); ++y) {
+        if (!rowHasText(y)) continue;
+        if (!lines.empty() && lines.back().second == y - 1) lines.back().second = y;
+        else lines.push_back({y, y});
     }
+    ASSERT_GE(lines.size(), 3u) << "title, message and the button's caption";
+    EXPECT_GE(lines[0].second - lines[0].first, 8) << "the title";
+    EXPECT_GE(lines[1].second - lines[1].first, 6) << "the message";
+    EXPECT_GE(lines.back().second - lines.back().first, 6) << "the button's caption";
 }
 
 TEST_F(PanelScreenRenderTests, ThePadsMovedByModWheelAndPitchBendMessages) {
