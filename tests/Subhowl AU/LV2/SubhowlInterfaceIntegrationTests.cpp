@@ -161,16 +161,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     const CGColor ground = ScreenStyle::ground().cgColor();
     for (int x : {60, 180, 960})
         EXPECT_TRUE(RenderProbe::near(shot->pixel(x, 532), ground)) << "at " << x;
-    for (int button = 0; button < 4; ++button) {  // Wheels, MIDI, Learn, Panic
-        SCOPED_TRACE(button);
-        int caption = 0;
-        for (int y = 518; y < 546; ++y)
-            for (int x = 294 + button * 111; x < 294 + button * 111 + 103; ++x) {
-                const auto p = shot->pixel(x, y);
-                if (p.red + p.green + p.blue > 1.5) ++caption;
-            }
-        EXPECT_GT(caption, 30);
-    }
+    for (int button = 0; button < 4; ++button)  // Wheels, MIDI, Learn, Panic
+        EXPECT_GT(RenderProbe::brightPixels(*shot, 294 + button * 111, 518, 103, 28), 30) << "button " << button;
     for (int x = 0; x < 1024; x += 8) EXPECT_TRUE(RenderProbe::near(shot->pixel(x, 554), ground)) << "at " << x;
 }
 

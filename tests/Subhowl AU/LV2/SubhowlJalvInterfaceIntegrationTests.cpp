@@ -220,16 +220,8 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayGround, 0.03), 318 * 40 / 2) << "the display's ground";
     EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayText, 0.1), 100) << "the display's text";
     // Each navigation button (Main, More, Samples, About) shows its caption.
-    for (int button = 0; button < 4; ++button) {
-        SCOPED_TRACE(button);
-        int bright = 0;
-        for (int y = 14; y < 50; ++y)
-            for (int x = 160 + button * 92; x < 160 + button * 92 + 84; ++x) {
-                const auto p = shot->pixel(x, y);
-                if (p.red + p.green + p.blue > 1.5) ++bright;
-            }
-        EXPECT_GT(bright, 30);
-    }
+    for (int button = 0; button < 4; ++button)
+        EXPECT_GT(RenderProbe::brightPixels(*shot, 160 + button * 92, 14, 84, 36), 30) << "button " << button;
 
     // A recording client and a MIDI client, connected to jalv's ports once they are up.
     jack_status_t status;
