@@ -1,7 +1,7 @@
 // Writes the images the controls and screens name, drawn by the controls' own drawing code at twice their size in
 // points (two pixels a point):
 //   knob02_1.png ... knob02_64.png        the knobs' film strip: the flat knob at (n − 1) / 63
-//   mockup_whitekeys.png, mockup_blackkeys.png   the on-screen keyboard in the light and the dark scheme
+//   mockup_whitekeys.png, mockup_blackkeys.png   the on-screen keyboard as the main screen starts it, light and dark
 //   toggleswitch_off.png, toggleswitch_on.png    the panels' on/off switch
 //   sx_fav.png, sx_favfilled.png, hamburger.png  the preset row's favourite star and the table's drag handle
 //
@@ -16,6 +16,7 @@
 #include "FlatKnobStyleKit.h"
 #include "GeneratorOutputFolder.h"
 #include "ImageKnob.h"
+#include "ParentController.h"
 #include "PresetCell.h"
 #include "SynthKeyboard.h"
 #include "ToggleSwitchStyleKit.h"
@@ -51,6 +52,7 @@ std::vector<Image> controlImages() {
     for (bool dark : {false, true}) {
         images.push_back({dark ? "mockup_blackkeys" : "mockup_whitekeys", keyboardMockupSize, [dark](CGContext& c) {
                               auto keyboard = std::make_shared<SynthKeyboard>(CGRect(CGPoint{}, keyboardMockupSize));
+                              keyboard->setFirstOctave(ParentController::keyboardFirstOctave);
                               keyboard->setDarkMode(dark);
                               keyboard->render(c);
                           }});

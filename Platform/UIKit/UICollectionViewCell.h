@@ -18,7 +18,6 @@ public:
     std::shared_ptr<UIView> selectedBackgroundView() const { return selectedBackgroundView_; }
     void setSelectedBackgroundView(std::shared_ptr<UIView> v);
 
-    virtual void awakeFromNib() {}
     virtual void prepareForReuse() {}
     virtual bool isSelected() const { return selected_; }
     virtual void setSelected(bool s);

@@ -26,7 +26,6 @@ public:
     // Made on first use.
     std::shared_ptr<UILabel> textLabel();
 
-    virtual void awakeFromNib() {}
     virtual void prepareForReuse() {}
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated);

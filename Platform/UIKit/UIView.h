@@ -125,6 +125,9 @@ public:
     virtual CGSize intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
     // Interface Builder's hook before it shows a view at design time; nothing calls it at run time.
     virtual void prepareForInterfaceBuilder() {}
+    // Called once on every view a storyboard scene makes, after the whole scene is built and its outlets are
+    // connected, before its controller's viewDidLoad. Views made in code never get it.
+    virtual void awakeFromNib() {}
 
     // MARK: Constraints (constant widths and heights; see NSLayoutConstraint)
     // Off, the superview's autoresizing leaves this view alone.

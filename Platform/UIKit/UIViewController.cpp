@@ -19,6 +19,11 @@ const OSLog& uiLog() {
     static OSLog log("UIKit", "presentation");
     return log;
 }
+
+void collectSceneViews(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIView>>& into) {
+    into.push_back(view);
+    for (const auto& subview : view->subviews()) collectSceneViews(subview, into);
+}
 }  // namespace
 
 UIViewController::UIViewController() = default;
@@ -37,8 +42,16 @@ std::shared_ptr<UIView> UIViewController::view() {
 }
 
 void UIViewController::loadView() {
-    if (builder_) setView(builder_(*this));
-    else setView(std::make_shared<UIView>(UIScreen::main().bounds()));
+    if (!builder_) {
+        setView(std::make_shared<UIView>(UIScreen::main().bounds()));
+        return;
+    }
+    setView(builder_(*this));
+    if (!view_) return;
+    // Every view the scene made wakes once the whole scene stands; views an awakening adds are the code's own.
+    std::vector<std::shared_ptr<UIView>> made;
+    collectSceneViews(view_, made);
+    for (const auto& view : made) view->awakeFromNib();
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {

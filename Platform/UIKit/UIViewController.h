@@ -36,8 +36,8 @@ public:
     std::shared_ptr<UIView> viewIfLoaded() const { return view_; }
     bool isViewLoaded() const { return view_ != nullptr; }
     void loadViewIfNeeded() { (void)view(); }
-    // Makes the view. The base uses the storyboard scene's builder when there is one, else a plain view of the
-    // screen's size.
+    // Makes the view. The base uses the storyboard scene's builder when there is one (and wakes every view it
+    // made, see UIView::awakeFromNib), else a plain view of the screen's size.
     virtual void loadView();
     void setView(std::shared_ptr<UIView> view);
     // How a storyboard scene builds this controller's view tree, outlets and actions.

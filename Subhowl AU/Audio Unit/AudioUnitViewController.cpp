@@ -15,8 +15,7 @@ void AudioUnitViewController::registerScene() {
             auto controller = std::make_shared<AudioUnitViewController>();
             controller->setViewBuilder([](UIViewController& owner) {
                 const bool phone = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone;
-                const CGRect bounds(0, 0, phone ? ParentScene::phoneWidth : ParentScene::padWidth,
-                                    phone ? ParentScene::phoneHeight : ParentScene::padHeight);
+                const CGRect bounds({0, 0}, ParentScene::size(phone, ParentScene::Deliverable::plugIn));
                 auto root = std::make_shared<UIView>(bounds);
                 auto container = std::make_shared<UIView>(bounds);
                 container->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |

@@ -39,6 +39,10 @@ public:
     const LV2FrameworkContext& frameworkContext() const { return framework_; }
     // Render calls that failed since the last activation (their frames were written as silence).
     std::size_t failedRenderCount() const { return failedRenders_.load(); }
+    // The interface sent this value of a parameter's control port to the host, having set the unit's parameter
+    // itself: when the host hands it back as the port's next change, nothing is scheduled (an event would set the
+    // parameter again and announce a change no one made). Any thread.
+    void interfaceWroteControl(uint32_t port, float value);
 
 private:
     struct URIDs {
@@ -68,6 +72,7 @@ private:
     float* outputs_[2] = {nullptr, nullptr};
     std::vector<const float*> controls_;
     std::vector<float> lastControlValues_;  // as last seen, raw; a change is sent once
+    std::unique_ptr<std::atomic<uint32_t>[]> interfaceWrites_;  // per control port, the bits the interface sent
 
     // Render state, sized when the instance is made.
     uint32_t maximumFrames_ = 0;

@@ -71,6 +71,7 @@ std::unique_ptr<LV2PluginInterface> LV2PluginInterface::make(const LV2PluginDefi
     try {
         interface->write_ = write;
         interface->hostController_ = controller;
+        interface->instance_ = instance;
         const auto& unit = instance->unit();
         const auto tree = unit->parameterTree();
         const auto ports = LV2ParameterPort::portsOf(*unit);
@@ -135,6 +136,7 @@ void LV2PluginInterface::sendChangedParameters() {
         entry.lastSeen = value;
         if (!moved || value == entry.hostValue || !write_) continue;
         entry.hostValue = value;
+        instance_->interfaceWroteControl(entry.index, value);
         write_(hostController_, entry.index, sizeof(float), 0, &value);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AUParameter;
+class LV2PluginInstance;
 
 class UIWindow;
 class UIWindowHost;
@@ -64,5 +65,6 @@ private:
     bool counted_ = false;
     LV2UI_Write_Function write_ = nullptr;
     LV2UI_Controller hostController_ = nullptr;
+    LV2PluginInstance* instance_ = nullptr;  // the host frees it only after the interface
     std::vector<ParameterPort> ports_;
 };

@@ -118,7 +118,7 @@ void AppSettingDataManager::setDefaultsFromAppSettings() {
     }
     SXSettings::setBufferLength(bufferLengthOf(setting.bufferLengthRawValue()));
     setPreferredBufferDuration(true);
-    if (conductor) MIDICCDefinition::apply(setting.midiCCs(), conductor->parameters());
+    if (conductor) conductor->applyMIDICCDefinitions(setting.midiCCs());
     if (keyboard) {
         keyboard->setLabelMode(int(setting.labelMode()));
         keyboard->setOctaveCount(int(setting.octaveRange()));
@@ -153,7 +153,7 @@ void AppSettingDataManager::collectAndSaveAppSettings() {
     setting.setOmniMode(conductor ? conductor->omniMode() : true);
     setting.setBufferLengthRawValue(SXSettings::bufferLength().rawValue());
     setting.setBackgroundAudioOn(conductor ? conductor->backgroundAudioEnabled() : false);
-    setting.setMidiCCs(conductor ? MIDICCDefinition::collect(conductor->parameters()) : std::vector<MIDICCDefinition>{});
+    setting.setMidiCCs(conductor ? conductor->collectMIDICCDefinitions() : std::vector<MIDICCDefinition>{});
     if (keyboard) {
         setting.setLabelMode(keyboard->labelMode());
         setting.setOctaveRange(keyboard->octaveCount());

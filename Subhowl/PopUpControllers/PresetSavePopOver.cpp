@@ -68,6 +68,8 @@ void PresetSavePopOver::cancelPressed() { dismiss(true); }
 
 bool PresetSavePopOver::textFieldShouldReturn(UITextField& field) {
     field.resignFirstResponder();
+    // Typed on a computer's keyboard, a name ends with Return: it saves as the Save button does.
+    savePressed();
     return true;
 }
 

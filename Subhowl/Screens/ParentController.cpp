@@ -200,7 +200,7 @@ void ParentController::setUpSharedViews() {
     auto keyboard = keyboardView();
     keyboard->setDelegate(conductor_);
     keyboard->setPolyphonicMode(true);
-    keyboard->setFirstOctave(1);
+    keyboard->setFirstOctave(keyboardFirstOctave);
 
     auto stepper = octaveStepper();
     stepper->setMinValue(-4);
@@ -209,8 +209,13 @@ void ParentController::setUpSharedViews() {
 
     topNavButtons_.clear();
     collectSubviews(view(), topNavButtons_);
-    std::vector<std::weak_ptr<NavButton>> group(topNavButtons_.begin(), topNavButtons_.end());
-    for (const auto& button : topNavButtons_) button->setAlternateButtons(group);
+    // Each button holds the others of its group, so a second touch on the selected one deselects it.
+    for (const auto& button : topNavButtons_) {
+        std::vector<std::weak_ptr<NavButton>> others;
+        for (const auto& other : topNavButtons_)
+            if (other != button) others.push_back(other);
+        button->setAlternateButtons(std::move(others));
+    }
     deselectAlternates(mainButton());
     mainButton()->setValue(1);
     mainButton()->setSelected(true);

@@ -50,6 +50,10 @@ public:
 
     bool prefersStatusBarHidden() const override { return true; }
 
+    // The keyboard's first octave when the screen loads (the octave stepper's -1); the key settings' picture of
+    // the keyboard shows the same keys.
+    static constexpr int keyboardFirstOctave = 1;
+
     // MARK: Outlets
     void connectOutlets(const ParentOutlets& outlets) { outlets_ = outlets; }
     std::shared_ptr<UIView> topContainerView() const { return outlets_.topContainerView.lock(); }

@@ -1,7 +1,6 @@
 // The main container's controls around the keyboard: navigation, the octave stepper, the pop-over buttons and
 // what they hand over, the hold switch, the panic button and the two pads. Main thread only.
 #include "ParentController.h"
-#include "UIStoryboard.h"
 
 #include "Conductor.h"
 #include "MIDIKnob.h"
@@ -65,10 +64,8 @@ void ParentController::setUpControlCallbacks() {
     sampleButton()->setCallback(with([](ParentController& self, double) { self.showChildView(ChildView::samplesView); }));
     aboutButton()->setCallback(with([](ParentController& self, double) { self.showChildView(ChildView::aboutView); }));
     saveButton()->setCallback(with([](ParentController& self, double) {
+        // The save pop-over belongs to the presets panel, which prepares it with the current preset.
         auto presets = self.presetsController();
-        // The save screen is a segue of the presets scene's storyboard; where it has none, the button shows nothing.
-        const auto board = presets ? presets->storyboard() : nullptr;
-        if (!board || !board->hasSegue("SegueToSave")) return;
         presets->performSegue("SegueToSave", std::any(std::static_pointer_cast<UIViewController>(presets)));
     }));
     octaveStepper()->setCallback(with([](ParentController& self, double value) {

@@ -67,17 +67,23 @@ TEST(ControlImages, EachFilmStripFrameShowsTheIndicatorAtItsValuesAngle) {
     EXPECT_FALSE(generated(ImageKnob::generatedStripName + std::to_string(frames + 1)));
 }
 
-TEST(ControlImages, KeyboardPicturesEqualTheKeyboardDrawnInEachScheme) {
+// The key settings show the keys the main screen's keyboard starts with: C1 to C3.
+TEST(ControlImages, KeyboardPicturesEqualTheMainScreensKeyboardDrawnInEachScheme) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const auto picture = generated(dark ? "mockup_blackkeys" : "mockup_whitekeys");
         ASSERT_TRUE(picture);
         const CGSize points{picture->size().width / 2, picture->size().height / 2};
         auto keyboard = std::make_shared<SynthKeyboard>(CGRect(CGPoint{}, points));
+        keyboard->setFirstOctave(1);
         keyboard->setDarkMode(dark);
         const auto drawn = RenderProbe::render(*keyboard, 2);
         EXPECT_LE(KitRenders::difference(*picture, *drawn).largest, 1.5 / 255);
-        // And the other scheme does not.
+        // Not the keys of the keyboard's own first octave, 3: the labels differ.
+        keyboard->setFirstOctave(3);
+        EXPECT_GT(KitRenders::difference(*picture, *RenderProbe::render(*keyboard, 2)).largest, 0.2);
+        // Nor the other scheme.
+        keyboard->setFirstOctave(1);
         keyboard->setDarkMode(!dark);
         EXPECT_GT(KitRenders::difference(*picture, *RenderProbe::render(*keyboard, 2)).mean, 0.05);
     }

@@ -25,6 +25,17 @@ inline std::shared_ptr<UIImage> render(UIView& view, CGFloat scale = 1) {
 
 inline CGColor pixel(const UIImage& image, int x, int y) { return image.cgImage()->pixel(x, y); }
 
+// Pixels of a rectangle whose three components sum above `brightness`: light text on the screens' dark grounds.
+inline int brightPixels(const CGImage& image, int x0, int y0, int width, int height, double brightness = 1.5) {
+    int bright = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) {
+            const CGColor p = image.pixel(x, y);
+            if (p.red + p.green + p.blue > brightness) ++bright;
+        }
+    return bright;
+}
+
 // Component-wise comparison with a tolerance; prints both colours when they differ.
 inline ::testing::AssertionResult near(const CGColor& got, const CGColor& want, double tolerance = 0.02) {
     auto close = [&](double a, double b) { return std::abs(a - b) <= tolerance; };

@@ -1,8 +1,9 @@
 #pragma once
 
 // A program a test starts beside itself (a JACK server, a host): its output to /dev/null, its input from /dev/null
-// or from a pipe the test holds open (a program that reads commands ends when its input does). Asked to end
-// (SIGTERM) when the test lets it go, killed when it has not ended after five seconds.
+// or from a pipe the test holds open (a program that reads commands ends when its input does), its errors to the
+// test's own, to /dev/null or to a file. Asked to end (SIGTERM) when the test lets it go, killed when it has not
+// ended after five seconds.
 
 #include "WaitFor.h"
 
@@ -26,7 +27,9 @@ public:
         std::string errorsToFile = {};  // when not empty, and errorsToNull is not set: what it writes to stderr
     };
 
-    SpawnedProcess(std::vector<std::string> args, const Options& options) {
+    // Its errors go to `errorsToFile` (else the options' file) when one is named and they are not dropped.
+    SpawnedProcess(std::vector<std::string> args, const Options& options, std::string errorsToFile = {}) {
+        if (errorsToFile.empty()) errorsToFile = options.errorsToFile;
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -47,9 +50,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (options.errorsToNull)
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        else if (!options.errorsToFile.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, options.errorsToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0644);
+        else if (!errorsToFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorsToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(),
                          options.environment ? envp.data() : environ) != 0)
             pid_ = 0;

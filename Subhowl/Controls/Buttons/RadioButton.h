@@ -15,7 +15,7 @@ public:
     explicit RadioButton(const CGRect& frame) : ValueButton(frame) {}
     explicit RadioButton(const NSCoder& coder) : ValueButton(coder.frame()) {}
     // After loading from the storyboard: rounded 14, a dark border of 2, clipped.
-    void awakeFromNib();
+    void awakeFromNib() override;
 
     // The buttons of the group, held weakly (they hold this one too).
     const std::optional<std::vector<std::weak_ptr<RadioButton>>>& alternateButton() const { return alternates_; }

@@ -14,8 +14,8 @@ public:
     explicit VerticalSlider(const NSCoder& coder);
     // After loading from the storyboard (and in the layout editor's preview): the thumb's hit area and the travel
     // from the view's height.
-    void awakeFromNib();
-    void prepareForInterfaceBuilder() { awakeFromNib(); }
+    void awakeFromNib() override;
+    void prepareForInterfaceBuilder() override { awakeFromNib(); }
 
     static constexpr bool requiresConstraintBasedLayout() { return true; }
 

@@ -16,15 +16,19 @@
 
 namespace {
 
-// Where everything goes, in the root view's points.
+// Where everything goes, in the root view's points. A pad's handle reaches about 18 points beyond the pad's top and
+// bottom edges (its centre sits by the finger, 6 points below): the pads leave it that room below the switches
+// and above the window's edge.
 struct Layout {
     CGSize size;
     CGRect bar, appName, navigation, leftArrow, display, rightArrow, save;
     CGRect panels;
     CGRect stepper;
-    CGRect row;  // the switches, laid out left to right
+    CGRect row;        // the switches, laid out left to right
+    CGRect plugInRow;  // the plug-in's four, centred below the panels
     CGRect pitchPad, modWheelPad, keyboard;
     double navigationGap, rowGap, captionSize, displaySize;
+    bool condensedCaptions;  // the phone's captions are too small for the condensed face: its letters run together
 };
 
 Layout padLayout() {
@@ -40,12 +44,14 @@ Layout padLayout() {
     l.panels = {0, 64, 1024, 440};
     l.stepper = {12, 514, 109, 37};
     l.row = {132, 515, 880, 34};
-    l.pitchPad = {8, 562, 58, 198};
-    l.modWheelPad = {72, 562, 58, 198};
+    l.plugInRow = {294, 515, 436, 34};
+    l.pitchPad = {8, 570, 58, 176};
+    l.modWheelPad = {72, 570, 58, 176};
     l.keyboard = {138, 562, 878, 198};
     l.navigationGap = 8;
     l.rowGap = 8;
     l.captionSize = 17;
+    l.condensedCaptions = true;
     l.displaySize = 22;
     return l;
 }
@@ -63,22 +69,24 @@ Layout phoneLayout() {
     l.panels = {0, 44, 812, 182};
     l.stepper = {4, 229, 109, 37};
     l.row = {118, 231, 690, 32};
-    l.pitchPad = {4, 270, 40, 101};
-    l.modWheelPad = {48, 270, 40, 101};
+    l.plugInRow = {234.5, 231, 343, 32};
+    l.pitchPad = {4, 281, 40, 72};
+    l.modWheelPad = {48, 281, 40, 72};
     l.keyboard = {92, 270, 716, 101};
     l.navigationGap = 4;
     l.rowGap = 4;
     l.captionSize = 14;
+    l.condensedCaptions = false;
     l.displaySize = 18;
     return l;
 }
 
 template <typename Button>
-std::shared_ptr<Button> captioned(const CGRect& frame, const std::string& caption, double size) {
+std::shared_ptr<Button> captioned(const CGRect& frame, const std::string& caption, const UIFont& font) {
     auto button = std::make_shared<Button>(NSCoder(frame));
     button->setTitle(caption);
     button->setTitleColor(ScreenStyle::caption());
-    button->titleLabel()->setFont(ScreenStyle::captionFont(size));
+    button->titleLabel()->setFont(font);
     return button;
 }
 
@@ -101,9 +109,17 @@ std::shared_ptr<UIButton> plainButton(const CGRect& frame, const std::string& ca
 
 }  // namespace
 
-std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool phone) {
+CGSize ParentScene::size(bool phone, Deliverable deliverable) {
+    if (deliverable == Deliverable::plugIn) return {phone ? phoneWidth : padWidth, phone ? plugInPhoneHeight : plugInPadHeight};
+    return {phone ? phoneWidth : padWidth, phone ? phoneHeight : padHeight};
+}
+
+std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool phone, Deliverable deliverable) {
     const Layout l = phone ? phoneLayout() : padLayout();
-    auto root = std::make_shared<UIView>(CGRect(0, 0, l.size.width, l.size.height));
+    const CGSize size = ParentScene::size(phone, deliverable);
+    const UIFont captionFont =
+        l.condensedCaptions ? ScreenStyle::captionFont(l.captionSize) : ScreenStyle::smallCaptionFont(l.captionSize);
+    auto root = std::make_shared<UIView>(CGRect(0, 0, size.width, size.height));
     root->setBackgroundColor(ScreenStyle::ground());
     std::weak_ptr<UIViewController> weak = controller.weak_from_this();
     auto act = [weak](void (ParentController::*action)()) {
@@ -121,15 +137,15 @@ std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool ph
     root->addSubview(appName);
 
     const auto navigationFrames = split(l.navigation, 4, l.navigationGap);
-    auto mainButton = captioned<TopNavButton>(navigationFrames[0], "Main", l.captionSize);
-    auto moreButton = captioned<TopNavButton>(navigationFrames[1], "More", l.captionSize);
-    auto sampleButton = captioned<TopNavButton>(navigationFrames[2], "Samples", l.captionSize);
-    auto aboutButton = captioned<TopNavButton>(navigationFrames[3], "About", l.captionSize);
+    auto mainButton = captioned<TopNavButton>(navigationFrames[0], "Main", captionFont);
+    auto moreButton = captioned<TopNavButton>(navigationFrames[1], "More", captionFont);
+    auto sampleButton = captioned<TopNavButton>(navigationFrames[2], "Samples", captionFont);
+    auto aboutButton = captioned<TopNavButton>(navigationFrames[3], "About", captionFont);
     for (const auto& button : {mainButton, moreButton, sampleButton, aboutButton}) root->addSubview(button);
 
-    auto left = plainButton(l.leftArrow, "\u25C0", ScreenStyle::captionFont(l.captionSize), ScreenStyle::caption());
+    auto left = plainButton(l.leftArrow, "\u25C0", captionFont, ScreenStyle::caption());
     left->addTarget(act(&ParentController::leftPresetPressed), UIControlEvents::touchUpInside);
-    auto right = plainButton(l.rightArrow, "\u25B6", ScreenStyle::captionFont(l.captionSize), ScreenStyle::caption());
+    auto right = plainButton(l.rightArrow, "\u25B6", captionFont, ScreenStyle::caption());
     right->addTarget(act(&ParentController::rightPresetPressed), UIControlEvents::touchUpInside);
     root->addSubview(left);
     root->addSubview(right);
@@ -145,7 +161,7 @@ std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool ph
     headsUp->addSubview(display);
     root->addSubview(headsUp);
 
-    auto save = captioned<PresetUIButton>(l.save, "Save", l.captionSize);
+    auto save = captioned<PresetUIButton>(l.save, "Save", captionFont);
     root->addSubview(save);
 
     auto panels = std::make_shared<UIView>(l.panels);
@@ -156,14 +172,14 @@ std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool ph
     auto stepper = std::make_shared<Stepper>(NSCoder(l.stepper));
     root->addSubview(stepper);
     const auto rowFrames = split(l.row, 8, l.rowGap);
-    auto hold = captioned<SynthUIButton>(rowFrames[0], "Hold", l.captionSize);
-    auto keys = captioned<SynthUIButton>(rowFrames[1], "Keys", l.captionSize);
-    auto velocity = captioned<SynthUIButton>(rowFrames[2], "Velocity", l.captionSize);
-    auto wheels = captioned<SynthUIButton>(rowFrames[3], "Wheels", l.captionSize);
-    auto settings = captioned<SynthUIButton>(rowFrames[4], "MIDI", l.captionSize);
-    auto learn = captioned<SynthUIButton>(rowFrames[5], "Learn", l.captionSize);
-    auto panic = captioned<PresetUIButton>(rowFrames[6], "Panic", l.captionSize);
-    auto bluetooth = captioned<SXBluetoothMIDIButton>(rowFrames[7], "Bluetooth", l.captionSize);
+    auto hold = captioned<SynthUIButton>(rowFrames[0], "Hold", captionFont);
+    auto keys = captioned<SynthUIButton>(rowFrames[1], "Keys", captionFont);
+    auto velocity = captioned<SynthUIButton>(rowFrames[2], "Velocity", captionFont);
+    auto wheels = captioned<SynthUIButton>(rowFrames[3], "Wheels", captionFont);
+    auto settings = captioned<SynthUIButton>(rowFrames[4], "MIDI", captionFont);
+    auto learn = captioned<SynthUIButton>(rowFrames[5], "Learn", captionFont);
+    auto panic = captioned<PresetUIButton>(rowFrames[6], "Panic", captionFont);
+    auto bluetooth = captioned<SXBluetoothMIDIButton>(rowFrames[7], "Bluetooth", captionFont);
     bluetooth->setBackgroundColor(UIColor::white(0.16, 1));
     bluetooth->layer().setBorderColor(UIColor::white(0.35, 1).cgColor());
     for (const std::shared_ptr<UIView>& view :
@@ -184,6 +200,17 @@ std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool ph
     keyboard->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
     keyboardContainer->addSubview(keyboard);
     root->addSubview(keyboardContainer);
+
+    if (deliverable == Deliverable::plugIn) {
+        for (const std::shared_ptr<UIView>& view : std::initializer_list<std::shared_ptr<UIView>>{
+                 stepper, hold, keys, velocity, bluetooth, pitch, modWheel, keyboardContainer})
+            view->setHidden(true);
+        const auto frames = split(l.plugInRow, 4, l.rowGap);
+        wheels->setFrame(frames[0]);
+        settings->setFrame(frames[1]);
+        learn->setFrame(frames[2]);
+        panic->setFrame(frames[3]);
+    }
 
     ParentOutlets outlets;
     outlets.topContainerView = panels;

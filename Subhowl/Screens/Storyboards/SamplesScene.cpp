@@ -29,7 +29,6 @@ std::shared_ptr<CollectionViewCell> cell(const CGRect& frame, const std::string&
     label->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
     made->contentView()->addSubview(label);
     made->setSoundLabel(label);
-    made->awakeFromNib();
     return made;
 }
 

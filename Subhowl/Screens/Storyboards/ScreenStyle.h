@@ -17,6 +17,8 @@ struct ScreenStyle {
     static constexpr UIColor dimCaption() { return UIColor::white(0.42, 1); }
 
     static UIFont captionFont(double size) { return *UIFont::make("AvenirNextCondensed-Regular", size); }
+    // Captions at a phone's small sizes, where the condensed face's letters run together ("rn" reads "m").
+    static UIFont smallCaptionFont(double size) { return *UIFont::make("AvenirNext-Regular", size); }
     static UIFont displayFont(double size) { return *UIFont::make("AvenirNextCondensed-DemiBold", size); }
     static UIFont titleFont(double size) { return *UIFont::make("AvenirNext-Bold", size); }
 };

@@ -54,18 +54,18 @@ void registerModal(const std::string& identifier, const std::string& segue, UISt
 
 }  // namespace
 
-void SubhowlStoryboards::registerAll(ContainerFactory makeContainer) {
-    registerParent(std::move(makeContainer));
+void SubhowlStoryboards::registerAll(ContainerFactory makeContainer, ParentScene::Deliverable deliverable) {
+    registerParent(std::move(makeContainer), deliverable);
     registerPanels();
 }
 
-void SubhowlStoryboards::registerParent(ContainerFactory makeContainer) {
+void SubhowlStoryboards::registerParent(ContainerFactory makeContainer, ParentScene::Deliverable deliverable) {
     if (!makeContainer) makeContainer = [] { return std::make_shared<ParentController>(); };
-    auto scene = [makeContainer](bool phone) {
-        return [makeContainer, phone] {
+    auto scene = [makeContainer, deliverable](bool phone) {
+        return [makeContainer, phone, deliverable] {
             auto container = makeContainer();
-            container->setViewBuilder([phone](UIViewController& controller) {
-                return ParentScene::build(static_cast<ParentController&>(controller), phone);
+            container->setViewBuilder([phone, deliverable](UIViewController& controller) {
+                return ParentScene::build(static_cast<ParentController&>(controller), phone, deliverable);
             });
             return std::static_pointer_cast<UIViewController>(container);
         };

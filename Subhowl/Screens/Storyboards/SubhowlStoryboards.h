@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "ParentScene.h"
+
 class ParentController;
 
 // The instrument's storyboards: "Parent" (the main container, its initial scene "ParentController" and the
@@ -14,8 +16,10 @@ public:
     using ContainerFactory = std::function<std::shared_ptr<ParentController>()>;
 
     // Registers every scene; the container's scenes make their controller with `makeContainer` (none: a plain
-    // ParentController, the plug-in's).
-    static void registerAll(ContainerFactory makeContainer = nullptr);
-    static void registerParent(ContainerFactory makeContainer = nullptr);
+    // ParentController, the plug-in's) and are laid out for the deliverable.
+    static void registerAll(ContainerFactory makeContainer = nullptr,
+                            ParentScene::Deliverable deliverable = ParentScene::Deliverable::plugIn);
+    static void registerParent(ContainerFactory makeContainer = nullptr,
+                               ParentScene::Deliverable deliverable = ParentScene::Deliverable::plugIn);
     static void registerPanels();
 };

@@ -205,6 +205,45 @@ TEST_F(UIViewControllerTests, StoryboardScenesAndSeguesPrepareTheirDestination) 
     UIStoryboard::unregister("Test");
 }
 
+// Logs its awakening; the first one adds a view of its own, made in code.
+class WakingView : public UIView {
+public:
+    WakingView(std::string name, std::vector<std::string>& log, bool addsOne = false)
+        : UIView(CGRect(0, 0, 10, 10)), name_(std::move(name)), log_(log), addsOne_(addsOne) {}
+    void awakeFromNib() override {
+        log_.push_back(name_ + " awake");
+        if (addsOne_) addSubview(std::make_shared<WakingView>("added", log_));
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+    bool addsOne_;
+};
+
+TEST_F(UIViewControllerTests, EveryViewASceneMakesWakesOnceBeforeItsControllerLoads) {
+    std::vector<std::string> log;
+    auto scene = std::make_shared<LoggingController>("scene", log);
+    scene->setViewBuilder([&log](UIViewController&) {
+        auto root = std::make_shared<WakingView>("root", log, true);
+        auto box = std::make_shared<WakingView>("box", log);
+        box->addSubview(std::make_shared<WakingView>("inner", log));
+        root->addSubview(box);
+        root->addSubview(std::make_shared<WakingView>("last", log));
+        log.push_back("built");
+        return root;
+    });
+    scene->loadViewIfNeeded();
+    EXPECT_EQ(log, (std::vector<std::string>{"built", "root awake", "box awake", "inner awake", "last awake",
+                                             "scene didLoad"}));
+
+    // A controller without a scene makes its plain view in code: nothing wakes.
+    log.clear();
+    auto plain = std::make_shared<LoggingController>("plain", log);
+    plain->loadViewIfNeeded();
+    EXPECT_EQ(log, std::vector<std::string>{"plain didLoad"});
+}
+
 TEST_F(UIViewControllerTests, AnAlertShowsItsTextsAndRunsTheChosenAction) {
     auto alert = UIAlertController::make("Restore Presets", "This replaces your presets.");
     std::vector<std::string> ran;

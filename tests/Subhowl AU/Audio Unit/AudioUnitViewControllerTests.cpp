@@ -60,8 +60,9 @@ TEST_F(AudioUnitViewControllerTests, TheEmbeddedContainerComesFromTheIdiomsIdent
         const char* identifier;
         CGSize size;
     };
-    for (const Case& c : {Case{UIUserInterfaceIdiom::phone, "iPhoneParentController", {812, 375}},
-                          Case{UIUserInterfaceIdiom::pad, "ParentController", {1024, 768}}}) {
+    // The keyboard's band left out: the plug-in's scene is lower than the app's.
+    for (const Case& c : {Case{UIUserInterfaceIdiom::phone, "iPhoneParentController", {812, 270}},
+                          Case{UIUserInterfaceIdiom::pad, "ParentController", {1024, 558}}}) {
         SCOPED_TRACE(c.identifier);
         UIDevice::current().setUserInterfaceIdiom(c.idiom);
         controller = std::dynamic_pointer_cast<AudioUnitViewController>(

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Bundles, LV2JalvIntegration,
                                                     "testsynth", 69}
 #ifdef SX_SUBHOWL_BUNDLE
                                            ,
-                                           JalvCase{"Subhowl", "urn:subhowl:instrument", SX_SUBHOWL_BUNDLE "/..",
+                                           JalvCase{"Subhowl", "urn:subhowl:instrument", SX_SUBHOWL_BUNDLE "/../lv2",
                                                     "subhowl", 36}
 #endif
                                            ),

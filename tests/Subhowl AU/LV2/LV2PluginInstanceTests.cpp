@@ -21,6 +21,7 @@
 #include <cmath>
 #include <thread>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -158,6 +159,41 @@ TEST(LV2PluginInstance, SendsEachControlChangeOnceAtTheRunsFirstFrame) {
             EXPECT_EQ(records.back().sampleTime, start);
         }
         start += 32;
+    }
+}
+
+// The interface sets the unit's parameter itself and tells the host, which hands the value back through the port.
+TEST(LV2PluginInstance, AValueTheInterfaceWroteComesBackWithoutAnEventAndOnlyAsThePortsNextChange) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    const uint32_t port = 3;
+    struct Step {
+        std::optional<float> written;  // by the interface before the run
+        float port;
+        std::optional<float> sent;
+    };
+    const Step steps[] = {
+        {0.5f, 0.5f, std::nullopt},  // its own value back
+        {std::nullopt, 0.6f, 0.6f},  // the host's own change
+        // Two writes handed back out of turn: each is scheduled, the later one last.
+        {0.8f, 0.7f, 0.7f},
+        {std::nullopt, 0.8f, 0.8f},
+        // The host's own value equal to a write that came back before is its own change.
+        {0.3f, 0.3f, std::nullopt},
+        {std::nullopt, 0.4f, 0.4f},
+        {std::nullopt, 0.3f, 0.3f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.port);
+        if (step.written) rig.instance->interfaceWroteControl(port, *step.written);
+        const auto before = rig.records().size();
+        rig.level = step.port;
+        rig.run(32);
+        const auto records = rig.records();
+        ASSERT_EQ(records.size() - before, step.sent ? 1u : 0u);
+        if (step.sent) {
+            EXPECT_EQ(records.back().value, *step.sent);
+        }
     }
 }
 

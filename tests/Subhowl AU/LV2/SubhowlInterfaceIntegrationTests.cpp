@@ -3,6 +3,7 @@
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
 #include "RenderProbe.h"
+#include "ScreenStyle.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
 #include "UIImage.h"
@@ -132,7 +133,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     ASSERT_TRUE(ui.declared());
     ASSERT_TRUE(ui.valid());
     ASSERT_TRUE(ui.hasIdleInterface());
-    EXPECT_EQ(ui.requestedSize(), (std::pair<int, int>{1024, 768}));
+    EXPECT_EQ(ui.requestedSize(), (std::pair<int, int>{1024, 558}));
     EXPECT_TRUE(idleFor(ui, 1.5));
 
     // The interface's window is a child of the host's, of the container's size.
@@ -144,7 +145,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     auto shot = client.screenshot(Window(ui.widget()));
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->width(), 1024);
-    EXPECT_EQ(shot->height(), 768);
+    EXPECT_EQ(shot->height(), 558);
     // Drawn: the screens' many colours, not the window's empty black.
     std::set<uint32_t> colours;
     for (int y = 0; y < shot->height(); y += 16)
@@ -154,6 +155,16 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
         }
     EXPECT_GT(colours.size(), 20u);
     RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
+
+    // The keyboard is hidden and nothing of it is left: below the panels one row, the switches that set the
+    // instrument's MIDI, each showing its caption; where the app has the octave stepper, Hold, Keys, Velocity and
+    // Bluetooth, the ground.
+    const CGColor ground = ScreenStyle::ground().cgColor();
+    for (int x : {60, 180, 960})
+        EXPECT_TRUE(RenderProbe::near(shot->pixel(x, 532), ground)) << "at " << x;
+    for (int button = 0; button < 4; ++button)  // Wheels, MIDI, Learn, Panic
+        EXPECT_GT(RenderProbe::brightPixels(*shot, 294 + button * 111, 518, 103, 28), 30) << "button " << button;
+    for (int x = 0; x < 1024; x += 8) EXPECT_TRUE(RenderProbe::near(shot->pixel(x, 554), ground)) << "at " << x;
 }
 
 TEST_F(SubhowlInterfaceIntegrationTests, ClicksShowTheMoreAndPresetsPanelsAndTheMIDISettings) {
@@ -169,7 +180,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, ClicksShowTheMoreAndPresetsPanelsAndThe
     // The navigation's "More", the display (the presets), and the row's "MIDI" button.
     const Step steps[] = {{"interface_more.png", 294, 32, 0, 64, 1024, 440},
                           {"interface_presets.png", 735, 32, 0, 64, 1024, 440},
-                          {"interface_midi_settings.png", 627, 532, 0, 0, 1024, 768}};
+                          {"interface_midi_settings.png", 456, 532, 0, 0, 1024, 558}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.picture);
         const auto before = client.screenshot(widget);
@@ -277,6 +288,58 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     for (auto* state : presets) lilv_state_free(state);
 }
 
+// The interface opens naming the preset the host chose before, as it names one the host chooses while it is open.
+TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
+    auto presets = host->presets();
+    ASSERT_GE(presets.size(), 2u);
+    std::shared_ptr<CGImage> plain, named;
+    {
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_TRUE(ui.valid());
+        ASSERT_TRUE(idleFor(ui, 0.5));
+        plain = client.screenshot(Window(ui.widget()));
+        synth->restore(presets[1]);
+        ASSERT_TRUE(idleFor(ui, 0.5));
+        named = client.screenshot(Window(ui.widget()));
+    }
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    const auto opened = client.screenshot(Window(ui.widget()));
+    ASSERT_TRUE(plain && named && opened);
+    RenderProbe::writePNG(UIImage(opened), (pictures() / "interface_opened_with_preset.png").string());
+    EXPECT_GT(changedPixels(*plain, *named, 572, 12, 326, 40), 50) << "a preset chosen while open";
+    EXPECT_EQ(changedPixels(*named, *opened, 572, 12, 326, 40), 0) << "the display on opening";
+    for (auto* state : presets) lilv_state_free(state);
+}
+
+// A preset loaded on the presets screen sets the parameters; the interface tells the host, which hands the values
+// back through the ports at its next runs. They change nothing, so the display keeps the preset's name.
+TEST_F(SubhowlInterfaceIntegrationTests, APresetLoadedOnThePresetsScreenKeepsItsNameWhenTheHostHandsTheValuesBack) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    click(ui, 735, 32);  // the display: the presets screen
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto before = client.screenshot(widget);
+    click(ui, 172, 64 + 16 + 44 + 22);  // the second preset's row
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto named = client.screenshot(widget);
+    ASSERT_TRUE(before && named);
+    EXPECT_GT(changedPixels(*before, *named, 572, 12, 326, 40), 50) << "the display names the loaded preset";
+    const auto writes = ui.writes();
+    ASSERT_FALSE(writes.empty()) << "the host is told the preset's values";
+
+    for (const auto& write : writes) synth->controls()[write.port] = write.value;
+    for (int run = 0; run < 4; ++run) synth->render(256);
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto after = client.screenshot(widget);
+    ASSERT_NE(after, nullptr);
+    RenderProbe::writePNG(UIImage(after), (pictures() / "interface_preset_loaded.png").string());
+    EXPECT_EQ(changedPixels(*named, *after, 572, 12, 326, 40), 0) << "the display still names the preset";
+}
+
 TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsNextControllerWhichThenMovesKnobAndSound) {
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
@@ -289,7 +352,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsN
     const auto onMain = client.screenshot(widget);
 
     click(ui, 294, 32);   // "More"
-    click(ui, 738, 532);  // "Learn"
+    click(ui, 567, 532);  // "Learn"
     ASSERT_TRUE(idleFor(ui, 0.2));
     const auto learnOn = client.screenshot(widget);
     click(ui, 340, 64 + 110);  // the cutoff knob
@@ -337,7 +400,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsN
     EXPECT_EQ(ui.writes().size(), writes.size());
 }
 
-// The first run's welcome has its button over the "Wheels" switch, which opens a pop-over at a touch: a press and
+// The first run's welcome has its button over the "MIDI" switch, which opens a pop-over at a touch: a press and
 // release on the button that one idle turn takes from the X queue close the welcome and reach nothing beneath.
 TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOneTurnReachNothingBeneath) {
     SubhowlInterfaceHome::writeSettings(R"({"firstRun": true})");
@@ -348,8 +411,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOn
     ASSERT_TRUE(idleFor(ui, 0.5));
     const auto welcome = client.screenshot(widget);
 
-    client.press(widget, 512, 532);
-    client.release(widget, 512, 532);
+    client.press(widget, 470, 532);
+    client.release(widget, 470, 532);
     XSync(client.display, False);
     ui.idle();
     ASSERT_TRUE(idleFor(ui, 0.3));
@@ -357,8 +420,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOn
     ASSERT_TRUE(welcome && after);
     RenderProbe::writePNG(UIImage(after), (pictures() / "interface_after_welcome.png").string());
     EXPECT_GT(changedPixels(*welcome, *after, 0, 64, 1024, 440), 100000) << "the welcome closed";
-    // "Wheels" as unselected as "Hold", and no pop-over over the main panel's lower half.
-    EXPECT_TRUE(RenderProbe::near(after->pixel(470, 520), after->pixel(137, 520)));
+    // "MIDI" as unselected as "Learn", and no pop-over over the main panel's lower half.
+    EXPECT_TRUE(RenderProbe::near(after->pixel(470, 520), after->pixel(580, 520)));
     EXPECT_TRUE(RenderProbe::near(after->pixel(512, 420), after->pixel(40, 420)));
 }
 

@@ -1,8 +1,9 @@
 // The instrument's interface in a real host: jalv.gtk3 on a dummy JACK server, under Xvfb. The interface is found
-// inside jalv's window, and a click on its distortion switch changes what a JACK client records while another
-// plays a note.
+// inside jalv's window, a click on its distortion switch changes what a JACK client records while another plays a
+// note, and closing jalv's window ends it without a complaint of GTK's about the interface.
 #include "BuildTreePaths.h"
 #include "JackTestServer.h"
+#include "ParentScene.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
 #include "SpawnedProcess.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #ifdef SX_SUBHOWL_BUNDLE
@@ -79,20 +81,45 @@ double overtoneShare(const std::vector<float>& sound, double cut) {
     return shares[shares.size() / 2];
 }
 
-// jalv.gtk3 showing the plug-in's own interface, in a home of its own.
-SpawnedProcess jalvWindow(const std::string& server, const std::string& clientName, const std::string& home) {
+// jalv.gtk3 showing the plug-in's own interface, in a home of its own, its errors written to a file. It finds the
+// bundle in the build's folder that holds only bundles.
+SpawnedProcess jalvWindow(const std::string& server, const std::string& clientName, const std::string& home,
+                          const std::string& errors) {
     // The distortion's amount starts well up, as the host sets it: at its default of 0 the switch alone changes
     // next to nothing in the sound.
     return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-c", "subhowldistortAmount=0.8", "-x",
                            "urn:subhowl:instrument"},
                           {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
-                                                                   "LV2_PATH=" SX_SUBHOWL_BUNDLE "/..",
+                                                                   "LV2_PATH=" SX_SUBHOWL_BUNDLE "/../lv2",
                                                                    "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin",
                                                                    "HOME=" + home,
                                                                    "DISPLAY=" + std::string(std::getenv("DISPLAY")),
                                                                    "NO_AT_BRIDGE=1"},
                            .inputHeldOpen = false,
-                           .errorsToNull = false});
+                           .errorsToNull = false},
+                          errors);
+}
+
+// Asks a top-level window to close, as its window manager's close button does.
+void closeWindow(Display* display, Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
+
+// The lines of a file that hold `word`.
+std::vector<std::string> linesWith(const std::filesystem::path& file, const std::string& word) {
+    std::ifstream in(file);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(word) != std::string::npos) found.push_back(line);
+    return found;
 }
 
 // The top-level window of that name.
@@ -164,21 +191,23 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     JackTestServer server("lv2-jalv-ui");
     ASSERT_TRUE(server.connect()) << "no dummy JACK server";
     const std::string serverName = "lv2-jalv-ui-" + std::to_string(getpid());
-    auto jalv = jalvWindow(serverName, "subhowlui", home.string());
+    const auto errors = home / "jalv-errors.txt";
+    auto jalv = jalvWindow(serverName, "subhowlui", home.string(), errors.string());
     ASSERT_TRUE(jalv.started());
 
     // jalv's window carries the plug-in's name; the interface is a window of the container's size inside it.
     Display* display = client.display;
+    const CGSize size = ParentScene::size(false, ParentScene::Deliverable::plugIn);
     std::optional<Window> top, widget;
     const bool shown = waitFor(
         [&] {
             top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
-            if (top) widget = leafOfSize(display, *top, 1024, 768);
+            if (top) widget = leafOfSize(display, *top, int(size.width), int(size.height));
             return widget.has_value() || !jalv.running();
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(shown && top) << "no jalv window named Subhowl";
-    ASSERT_TRUE(widget) << "no interface of 1024 x 768 inside jalv's window";
+    ASSERT_TRUE(widget) << "no interface of the plug-in's size inside jalv's window";
     // Drawn once the host's idle calls have run a while.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     auto window = client.screenshot(*top);
@@ -192,16 +221,8 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayGround, 0.03), 318 * 40 / 2) << "the display's ground";
     EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayText, 0.1), 100) << "the display's text";
     // Each navigation button (Main, More, Samples, About) shows its caption.
-    for (int button = 0; button < 4; ++button) {
-        SCOPED_TRACE(button);
-        int bright = 0;
-        for (int y = 14; y < 50; ++y)
-            for (int x = 160 + button * 92; x < 160 + button * 92 + 84; ++x) {
-                const auto p = shot->pixel(x, y);
-                if (p.red + p.green + p.blue > 1.5) ++bright;
-            }
-        EXPECT_GT(bright, 30);
-    }
+    for (int button = 0; button < 4; ++button)
+        EXPECT_GT(RenderProbe::brightPixels(*shot, 160 + button * 92, 14, 84, 36), 30) << "button " << button;
 
     // A recording client and a MIDI client, connected to jalv's ports once they are up.
     jack_status_t status;
@@ -248,6 +269,11 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
 
     jack_deactivate(jackClient);
     jack_client_close(jackClient);
+
+    // Closed as a user closes it: jalv ends, and GTK has nothing to say about the interface's teardown.
+    closeWindow(display, *top);
+    EXPECT_TRUE(waitFor([&] { return !jalv.running(); }, std::chrono::seconds(20))) << "jalv did not end";
+    for (const auto& line : linesWith(errors, "CRITICAL")) ADD_FAILURE() << line;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ protected:
                 controller->setPresetsList(presets);
                 controller->setViewBuilder([identifier](UIViewController& c) {
                     return ParentScene::build(static_cast<ParentController&>(c),
-                                              std::string(identifier) == "iPhoneParentController");
+                                              std::string(identifier) == "iPhoneParentController",
+                                              ParentScene::Deliverable::app);
                 });
                 return std::static_pointer_cast<UIViewController>(controller);
             }, std::string(identifier) == "ParentController");

@@ -3,9 +3,13 @@
 // moved by MIDI, and the phone's layout. Probed where the picture must show a change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageKnob.h"
 #include "MIDIKnob.h"
@@ -16,8 +20,10 @@
 #include "SXMIDIEvent.h"
 #include "SXVerticalPad.h"
 #include "StandaloneScene.h"
+#include "ScreenStyle.h"
 #include "SubhowlPreset.h"
 #include "SynthUIButton.h"
+#include "TouchPoint.h"
 #include "UISegmentedControl.h"
 
 namespace {
@@ -55,6 +61,8 @@ protected:
         return false;
     }
     std::shared_ptr<ImageKnob> volumeKnob() { return container->mainController()->outlets().masterVolumeKnob.lock(); }
+    // The mod wheel at rest shows its handle as a handle drawn alone on the pad's ground shows it.
+    void expectModWheelHandleWhole(const std::string& name);
     std::shared_ptr<ImageKnob> cutoffKnob() { return container->moreController()->outlets().cutoffKnob.lock(); }
 };
 
@@ -118,9 +126,37 @@ TEST_F(PanelScreenRenderTests, LearnModeWithItsKnobsAndMessages) {
 
 TEST_F(PanelScreenRenderTests, ThePanicAlert) {
     start();
+    const auto before = RenderProbe::render(*window, 1);
     container->midiPanicButton()->callback()(1);
     drain();
-    picture("panic_alert");
+    const auto shown = picture("panic_alert");
+    auto alert = container->presentedViewController();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_FALSE(alert->view()->subviews().empty());
+    const auto& panel = *alert->view()->subviews()[0];
+    const CGRect box = panel.convert(panel.bounds(), nullptr);
+    // The screen dims around the alert's box, which shows on its own ground its title and message, two lines of
+    // text one above the other, and below them its button's caption.
+    const CGPoint outside{box.minX() / 2, box.midY()};
+    EXPECT_LT(RenderProbe::pixel(*shown, int(outside.x), int(outside.y)).red,
+              RenderProbe::pixel(*before, int(outside.x), int(outside.y)).red * 0.8 + 0.001);
+    const CGColor ground = UIColor::white(0.17, 1).cgColor();
+    EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*shown, int(box.minX() + 14), int(box.minY() + 8)), ground));
+    auto rowHasText = [&](int y) {
+        for (int x = int(box.minX() + 4); x < int(box.maxX() - 4); ++x)
+            if (!RenderProbe::near(RenderProbe::pixel(*shown, x, y), ground, 0.1)) return true;
+        return false;
+    };
+    std::vector<std::pair<int, int>> lines;  // rows of text, top to bottom
+    for (int y = int(box.minY() + 2); y < int(box.maxY() - 2); ++y) {
+        if (!rowHasText(y)) continue;
+        if (!lines.empty() && lines.back().second == y - 1) lines.back().second = y;
+        else lines.push_back({y, y});
+    }
+    ASSERT_GE(lines.size(), 3u) << "title, message and the button's caption";
+    EXPECT_GE(lines[0].second - lines[0].first, 8) << "the title";
+    EXPECT_GE(lines[1].second - lines[1].first, 6) << "the message";
+    EXPECT_GE(lines.back().second - lines.back().first, 6) << "the button's caption";
 }
 
 TEST_F(PanelScreenRenderTests, ThePadsMovedByModWheelAndPitchBendMessages) {
@@ -131,6 +167,52 @@ TEST_F(PanelScreenRenderTests, ThePadsMovedByModWheelAndPitchBendMessages) {
     const auto moved = picture("pads_moved_by_midi");
     EXPECT_TRUE(changedOver(*still, *moved, *container->modWheelPad()));
     EXPECT_TRUE(changedOver(*still, *moved, *container->pitchPad()));
+}
+
+// What a view's handle draws over a scene: where the scene's picture changes when the handle is hidden.
+CGRect handleInk(UIView& scene, UIView& handle, CGFloat scale) {
+    const auto shown = RenderProbe::render(scene, scale);
+    handle.setHidden(true);
+    const auto hidden = RenderProbe::render(scene, scale);
+    handle.setHidden(false);
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < shown->cgImage()->height(); ++y)
+        for (int x = 0; x < shown->cgImage()->width(); ++x)
+            if (!RenderProbe::near(RenderProbe::pixel(*shown, x, y), RenderProbe::pixel(*hidden, x, y))) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    return x1 < 0 ? CGRect::zero() : CGRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void PanelScreenRenderTests::expectModWheelHandleWhole(const std::string& name) {
+    auto holder = std::make_shared<UIView>(CGRect(0, 0, 120, 120));
+    holder->setBackgroundColor(ScreenStyle::padGround());
+    auto alone = std::make_shared<TouchPoint>(CGRect(31, 31, 58, 58));
+    alone->setOpaque(false);
+    holder->addSubview(alone);
+    const CGRect whole = handleInk(*holder, *alone, 1);
+    ASSERT_GT(whole.height(), 20);
+    auto pad = container->modWheelPad();
+    ASSERT_EQ(pad->verticalValue(), 0);
+    picture(name);
+    const CGRect shown = handleInk(*window, *pad->touchPointView(), 1);
+    EXPECT_GE(shown.height(), whole.height() - 1) << "the handle is cut off";
+    EXPECT_LT(shown.maxY(), window->bounds().height()) << "drawn from " << shown.minY() << ", whole " << whole.minY()
+                                                       << " to " << whole.maxY() << " in its frame";
+}
+
+// At rest the mod wheel's handle sits at the bottom of its pad, its centre below the pad's edge: the layout leaves
+// it room to show whole.
+TEST_F(PanelScreenRenderTests, TheModWheelsHandleShowsWholeAtTheBottomOfItsPad) {
+    start();
+    expectModWheelHandleWhole("mod_wheel_at_rest");
+}
+
+TEST_F(PanelScreenRenderTests, OnThePhoneTheModWheelsHandleShowsWholeAtTheBottomOfItsPad) {
+    UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiom::phone);
+    UIScreen::main().setBounds({0, 0, 812, 375});
+    start();
+    expectModWheelHandleWhole("phone_mod_wheel_at_rest");
 }
 
 TEST_F(PanelScreenRenderTests, ThePhoneLayoutWithEachPanel) {
@@ -154,6 +236,29 @@ TEST_F(PanelScreenRenderTests, ThePhoneLayoutWithEachPanel) {
             EXPECT_TRUE(area.contains(frame)) << control->parameter()->baseParameter().identifier();
         }
     }
+
+    // The captions' letters stand apart at the phone's small size: in "Learn" the "r" and the "n" do not run
+    // together into an "m" (a column of the button's ground lies between them).
+    const auto shown = RenderProbe::render(*window, 1);
+    auto learn = container->midiLearnButton();
+    const CGRect button = learn->convert(learn->bounds(), nullptr).insetBy(3, 3);
+    const CGColor ground = RenderProbe::pixel(*shown, int(button.minX()), int(button.midY()));
+    auto unlike = [&](int x) {  // how far the column's most different pixel is from the ground
+        double most = 0;
+        for (int y = int(button.minY()); y < int(button.maxY()); ++y)
+            most = std::max(most, std::abs(RenderProbe::pixel(*shown, x, y).red - ground.red));
+        return most;
+    };
+    int first = -1, last = -1;
+    for (int x = int(button.minX()); x < int(button.maxX()); ++x)
+        if (unlike(x) > 0.3) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GT(last - first, 10) << "no caption";
+    double gap = 1;
+    for (int x = (first + last) / 2; x < last; ++x) gap = std::min(gap, unlike(x));
+    EXPECT_LT(gap, 0.05) << "the caption's last letters touch";
 }
 
 }  // namespace

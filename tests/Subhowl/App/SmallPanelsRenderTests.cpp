@@ -12,6 +12,7 @@
 #include "Bundle.h"
 #include "BuildTreeBundles.h"
 #include "CABTMIDICentralViewController.h"
+#include "CollectionViewCell.h"
 #include "FittingView.h"
 #include "InfoController.h"
 #include "MakerAddresses.h"
@@ -20,6 +21,7 @@
 #include "RenderProbe.h"
 #include "SXBluetoothMIDIButton.h"
 #include "SamplesController.h"
+#include "SamplesScene.h"
 #include "StandaloneAboutController.h"
 #include "StandaloneScene.h"
 #include "SynthKeyboard.h"
@@ -117,7 +119,22 @@ TEST_F(SmallPanelsRenderTests, TheSamplesPanel) {
     start();
     container->showChildView(ChildView::samplesView);
     drain();
-    picture("samples");
+    const auto shown = picture("samples");
+    // A cell for each waveform, on its grey ground with its name in the unselected grey.
+    std::vector<std::shared_ptr<CollectionViewCell>> cells;
+    container->collectSubviews(container->samplesController()->view(), cells);
+    ASSERT_EQ(cells.size(), SamplesScene::waveformNames().size());
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell->soundLabel()->text());
+        const CGRect area = cell->convert(cell->bounds(), nullptr);
+        EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*shown, int(area.minX() + 4), int(area.midY())),
+                                      UIColor::white(0.16, 1).cgColor()));
+        int name = 0;
+        for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
+                if (RenderProbe::pixel(*shown, x, y).red > 0.5) ++name;
+        EXPECT_GT(name, 40);
+    }
 }
 
 TEST_F(SmallPanelsRenderTests, OnThePhoneTheAboutAndSamplesPanelsFitWhole) {

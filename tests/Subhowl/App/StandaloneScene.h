@@ -47,7 +47,8 @@ class StandaloneScene : public AppSceneFixture {
 protected:
     void SetUp() override {
         AppSceneFixture::SetUp();
-        SubhowlStoryboards::registerParent([] { return std::make_shared<StandaloneParentController>(); });
+        SubhowlStoryboards::registerParent([] { return std::make_shared<StandaloneParentController>(); },
+                                           ParentScene::Deliverable::app);
         useDeviceRate(44100);
     }
 

@@ -131,7 +131,7 @@ TEST_F(ConductorMIDIEntriesTest, LearnedControllersSetTheirParametersInOrder) {
     EXPECT_NEAR(conductor->subhowl()->filter()->cutoffFrequency(), 30, 1e-6);
 }
 
-// The screens and the settings bind through the conductor; controllers read the bindings it applied.
+// The settings file's bindings are applied and collected through the conductor; controllers read what it applied.
 TEST_F(ConductorMIDIEntriesTest, LearnDefinitionsAppliedOnTheConductorBindItsControllers) {
     conductor->applyMIDICCDefinitions({{"subhowlcutoff", {74, 200}}, {"subhowlvolumeControl", {7}},
                                        {"subhowlnothing", {9}}});

@@ -1,7 +1,9 @@
 // One page with every control in a few states, for a person to look at: <build>/tests/controls/gallery.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 #include "ArpButton.h"
 #include "ArpDirectionButton.h"
@@ -126,7 +128,20 @@ TEST_F(ControlGallery, OnePageOfEveryControl) {
         add(keyboard);
     }
 
-    ControlRenders::write(*ControlRenders::render(*page, 1), "gallery");
+    const auto gallery = ControlRenders::render(*page, 1);
+    ControlRenders::write(*gallery, "gallery");
+    // Every control shows on the page's ground.
+    const CGColor ground = UIColor::white(0.09, 1).cgColor();
+    for (const auto& control : page->subviews()) {
+        const UIView& view = *control;
+        const CGRect frame = view.frame();
+        int drawn = 0;
+        for (int y = int(frame.minY()); y < int(frame.maxY()); ++y)
+            for (int x = int(frame.minX()); x < int(frame.maxX()); ++x)
+                if (!RenderProbe::near(RenderProbe::pixel(*gallery, x, y), ground, 0.05)) ++drawn;
+        EXPECT_GT(drawn, std::max(20.0, frame.width() * frame.height() / 50))
+            << typeid(view).name() << " at " << frame.minX() << ", " << frame.minY();
+    }
 }
 
 }  // namespace

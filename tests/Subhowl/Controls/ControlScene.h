@@ -3,6 +3,9 @@
 // Controls driven off-screen: placed in the fixture's window, touched by fingers given in the control's own
 // points, drawn into images that tests probe and write for a person to look at (<build>/tests/controls/*.png).
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "UIImage.h"
 #include "UISceneFixture.h"
 #include "UITouch.h"
+#include "UIViewController.h"
 
 namespace ControlRenders {
 
@@ -37,10 +41,39 @@ inline CGColor at(const UIImage& image, CGPoint p, CGFloat scale = 2) {
     return RenderProbe::pixel(image, int(p.x * scale), int(p.y * scale));
 }
 
-// Renders laid out in labelled rows on a grey ground, written beside the other pictures.
+// Pixels of the image unlike its most common colour (premultiplied, a twentieth apart in some component): what a
+// render shows beyond its ground. A render with none is blank or one flat colour.
+inline int inkPixels(const UIImage& image) {
+    const CGImage& pixels = *image.cgImage();
+    auto premultiplied = [](const CGColor& p) {
+        return std::array<double, 4>{p.red * p.alpha, p.green * p.alpha, p.blue * p.alpha, p.alpha};
+    };
+    std::map<std::array<int, 4>, int> counts;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const auto c = premultiplied(pixels.pixel(x, y));
+            ++counts[{int(c[0] * 40), int(c[1] * 40), int(c[2] * 40), int(c[3] * 40)}];
+        }
+    if (counts.empty()) return 0;
+    const auto ground = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    int ink = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const auto c = premultiplied(pixels.pixel(x, y));
+            bool unlike = false;
+            for (size_t i = 0; i < 4; ++i) unlike = unlike || std::abs(c[i] - (ground[i] + 0.5) / 40) > 0.05;
+            if (unlike) ++ink;
+        }
+    return ink;
+}
+
+// Renders laid out in labelled rows on a grey ground, written beside the other pictures. A control's cell must
+// show it: a blank or flat render fails the test.
 class ContactSheet {
 public:
     void add(int row, const std::string& label, std::shared_ptr<UIImage> image) {
+        EXPECT_GE(inkPixels(*image), 20) << label << " shows nothing";
         sheet_.add(row, label, std::move(image));
     }
     void write(const std::string& name) const { sheet_.write(name, folder()); }
@@ -68,6 +101,19 @@ protected:
     std::shared_ptr<View> place(std::shared_ptr<View> view) {
         rootView()->addSubview(view);
         return view;
+    }
+
+    // Placed as a storyboard places it: made inside a scene that a view controller loads, which wakes it.
+    template <typename View>
+    std::shared_ptr<View> placeFromScene(std::shared_ptr<View> view) {
+        auto scene = std::make_shared<UIViewController>();
+        scene->setViewBuilder([view, bounds = rootView()->bounds()](UIViewController&) {
+            auto root = std::make_shared<UIView>(bounds);
+            root->addSubview(view);
+            return root;
+        });
+        scene->loadViewIfNeeded();
+        return place(view);
     }
 
     CGPoint inWindow(const UIView& view, CGPoint p) const { return view.convert(p, nullptr); }

@@ -173,9 +173,11 @@ TEST_F(PopUpKeySettingsControllerTests, InfoOpensTheFramedInfoScreenAndCloseEnds
 }
 
 // The container's keyboard button opens the pop-over for its keyboard; a choice reaches the keyboard and the file.
+// The button shows where the keyboard does: in the app's layout.
 class KeySettingsThroughTheContainerTests : public AppSceneFixture {};
 
 TEST_F(KeySettingsThroughTheContainerTests, AChoiceReachesTheKeyboardAndTheSettingsFile) {
+    SubhowlStoryboards::registerParent(nullptr, ParentScene::Deliverable::app);
     writeSettings({{"firstRun", false}});
     launch();
     drain();

@@ -90,6 +90,23 @@ TEST_F(PresetsControllerSharingTests, ANewNameAppendsSelectsAndLeavesThePrevious
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Bass", "Other", "Bass"}));
 }
 
+TEST_F(PresetsControllerSharingTests, ReturnInTheNameSavesAndClosesAsTheSaveButtonDoes) {
+    show({"Bass"});
+    load("Bass");
+    auto popOver = openSave();
+    ASSERT_NE(popOver, nullptr);
+    auto field = popOver->outlets().nameTextField.lock();
+    field->setText("");
+    field->becomeFirstResponder();
+    field->insertText("Deep");
+    field->insertText("\n");
+    drain();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Deep"}));
+    EXPECT_EQ(conductor->currentPreset()->name(), "Deep");
+}
+
 TEST_F(PresetsControllerSharingTests, WithoutACurrentPresetThePopOverProposesNewPresetAndWithoutADelegateOnlyCloses) {
     show({"A"});
     auto popOver = openSave();

@@ -106,7 +106,7 @@ TEST_F(ParentControllerControlsTests, TheNavigationButtonsShowTheirPanels) {
     }
 }
 
-// The presets scene's storyboard may not have a save screen: pressing Save then shows nothing and throws nothing.
+// Save opens the presets panel's save pop-over for a new preset, with the panel as its delegate.
 TEST_F(ParentControllerControlsTests, TheSaveButtonOpensTheSavePopOverForANewPreset) {
     launchWithConductor();
     container->saveButton()->callback()(1);

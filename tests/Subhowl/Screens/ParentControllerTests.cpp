@@ -9,6 +9,7 @@
 #include "AppSceneFixture.h"
 #include "Conductor.h"
 #include "IntroController.h"
+#include "Knob.h"
 #include "KeyboardContainer.h"
 #include "MainController.h"
 #include "MoreController.h"
@@ -122,20 +123,24 @@ TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheW
     EXPECT_EQ(container->presentedViewController(), nullptr);
 }
 
-// The welcome's button lies over the "Wheels" switch: a press and release on it handled at once (as a host's idle
+// The welcome's button lies over the "MIDI" switch: a press and release on it handled at once (as a host's idle
 // turn takes both from the X queue) close the welcome and reach nothing beneath.
 TEST_F(ParentControllerTests, ATapOnTheIntrosButtonClosesItAndReachesNothingBeneath) {
     launch();
     auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
     ASSERT_NE(intro, nullptr);
-    const CGPoint centre = intro->closeButton()->convert(CGPoint{80, 22}, nullptr);
-    ASSERT_TRUE(container->wheelsButton()->convert(container->wheelsButton()->bounds(), nullptr).contains(centre));
-    auto touch = window->touchDown(centre);
-    window->touchUp(touch, centre);
+    const auto close = intro->closeButton();
+    const auto settings = container->settingsButton();
+    const CGRect over =
+        close->convert(close->bounds(), nullptr).intersection(settings->convert(settings->bounds(), nullptr));
+    ASSERT_FALSE(over.isEmpty());
+    const CGPoint point{over.midX(), over.midY()};
+    auto touch = window->touchDown(point);
+    window->touchUp(touch, point);
     drain();
     EXPECT_EQ(container->mainController()->presentedViewController(), nullptr);
     EXPECT_EQ(container->presentedViewController(), nullptr);
-    EXPECT_FALSE(container->wheelsButton()->isSelected());
+    EXPECT_FALSE(settings->isSelected());
 }
 
 TEST_F(ParentControllerTests, TheDisplayTogglesThePresetsPanelAndComesBack) {
@@ -155,6 +160,27 @@ TEST_F(ParentControllerTests, TheDisplayTogglesThePresetsPanelAndComesBack) {
 
     container->AppNameTapped();
     EXPECT_EQ(container->topChildView(), ChildView::mainView);
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(ParentControllerTests, EachNavigationButtonHoldsTheOthersSoASecondTouchDeselectsIt) {
+    launchWithConductor();
+    for (const auto& button : container->topNavButtons()) {
+        ASSERT_TRUE(button->alternateButtons());
+        EXPECT_EQ(button->alternateButtons()->size(), 3u);
+        for (const auto& other : *button->alternateButtons()) EXPECT_NE(other.lock(), button);
+    }
+    auto touch = [&](const std::shared_ptr<TopNavButton>& button) {
+        window->tap(button->convert(CGPoint{10, 10}, nullptr));
+        drain();
+    };
+    touch(container->moreButton());
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(container->topChildView(), ChildView::moreView);
+    touch(container->moreButton());
+    EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
+    EXPECT_EQ(container->topChildView(), ChildView::moreView) << "the panel stays";
+    touch(container->mainButton());
     EXPECT_EQ(navigationSelected(), (std::vector<bool>{true, false, false, false}));
 }
 
@@ -264,6 +290,42 @@ TEST_F(ParentControllerTests, APresetLoadShowsItsNameAndAChangedValueMarksIt) {
     LocalNotificationCenter::shared()->postPresetLoaded(&another, other);
     drain();
     EXPECT_EQ(savedSettings()["currentPresetIndex"], 3);
+}
+
+TEST_F(ParentControllerTests, APresetLoadGivesEveryKnobOfBothPanelsItsValueForADoubleTap) {
+    // The conductor comes before the view appears, as in both deliverables: each panel binds its knobs when it
+    // first shows.
+    writeSettings({{"firstRun", false}});
+    conductor = Conductor::make();
+    launch<ParentController>([&](ParentController& made) { made.setConductor(conductor); });
+    container->showChildView(ChildView::moreView);
+    container->showChildView(ChildView::mainView);
+    drain();
+    auto preset = SubhowlPreset::make("Knobs");
+    preset->setParameterValues({ParameterValuePair::make("subhowlvolumeControl", 0.3f),   // main panel
+                                ParameterValuePair::make("subhowlcutoff", 0.4f)});        // more panel
+    conductor->loadPreset(preset, false);
+    drain();
+    std::shared_ptr<Knob> cutoff;
+    std::size_t knobs = 0;
+    for (const auto& controls : {container->mainController()->controls(), container->moreController()->controls()})
+        for (const auto& control : controls) {
+            auto knob = std::dynamic_pointer_cast<Knob>(control);
+            if (!knob || !control->parameter()) continue;
+            ++knobs;
+            SCOPED_TRACE(control->parameter()->baseParameter().identifier());
+            EXPECT_FLOAT_EQ(float(knob->presetKnobValue()), control->parameter()->param()->value());
+            if (control->parameter()->baseParameter() == BaseParameter::cutoff) cutoff = knob;
+        }
+    EXPECT_GT(knobs, 10u);
+    ASSERT_NE(cutoff, nullptr);
+    EXPECT_FLOAT_EQ(float(cutoff->presetKnobValue()), 0.4f);
+
+    // Turned away, a double tap brings the cutoff back to the preset's.
+    conductor->filterCutoffControl()->param()->setValue(0.9f);
+    drain();
+    cutoff->doubleTapped();
+    EXPECT_NEAR(conductor->filterCutoffControl()->param()->value(), 0.4f, 1e-6);
 }
 
 TEST_F(ParentControllerTests, APresetAnnouncedOnAnotherThreadIsTakenToTheMainQueue) {

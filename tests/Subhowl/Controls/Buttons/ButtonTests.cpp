@@ -195,13 +195,14 @@ TEST_F(Buttons, NavigationGroupKeepsAtMostOneOn) {
 
 TEST_F(Buttons, RadioGroupSelectsOne) {
     std::vector<std::shared_ptr<RadioButton>> group;
-    for (int i = 0; i < 3; ++i) {
-        group.push_back(place(std::make_shared<RadioButton>(NSCoder(CGRect(100 + 80 * i, 100, 70, 34)))));
-        group[i]->awakeFromNib();
-    }
+    for (int i = 0; i < 3; ++i)
+        group.push_back(placeFromScene(std::make_shared<RadioButton>(NSCoder(CGRect(100 + 80 * i, 100, 70, 34)))));
     for (const auto& b : group)
         b->setAlternateButton(std::vector<std::weak_ptr<RadioButton>>(group.begin(), group.end()));
+    // The look its scene gives it.
     EXPECT_EQ(group[0]->layer().cornerRadius(), 14);
+    EXPECT_EQ(group[0]->layer().borderWidth(), 2);
+    EXPECT_TRUE(group[0]->clipsToBounds());
     tap(*group[0], {35, 17});
     advance(1);
     tap(*group[2], {35, 17});
@@ -261,7 +262,8 @@ TEST_F(Buttons, Pictures) {
         {"TopUIButton", drawnControl<TopUIButton>}, {"ArpButton", drawnControl<ArpButton>},
         {"ToggleSwitch", toggleSwitch},
     };
-    for (const auto& [name, make] : kinds)
+    for (const auto& [name, make] : kinds) {
+        std::shared_ptr<UIImage> untouched;
         for (int touches : {0, 1}) {
             Control control = make();
             place(control.view);
@@ -276,13 +278,27 @@ TEST_F(Buttons, Pictures) {
             if (auto label = std::dynamic_pointer_cast<UILabel>(control.view)) label->setText("step");
             if (touches) tap(*control.view, {35, 17});
             advance(1);
-            sheet.add(touches, std::string(name) + (touches ? " on" : " off"), ControlRenders::render(*control.view));
+            const auto image = ControlRenders::render(*control.view);
+            sheet.add(touches, std::string(name) + (touches ? " on" : " off"), image);
+            // A touch shows: every kind but the two momentary ones looks switched on.
+            const bool momentary = std::string(name) == "PresetUIButton" || std::string(name) == "TopUIButton";
+            if (touches) {
+                EXPECT_EQ(KitRenders::difference(*untouched, *image).largest > 0.05, !momentary) << name;
+            }
+            untouched = image;
             control.view->removeFromSuperview();
         }
+    }
     auto filter = place(std::make_shared<FilterToggleButton>(NSCoder(CGRect(100, 100, 140, 34))));
+    std::shared_ptr<UIImage> previousTitle;
     for (int i = 0; i < 4; ++i) {
         filter->updateTitle();
-        sheet.add(2, "FilterToggleButton " + std::to_string(i), ControlRenders::render(*filter));
+        const auto image = ControlRenders::render(*filter);
+        sheet.add(2, "FilterToggleButton " + std::to_string(i), image);
+        if (previousTitle) {
+            EXPECT_GT(KitRenders::difference(*previousTitle, *image).largest, 0.3) << "title " << i;
+        }
+        previousTitle = image;
         tap(*filter, {35, 17});
         advance(1);
     }
@@ -296,7 +312,12 @@ TEST_F(Buttons, Pictures) {
     holder->addSubview(rotated);
     rotated->setCenter({30, 30});
     rotated->setRotation(90);
-    sheet.add(2, "RotatableLabel 90", ControlRenders::render(*holder));
+    const auto turned = ControlRenders::render(*holder);
+    sheet.add(2, "RotatableLabel 90", turned);
+    // The text runs down the picture.
+    const CGRect text =
+        KitRenders::inkBounds(*turned, CGRect(0, 0, 120, 120), [](const CGColor& p) { return p.alpha > 0.5; });
+    EXPECT_GT(text.height(), 2 * text.width());
     sheet.write("buttons");
 }
 

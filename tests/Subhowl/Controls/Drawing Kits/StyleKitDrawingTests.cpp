@@ -11,12 +11,33 @@ using namespace KitRenders;
 
 namespace {
 
+// A kit draws into the current context only: with none, it draws nowhere, not even into a context that was
+// current a moment before, and it leaves none behind. The same kits draw when the context is current.
 TEST(StyleKits, DrawNothingWithoutACurrentContext) {
     ASSERT_EQ(UIGraphicsGetCurrentContext(), nullptr);
-    for (const CanvasKit& kit : canvasKits()) kit.draw(CGRect(0, 0, kit.canvas.width, kit.canvas.height));
-    LFOPickerStyleKit::drawLFOWaveformPicker(CGRect(0, 0, 100, 40), 0.5);
-    SynthWaveKit::drawSynthWavePicker(1);
+    auto drawAll = [] {
+        for (const CanvasKit& kit : canvasKits()) kit.draw(CGRect(0, 0, kit.canvas.width, kit.canvas.height));
+        LFOPickerStyleKit::drawLFOWaveformPicker(CGRect(0, 0, 100, 40), 0.5);
+        SynthWaveKit::drawSynthWavePicker(1);
+    };
+    auto drawnPixels = [](const UIImage& image) {
+        int drawn = 0;
+        for (int y = 0; y < image.cgImage()->height(); ++y)
+            for (int x = 0; x < image.cgImage()->width(); ++x)
+                if (RenderProbe::pixel(image, x, y).alpha > 0) ++drawn;
+        return drawn;
+    };
+    bool nothingCurrent = false;
+    const auto untouched = RenderProbe::render({200, 200}, 1, [&](CGContext& context) {
+        UIGraphicsPopContext();
+        drawAll();
+        nothingCurrent = UIGraphicsGetCurrentContext() == nullptr;
+        UIGraphicsPushContext(context);
+    });
+    EXPECT_TRUE(nothingCurrent);
+    EXPECT_EQ(drawnPixels(*untouched), 0);
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    EXPECT_GT(drawnPixels(*RenderProbe::render({200, 200}, 1, [&](CGContext&) { drawAll(); })), 1000);
 }
 
 // Each kit leaves the context's state as it found it: a fill drawn afterwards lands untransformed, unshadowed.

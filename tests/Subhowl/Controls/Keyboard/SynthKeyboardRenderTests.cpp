@@ -99,9 +99,11 @@ TEST(SynthKeyboardRender, LabelsWhereTheModeAsks) {
 }
 
 TEST(SynthKeyboardRender, PicturesOfBothSchemesAndEveryLabelMode) {
-    // A chord held by fingers and a key latched in hold mode, as a player would leave them.
+    // A chord held by fingers and a key latched in hold mode, as a player would leave them: the held keys lit,
+    // and their labels still readable where the mode puts labels.
     for (const Scheme& scheme : {light, dark})
         for (int labelMode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(scheme.dark ? "dark" : "light") + ", label mode " + std::to_string(labelMode));
             auto keyboard = keyboardIn(scheme, labelMode);
             for (uint8_t note : {60, 64, 67}) keyboard->pressAdded(note, 127, true);
             keyboard->setHoldMode(true);
@@ -109,6 +111,15 @@ TEST(SynthKeyboardRender, PicturesOfBothSchemesAndEveryLabelMode) {
             ControlRenders::write(*ControlRenders::render(*keyboard),
                                   std::string("keyboard_") + (scheme.dark ? "dark" : "light") + "_labels" +
                                       std::to_string(labelMode));
+            const auto image = RenderProbe::render(*keyboard, 1);
+            auto at = [&](CGPoint p) { return RenderProbe::pixel(*image, int(p.x), int(p.y)); };
+            EXPECT_TRUE(near(at(whiteKeyCentre(0, 0)), scheme.whiteOn)) << "C3 held";
+            EXPECT_TRUE(near(at(whiteKeyCentre(0, 2)), scheme.whiteOn)) << "E3 held";
+            EXPECT_TRUE(near(at(whiteKeyCentre(0, 4)), scheme.whiteOn)) << "G3 held";
+            EXPECT_TRUE(near(at(whiteKeyCentre(0, 1)), scheme.whiteOff)) << "D3";
+            EXPECT_TRUE(near(at(blackKeyCentre(1, 3)), scheme.blackOn)) << "C#4 latched";
+            EXPECT_EQ(labelInk(*image, 1, 67, scheme.whiteOn) > 20, labelMode > 0) << "C3's label";
+            EXPECT_EQ(labelInk(*image, 1 + 2 * 68, 67, scheme.whiteOn) > 20, labelMode == 2) << "E3's label";
         }
 }
 

@@ -283,16 +283,29 @@ TEST_F(Knobs, DraggingSwitchesPreloadedFramesOnly) {
 
 TEST_F(MIDIKnobs, Pictures) {
     ControlRenders::ContactSheet sheet;
+    // Each picture differs from the one before it in its row: the knob turned, the learn state shown.
+    auto differs = [](const std::shared_ptr<UIImage>& before, const std::shared_ptr<UIImage>& after) {
+        return before && KitRenders::difference(*before, *after).largest > 0.1;
+    };
+    std::shared_ptr<UIImage> image, flat;
     for (CGFloat v : {0.0, 0.5, 1.0}) {
-        auto image = storyboardKnob<ImageKnob>();
-        image->setTotalFrames(64);
-        image->setKnobValue(v);
-        auto flat = storyboardKnob<FlatKnob>();
-        flat->setKnobValue(v);
-        sheet.add(0, "image " + std::to_string(v).substr(0, 3), ControlRenders::render(*image));
-        sheet.add(1, "flat " + std::to_string(v).substr(0, 3), ControlRenders::render(*flat));
+        SCOPED_TRACE(v);
+        auto imageKnob = storyboardKnob<ImageKnob>();
+        imageKnob->setTotalFrames(64);
+        imageKnob->setKnobValue(v);
+        auto flatKnob = storyboardKnob<FlatKnob>();
+        flatKnob->setKnobValue(v);
+        const auto imageShown = ControlRenders::render(*imageKnob), flatShown = ControlRenders::render(*flatKnob);
+        if (v > 0) {
+            EXPECT_TRUE(differs(image, imageShown) && differs(flat, flatShown));
+        }
+        image = imageShown;
+        flat = flatShown;
+        sheet.add(0, "image " + std::to_string(v).substr(0, 3), image);
+        sheet.add(1, "flat " + std::to_string(v).substr(0, 3), flat);
     }
     const char* states[] = {"off", "learning", "learning, CC 12", "active"};
+    std::shared_ptr<UIImage> state;
     for (int s = 0; s < 4; ++s) {
         auto knob = storyboardKnob<ImageKnob>();
         knob->setTotalFrames(64);
@@ -300,7 +313,12 @@ TEST_F(MIDIKnobs, Pictures) {
         if (s == 2) knob->setMidiCC(12);
         if (s > 0) knob->addHotspot();
         if (s == 3) knob->setIsActive(true);
-        sheet.add(2, states[s], ControlRenders::render(*knob));
+        const auto shown = ControlRenders::render(*knob);
+        if (s > 0) {
+            EXPECT_TRUE(differs(state, shown)) << states[s];
+        }
+        state = shown;
+        sheet.add(2, states[s], shown);
     }
     sheet.write("knobs");
 }

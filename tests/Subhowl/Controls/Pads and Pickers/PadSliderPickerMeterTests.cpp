@@ -3,6 +3,7 @@
 // system takes away.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -133,8 +134,7 @@ TEST_F(Pads, ValueSetFromOutsideIsLimitedAndBadSizesGiveNoValue) {
 class Sliders : public ControlScene {
 protected:
     std::shared_ptr<VerticalSlider> storyboardSlider(CGFloat height = 160) {
-        auto slider = place(std::make_shared<VerticalSlider>(NSCoder(CGRect(100, 100, 42, height))));
-        slider->awakeFromNib();
+        auto slider = placeFromScene(std::make_shared<VerticalSlider>(NSCoder(CGRect(100, 100, 42, height))));
         slider->setCallback([this](double v) { reports.push_back(v); });
         return slider;
     }
@@ -268,36 +268,68 @@ TEST_F(Pickers, MeterDrawsItsValue) {
 
 TEST_F(Pickers, Pictures) {
     ControlRenders::ContactSheet sheet;
+    // Each value shows: the marker higher, the thumb moved, the meter lit further than at the value before.
+    std::shared_ptr<UIImage> padBefore, sliderBefore, meterBefore;
+    auto markerTop = [](const UIImage& image) {  // the marker is all that is not the pad's grey
+        return KitRenders::inkBounds(image, CGRect(0, 0, image.cgImage()->width(), image.cgImage()->height()),
+                                     [](const CGColor& p) { return std::abs(p.red - 0.12) > 0.05; })
+            .minY();
+    };
     for (double v : {0.0, 0.35, 0.51, 1.0}) {
+        SCOPED_TRACE(v);
         const std::string label = std::to_string(v).substr(0, 4);
         auto pad = std::make_shared<SXVerticalPad>(NSCoder(CGRect(0, 0, 60, 160)));
         pad->setBackgroundColor(UIColor::white(0.12, 1));
         pad->setVerticalValueFromTouch(CGFloat(160 * (1 - v)), false);
-        sheet.add(0, "pad " + label, ControlRenders::render(*pad));
+        const auto padShown = ControlRenders::render(*pad);
+        sheet.add(0, "pad " + label, padShown);
 
-        auto slider = place(std::make_shared<VerticalSlider>(NSCoder(CGRect(100, 100, 42, 160))));
-        slider->awakeFromNib();
+        auto slider = placeFromScene(std::make_shared<VerticalSlider>(NSCoder(CGRect(100, 100, 42, 160))));
         down(*slider, 1, {20, 10});
         move(*slider, 1, {20, CGFloat(140 - v * 120)});
         up(1);
-        sheet.add(1, "slider " + label, ControlRenders::render(*slider));
+        const auto sliderShown = ControlRenders::render(*slider);
+        sheet.add(1, "slider " + label, sliderShown);
         slider->removeFromSuperview();
 
         auto meter = std::make_shared<VUMeter>(CGRect(0, 0, 30, 110));
         meter->setValue(float(v));
-        sheet.add(2, "meter " + label, ControlRenders::render(*meter));
+        const auto meterShown = ControlRenders::render(*meter);
+        sheet.add(2, "meter " + label, meterShown);
+
+        if (padBefore) {
+            EXPECT_LT(markerTop(*padShown), markerTop(*padBefore)) << "the pad's marker";
+            EXPECT_GT(KitRenders::difference(*sliderBefore, *sliderShown).largest, 0.1) << "the slider's thumb";
+            EXPECT_GT(KitRenders::difference(*meterBefore, *meterShown).largest, 0.1) << "the meter";
+        }
+        padBefore = padShown, sliderBefore = sliderShown, meterBefore = meterShown;
     }
+    // Each picker's choice shows differently.
+    std::shared_ptr<UIImage> lfoBefore, filterBefore, arpBefore;
     for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
         auto lfo = std::make_shared<LFOWavePicker>(CGRect(0, 0, 160, 40));
         lfo->setValue(v);
-        sheet.add(3, "LFO " + std::to_string(v), ControlRenders::render(*lfo));
+        const auto lfoShown = ControlRenders::render(*lfo);
+        sheet.add(3, "LFO " + std::to_string(v), lfoShown);
         auto filter = std::make_shared<FilterWavePicker>(CGRect(0, 0, 42, 165));
         filter->setValue(v);
-        sheet.add(4, "filter " + std::to_string(v), ControlRenders::render(*filter));
+        const auto filterShown = ControlRenders::render(*filter);
+        sheet.add(4, "filter " + std::to_string(v), filterShown);
+        if (v > 0) {
+            EXPECT_GT(KitRenders::difference(*lfoBefore, *lfoShown).largest, 0.1) << "LFO";
+            EXPECT_GT(KitRenders::difference(*filterBefore, *filterShown).largest, 0.1) << "filter";
+        }
+        lfoBefore = lfoShown, filterBefore = filterShown;
         if (v < 3) {
             auto arp = std::make_shared<ArpDirectionButton>(CGRect(0, 0, 109, 37));
             arp->setValue(v);
-            sheet.add(5, "arp " + std::to_string(v), ControlRenders::render(*arp));
+            const auto arpShown = ControlRenders::render(*arp);
+            sheet.add(5, "arp " + std::to_string(v), arpShown);
+            if (v > 0) {
+                EXPECT_GT(KitRenders::difference(*arpBefore, *arpShown).largest, 0.1) << "arp";
+            }
+            arpBefore = arpShown;
         }
     }
     sheet.write("pads_sliders_pickers_meters");

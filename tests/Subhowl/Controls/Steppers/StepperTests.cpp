@@ -143,23 +143,33 @@ TEST_F(Steppers, TempoDrag) {
 
 TEST_F(Steppers, Pictures) {
     ControlRenders::ContactSheet sheet;
+    // Each picture shows the change from the one before it in its row: a held button, another value.
+    std::shared_ptr<UIImage> before;
+    auto add = [&](int row, const std::string& label, UIView& view, bool changed) {
+        const auto image = ControlRenders::render(view);
+        if (changed) {
+            EXPECT_GT(KitRenders::difference(*before, *image).largest, 0.1) << label;
+        }
+        before = image;
+        sheet.add(row, label, image);
+    };
     auto stepper = made(std::make_shared<Stepper>(NSCoder(CGRect(100, 100, 109, 37))));
     stepper->setValue(2);
-    sheet.add(0, "stepper 2", ControlRenders::render(*stepper));
+    add(0, "stepper 2", *stepper, false);
     down(*stepper, 1, minus);
-    sheet.add(0, "minus held", ControlRenders::render(*stepper));
+    add(0, "minus held", *stepper, true);
     up(1);
     down(*stepper, 1, plus);
-    sheet.add(0, "plus held", ControlRenders::render(*stepper));
+    add(0, "plus held", *stepper, true);
     up(1);
     auto channel = made(std::make_shared<ChannelStepper>(NSCoder(CGRect(100, 200, 109, 37))));
-    sheet.add(1, "channel omni", ControlRenders::render(*channel));
+    add(1, "channel omni", *channel, false);
     channel->setValue(16);
-    sheet.add(1, "channel 16", ControlRenders::render(*channel));
+    add(1, "channel 16", *channel, true);
     auto tempo = made(std::make_shared<TempoStepper>(NSCoder(CGRect(300, 100, 82, 77))));
-    sheet.add(2, "tempo 120", ControlRenders::render(*tempo));
+    add(2, "tempo 120", *tempo, false);
     down(*tempo, 1, tempoPlus);
-    sheet.add(2, "tempo plus held", ControlRenders::render(*tempo));
+    add(2, "tempo plus held", *tempo, true);
     up(1);
     sheet.write("steppers");
 }

@@ -86,9 +86,11 @@ TEST(SXAudioUnitManagerQueries, AnEmptyResultIsDeliveredAndNoCompletionCallsNoth
     ASSERT_TRUE(waitOnMain([&] { return done; }));
     EXPECT_EQ(size, 0u);
 
-    // The query runs and hands over an empty delivery; the main queue runs it without calling anything.
+    // The query runs and hands its delivery to the main queue, which runs it without calling anything.
+    DispatchQueue::main().drain();
     SXAudioUnitManager::effectComponents(nullptr);
-    EXPECT_FALSE(DispatchQueue::main().runUntil([] { return false; }, 0.3));
+    std::size_t ran = 0;
+    EXPECT_TRUE(waitFor([&] { return (ran += DispatchQueue::main().drain()) > 0; })) << "nothing was delivered";
 }
 
 TEST_F(SXAudioUnitManagerTest, InstantiationLoadsOutOfProcessAndGivesNoneForFailuresAndNonInstruments) {
