@@ -1,6 +1,7 @@
 // The scripts behind `make run` and `make play`, run by make in a terminal of their own with a stand-in for the app
 // and for jalv, on a JACK server the script starts: Ctrl-C reaches the player alone, which quits cleanly, so that
 // make ends with 0 and the server is stopped; a server another client still uses is left running, with a word.
+#include "BuildTreePaths.h"
 #include "JackClient.h"
 #include "WaitFor.h"
 
