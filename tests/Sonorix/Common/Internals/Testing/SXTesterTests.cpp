@@ -8,6 +8,7 @@
 #include "soundpipe.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,27 +126,29 @@ TEST_F(SXTesterTest, ANewRecordingsDigestIsNeverThePreviousOnes) {
 }
 
 // New totals set and digests read on this thread while another renders: every digest read is of the latest
-// recording, complete, never of the one before (each total differs, and so each recording's length).
+// recording, complete, never of the one before (each total differs, and so each recording's length). The render
+// thread runs until this one has read its digests, so a slow scheduler cannot leave it nothing to read.
 TEST_F(SXTesterTest, DigestsReadWhileAnotherThreadRendersAreOfTheLatestRecording) {
     OfflineChainRig rig;
     auto tester = SXTester::make(rig.source(0.25f), 16);
     rig.play(tester);
     std::atomic<bool> rendering{true};
     std::thread renderer([&] {
-        for (int cycle = 0; cycle < 2000; ++cycle) rig.render(64);
-        rendering = false;
+        while (rendering) rig.render(64);
     });
     std::string previous;
     int read = 0;
-    // Failures end the rounds rather than the test, which must join the render thread first.
-    for (int round = 0; rendering && round < 200; ++round) {
+    // Failures end the rounds rather than the test, which must join the render thread first. The deadline only
+    // keeps a broken hand-off from hanging the run; no round comes near it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 100; ++round) {
         if (!tester->internalAU()->setSamples(tester->internalAU()->samples() + 256)) {
             ADD_FAILURE() << "a new total refused in round " << round;
             break;
         }
         std::string digest;
-        while (rendering && (digest = tester->MD5()).empty()) std::this_thread::yield();
-        if (digest.empty()) break;
+        while ((digest = tester->MD5()).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         if (digest.size() != 32u || digest == previous) {
             ADD_FAILURE() << "not a digest of the latest recording in round " << round << ": " << digest;
             break;
@@ -153,6 +156,7 @@ TEST_F(SXTesterTest, DigestsReadWhileAnotherThreadRendersAreOfTheLatestRecording
         previous = digest;
         ++read;
     }
+    rendering = false;
     renderer.join();
-    EXPECT_GT(read, 0);
+    EXPECT_EQ(read, 100);
 }
