@@ -89,7 +89,7 @@ private:
         BaseParameter parameter = BaseParameter::volume;
         float value = 0;
         std::uint8_t bytes[3] = {0, 0, 0};  // key, mod wheel; or channel, controller, value
-        std::shared_ptr<SubhowlPreset> preset;
+        std::shared_ptr<SubhowlPreset> preset{};
     };
     struct Discarded {
         const void* object;

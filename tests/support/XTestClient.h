@@ -156,7 +156,9 @@ class XDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DispatchClock::useSystemClock();
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under Xvfb";
+        if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no DISPLAY: run under Xvfb";
+        }
         ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
     }
     XTestClient client;

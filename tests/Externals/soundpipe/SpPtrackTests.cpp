@@ -80,7 +80,7 @@ TEST(SpPtrack, FollowsASweepAtEveryHop) {
     const int rate = 44100, hop = 1024;
     const double seconds = 4.0;
     SoundpipeTestContext c{rate};
-    for (const auto [from, to] : {std::pair{100.0, 1600.0}, std::pair{1600.0, 100.0}}) {
+    for (const auto& [from, to] : {std::pair{100.0, 1600.0}, std::pair{1600.0, 100.0}}) {
         const auto hzAt = [&](double t) { return from * std::pow(to / from, t / seconds); };
         Tracker t(c.sp, hop);
         double phase = 0.0;

@@ -151,9 +151,10 @@ TEST_P(AudioFileRoundTrip, preservesSamplesToTheTypesPrecision) {
     int mismatches = 0;
     for (uint32_t c = 0; c < 2; ++c)
         for (uint32_t f = 0; f < kFrames; ++f)
-            if (sampleOf(*back, c, f) != sampleOf(*written, c, f) && ++mismatches < 5)
+            if (sampleOf(*back, c, f) != sampleOf(*written, c, f) && ++mismatches < 5) {
                 ADD_FAILURE() << "channel " << c << " frame " << f << ": " << sampleOf(*back, c, f) << " != "
                               << sampleOf(*written, c, f);
+            }
     EXPECT_EQ(mismatches, 0);
 }
 

@@ -76,7 +76,7 @@ private:
 };
 
 AudioComponentDescription gatedSineDescription() {
-    return {kAudioUnitType_MusicDevice, 'gsin', 'Test', 0, 0};
+    return {kAudioUnitType_MusicDevice, fourCharCode("gsin"), fourCharCode("Test"), 0, 0};
 }
 
 // One engine rendering offline: the gated sine into a mixer into the output.
@@ -150,7 +150,9 @@ private:
     std::shared_ptr<AUAudioUnitBusArray> outputs_;
 };
 
-AudioComponentDescription patternDescription() { return {kAudioUnitType_Generator, 'patt', 'Test', 0, 0}; }
+AudioComponentDescription patternDescription() {
+    return {kAudioUnitType_Generator, fourCharCode("patt"), fourCharCode("Test"), 0, 0};
+}
 
 struct MixerInput {
     std::vector<float> pattern;
@@ -351,10 +353,11 @@ TEST(AVAudioRenderGraphRest, RestingOnLastAnswersSoundsAsAskingEveryCycle) {
         sounds[on] = graph.left;
         const uint64_t asked = graph.sine->asks.load();
         graph.render(5);
-        if (on)
+        if (on) {
             EXPECT_EQ(graph.sine->asks.load(), asked);
-        else
+        } else {
             EXPECT_GE(graph.sine->asks.load() - asked, 5u);
+        }
     }
     AVAudioRenderGraph::setRestsOnLastAnswers(true);
     EXPECT_EQ(sounds[0], sounds[1]);

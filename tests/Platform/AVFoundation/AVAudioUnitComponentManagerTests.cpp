@@ -3,6 +3,7 @@
 #include "AudioComponentRegistry.h"
 #include "AVAudioUnit.h"
 #include "AVAudioUnitComponentManager.h"
+#include "BuiltInEffectRegistry.h"
 #include "DispatchQueue.h"
 #include "NotificationCenter.h"
 #include "TestAudioUnits.h"
@@ -58,11 +59,20 @@ TEST(AVAudioUnitComponentManager, ListsEntriesWithTheirNamesAndTheTypeNamesOfThe
         EXPECT_EQ(listed[i]->version(), 3u);
     }
 
-    // The built-in units are listed as effects without anyone registering them first.
-    auto builtIn = withManufacturer(kAudioUnitManufacturer_Apple);
-    EXPECT_GE(builtIn.size(), 9u);
-    EXPECT_TRUE(std::all_of(builtIn.begin(), builtIn.end(),
-                            [](const auto& c) { return c->typeName() == AVAudioUnitTypeEffect; }));
+    // The built-in effects are listed as effects without anyone registering them first. (Other built-in units,
+    // such as the silent instrument, are registered when first made, which an earlier test may have done.)
+    using namespace BuiltInEffectRegistry;
+    const auto builtIn = withManufacturer(kAudioUnitManufacturer_Apple);
+    for (const auto& effect : {distortionDescription(), lowPassFilterDescription(), highPassFilterDescription(),
+                               lowShelfFilterDescription(), highShelfFilterDescription(),
+                               dynamicsProcessorDescription(), delayDescription(), reverbDescription(),
+                               reverb2Description()}) {
+        const auto listed = std::find_if(builtIn.begin(), builtIn.end(), [&](const auto& c) {
+            return c->audioComponentDescription() == effect;
+        });
+        ASSERT_NE(listed, builtIn.end()) << effect.componentSubType;
+        EXPECT_EQ((*listed)->typeName(), AVAudioUnitTypeEffect);
+    }
 }
 
 TEST(AVAudioUnitComponentManager, RegistrationPostsTheChangeForANewAndAReplacedEntryAndListsTheReplacementInPlace) {

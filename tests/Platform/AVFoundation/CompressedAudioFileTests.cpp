@@ -73,7 +73,9 @@ TEST_F(CompressedAudioFileTest, readsEveryCompressedKindByItsContent) {
     const Case cases[] = {{"tone.mp3", "libmp3lame", "mp3"}, {"tone.aac", "aac", "adts"}, {"tone.mov", "aac", "mov"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!encodeTone(path(c.name), tone, c.encoder, c.muxer)) GTEST_SKIP() << "no " << c.encoder << " encoder";
+        if (!encodeTone(path(c.name), tone, c.encoder, c.muxer)) {
+            GTEST_SKIP() << "no " << c.encoder << " encoder";
+        }
         expectTone(readAll(path(c.name)), tone);
         // Its name says nothing: the same bytes without extension, or under a PCM container's name, open too.
         fs::copy_file(path(c.name), path("noextension"), fs::copy_options::overwrite_existing);

@@ -34,7 +34,9 @@ std::string glideCaseName(const testing::TestParamInfo<GlideCase>& info) {
 class PullingResamplerGlides : public testing::TestWithParam<GlideCase> {};
 
 TEST_P(PullingResamplerGlides, RatesChangingMidGlideAllocateNothingWhileRendering) {
-    if (!AllocationCounter::countsMalloc()) GTEST_SKIP() << "libsoxr allocates through malloc, not counted here";
+    if (!AllocationCounter::countsMalloc()) {
+        GTEST_SKIP() << "libsoxr allocates through malloc, not counted here";
+    }
     const GlideCase c = GetParam();
     PullingResampler resampler;
     ASSERT_TRUE(resampler.allocate(2, c.maxFrames, 4.0, 1.0, true));

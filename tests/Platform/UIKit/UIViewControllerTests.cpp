@@ -139,7 +139,9 @@ TEST_F(UIViewControllerTests, APopOverWithNoPermittedDirectionSitsCentredOnItsSo
         EXPECT_EQ(p.arrow, UIPopoverArrowDirection::unknown);
         EXPECT_TRUE(window.insetBy(UIPopoverPresentationController::margin, UIPopoverPresentationController::margin)
                         .contains(p.content));
-        if (source.minX() == 400) EXPECT_EQ(p.content, CGRect(250, 200, 300, 200));
+        if (source.minX() == 400) {
+            EXPECT_EQ(p.content, CGRect(250, 200, 300, 200));
+        }
     }
     // A controller that takes the pop-over style in its own constructor is placed too once presented.
     struct SelfStyled : UIViewController {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "BuildTreePaths.h"
@@ -66,7 +67,7 @@ TEST_F(UIWidgetRenderTests, StockWidgetsDrawInTheDarkStyle) {
     root->present(popover, false);
 
     auto image = RenderProbe::render(*window);
-    RenderProbe::writePNG(*image, std::string(SX_TEST_BINARY_DIR) + "/UIStockWidgets.png");
+    RenderProbe::writePNG(*image, (std::filesystem::path(SX_TEST_BINARY_DIR) / "UIStockWidgets.png").string());
     // The selected segment is raised; the others sit on the control's surface.
     EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*image, 20 + 80 + 6, 125), UIDarkStyle::raised.cgColor()));
     EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*image, 20 + 240 + 6, 125), UIDarkStyle::surface.cgColor()));

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -75,7 +76,7 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     auto after = client.screenshot(xid);
     ASSERT_NE(after, nullptr);
     const auto png = after->pngData();
-    std::ofstream(std::string(SX_TEST_BINARY_DIR) + "/UIWindowHostClick.png", std::ios::binary)
+    std::ofstream(std::filesystem::path(SX_TEST_BINARY_DIR) / "UIWindowHostClick.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     EXPECT_TRUE(RenderProbe::near(after->pixel(60, 60), {0, 1, 0, 1}));
 

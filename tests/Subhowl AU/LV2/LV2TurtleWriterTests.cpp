@@ -76,9 +76,10 @@ TEST(LV2TurtleWriter, BundlesPassTheLV2Validator) {
     [](const std::shared_ptr<AUAudioUnit>&) { return std::shared_ptr<UIViewController>(); }};
     const auto folder = std::filesystem::temp_directory_path() / ("lv2-writer-" + std::to_string(getpid()));
     LV2TurtleWriter(definition, "kinds.so").writeBundle(folder);
-    std::vector<std::string> bundles{folder.string(), SX_TEST_SYNTH_BUNDLE};
+    std::vector<std::string> bundles{folder.string()};
+    bundles.emplace_back(SX_TEST_SYNTH_BUNDLE);
 #ifdef SX_SUBHOWL_BUNDLE
-    bundles.push_back(SX_SUBHOWL_BUNDLE);
+    bundles.emplace_back(SX_SUBHOWL_BUNDLE);
 #endif
     for (const std::string& bundle : bundles) {
         const std::string command = "cd '" + bundle + "' && lv2_validate *.ttl >/dev/null 2>&1";

@@ -28,7 +28,7 @@ public:
         bool factoryList = true;
         bool libraryAsLink = false;
         bool assets = true;
-        std::vector<Wave> waves;  // the assets bundle's waveforms
+        std::vector<Wave> waves{};  // the assets bundle's waveforms
     };
 
     explicit SubhowlBundleCopy(const Makeup& makeup) {

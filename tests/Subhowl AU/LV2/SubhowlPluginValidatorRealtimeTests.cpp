@@ -75,7 +75,9 @@ TEST_F(SubhowlPluginValidatorTest, EveryParameterAtItsBoundsKeepsTheOutputClean)
             EXPECT_EQ(check.nonFinite + check.subnormal, 0u);
             EXPECT_LE(check.peak, 8.0);
             const bool muted = port == kFirstControl && !atMaximum;  // the volume at its minimum
-            if (!muted) EXPECT_GT(check.peak, 1e-3);
+            if (!muted) {
+                EXPECT_GT(check.peak, 1e-3);
+            }
         }
     }
 }

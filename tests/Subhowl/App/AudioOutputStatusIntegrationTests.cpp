@@ -27,8 +27,8 @@ TEST(AudioOutputStatusIntegrationTests, AServerGoneBeforeTheStatusWatchesIsRepor
     std::vector<std::string> reported;
     AudioOutputStatus status(device, {[&](const std::string& line) { reported.push_back(line); },
                                       [&](const std::string& title) { reported.push_back("title: " + title); }});
-    const std::vector<std::string> silent = {AudioOutputStatus::serverGoneLine(),
-                                             std::string("title: ") + AudioOutputStatus::silentTitle};
+    std::vector<std::string> silent{AudioOutputStatus::serverGoneLine()};
+    silent.push_back(std::string("title: ").append(AudioOutputStatus::silentTitle));
     EXPECT_TRUE(status.isSilent());
     EXPECT_EQ(reported, silent);
 

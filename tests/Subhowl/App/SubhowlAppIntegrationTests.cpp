@@ -211,7 +211,9 @@ protected:
 
     std::shared_ptr<JackClient> jackClient(const std::string& name) {
         auto client = JackClient::open({}, name);
-        if (!client) ADD_FAILURE() << "no JACK server: run under scripts/run-tests.sh";
+        if (!client) {
+            ADD_FAILURE() << "no JACK server: run under scripts/run-tests.sh";
+        }
         return client;
     }
 

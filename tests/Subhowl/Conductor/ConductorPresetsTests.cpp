@@ -92,7 +92,9 @@ TEST_F(ConductorPresetsTest, SelectingByUidChangesNoValue) {
         EXPECT_EQ(conductor->currentPreset(), c.expected);
         auto notes = postedOf();
         ASSERT_EQ(notes.size(), c.expected ? 1u : 0u);  // no parameter notification either
-        if (c.expected) EXPECT_EQ(notes[0].name, LocalNotificationCenter::presetLoaded());
+        if (c.expected) {
+            EXPECT_EQ(notes[0].name, LocalNotificationCenter::presetLoaded());
+        }
         EXPECT_FLOAT_EQ(read(P::volume), 0.777f);
     }
 }

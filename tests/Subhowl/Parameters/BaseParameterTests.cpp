@@ -152,7 +152,9 @@ TEST(BaseParameter, ValueTextsIgnoreTheProcessLocale) {
     EXPECT_EQ(BaseParameter(BaseParameter::length).valueText(BaseParameter(BaseParameter::length).defaultValue()),
               "3.00 sec");
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_SKIP() << "no comma locale installed";
+    if (!switched) {
+        GTEST_SKIP() << "no comma locale installed";
+    }
 }
 
 TEST(ParameterMath, PercentText) {

@@ -138,7 +138,9 @@ TEST_F(PresetsControllerSharingTests, ShareFileNamesStayOneFileInTempAndFitTheFi
         const auto file = path.substr(5);
         EXPECT_EQ(file.find('/'), std::string::npos);
         EXPECT_LE(file.size(), 255u);
-        if (!c.file.empty()) EXPECT_EQ(file, c.file);
+        if (!c.file.empty()) {
+            EXPECT_EQ(file, c.file);
+        }
         // Whole characters only: the cut name is valid text that the file system takes.
         EXPECT_NO_THROW(FilePersistence::saveData("{}", PersistenceDirectory::caches(), path));
         EXPECT_TRUE(FilePersistence::exists(path, PersistenceDirectory::caches()));
@@ -258,8 +260,11 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
         SCOPED_TRACE(c.path);
         capture.clear();
         const auto printed = import(c.path);
-        if (c.printed.empty()) EXPECT_EQ(printed, "");
-        else EXPECT_NE(printed.find(c.printed), std::string::npos);
+        if (c.printed.empty()) {
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_NE(printed.find(c.printed), std::string::npos);
+        }
         EXPECT_EQ(names(), std::vector<std::string>{"A"});
         EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer()));
         auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());

@@ -35,7 +35,9 @@ TEST_F(PresetsEndToEndTests, ASoundSavedUnderANewNameSoundsTheSameInAFreshProces
     screen->savePreset(savedName, false);
     const auto here = playNote();
 
-    const std::string command = std::string(childHomeVariable) + "='" + home.string() + "' '" +
+    // The child runs its one test whatever batch of tests this one runs in.
+    const std::string command = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + childHomeVariable +
+                                "='" + home.string() + "' '" +
                                 std::filesystem::read_symlink("/proc/self/exe").string() + "'" +
                                 " --gtest_filter=PresetsEndToEndTests.TheOtherProcessLoadsTheStoredPreset > '" +
                                 (home / "child.log").string() + "' 2>&1";
@@ -60,7 +62,9 @@ TEST_F(PresetsEndToEndTests, ASoundSavedUnderANewNameSoundsTheSameInAFreshProces
 // The second process of the test above; skipped when run on its own.
 TEST_F(PresetsEndToEndTests, TheOtherProcessLoadsTheStoredPreset) {
     const char* parentHome = std::getenv(childHomeVariable);
-    if (!parentHome) GTEST_SKIP() << "runs as the second process of the end-to-end test";
+    if (!parentHome) {
+        GTEST_SKIP() << "runs as the second process of the end-to-end test";
+    }
     FileManager::defaultManager().setRootForTesting(std::filesystem::path(parentHome));
     auto list = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer()));
     std::shared_ptr<SubhowlPreset> saved;

@@ -17,9 +17,11 @@ constexpr const char* otherActionVariable = "SX_PRESETS_SHARED_ACTION";
 
 class PresetsSharedListTests : public PresetsScreenFixture {
 protected:
-    // Runs the other process's test with the action; its output when it failed.
+    // Runs the other process's test with the action; its output when it failed. That process runs its one test
+    // whatever batch of tests this one runs in.
     std::string runOtherProcess(const std::string& action) {
-        const std::string command = std::string(otherHomeVariable) + "='" + home.string() + "' " + otherActionVariable +
+        const std::string command = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") +
+                                    otherHomeVariable + "='" + home.string() + "' " + otherActionVariable +
                                     "='" + action + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() +
                                     "' --gtest_filter=PresetsSharedListTests.TheOtherProcessSaves > '" +
                                     (home / "other.log").string() + "' 2>&1";
@@ -76,7 +78,9 @@ TEST_F(PresetsSharedListTests, SavesInTurnKeepBothListsWholeAndTheScreenFollows)
 TEST_F(PresetsSharedListTests, TheOtherProcessSaves) {
     const char* parentHome = std::getenv(otherHomeVariable);
     const char* action = std::getenv(otherActionVariable);
-    if (!parentHome || !action) GTEST_SKIP() << "runs as the other process of the shared-list test";
+    if (!parentHome || !action) {
+        GTEST_SKIP() << "runs as the other process of the shared-list test";
+    }
     FileManager::defaultManager().setRootForTesting(std::filesystem::path(parentHome));
     presets = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer()));
     auto panel = std::dynamic_pointer_cast<PresetsController>(

@@ -73,8 +73,9 @@ TEST_F(ParentControllerThreadingTests, KnobsDraggedOnTheMainThreadWhileAnotherTh
     // The shown knobs and their parameters agree once the echoes are in.
     drain();
     for (const auto& control : morePanel().controls())
-        if (auto knob = std::dynamic_pointer_cast<ImageKnob>(control))
+        if (auto knob = std::dynamic_pointer_cast<ImageKnob>(control)) {
             EXPECT_FLOAT_EQ(float(knob->knobValue()), knob->parameter()->param()->value());
+        }
 }
 
 TEST_F(ParentControllerThreadingTests, ControllersOnAMIDIThreadWhileLearnAssignsAndTheSettingsApply) {

@@ -63,7 +63,7 @@ TEST(BuiltInReverb2, LowAndHighBandsDecayInTheirOwnTimes) {
 }
 
 TEST(BuiltInReverb2, ReflectionsStartAtTheMinimumDelayEvenWhenTheMaximumIsBelowIt) {
-    for (const auto [minimum, maximum] : {std::pair{0.02f, 0.06f}, std::pair{0.06f, 0.02f}}) {
+    for (const auto& [minimum, maximum] : {std::pair{0.02f, 0.06f}, std::pair{0.06f, 0.02f}}) {
         BuiltInReverb2 unit;
         unit.prepare(10000, 512, 1);
         unit.setParameter(BuiltInReverb2::MinDelayTime, minimum);

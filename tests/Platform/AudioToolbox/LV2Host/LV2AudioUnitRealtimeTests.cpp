@@ -67,7 +67,9 @@ TEST(LV2AudioUnitRealtime, EffectsInstrumentsAndMIDIProcessorsRenderWithoutAlloc
         }
         EXPECT_EQ(AllocationCounter::count(), 0u);
         EXPECT_EQ(LockCounter::count(), 0u);
-        if (std::string(uri).find("fifths") != std::string::npos) EXPECT_EQ(midiOut.load(), 40);
+        if (std::string(uri).find("fifths") != std::string::npos) {
+            EXPECT_EQ(midiOut.load(), 40);
+        }
         unit->deallocateRenderResources();
     }
 }

@@ -155,10 +155,11 @@ TEST_F(InstrumentChainTest, TheDistortionAddsHarmonicsOnlyWhenWet) {
         distortionBalance->setBalance(c.balance);
         auto out = settledOutput();
         const double harmonics = std::hypot(level(out, 2 * kTone), level(out, 3 * kTone)) / level(out);
-        if (c.harmonics)
+        if (c.harmonics) {
             EXPECT_GT(harmonics, 0.05);
-        else
+        } else {
             EXPECT_LT(harmonics, 3e-3);  // the fit's own leakage from the tone
+        }
     }
 }
 

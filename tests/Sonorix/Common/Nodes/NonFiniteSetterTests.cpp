@@ -247,8 +247,12 @@ TEST_F(NonFiniteSetterTest, EveryNodeSetterKeepsNumbersInTheNodeAndTheSound) {
             }
             EXPECT_TRUE(finite) << "samples that are not numbers";
             // The tone comes in at 0.35 RMS: sounding is within 40 dB of that, muted more than 50 dB below.
-            if (outcome->heard == Heard::tone) EXPECT_GT(loudest, 3.5e-3);
-            if (outcome->heard == Heard::silence) EXPECT_LT(loudest, 1e-3);
+            if (outcome->heard == Heard::tone) {
+                EXPECT_GT(loudest, 3.5e-3);
+            }
+            if (outcome->heard == Heard::silence) {
+                EXPECT_LT(loudest, 1e-3);
+            }
         }
     }
 }

@@ -54,8 +54,11 @@ TEST(ExponentialSegmentGenerator, SegmentsEndAfterTheirLength) {
         EXPECT_NEAR(steps, c.length, 1);   // floating-point rounding may shift the crossing by one step
         EXPECT_EQ(levels.back(), float(c.target));
         for (std::size_t i = 1; i < levels.size(); ++i) {
-            if (c.target > c.start) EXPECT_GE(levels[i], levels[i - 1]);
-            else EXPECT_LE(levels[i], levels[i - 1]);
+            if (c.target > c.start) {
+                EXPECT_GE(levels[i], levels[i - 1]);
+            } else {
+                EXPECT_LE(levels[i], levels[i - 1]);
+            }
         }
     }
 }

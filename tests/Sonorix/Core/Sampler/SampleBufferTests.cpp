@@ -267,8 +267,11 @@ TEST(CompressedFile, UnreadableFilesPrintALineAndLoadNothing) {
     testing::internal::CaptureStderr();
     const bool loaded = WavPackSampleDecoder::decode(unknown.c_str(), decoded);
     const std::string printed = testing::internal::GetCapturedStderr();
-    if (loaded) EXPECT_EQ(decoded.sampleCount, 400);
-    else EXPECT_NE(printed.find("unknown sample count"), std::string::npos) << printed;
+    if (loaded) {
+        EXPECT_EQ(decoded.sampleCount, 400);
+    } else {
+        EXPECT_NE(printed.find("unknown sample count"), std::string::npos) << printed;
+    }
     std::filesystem::remove(garbage);
     std::filesystem::remove(unknown);
 }

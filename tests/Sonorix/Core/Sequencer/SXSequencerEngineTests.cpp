@@ -233,7 +233,9 @@ TEST_F(SXSequencerEngineTest, EveryEventAndNotePlaysOncePerPassOnTimeWhateverThe
                 if (p.duration >= 0 && end < until) off.push_back(end);
             }
             EXPECT_EQ((places[{p.status, p.data1}]), on);
-            if (p.duration >= 0) EXPECT_EQ((places[{0x80, p.data1}]), off);
+            if (p.duration >= 0) {
+                EXPECT_EQ((places[{0x80, p.data1}]), off);
+            }
         }
     }
 }

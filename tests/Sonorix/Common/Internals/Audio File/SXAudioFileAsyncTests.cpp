@@ -209,8 +209,11 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
         EXPECT_EQ(outcome.file->fileExt(), cases[i].format.extension());
         EXPECT_EQ(outcome.file->sampleRate(), 44100);
         const int64_t wanted = (cases[i].to ? cases[i].to : 88200) - cases[i].from * (cases[i].from < 0 ? -1 : 1);
-        if (cases[i].frames) EXPECT_EQ(outcome.file->samplesCount(), cases[i].frames);
-        else EXPECT_NEAR(double(outcome.file->samplesCount()), double(wanted), 2048 + 1024);
+        if (cases[i].frames) {
+            EXPECT_EQ(outcome.file->samplesCount(), cases[i].frames);
+        } else {
+            EXPECT_NEAR(double(outcome.file->samplesCount()), double(wanted), 2048 + 1024);
+        }
     }
     // The second second of the file is what the first export holds.
     const auto& source = *file->floatChannelData();

@@ -242,7 +242,9 @@ std::shared_ptr<SXAudioFile> inLittleMemory(const fs::path& source, std::size_t 
     const bool measured = ResidentMemory::meaningful() && ResidentMemory::resetPeak();
     const std::size_t before = ResidentMemory::currentBytes();
     auto result = operation(*file);
-    if (measured) EXPECT_LT(ResidentMemory::peakBytes() - before, bound);
+    if (measured) {
+        EXPECT_LT(ResidentMemory::peakBytes() - before, bound);
+    }
     return result;
 }
 
@@ -343,7 +345,9 @@ TEST_F(AudioFileProcessingTest, aSourceThatCannotBeReadIsAnErrorAndLeavesNoFile)
 // The long form (SX_LONG_TESTS=1): the four operations on a source of more than 1 GiB of floats, each in little
 // memory and equal to what the source holds. Prints how long each took.
 TEST_F(AudioFileProcessingTest, longFormEveryOperationPastAGigabyte) {
-    if (!LongAudioFiles::longTestsEnabled()) GTEST_SKIP() << "set SX_LONG_TESTS=1 to run";
+    if (!LongAudioFiles::longTestsEnabled()) {
+        GTEST_SKIP() << "set SX_LONG_TESTS=1 to run";
+    }
     const int64_t frames = int64_t(SXAudioFile::maximumBufferBytes / 8) + 48000;
     const int64_t marked = 100000;
     const auto path = temp() / "huge.wav";

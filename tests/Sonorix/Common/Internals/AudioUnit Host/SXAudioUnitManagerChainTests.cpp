@@ -108,8 +108,11 @@ TEST_F(SXAudioUnitManagerChain, ConnectsInputOccupiedSlotsAndOutputInSlotOrderWi
 
     // The delegate heard of both, on the main queue.
     ASSERT_TRUE(waitOnMain([&] { return delegate->count("added") == 2; }));
-    for (auto& e : delegate->events())
-        if (e.what == "added") EXPECT_TRUE(e.onMainThread);
+    for (auto& e : delegate->events()) {
+        if (e.what == "added") {
+            EXPECT_TRUE(e.onMainThread);
+        }
+    }
 
     // Only a last node: the input stays, the output is replaced.
     auto other = SXMixer::make();

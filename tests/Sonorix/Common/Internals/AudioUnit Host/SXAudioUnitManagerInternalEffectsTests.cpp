@@ -252,8 +252,11 @@ TEST(SXAudioUnitManagerInternalEffects, ListsTheNamesInCodePointOrder) {
 TEST(SXAudioUnitManagerInternalEffects, EveryListedNameButThePeakLimiterHasAnEntry) {
     const auto built = internalEffectNames();
     EXPECT_EQ(built.size(), 53u);
-    for (const auto& name : SXAudioUnitManagerInternalEffects::internalAudioUnits())
-        if (name != "SXPeakLimiter") EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
+    for (const auto& name : SXAudioUnitManagerInternalEffects::internalAudioUnits()) {
+        if (name != "SXPeakLimiter") {
+            EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name;
+        }
+    }
 }
 
 class SXInternalEffectBuildTest : public SonorixEngineFixture,
@@ -273,7 +276,9 @@ TEST_P(SXInternalEffectBuildTest, GivesTheStartedUnitWithTheListedValues) {
     const auto newNodes = added(before, engine->attachedNodes());
     ASSERT_EQ(newNodes.size(), 1u);
     EXPECT_EQ(newNodes.front(), unit);
-    if (auto playing = frameworkUnitPlaying(*unit->auAudioUnit())) EXPECT_TRUE(*playing);
+    if (auto playing = frameworkUnitPlaying(*unit->auAudioUnit())) {
+        EXPECT_TRUE(*playing);
+    }
     for (const auto& read : effect.reads)
         EXPECT_NEAR(read.get(*unit), read.expected, 1e-6 + 1e-6 * std::abs(read.expected)) << read.what;
 }

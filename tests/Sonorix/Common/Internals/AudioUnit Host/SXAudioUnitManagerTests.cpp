@@ -2,6 +2,9 @@
 #include "AudioUnitHostTestSupport.h"
 #include "SonorixEngineFixture.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -76,15 +79,23 @@ TEST_F(SXAudioUnitManagerTest, QueriesSelectByTypeNameSortStablyByNameAndDeliver
 }
 
 TEST(SXAudioUnitManagerQueries, AnEmptyResultIsDeliveredAndNoCompletionCallsNothing) {
-    // Nothing in this process is a MIDI processor.
-    bool done = false;
-    std::size_t size = 99;
-    SXAudioUnitManager::midiProcessorComponents([&](SXAudioUnitManager::ComponentList list) {
-        size = list.size();
-        done = true;
-    });
-    ASSERT_TRUE(waitOnMain([&] { return done; }));
-    EXPECT_EQ(size, 0u);
+    // Nothing is a MIDI processor in a process where no test has registered one: a fresh one runs the query.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool done = false;
+            std::size_t size = 99;
+            SXAudioUnitManager::midiProcessorComponents([&](SXAudioUnitManager::ComponentList list) {
+                size = list.size();
+                done = true;
+            });
+            const bool delivered = waitOnMain([&] { return done; });
+            std::fprintf(stderr, "delivered %d, %zu components\n", int(delivered), size);
+            std::_Exit(delivered && size == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "delivered 1, 0 components");
+    GTEST_FLAG_SET(death_test_style, style);
 
     // The query runs and hands its delivery to the main queue, which runs it without calling anything.
     DispatchQueue::main().drain();
@@ -126,7 +137,7 @@ TEST_F(SXAudioUnitManagerTest, RequestsStoreTheirListsAndTellTheDelegateBeforeTh
         void (SXAudioUnitManager::*request)(SXAudioUnitManager::ComponentsHandler);
         SXAudioUnitManager::ComponentList (SXAudioUnitManager::*stored)() const;
         std::string notification;
-        std::string ourFirst;
+        std::string oneOfOurs;
     };
     const Case cases[] = {
         {&SXAudioUnitManager::requestEffects, &SXAudioUnitManager::availableEffects, "effectsAvailable", "Echo"},
@@ -156,7 +167,9 @@ TEST_F(SXAudioUnitManagerTest, RequestsStoreTheirListsAndTellTheDelegateBeforeTh
         auto stored = ((*manager).*c.stored)();
         EXPECT_EQ(told.components, stored);
         EXPECT_EQ(completed, stored);
-        EXPECT_EQ(names(ours(stored)).front(), c.ourFirst);
+        // Another test of this process may have registered more of ours, named to sort first.
+        const auto oursStored = names(ours(stored));
+        EXPECT_NE(std::find(oursStored.begin(), oursStored.end(), c.oneOfOurs), oursStored.end());
     }
 
     // Without a completion and without a delegate the list is still stored; nobody is called.

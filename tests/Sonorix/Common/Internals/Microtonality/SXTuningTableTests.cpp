@@ -47,10 +47,11 @@ TEST(SXTuningTable, FrequencyListsFoldSortAndValidate) {
     for (const auto& c : cases) {
         SXTuningTable table;
         EXPECT_EQ(table.tuningTable(c.input), c.result);
-        if (c.masterSet.empty())
+        if (c.masterSet.empty()) {
             EXPECT_EQ(table.npo(), 12);
-        else
+        } else {
             EXPECT_EQ(table.masterSet(), c.masterSet);
+        }
     }
 }
 

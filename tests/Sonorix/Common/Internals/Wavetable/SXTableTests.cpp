@@ -334,8 +334,9 @@ TEST(SXTableCoding, ARecordRoundTripsExactly) {
         const auto decoded = SXTable::decode(nlohmann::json::parse(text));
         ASSERT_EQ(decoded->count(), table.count());
         // Bit for bit (memcmp of an empty table would pass null pointers).
-        if (table.count() > 0)
+        if (table.count() > 0) {
             EXPECT_EQ(std::memcmp(decoded->content().data(), table.content().data(), table.content().size() * 4), 0);
+        }
         EXPECT_EQ(decoded->phase(), table.phase());
         EXPECT_EQ(decoded->type(), table.type());
     }

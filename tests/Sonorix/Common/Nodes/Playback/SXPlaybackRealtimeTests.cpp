@@ -35,7 +35,9 @@ TEST_F(SXPlaybackRealtime, TheWaveTableKernelRendersWithoutAllocating) {
 
     AllocationCounter::reset();
     for (int cycle = 0; cycle < 128; ++cycle) {
-        if (cycle == 30) ASSERT_TRUE(node->internalAU()->loadAudioData(ramp.data(), 2048, 88200, 2));
+        if (cycle == 30) {
+            ASSERT_TRUE(node->internalAU()->loadAudioData(ramp.data(), 2048, 88200, 2));
+        }
         if (cycle % 8 == 0) node->setRate(cycle % 16 ? 1.37 : -0.5);
         if (cycle == 40) node->setVolume(0.5);
         if (cycle == 50) node->play(uint32_t(10), uint32_t(300));

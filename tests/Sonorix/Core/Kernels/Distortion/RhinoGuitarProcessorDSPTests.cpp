@@ -58,10 +58,11 @@ TEST(Equalisator, BandsGiveTheirCookbookResponses) {
         Equalisator eq;
         eq.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, c.gainDB, c.useBandwidth);
         const double db = responseDB([&](float x) { return eq.filter(x); }, c.probe);
-        if (c.type == Equalisator::notch)
+        if (c.type == Equalisator::notch) {
             EXPECT_LT(db, -20) << "notch";
-        else
+        } else {
             EXPECT_NEAR(db, c.expectedDB, c.tolerance) << "type " << c.type << " at " << c.probe << " Hz";
+        }
     }
 }
 

@@ -85,10 +85,11 @@ TEST_F(SXButtonTests, OutlineAndFillFollowStyleThemeAndPress) {
             EXPECT_TRUE(RenderProbe::near(RenderProbe::pixel(*image, x, y), c.border)) << x << "," << y;
         // A corner: rounded by 3 it is still outline; a pill leaves it empty.
         const CGColor corner = RenderProbe::pixel(*image, 2, 2);
-        if (c.style == SXButtonStyle::standard)
+        if (c.style == SXButtonStyle::standard) {
             EXPECT_TRUE(RenderProbe::near(corner, c.border));
-        else
+        } else {
             EXPECT_TRUE(RenderProbe::near(corner, {0, 0, 0, 0}));
+        }
     }
 }
 

@@ -85,7 +85,8 @@ bool SXAbstractPlayer::scheduleFader(const std::shared_ptr<AVAudioTime>& audioTi
     // Every frame count first: a time that does not convert changes nothing.
     const bool fadesIn = fade_.inTime() > 0 && offsetTime_ < fade_.inTime();
     std::optional<uint32_t> offsetFrames = 0, inFrames = 0, outFrames = 0, outOffset = 0;
-    std::optional<int64_t> outAt = 0;
+    int64_t outAt = 0;
+    bool outAtFits = true;
     if (fadesIn) {
         offsetFrames = framesFor(offsetTime_);
         inFrames = framesFor(fade_.inTime());
@@ -98,15 +99,11 @@ bool SXAbstractPlayer::scheduleFader(const std::shared_ptr<AVAudioTime>& audioTi
             outOffset = framesFor(-lead);
         } else {
             const auto leadFrames = positionFor(lead);
-            int64_t at = 0;
-            if (leadFrames && !__builtin_add_overflow(startFrame, *leadFrames, &at))
-                outAt = at;
-            else
-                outAt.reset();
+            outAtFits = leadFrames && !__builtin_add_overflow(startFrame, *leadFrames, &outAt);
         }
     }
     const bool finite = std::isfinite(offsetTime_) && std::isfinite(fade_.inTime()) && std::isfinite(fade_.outTime());
-    if (!finite || !offsetFrames || !inFrames || !outFrames || !outOffset || !outAt) {
+    if (!finite || !offsetFrames || !inFrames || !outFrames || !outOffset || !outAtFits) {
         SXLog("Fade times do not convert to frames: offset", offsetTime_, "in", fade_.inTime(), "out", fade_.outTime(),
               "window", startTime(), "to", endTime());
         return false;
@@ -123,7 +120,7 @@ bool SXAbstractPlayer::scheduleFader(const std::shared_ptr<AVAudioTime>& audioTi
                                        fade_.inSkew, 0);
     }
     if (fade_.outTime() > 0)
-        faderNode_->addAutomationPoint(minimumGain, *outAt, anchor, *outFrames, fade_.outTaper(), fade_.outSkew,
+        faderNode_->addAutomationPoint(minimumGain, outAt, anchor, *outFrames, fade_.outTaper(), fade_.outSkew,
                                        *outOffset);
     return true;
 }

@@ -78,10 +78,11 @@ TEST_F(SXPlatformFiltersTest, SettersClampStoreAndSendWhileTheInitialiserSendsAs
             EXPECT_EQ((c.cutoff ? w.cutoff : w.second)(*filter), c.stored);
             // The unit keeps to its own range (its cutoff ends at half its rate); a value inside both arrives.
             const float sent = unitValue(*filter, c.cutoff ? 0 : 1);
-            if (c.cutoff && c.stored > SXSettings::sampleRate() / 2)
+            if (c.cutoff && c.stored > SXSettings::sampleRate() / 2) {
                 EXPECT_EQ(sent, float(SXSettings::sampleRate() / 2));
-            else if (!(c.cutoff && c.stored < 10))
+            } else if (!(c.cutoff && c.stored < 10)) {
                 EXPECT_EQ(sent, float(c.stored));
+            }
         }
     }
     for (const auto& w : wrappers()) {

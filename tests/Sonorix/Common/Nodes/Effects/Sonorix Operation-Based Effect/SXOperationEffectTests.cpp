@@ -66,7 +66,9 @@ TEST_F(SXOperationEffectTest, WrappersAndTheTwoChannelOrderPutTheRightValueOnEac
          }), "", [&](int c, std::size_t i) { return std::fabs(input[1 - c][i]); }},
     };
     for (const Case& c : cases) {
-        if (!c.program.empty()) EXPECT_EQ(programOf(c.effect), text(c.program)) << c.name;
+        if (!c.program.empty()) {
+            EXPECT_EQ(programOf(c.effect), text(c.program)) << c.name;
+        }
         OperationUnitRender render(*c.effect->internalAU(), input);
         const auto out = render.render(256);
         for (int channel = 0; channel < 2; ++channel)

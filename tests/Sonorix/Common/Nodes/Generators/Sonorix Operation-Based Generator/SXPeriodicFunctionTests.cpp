@@ -11,8 +11,7 @@ using SXPeriodicFunctionTest = SonorixEngineFixture;
 
 // Renders `seconds` offline with the periodic function fed to the final mixer, pumping the main queue after
 // every block; returns the output's first channel.
-std::vector<float> renderPumped(OfflineChainRig& rig, const std::shared_ptr<SXPeriodicFunction>& function,
-                                double seconds) {
+std::vector<float> renderPumped(double seconds) {
     auto format = SXSettings::audioFormat();
     auto buffer = AVAudioPCMBuffer::make(format, OfflineChainRig::kBlock);
     std::vector<float> out;
@@ -23,7 +22,6 @@ std::vector<float> renderPumped(OfflineChainRig& rig, const std::shared_ptr<SXPe
         out.insert(out.end(), buffer->floatChannelData()[0], buffer->floatChannelData()[0] + n);
         DispatchQueue::main().drain();
     }
-    (void)function;
     return out;
 }
 
@@ -45,10 +43,10 @@ TEST_F(SXPeriodicFunctionTest, TenSecondsAtFourHertzCallTheHandlerFortyTimesOnly
     auto function = SXPeriodicFunction::withFrequency(4, [&] { ++calls; });
     SXManager::setOutput(rig.source(0));
     SXManager::start({function});
-    renderPumped(rig, function, 1.0);
+    renderPumped(1.0);
     EXPECT_EQ(calls, 0);
     function->start();
-    const auto out = renderPumped(rig, function, 10.0);
+    const auto out = renderPumped(10.0);
     EXPECT_NEAR(calls, 40, 1);
     EXPECT_TRUE(SignalAnalysis::isSilent(out, 0));
 }

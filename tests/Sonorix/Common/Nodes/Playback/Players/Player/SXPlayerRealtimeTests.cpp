@@ -61,7 +61,9 @@ TEST_F(SXPlayerRealtime, ThePlayerNodeRendersWithoutAllocatingOrLocking) {
         heard = std::max(heard, SignalAnalysis::peak(loop.left));
     }
     EXPECT_EQ(AllocationCounter::count(), 0u);
-    if (LockCounter::countsLocks()) EXPECT_EQ(LockCounter::count(), 0u);
+    if (LockCounter::countsLocks()) {
+        EXPECT_EQ(LockCounter::count(), 0u);
+    }
     EXPECT_GT(heard, 0.2);
     player->stop();
 }
@@ -100,7 +102,9 @@ TEST_F(SXPlayerRealtime, AStreamedFileRendersWithoutAllocatingOrLockingWhileTheR
         if (cycle % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(AllocationCounter::count(), 0u);
-    if (LockCounter::countsLocks()) EXPECT_EQ(LockCounter::count(), 0u);
+    if (LockCounter::countsLocks()) {
+        EXPECT_EQ(LockCounter::count(), 0u);
+    }
     EXPECT_GT(laterFramesHeard, std::size_t(rate)) << "the reader did not refill the ring while the render ran";
     player->stop();
 }

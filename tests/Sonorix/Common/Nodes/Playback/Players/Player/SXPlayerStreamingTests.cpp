@@ -198,7 +198,9 @@ TEST_F(SXPlayerStreaming, AFileDeletedWhileStreamingStopsThePlayerWithALogLine) 
 // The long form (SX_LONG_TESTS=1): an hour of stereo 48 kHz played from disk; prints the resident growth and the
 // reader thread's CPU time.
 TEST_F(SXPlayerStreaming, LongFormAnHourOfAudio) {
-    if (!LongAudioFiles::longTestsEnabled()) GTEST_SKIP() << "set SX_LONG_TESTS=1 to run";
+    if (!LongAudioFiles::longTestsEnabled()) {
+        GTEST_SKIP() << "set SX_LONG_TESTS=1 to run";
+    }
     const int64_t frames = int64_t(kStreamRate) * 3600;
     const auto path = folder / "hour.wav";
     LongAudioFiles::writePatternWav(path, kStreamRate, 2, frames);
