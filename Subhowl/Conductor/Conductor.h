@@ -111,6 +111,9 @@ public:
 
     // Every source met so far, by name, in the order they first appeared; those gone stay, marked so.
     std::vector<std::shared_ptr<MIDIInput>> midiInputs() const;
+    // Posted on the main queue, with the conductor as its object, after a MIDI setup change has been followed
+    // (a source may have appeared, gone or come back), so that an open MIDI settings list can show it.
+    static const std::string& midiSourcesChanged();  // "MIDISourcesChanged"
     // Ticks or unticks a source of the MIDI settings: the sources of its name that are there are opened or
     // closed at once; for one that is gone the choice holds when it comes back. Main thread.
     void setMIDIInputOpen(const std::shared_ptr<MIDIInput>& input, bool open);

@@ -2,7 +2,9 @@
 // on the calling thread.
 #include "Conductor.h"
 
+#include "DispatchQueue.h"
 #include "LocalNotificationCenter.h"
+#include "NotificationCenter.h"
 #include "SXMIDIControl.h"
 
 #include <algorithm>
@@ -165,6 +167,14 @@ void Conductor::receivedMIDISetupChange() {
         }
     }
     for (const auto& source : toOpen) openSource(source);
+    DispatchQueue::main().async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) NotificationCenter::defaultCenter().post(midiSourcesChanged(), self.get());
+    });
+}
+
+const std::string& Conductor::midiSourcesChanged() {
+    static const std::string name = "MIDISourcesChanged";
+    return name;
 }
 
 void Conductor::setMIDIInputOpen(const std::shared_ptr<MIDIInput>& input, bool open) {

@@ -7,6 +7,7 @@
 #include "MIDIInput.h"
 #include "MIDIKnob.h"
 #include "NSLocalizedString.h"
+#include "NotificationCenter.h"
 #include "PopUpMIDIScene.h"
 #include "SXLog.h"
 #include "SXSettings.h"
@@ -34,6 +35,8 @@ PopUpMIDIController::PopUpMIDIController() {
     });
 }
 
+PopUpMIDIController::~PopUpMIDIController() { NotificationCenter::defaultCenter().removeObserver(this); }
+
 void PopUpMIDIController::viewDidLoad() {
     UIViewController::viewDidLoad();
     view()->layer().setBorderColor(CGColor{0.0667, 0.0667, 0.0667, 1});
@@ -52,6 +55,16 @@ void PopUpMIDIController::viewDidLoad() {
     }
     updateChannelLabel();
     setupCallbacks();
+    // The conductor posts on the main queue, where this controller lives; the observation ends with it.
+    NotificationCenter::defaultCenter().addObserver(this, Conductor::midiSourcesChanged(), nullptr,
+                                                    [this](const Notification& n) { sourcesChanged(n.object); });
+}
+
+void PopUpMIDIController::sourcesChanged(const void* conductor) {
+    const auto target = delegate();
+    if (!target || !target->conductor() || target->conductor().get() != conductor) return;
+    midiSources_ = target->conductor()->midiInputs();
+    if (auto table = outlets_.inputTable.lock()) table->reloadData();
 }
 
 void PopUpMIDIController::viewWillAppear(bool animated) {

@@ -43,6 +43,7 @@ public:
     const Outlets& outlets() const { return outlets_; }
 
     PopUpMIDIController();
+    ~PopUpMIDIController() override;
 
     std::shared_ptr<MIDISettingsPopOverDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MIDISettingsPopOverDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -86,6 +87,8 @@ protected:
     virtual void showBufferLength();
     // The segment of a buffer length in samples: none for a length no segment offers.
     static int segmentForBufferSize(std::uint32_t samples);
+    // The conductor's sources again, after it followed a MIDI setup change while this pop-over is open.
+    void sourcesChanged(const void* conductor);
 
 private:
     Outlets outlets_;

@@ -272,6 +272,24 @@ protected:
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
         std::this_thread::sleep_for(300ms);
     }
+    // The app started past its first run, with a JACK client of this name that plays it MIDI and hears it,
+    // connected both ways (see connect()).
+    struct Session {
+        std::shared_ptr<JackClient> jack;
+        std::unique_ptr<Listener> listener;
+        std::unique_ptr<AppProcess> app;
+        std::optional<Window> window;
+    };
+    void startConnected(const std::string& name, Session& session) {
+        session.jack = jackClient(name);
+        ASSERT_NE(session.jack, nullptr);
+        session.listener = std::make_unique<Listener>(session.jack);
+        settingsPastTheFirstRun();
+        session.app = std::make_unique<AppProcess>(home);
+        session.window = appWindow();
+        ASSERT_TRUE(session.window) << session.app->stderrText();
+        ASSERT_NO_FATAL_FAILURE(connect(*session.app, *session.jack, *session.listener));
+    }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
     }
@@ -315,17 +333,11 @@ TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingT
 }
 
 TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingTheWindowSleeps) {
-    auto jack = jackClient("keyboard");
-    ASSERT_NE(jack, nullptr);
-    Listener listener(jack);
-    settingsPastTheFirstRun();
-    AppProcess app(home);
-    const auto window = appWindow();
-    ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }));
-    ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
-    // The app opens the new source as it appears.
-    ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("keyboard", session));
+    const auto& [jack, listenerOwned, appOwned, window] = session;
+    Listener& listener = *listenerOwned;
+    AppProcess& app = *appOwned;
 
     const auto [x, y] = whiteKey(7);  // C3, note 48
     std::this_thread::sleep_for(300ms);
@@ -372,14 +384,11 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
 }
 
 TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAgain) {
-    auto jack = jackClient("replugged");
-    ASSERT_NE(jack, nullptr);
-    Listener listener(jack);
-    settingsPastTheFirstRun();
-    AppProcess app(home);
-    const auto window = appWindow();
-    ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("replugged", session));
+    const auto& [jack, listenerOwned, appOwned, window] = session;
+    Listener& listener = *listenerOwned;
+    AppProcess& app = *appOwned;
     auto heard = [&] {
         listener.send(0x90, 36, 100);
         std::this_thread::sleep_for(200ms);
@@ -403,14 +412,11 @@ TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAg
 }
 
 TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobAndTheSound) {
-    auto jack = jackClient("controller");
-    ASSERT_NE(jack, nullptr);
-    Listener listener(jack);
-    settingsPastTheFirstRun();
-    AppProcess app(home);
-    const auto window = appWindow();
-    ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("controller", session));
+    const auto& [jack, listenerOwned, appOwned, window] = session;
+    Listener& listener = *listenerOwned;
+    AppProcess& app = *appOwned;
     // One message per cycle: give each its cycle and the app its reply.
     auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
         listener.send(status, data1, data2);
@@ -587,14 +593,11 @@ TEST_F(SubhowlAppIntegrationTests, WithoutADisplayItEndsBeforeTouchingTheServer)
 // "Don't Sleep", turned on by clicks in the MIDI settings, keeps a held note sounding while the window is hidden,
 // and hides the background-audio switch.
 TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHiddenWindow) {
-    auto jack = jackClient("dontsleep");
-    ASSERT_NE(jack, nullptr);
-    Listener listener(jack);
-    settingsPastTheFirstRun();
-    AppProcess app(home);
-    const auto window = appWindow();
-    ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener));
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("dontsleep", session));
+    const auto& [jack, listenerOwned, appOwned, window] = session;
+    Listener& listener = *listenerOwned;
+    AppProcess& app = *appOwned;
 
     // The pad layout's points: the "MIDI" button below the panels, and in its pop-over the two switches, an empty
     // spot of the pop-over's ground, and the notice's "Ok".

@@ -245,7 +245,20 @@ TEST_F(PopUpMIDIControllerTests, TheSourcesAreTheConductorsInputsATapClosesOrOpe
     EXPECT_EQ(gone->cellLabel()->alpha(), MIDICell::goneAlpha);
     tapRow(row("Popover Pads"));
     EXPECT_TRUE(conductor->midiInputs()[std::size_t(row("Popover Pads"))]->isOpen());
-    conductor->midi()->closeInput(7201);
+
+    // While the pop-over stays open, the source comes back and another appears: the list shows both at once.
+    backend->addSource("Popover Pads", 7202);
+    backend->addSource("Popover Drums", 7203);
+    conductor->receivedMIDISetupChange();
+    drain();
+    ASSERT_EQ(table->numberOfRows(0), int(conductor->midiInputs().size()));
+    const auto back = cellAt(row("Popover Pads"));
+    EXPECT_EQ(back->accessoryType(), UITableViewCell::AccessoryType::checkmark);
+    EXPECT_EQ(back->cellLabel()->alpha(), 1);
+    const auto drums = cellAt(table->numberOfRows(0) - 1);
+    EXPECT_EQ(drums->cellLabel()->text(), "Popover Drums");
+    EXPECT_EQ(drums->accessoryType(), UITableViewCell::AccessoryType::checkmark);
+    for (MIDIUniqueID uid : {7201, 7202, 7203}) conductor->midi()->closeInput(uid);
 }
 
 TEST_F(PopUpMIDIControllerTests, TheTipsButtonOpensTheTips) {

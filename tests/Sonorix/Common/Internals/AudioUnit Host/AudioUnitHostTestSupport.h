@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioUnitHostTest {
@@ -71,6 +72,22 @@ inline void registerComponents() {
 }
 
 inline bool waitOnMain(const std::function<bool()>& done) { return DispatchQueue::main().runUntil(done, 10.0); }
+
+// Runs work(0) and work(1) on two threads while the main queue runs what they queue, then lets it run on a
+// little for what their last steps queued.
+template <typename Work>
+void runOnTwoThreadsBesideTheMainQueue(Work work) {
+    std::atomic<int> running{2};
+    auto each = [&](int first) {
+        work(first);
+        --running;
+    };
+    std::thread a(each, 0), b(each, 1);
+    EXPECT_TRUE(waitOnMain([&] { return running == 0; }));
+    a.join();
+    b.join();
+    DispatchQueue::main().runUntil([] { return false; }, 0.5);
+}
 
 // Inserts and waits on the main queue until the slot holds a unit other than the one it had.
 inline std::shared_ptr<AVAudioUnit> insertAndWait(SXAudioUnitManager& manager, const std::string& name, int index) {

@@ -321,8 +321,8 @@ TEST_F(SXAudioUnitManagerChain, NotificationsAfterTheDelegateOrTheManagerHaveGon
 
 TEST_F(SXAudioUnitManagerChain, ThreadsInsertingAndRemovingWhileCompletionsArriveLeaveAWholeChain) {
     connectAndRequestEffects();
-    std::atomic<int> running{2};
-    auto work = [&](int first) {
+    // The completions' chain work runs on the main queue while both threads go on.
+    runOnTwoThreadsBesideTheMainQueue([&](int first) {
         for (int round = 0; round < 20; ++round) {
             for (int slot = first; slot < 6; slot += 2) {
                 static const char* const names[] = {"Echo", "Mono Echo", "SXMoogLadder"};
@@ -335,14 +335,7 @@ TEST_F(SXAudioUnitManagerChain, ThreadsInsertingAndRemovingWhileCompletionsArriv
                 manager->setEffectsChain(chain);
             }
         }
-        --running;
-    };
-    std::thread a(work, 0), b(work, 1);
-    // The completions' chain work runs here, on the main queue, while both threads go on.
-    EXPECT_TRUE(waitOnMain([&] { return running == 0; }));
-    a.join();
-    b.join();
-    DispatchQueue::main().runUntil([] { return false; }, 0.5);
+    });
     DispatchQueue::main().drain();
 
     // Whatever the interleaving, one last connect wires every occupied slot in order.

@@ -235,8 +235,7 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
             for (float v : loop.left) finite = finite && std::isfinite(v);
         }
     });
-    std::atomic<int> running{2};
-    auto work = [&](int first) {
+    runOnTwoThreadsBesideTheMainQueue([&](int first) {
         static const char* const names[] = {"Simple Amplifier", "MDA Delay", "MDA Overdrive"};
         for (int round = 0; round < 10; ++round) {
             for (int slot = first; slot < 6; slot += 2) {
@@ -244,13 +243,7 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
                 if (round % 3 == 2) manager->removeEffect(slot, round % 2 == 0);
             }
         }
-        --running;
-    };
-    std::thread a(work, 0), b(work, 1);
-    EXPECT_TRUE(waitOnMain([&] { return running == 0; }));
-    a.join();
-    b.join();
-    DispatchQueue::main().runUntil([] { return false; }, 0.5);
+    });
     manager->connectEffects();
     for (int i = 0; i < 20; ++i) DispatchQueue::main().runUntil([] { return false; }, 0.01);
     finished = true;
