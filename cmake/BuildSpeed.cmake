@@ -46,11 +46,19 @@ endif()
 # changing a file recompiles only its own batch.
 option(SX_UNITY_BUILD "Compile each folder's sources in combined translation units" ON)
 set(SX_UNITY_BATCH 12 CACHE STRING "Sources per combined translation unit")
+# Test files each pull in much of a library's headers and the test framework's: fewer to a unit keep one unit's
+# compile short and its memory modest.
+set(SX_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per combined translation unit")
 
-# sx_unity_by_folder(<target>): groups the target's C++ sources by folder.
+# sx_unity_by_folder(<target> [BATCH <n>]): groups the target's C++ sources by folder, SX_UNITY_BATCH (or n) at a time.
 function(sx_unity_by_folder target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   if(NOT SX_UNITY_BUILD)
     return()
+  endif()
+  set(batch_size ${SX_UNITY_BATCH})
+  if(ARG_BATCH)
+    set(batch_size ${ARG_BATCH})
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -75,7 +83,7 @@ function(sx_unity_by_folder target)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
     endif()
-    math(EXPR batch "${count_${key}} / ${SX_UNITY_BATCH}")
+    math(EXPR batch "${count_${key}} / ${batch_size}")
     math(EXPR count_${key} "${count_${key}} + 1")
     set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
   endforeach()

@@ -2,6 +2,7 @@
 // parameters it drives.
 #include "BaseParameter.h"
 #include "BuildTreePaths.h"
+#include "BuiltAssetFolders.h"
 #include "Bundle.h"
 #include "FileManager.h"
 #include "CrushDepth.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path resources = fs::path(SX_TEST_BINARY_DIR) / ".." / "Resources";
-const fs::path wavesFolder = fs::path(SX_TEST_BINARY_DIR) / ".." / "Subhowl_Assets" / "Sounds" / "tuned waves";
 
 nlohmann::json factoryList() {
     std::ifstream in(resources / "subSubhowl.json");

@@ -2,6 +2,7 @@
 // from "NOTE <n>" in the name and loops four periods, round(rate / frequency) samples each, from a third of
 // the file (loop start = round(frames × 0.333)).
 #include "BuildTreePaths.h"
+#include "BuiltAssetFolders.h"
 
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path wavesFolder = fs::path(SX_TEST_BINARY_DIR) / ".." / "Subhowl_Assets" / "Sounds" / "tuned waves";
 
 struct Wave {
     std::string name;

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+inline constexpr double kPi = std::numbers::pi;
+
 // One Soundpipe filter module for a test: created and initialised on a context, destroyed with the test.
 template <typename Module>
 class SoundpipeFilter {

@@ -9,7 +9,6 @@
 namespace {
 
 using SignalAnalysis::decibels;
-constexpr double kPi = std::numbers::pi;
 
 }  // namespace
 

@@ -79,6 +79,8 @@ const std::vector<Member>& members() {
     return all;
 }
 
+#undef MAKE
+
 enum class Signal { Noise, Sine, Impulse, Silence };
 
 float signalSample(Signal signal, std::size_t n, int rate, std::minstd_rand& random) {

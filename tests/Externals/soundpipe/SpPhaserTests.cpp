@@ -22,7 +22,7 @@ struct Phaser {
 };
 
 // RMS of each block of `block` samples.
-std::vector<float> envelope(const std::vector<float>& signal, std::size_t block) {
+std::vector<float> blockEnvelope(const std::vector<float>& signal, std::size_t block) {
     std::vector<float> out;
     for (std::size_t i = 0; i + block <= signal.size(); i += block)
         out.push_back(float(SignalAnalysis::rms(signal.data() + i, block)));
@@ -38,7 +38,7 @@ TEST(SpPhaser, NotchesSweepAtTheLfoRateWithTheRightChannelAQuarterCycleLate) {
     *phaser.module->lfobpm = 60;  // one sweep a second
     const auto out = phaser.run(SignalAnalysis::sine(400, rate, 8 * rate, 0.5));
     const std::size_t block = 441;  // 100 envelope values a second
-    const auto left = envelope(out.left, block), right = envelope(out.right, block);
+    const auto left = blockEnvelope(out.left, block), right = blockEnvelope(out.right, block);
     // The tone falls into a notch and out again: the envelope repeats once per LFO cycle (100 values).
     const auto steady = std::span(left).subspan(100);
     EXPECT_LT(*std::min_element(steady.begin(), steady.end()), 0.5 * *std::max_element(steady.begin(), steady.end()));
@@ -72,7 +72,7 @@ TEST(SpPhaser, VibratoModeIsFlatInMagnitude) {
         *phaser.module->lfobpm = 24;
         const auto in = SignalAnalysis::sine(frequency, rate, 3 * rate, 0.5);
         const auto out = phaser.run(in);
-        const auto blocks = envelope(std::vector<float>(out.left.begin() + rate, out.left.end()), 4410);
+        const auto blocks = blockEnvelope(std::vector<float>(out.left.begin() + rate, out.left.end()), 4410);
         for (float v : blocks) EXPECT_NEAR(SignalAnalysis::decibels(v / SignalAnalysis::rms(in)), 0.0, 0.5) << frequency;
     }
 }

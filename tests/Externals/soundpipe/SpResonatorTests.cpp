@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 }  // namespace
 
 TEST(SpReson, FollowsItsTwoPoleResponseAndPeaksAtTheCentre) {

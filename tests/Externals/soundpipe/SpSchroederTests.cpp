@@ -106,6 +106,8 @@ TEST(SpSchroeder, RevtimeAtOrBelowZeroLeavesNoEchoes) {
     }
 }
 
+#undef SCHROEDER
+
 namespace {
 
 std::vector<float> jcrevImpulseResponse(int rate, std::size_t frames) {

@@ -62,6 +62,7 @@ TEST(SporthModuleWords, DelayReverbDynamicsAndPitchWordsRunAsTheirModulesRunDire
     auto clip = SX_MADE(clip);
     auto bitcrush = SX_MADE(bitcrush);
     auto pshift = SX_MADE(pshift);
+#undef SX_MADE
 
     using Outputs = std::vector<float>;
     const std::vector<ModuleWordCase> cases = {

@@ -21,13 +21,13 @@ using namespace TestAudioUnits;
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kEngineRate = 48000;
 
 class EngineRendering : public ::testing::Test {
 protected:
     void SetUp() override {
         registerAll();
-        device = std::make_shared<NullAudioDevice>(kRate, 256);
+        device = std::make_shared<NullAudioDevice>(kEngineRate, 256);
         device->setManualPumping(true);
         engine = AVAudioEngine::make(device);
     }
@@ -59,7 +59,7 @@ protected:
 
     std::shared_ptr<NullAudioDevice> device;
     std::shared_ptr<AVAudioEngine> engine;
-    AVAudioFormat format = stereo(kRate);
+    AVAudioFormat format = stereo(kEngineRate);
 };
 
 TEST_F(EngineRendering, ManualRenderingOfASineThroughAMixer) {
@@ -80,11 +80,11 @@ TEST_F(EngineRendering, ManualRenderingOfASineThroughAMixer) {
     EXPECT_EQ(engine->manualRenderingSampleTime(), 10240);
     EXPECT_NEAR(SignalAnalysis::rms(left), 0.4 / std::sqrt(2.0), 0.005);
     EXPECT_NEAR(SignalAnalysis::peak(right), 0.4, 0.005);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(left, kRate), 1000, 3);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(left, kEngineRate), 1000, 3);
     EXPECT_EQ(SignalAnalysis::onset(left, 1e-3).value_or(99), 1u);  // sin(0) = 0, then sound at once
     EXPECT_EQ(left, right);
     // Phase runs on across calls: no click at the seams of the render calls.
-    double step = 2 * M_PI * 1000 / kRate;
+    double step = 2 * M_PI * 1000 / kEngineRate;
     EXPECT_NEAR(left[4096], 0.4 * std::sin(4096 * step), 1e-3);
     // Rendering flushed denormals only while it ran: the calling thread still computes them.
     volatile float tiny = 1e-38f;
@@ -109,7 +109,7 @@ TEST_F(EngineRendering, FanOutRendersTheSourceOncePerCycle) {
     EXPECT_EQ(b->renderCount.load(), 8u);
     // Both branches carry the same, continuous sine: twice its level.
     EXPECT_NEAR(SignalAnalysis::peak(left), 1.0, 0.01);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(left, kRate), 440, 3);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(left, kEngineRate), 440, 3);
 }
 
 TEST_F(EngineRendering, MixerPanVolumeAndMonoToStereo) {
@@ -126,7 +126,7 @@ TEST_F(EngineRendering, MixerPanVolumeAndMonoToStereo) {
         {"output volume", 0, 1, 0.5, 0.25, 0.25},
         {"muted", 0, 1, 0, 0, 0},
     };
-    auto mono = *AVAudioFormat::standardFormat(kRate, 1);
+    auto mono = *AVAudioFormat::standardFormat(kEngineRate, 1);
     auto [sineNode, sine] = attach<SineUnit>(sineDescription());
     auto sub = AVAudioMixerNode::make();  // a mixing source: its pan and volume reach its destination
     auto mixer = AVAudioMixerNode::make();
@@ -230,7 +230,7 @@ TEST_F(EngineRendering, LastRenderTimeAdvancesEveryCycle) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->sampleTime() - first->sampleTime(), 3 * 256);
     EXPECT_GE(later->hostTime(), first->hostTime());
-    EXPECT_DOUBLE_EQ(later->sampleRate(), kRate);
+    EXPECT_DOUBLE_EQ(later->sampleRate(), kEngineRate);
     // The device heard the sine.
     EXPECT_NEAR(SignalAnalysis::peak(device->lastOutput()[0]), 0.5, 0.01);
     engine->stop();
@@ -298,7 +298,7 @@ TEST_F(EngineRendering, DeviceFailuresAndConfigurationChanges) {
 }
 
 TEST_F(EngineRendering, TheNullDeviceRendersAtTheRealTimePace) {
-    auto paced = std::make_shared<NullAudioDevice>(kRate, 480);  // 10 ms cycles
+    auto paced = std::make_shared<NullAudioDevice>(kEngineRate, 480);  // 10 ms cycles
     auto realtime = AVAudioEngine::make(paced);
     realtime->start();
     auto waitFor = [&](uint64_t cycles) {

@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kPlayerRate = 44100;
 
 // A player node straight into the output, rendered offline in 512-frame cycles.
 class PlayerNode : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto device = std::make_shared<NullAudioDevice>(kRate, 256);
+        auto device = std::make_shared<NullAudioDevice>(kPlayerRate, 256);
         device->setManualPumping(true);
         engine = AVAudioEngine::make(device);
         player = AVAudioPlayerNode::make();
@@ -44,7 +44,7 @@ protected:
         return renderStereoOffline(*engine, format, frames);
     }
     static std::shared_ptr<AVAudioPCMBuffer> buffer(const std::vector<float>& samples, AVAudioChannelCount channels = 1) {
-        auto b = AVAudioPCMBuffer::make(*AVAudioFormat::standardFormat(kRate, channels), AVAudioFrameCount(samples.size()));
+        auto b = AVAudioPCMBuffer::make(*AVAudioFormat::standardFormat(kPlayerRate, channels), AVAudioFrameCount(samples.size()));
         b->setFrameLength(AVAudioFrameCount(samples.size()));
         for (AVAudioChannelCount c = 0; c < channels; ++c) std::copy(samples.begin(), samples.end(), b->floatChannelData()[c]);
         return b;
@@ -59,7 +59,7 @@ protected:
         return done();
     }
 
-    AVAudioFormat format = TestAudioUnits::stereo(kRate);
+    AVAudioFormat format = TestAudioUnits::stereo(kPlayerRate);
     std::shared_ptr<AVAudioEngine> engine;
     std::shared_ptr<AVAudioPlayerNode> player;
 };
@@ -69,9 +69,9 @@ protected:
 TEST_F(PlayerNode, BuffersAndSegmentsStartAtTheirSampleTimeAndCompleteOnce) {
     AudioTestFiles::ScratchFolder folder("player-node");
     const auto path = folder / "tone.wav";
-    AudioTestFiles::writeTone(path, {kRate, 1, 4000, 440, 0.5}, 32, true);
+    AudioTestFiles::writeTone(path, {kPlayerRate, 1, 4000, 440, 0.5}, 32, true);
     auto file = AVAudioFile::makeForReading(path);
-    const auto tone = AudioTestFiles::toneChannel({kRate, 1, 4000, 440, 0.5}, 0);
+    const auto tone = AudioTestFiles::toneChannel({kPlayerRate, 1, 4000, 440, 0.5}, 0);
 
     for (bool segment : {false, true}) {
         SCOPED_TRACE(segment ? "segment" : "buffer");
@@ -80,7 +80,7 @@ TEST_F(PlayerNode, BuffersAndSegmentsStartAtTheirSampleTimeAndCompleteOnce) {
         std::atomic<int> completions{0};
         std::atomic<int> type{-1};
         auto done = [&](AVAudioPlayerNodeCompletionCallbackType t) { type = int(t); ++completions; };
-        const auto at = AVAudioTime::make(int64_t(700), kRate);
+        const auto at = AVAudioTime::make(int64_t(700), kPlayerRate);
         if (segment)
             player->scheduleSegment(file, 100, 2000, at, AVAudioPlayerNodeCompletionCallbackType::dataRendered, done);
         else
@@ -110,7 +110,7 @@ TEST_F(PlayerNode, UntimedItemsFollowOnAndALoopJoinsWithoutAStep) {
     player->scheduleBuffer(buffer(first), nullptr, AVAudioPlayerNodeBufferOptions::none,
                            AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr);
     // 441 frames: four cycles of 400 Hz.
-    const auto cycle = SignalAnalysis::sine(400, kRate, 441, 0.5);
+    const auto cycle = SignalAnalysis::sine(400, kPlayerRate, 441, 0.5);
     std::atomic<int> loopDone{0};
     player->scheduleBuffer(buffer(std::vector<float>(cycle.begin(), cycle.end())), nullptr,
                            AVAudioPlayerNodeBufferOptions::loops, AVAudioPlayerNodeCompletionCallbackType::dataRendered,
@@ -118,7 +118,7 @@ TEST_F(PlayerNode, UntimedItemsFollowOnAndALoopJoinsWithoutAStep) {
     player->play();
     auto [left, right] = render(300 + 441 * 20);
     for (std::size_t i = 0; i < 300; ++i) ASSERT_FLOAT_EQ(left[i], first[i]);
-    const auto continuous = SignalAnalysis::sine(400, kRate, 441 * 20, 0.5);
+    const auto continuous = SignalAnalysis::sine(400, kPlayerRate, 441 * 20, 0.5);
     double worst = 0;
     for (std::size_t i = 0; i < continuous.size(); ++i) worst = std::max(worst, double(std::fabs(left[300 + i] - continuous[i])));
     EXPECT_LT(worst, 1e-5);
@@ -162,7 +162,7 @@ TEST_F(PlayerNode, StopFiresPendingCompletionsAndSilences) {
     EXPECT_EQ(completions, 3);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_TRUE(SignalAnalysis::isSilent(render(1024).first));
-    player->scheduleBuffer(buffer(std::vector<float>(64, 0.5f)), AVAudioTime::make(int64_t(10), kRate),
+    player->scheduleBuffer(buffer(std::vector<float>(64, 0.5f)), AVAudioTime::make(int64_t(10), kPlayerRate),
                            AVAudioPlayerNodeBufferOptions::none, AVAudioPlayerNodeCompletionCallbackType::dataRendered,
                            nullptr);
     player->play();
@@ -171,7 +171,7 @@ TEST_F(PlayerNode, StopFiresPendingCompletionsAndSilences) {
 
 // Player time counts from the first cycle after play; node and player times convert both ways (sample and host).
 TEST_F(PlayerNode, PlayerAndNodeTimesConvertBothWays) {
-    EXPECT_FALSE(player->playerTimeForNodeTime(AVAudioTime::make(int64_t(5), kRate)));
+    EXPECT_FALSE(player->playerTimeForNodeTime(AVAudioTime::make(int64_t(5), kPlayerRate)));
     render(1536);
     player->play();
     render(1024);
@@ -181,14 +181,14 @@ TEST_F(PlayerNode, PlayerAndNodeTimesConvertBothWays) {
     auto playerTime = player->playerTimeForNodeTime(last);
     ASSERT_TRUE(playerTime);
     EXPECT_EQ(playerTime->sampleTime(), 512);
-    EXPECT_EQ(playerTime->sampleRate(), kRate);
-    auto back = player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(44100), kRate));
+    EXPECT_EQ(playerTime->sampleRate(), kPlayerRate);
+    auto back = player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(44100), kPlayerRate));
     ASSERT_TRUE(back && back->isHostTimeValid());
     EXPECT_EQ(back->sampleTime(), 1536 + 44100);
-    EXPECT_NEAR(AVAudioTime::secondsForHostTime(back->hostTime() - last->hostTime()), (1536 + 44100 - 2048) / kRate, 1e-6);
+    EXPECT_NEAR(AVAudioTime::secondsForHostTime(back->hostTime() - last->hostTime()), (1536 + 44100 - 2048) / kPlayerRate, 1e-6);
     EXPECT_EQ(player->playerTimeForNodeTime(back)->sampleTime(), 44100);
     player->stop();
-    EXPECT_FALSE(player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(0), kRate)));
+    EXPECT_FALSE(player->nodeTimeForPlayerTime(AVAudioTime::make(int64_t(0), kPlayerRate)));
 }
 
 // Volume scales and pan balances the node's own output, whatever it feeds; float samples only.
@@ -203,7 +203,7 @@ TEST_F(PlayerNode, VolumeAndPanShapeTheOutputAndOnlyFloatBuffersPlay) {
     auto [left, right] = render(512);
     EXPECT_FLOAT_EQ(left[100], 0.4f);
     EXPECT_EQ(right[100], 0.0f);
-    auto ints = AVAudioPCMBuffer::make(*AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, kRate, 1, false), 16);
+    auto ints = AVAudioPCMBuffer::make(*AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, kPlayerRate, 1, false), 16);
     EXPECT_THROW(player->scheduleBuffer(ints, nullptr, AVAudioPlayerNodeBufferOptions::none,
                                         AVAudioPlayerNodeCompletionCallbackType::dataRendered, nullptr),
                  NSException);
@@ -221,8 +221,8 @@ std::size_t patternMismatches(const std::vector<float>& out, std::size_t from, s
 TEST_F(PlayerNode, ALongSegmentStreamsThroughTheRingAndStoppingFreesIt) {
     AudioTestFiles::ScratchFolder folder("player-stream");
     const auto path = folder / "pattern.wav";
-    const int64_t frames = int64_t(kRate) * 20;
-    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    const int64_t frames = int64_t(kPlayerRate) * 20;
+    LongAudioFiles::writePatternWav(path, kPlayerRate, 1, frames);
     auto file = AVAudioFile::makeForReading(path);
 
     std::atomic<int> completions{0};
@@ -233,7 +233,7 @@ TEST_F(PlayerNode, ALongSegmentStreamsThroughTheRingAndStoppingFreesIt) {
                                 cutShort = shortened;
                                 ++completions;
                             });
-    const std::size_t ring = std::size_t(AVAudioPlayerNode::kReadAheadSeconds * kRate) * sizeof(float);
+    const std::size_t ring = std::size_t(AVAudioPlayerNode::kReadAheadSeconds * kPlayerRate) * sizeof(float);
     EXPECT_EQ(player->readAheadBytes(), ring);
     player->play();
     auto left = render(std::size_t(frames - 1000) + 2048).first;
@@ -263,7 +263,7 @@ TEST_F(PlayerNode, ALongSegmentStreamsThroughTheRingAndStoppingFreesIt) {
 TEST_F(PlayerNode, SegmentsThatCannotPlayAreRefused) {
     AudioTestFiles::ScratchFolder folder("player-refused");
     const auto path = folder / "tone.wav";
-    const AudioTestFiles::Tone tone{kRate, 1, 4000, 440, 0.5};
+    const AudioTestFiles::Tone tone{kPlayerRate, 1, 4000, 440, 0.5};
     struct Case {
         const char* what;
         std::function<void()> spoil;
@@ -300,8 +300,8 @@ TEST_F(PlayerNode, SegmentsThatCannotPlayAreRefused) {
 TEST_F(PlayerNode, AReadErrorEndsTheSegmentWhereItHappened) {
     AudioTestFiles::ScratchFolder folder("player-read-error");
     const auto path = folder / "pattern.wav";
-    const int64_t frames = int64_t(kRate) * 20;
-    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    const int64_t frames = int64_t(kPlayerRate) * 20;
+    LongAudioFiles::writePatternWav(path, kPlayerRate, 1, frames);
     OSLogCapture capture;
     std::atomic<int> completions{0};
     std::atomic<bool> cutShort{false};
@@ -312,9 +312,9 @@ TEST_F(PlayerNode, AReadErrorEndsTheSegmentWhereItHappened) {
                                 ++completions;
                             });
     player->play();
-    auto first = render(std::size_t(kRate)).first;
+    auto first = render(std::size_t(kPlayerRate)).first;
     // 8 s are left on disk: more than the reader holds ahead of the first second.
-    const int64_t kept = int64_t(kRate) * 8;
+    const int64_t kept = int64_t(kPlayerRate) * 8;
     std::filesystem::resize_file(path, 44 + uint64_t(kept) * 2);
     auto rest = render(std::size_t(frames)).first;
     first.insert(first.end(), rest.begin(), rest.end());
@@ -338,18 +338,18 @@ TEST_F(PlayerNode, AReadErrorEndsTheSegmentWhereItHappened) {
 TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
     AudioTestFiles::ScratchFolder folder("player-slow-disk");
     const auto path = folder / "pattern.wav";
-    const int64_t frames = int64_t(kRate) * 10;
-    LongAudioFiles::writePatternWav(path, kRate, 1, frames);
+    const int64_t frames = int64_t(kPlayerRate) * 10;
+    LongAudioFiles::writePatternWav(path, kPlayerRate, 1, frames);
     // The disk's gate outlives the node: its reader thread may be in the hook until the node goes.
     std::mutex mutex;
     std::condition_variable changed;
     int reads = 0;
     bool open = false, watchdogOpened = false;
-    auto device = std::make_shared<NullAudioDevice>(kRate, 256);
+    auto device = std::make_shared<NullAudioDevice>(kPlayerRate, 256);
     device->setManualPumping(true);
     auto engine = AVAudioEngine::make(device);
     auto player = AVAudioPlayerNode::make();
-    const auto format = TestAudioUnits::stereo(kRate);
+    const auto format = TestAudioUnits::stereo(kPlayerRate);
     engine->attach(player);
     engine->connect(player, engine->outputNode(), 0, 0, format);
     RealtimeRenderLoop loop(engine, format);

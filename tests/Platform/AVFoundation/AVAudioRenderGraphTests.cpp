@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kGraphRate = 48000;
 constexpr AVAudioFrameCount kCycle = 64;
 
 // A generator whose oscillator runs on while it is silent: a note-on opens its gate at the event's frame, a
@@ -30,7 +30,7 @@ class GatedSineUnit : public AUAudioUnit {
 public:
     GatedSineUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
         outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
-                                             {AUAudioUnitBus::make(*AVAudioFormat::standardFormat(kRate, 2))});
+                                             {AUAudioUnitBus::make(*AVAudioFormat::standardFormat(kGraphRate, 2))});
     }
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     AUInternalRenderBlock internalRenderBlock() override {
@@ -68,7 +68,7 @@ protected:
     }
 
 private:
-    void step() { phase_ = std::fmod(phase_ + 2 * M_PI * 110.0 / kRate, 2 * M_PI); }
+    void step() { phase_ = std::fmod(phase_ + 2 * M_PI * 110.0 / kGraphRate, 2 * M_PI); }
 
     std::shared_ptr<AUAudioUnitBusArray> outputs_;
     double phase_ = 0;
@@ -83,7 +83,7 @@ AudioComponentDescription gatedSineDescription() {
 struct RestingGraph {
     explicit RestingGraph(bool mayRest, bool pullsElsewhere = false) {
         AUAudioUnit::registerSubclass<GatedSineUnit>(gatedSineDescription(), "Test: GatedSine", 1);
-        auto device = std::make_shared<NullAudioDevice>(kRate, kCycle);
+        auto device = std::make_shared<NullAudioDevice>(kGraphRate, kCycle);
         device->setManualPumping(true);
         engine = AVAudioEngine::make(device);
         AVAudioUnit::instantiate(gatedSineDescription(), 0,
@@ -92,7 +92,7 @@ struct RestingGraph {
         sine->mayRest = mayRest;
         sine->pullsElsewhere = pullsElsewhere;
         auto mixer = AVAudioMixerNode::make();
-        const auto format = *AVAudioFormat::standardFormat(kRate, 2);
+        const auto format = *AVAudioFormat::standardFormat(kGraphRate, 2);
         engine->attach(node);
         engine->attach(mixer);
         engine->connect(node, mixer, format);
@@ -126,7 +126,7 @@ class PatternUnit : public AUAudioUnit {
 public:
     PatternUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
         outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
-                                             {AUAudioUnitBus::make(*AVAudioFormat::standardFormat(kRate, 2))});
+                                             {AUAudioUnitBus::make(*AVAudioFormat::standardFormat(kGraphRate, 2))});
     }
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     AUInternalRenderBlock internalRenderBlock() override {
@@ -194,10 +194,10 @@ TEST(AVAudioRenderGraphMixer, SumsBitForBitAsAPlainLoop) {
         {"silent under a NaN pan", {{plain, 1.0f, 0.0f, true}, {awkward, 1.0f, nan, true}, {plain}}, 1.0f},
     };
     AUAudioUnit::registerSubclass<PatternUnit>(patternDescription(), "Test: Pattern", 1);
-    const auto format = *AVAudioFormat::standardFormat(kRate, 2);
+    const auto format = *AVAudioFormat::standardFormat(kGraphRate, 2);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto device = std::make_shared<NullAudioDevice>(kRate, kCycle);
+        auto device = std::make_shared<NullAudioDevice>(kGraphRate, kCycle);
         device->setManualPumping(true);
         auto engine = AVAudioEngine::make(device);
         auto mixer = AVAudioMixerNode::make();

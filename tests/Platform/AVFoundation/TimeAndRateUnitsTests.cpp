@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kConversionRate = 44100;
 
 // A unit that pulls on its own clock, rendered call by call with its pulls answered from a signal of the input
 // clock's sample time; it counts what it was asked for.
@@ -22,7 +22,7 @@ struct PullingRig {
     PullingRig(AUAudioUnit& unit, uint32_t channels, uint32_t maxFrames, std::function<float(int64_t)> signal)
         : unit(unit), channels(channels), signal(std::move(signal)), output(channels, std::vector<float>(maxFrames)),
           list(channels) {
-        const auto format = *AVAudioFormat::standardFormat(kRate, channels);
+        const auto format = *AVAudioFormat::standardFormat(kConversionRate, channels);
         (*unit.inputBusses())[0]->setFormat(format);
         (*unit.outputBusses())[0]->setFormat(format);
         unit.setMaximumFramesToRender(maxFrames);
@@ -72,13 +72,13 @@ struct PullingRig {
 };
 
 std::function<float(int64_t)> sineAt(double frequency) {
-    return [frequency](int64_t t) { return 0.5f * float(std::sin(2 * M_PI * frequency * double(t) / kRate)); };
+    return [frequency](int64_t t) { return 0.5f * float(std::sin(2 * M_PI * frequency * double(t) / kConversionRate)); };
 }
 
 // The residual of the strongest sine fitted to the signal, relative to it: low for a clean tone, high when frames
 // were dropped or doubled.
 double impurity(const std::vector<float>& signal, double frequency) {
-    const double amplitude = SignalAnalysis::toneAmplitude(signal, frequency, kRate);
+    const double amplitude = SignalAnalysis::toneAmplitude(signal, frequency, kConversionRate);
     const double total = SignalAnalysis::rms(signal);
     return std::sqrt(std::max(0.0, total * total - amplitude * amplitude / 2)) / (amplitude / std::sqrt(2.0));
 }
@@ -98,7 +98,7 @@ TEST(TimeAndRateUnits, TheVarispeedTakesEveryInputFrameOnceInOrder) {
         EXPECT_EQ(rig.discontinuities, 0);
         // Off by no more than what the resampler holds (its delay, or input it has not taken yet).
         EXPECT_NEAR(double(rig.pulled), 2.0 * (4096 + 16384), 2048);
-        EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kRate, 50), 600, 1);
+        EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kConversionRate, 50), 600, 1);
         EXPECT_LT(impurity(out, 600), 0.02);
     }
 }
@@ -125,7 +125,7 @@ TEST(TimeAndRateUnits, TheTimePitchUnitTakesItsInputInOrderAtItsRate) {
         // stream, each rate / pitch factor input frames).
         const double window = 2048, factor = std::exp2(c.cents / 1200.0);
         EXPECT_NEAR(double(rig.pulled), c.rate * (8192 + 16384), window + 2560 * c.rate / factor);
-        EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kRate, 50), c.frequency, 2);
+        EXPECT_NEAR(SignalAnalysis::dominantFrequency(out, kConversionRate, 50), c.frequency, 2);
         EXPECT_LT(impurity(out, c.frequency), 0.1);
     }
 }

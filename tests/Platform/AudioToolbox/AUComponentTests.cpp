@@ -36,8 +36,6 @@ struct Listener {
     }
 };
 
-using Render = DirectUnitRender;
-
 std::shared_ptr<RecorderUnit> allocatedRecorder() {
     registerAll();
     auto unit = std::dynamic_pointer_cast<RecorderUnit>(AUAudioUnit::instantiate(recorderDescription()));
@@ -51,7 +49,7 @@ TEST(AUComponent, NotificationsComeBeforeAndAfterEachRender) {
     auto unit = allocatedRecorder();
     Listener listener;
     listener.unit = unit;
-    Render render{unit};
+    DirectUnitRender render{unit};
     render.left[0] = -2;
     ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &Listener::notify, &listener), noErr);
     ASSERT_EQ(render(1000, 64), noErr);
@@ -83,7 +81,7 @@ TEST(AUComponent, AUnitHoldsAFixedNumberOfNotifications) {
     // A freed slot takes the next one.
     ASSERT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &Listener::notify, &listeners[3]), noErr);
     EXPECT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &Listener::notify, &listeners.back()), noErr);
-    Render{unit}(0, 32);
+    DirectUnitRender{unit}(0, 32);
     EXPECT_EQ(listeners[3].calls.size(), 0u);
     EXPECT_EQ(listeners.back().calls.size(), 2u);
     EXPECT_EQ(listeners[0].calls.size(), 2u);
@@ -107,7 +105,7 @@ TEST(AUComponentThread, RemovalWaitsOutARenderInProgress) {
     ASSERT_EQ(AudioUnitAddRenderNotify(unit->audioUnit(), &Slow::notify, &slow), noErr);
     std::atomic<bool> stop{false};
     std::thread renderer([&] {
-        Render render{unit};
+        DirectUnitRender render{unit};
         for (double t = 0; !stop; t += 64) render(t, 64);
     });
     while (!slow.inside) std::this_thread::yield();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BuildTreePaths.h"
+#include "PlainColors.h"
 #include "RenderProbe.h"
 #include "UIImage.h"
 #include "UIImageView.h"
@@ -14,8 +15,6 @@ using RenderProbe::near;
 using RenderProbe::pixel;
 
 namespace {
-const CGColor red{1, 0, 0, 1}, blue{0, 0, 1, 1}, clear{0, 0, 0, 0};
-
 // A resource folder holding "stripes.png" (4 x 4: red over blue) and a file that is no PNG.
 class NamedImages : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PlainColors.h"
 #include "UITableViewCellReorderControl.h"
 
 #include <numbers>
@@ -13,8 +14,6 @@ using RenderProbe::near;
 using RenderProbe::pixel;
 
 namespace {
-const CGColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1}, black{0, 0, 0, 1};
-
 std::shared_ptr<UIView> coloured(CGRect frame, UIColor c) {
     auto v = std::make_shared<UIView>(frame);
     v->setBackgroundColor(c);

@@ -1,6 +1,7 @@
 // The test instrument's bundle, loaded and played through lilv as a host would.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "NoteFrequency.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ void waitForTheDelayedWorkScheduledSoFar(LV2TestHost& host) {
     EXPECT_TRUE(sentinel.waitUntilSaving(state)) << "the plug-in's main queue never applied a restore";
     lilv_state_free(state);
 }
-
-double noteFrequency(int note, double tune = 0) { return 440.0 * std::exp2((note - 69 + tune) / 12.0); }
 
 class LV2PluginLilvTest : public ::testing::Test {
 protected:

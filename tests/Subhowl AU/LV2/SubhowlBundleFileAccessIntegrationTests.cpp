@@ -5,6 +5,7 @@
 // the test gives it, or in a system folder libraries read on their own.
 #include "BuildTreePaths.h"
 #include "SubhowlBundleCopy.h"
+#include "SubhowlURI.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 // Folders the process may open anything in besides the bundle and the home folder: what the C library, the
 // dynamic libraries and the kernel's own file systems read for themselves.

@@ -5,6 +5,7 @@
 #include "LV2TestHost.h"
 #include "SignalAnalysis.h"
 #include "SubhowlBundleCopy.h"
+#include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ using namespace SignalAnalysis;
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
-constexpr double kRate = 44100;
+constexpr double kBundleRate = 44100;
 
 bool allFinite(const std::vector<float>& samples) {
     return std::ranges::all_of(samples, [](float s) { return std::isfinite(s); });
@@ -30,9 +30,9 @@ std::vector<float> playWaveform(LV2TestInstance& synth, float index) {
     synth.setControl("subhowlwaveform", index);
     synth.render(1024);
     synth.noteOn(0, 36, 110);
-    auto out = synth.render(std::size_t(kRate));
+    auto out = synth.render(std::size_t(kBundleRate));
     synth.noteOff(0, 36);
-    synth.render(std::size_t(kRate / 2));
+    synth.render(std::size_t(kBundleRate / 2));
     return out;
 }
 
@@ -45,7 +45,7 @@ std::string playInCopy(const SubhowlBundleCopy& copy, const std::vector<float>& 
         LV2TestHost host(copy.bundlePath().c_str(), kSubhowlURI);
         EXPECT_NE(host.plugin(), nullptr);
         if (host.plugin()) {
-            LV2TestInstance synth(host, kRate);
+            LV2TestInstance synth(host, kBundleRate);
             EXPECT_TRUE(synth.valid());
             if (synth.valid())
                 for (float index : waveforms) outputs.push_back(playWaveform(synth, index));
@@ -97,7 +97,7 @@ TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
         ASSERT_EQ(outputs.size(), 1u);
         const auto& out = outputs[0];
         EXPECT_EQ(console.find("missing"), std::string::npos) << console;
-        EXPECT_NEAR(dominantFrequency(slice(out, 8192, 16384), kRate), 98, 2);
+        EXPECT_NEAR(dominantFrequency(slice(out, 8192, 16384), kBundleRate), 98, 2);
     }
 }
 
@@ -124,6 +124,6 @@ TEST(SubhowlBundle, AWaveWithNotANumberIsRefusedWithALogLineWhileTheOthersPlayCl
     EXPECT_NE(console.find("01 Bad NOTE 36.wav is refused"), std::string::npos) << console;
     for (const auto* out : {&refused, &good, &again}) EXPECT_TRUE(allFinite(*out));
     EXPECT_TRUE(isSilent(refused));
-    EXPECT_NEAR(dominantFrequency(slice(good, 8192, 16384), kRate), 65.41, 1);
+    EXPECT_NEAR(dominantFrequency(slice(good, 8192, 16384), kBundleRate), 65.41, 1);
     EXPECT_GT(rms(slice(good, 8192, 16384)), 0.01);
 }

@@ -6,6 +6,7 @@
 #include "ScreenStyle.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
+#include "SubhowlURI.h"
 #include "UIImage.h"
 #include "XTestClient.h"
 
@@ -18,8 +19,6 @@
 #include <thread>
 
 namespace {
-
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 class SubhowlInterfaceIntegrationTests : public XDisplayTest {
 protected:

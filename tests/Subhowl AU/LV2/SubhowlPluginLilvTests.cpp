@@ -2,7 +2,9 @@
 #include "BaseParameter.h"
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "NoteFrequency.h"
 #include "SignalAnalysis.h"
+#include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,10 +21,7 @@ using namespace SignalAnalysis;
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 constexpr uint32_t kFirstControl = 3;
-
-double noteFrequency(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
 // The unit's full state as the plug-in saves it: the JSON text of its one state property.
 nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {

@@ -2,6 +2,7 @@
 // share them, and each instance after the first adds only its own voices, buffers and state.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
-constexpr double kRate = 48000;
+constexpr double kPluginRate = 48000;
 constexpr int kInstances = 16;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr double kMostPerFurtherInstance = 3 * kMegabyte;
@@ -43,10 +43,10 @@ TEST(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
     // Each instance plays a note for a second, so that its voices, buffers and delay lines (written all round in
     // half a second) are touched, not just reserved.
     auto addInstance = [&] {
-        synths.push_back(std::make_unique<LV2TestInstance>(host, kRate));
+        synths.push_back(std::make_unique<LV2TestInstance>(host, kPluginRate));
         ASSERT_TRUE(synths.back()->valid());
         synths.back()->noteOn(0, 36);
-        synths.back()->render(std::size_t(kRate));
+        synths.back()->render(std::size_t(kPluginRate));
     };
     // Short cycles, each with a note starting or ending and three controls moving: more events than any
     // queue on the way has slots.

@@ -9,6 +9,7 @@
 // this binary with SX_WRITE_RENDER_REFERENCES set to the fixture's path.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
-constexpr double kRate = 48000;
+constexpr double kContractRate = 48000;
 constexpr float kInaudible = 1e-10f;
 constexpr const char* kReferencesPath = SX_SOURCE_DIR "/tests/fixtures/subhowl-render-references.json";
 
@@ -57,12 +57,12 @@ struct Render {
 // Plays a phrase on one instance, block by block, adding every block's output to the render.
 class Phrase {
 public:
-    Phrase(LV2TestHost& host, uint32_t block) : synth(host, kRate), block_(block) {}
+    Phrase(LV2TestHost& host, uint32_t block) : synth(host, kContractRate), block_(block) {}
 
     LV2TestInstance synth;
 
     void play(double seconds) {
-        for (auto left = std::size_t(seconds * kRate); left > 0;) {
+        for (auto left = std::size_t(seconds * kContractRate); left > 0;) {
             const auto frames = uint32_t(std::min<std::size_t>(block_, left));
             synth.runInPlace(frames);
             render_.add(synth.left(), frames);

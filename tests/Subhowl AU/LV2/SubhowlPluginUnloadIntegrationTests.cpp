@@ -8,6 +8,7 @@
 #include "BuildTreePaths.h"
 #include "JackPortChurner.h"
 #include "LV2TestHost.h"
+#include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -18,8 +19,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 bool longForm() {
     const char* value = std::getenv("SX_LONG_HOST_CYCLES");

@@ -3,17 +3,15 @@
 // and what run() allocates.
 #include "BuildTreePaths.h"
 #include "LV2ValidatorRun.h"
+#include "SubhowlURI.h"
 #include "SubhowlValidatorEvents.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace LV2Validator;
 using SubhowlValidatorEvents::kFirstControl;
 
 namespace {
-
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 class SubhowlPluginValidatorTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "OSLog.h"
+#include "PresetNames.h"
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> names(const PresetsList::Presets& presets) {
-    std::vector<std::string> result;
-    for (const auto& p : presets) result.push_back(p->name());
-    return result;
-}
 
 std::vector<std::string> names(const PresetsListStartup::Choice& choice) { return names(choice.presets); }
 

@@ -7,6 +7,7 @@
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "NSError.h"
+#include "PresetNames.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
 
@@ -19,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> names(const PresetsList::Presets& presets) {
-    std::vector<std::string> result;
-    for (const auto& p : presets) result.push_back(p->name());
-    return result;
-}
 
 // Every persistence folder and the main bundle (with a factory list) under a fresh temporary root.
 class SharedContainerFiles : public ::testing::Test {

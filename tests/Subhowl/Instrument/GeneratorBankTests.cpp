@@ -17,7 +17,7 @@
 namespace {
 
 using Tone = TunedWaveBundle::Tone;
-constexpr double kRate = 44100;
+constexpr double kBankRate = 44100;
 
 class GeneratorBankTest : public SonorixEngineFixture {
 protected:
@@ -197,12 +197,12 @@ TEST_F(GeneratorBankTest, EachBuiltWaveformSoundsAtThePlayedNotesPitch) {
             auto bank = GeneratorBank::make();
             ASSERT_EQ(bank->samplers().size(), 10u);
             loadAudible(bank, index, paths[index]);
-            auto out = render(bank, std::size_t(kRate * 1.5), 512, [&] { bank->play(note, 100, 0, 0); });
+            auto out = render(bank, std::size_t(kBankRate * 1.5), 512, [&] { bank->play(note, 100, 0, 0); });
             const double expected = 440 * std::pow(2.0, (note - 69) / 12.0);
             // Past the attack, well into the loop; the strongest component near the note is the note.
-            auto held = SignalAnalysis::slice(out, std::size_t(kRate * 0.8), 1 << 15);
+            auto held = SignalAnalysis::slice(out, std::size_t(kBankRate * 0.8), 1 << 15);
             EXPECT_GT(SignalAnalysis::rms(held), 0.01);
-            EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kRate, expected * 0.75, expected * 1.4), expected,
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kBankRate, expected * 0.75, expected * 1.4), expected,
                         expected * 0.004);
         }
     }

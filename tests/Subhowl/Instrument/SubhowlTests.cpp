@@ -20,7 +20,7 @@
 namespace {
 
 using Tone = TunedWaveBundle::Tone;
-constexpr double kRate = 44100;
+constexpr double kInstrumentRate = 44100;
 
 double noteFrequency(int note) { return 440 * std::pow(2.0, (note - 69) / 12.0); }
 
@@ -190,11 +190,11 @@ TEST_F(SubhowlTest, SelectSoundLeavesExactlyOneSamplerAudible) {
         // side bands at every tone), over whole cycles of every tone.
         const auto held = SignalAnalysis::slice(out, 5400, 8820);
         EXPECT_GT(SignalAnalysis::rms(held), 0.05);
-        EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kRate, 60, 400), heard[index], 1);
+        EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kInstrumentRate, 60, 400), heard[index], 1);
         for (int64_t i = 0; i < 3; ++i)
             if (i != index) {  // no more than the selected tone's own small spread
-                EXPECT_LT(SignalAnalysis::toneAmplitude(held, heard[i], kRate),
-                          0.02 * SignalAnalysis::toneAmplitude(held, heard[index], kRate));
+                EXPECT_LT(SignalAnalysis::toneAmplitude(held, heard[i], kInstrumentRate),
+                          0.02 * SignalAnalysis::toneAmplitude(held, heard[index], kInstrumentRate));
             }
     }
 }
@@ -213,7 +213,7 @@ TEST_F(SubhowlTest, WaveformsLoadByTheNoteInTheirName) {
         {"bass NOTE +36.wav", 36, true, true},
         {"bass NOTE 110.wav", 110, true, true},
         {"bass NOTE 111.wav", 111, true, false},  // too high to loop
-        {"short NOTE 24.wav", 24, true, true, 110, 1000 / kRate},  // a loop longer than the file stays inside it
+        {"short NOTE 24.wav", 24, true, true, 110, 1000 / kInstrumentRate},  // a loop longer than the file stays inside it
         {"bass note 36.wav", 36, false, false},
         {"bass NOTE 36b.wav", 36, false, false},
         {"bass NOTE 200.wav", 72, false, false},  // no MIDI note: skipped, not wrapped
@@ -226,16 +226,16 @@ TEST_F(SubhowlTest, WaveformsLoadByTheNoteInTheirName) {
         Subhowl instrument;
         ASSERT_EQ(instrument.core()->samplers().size(), 1u);
         selectAtOnce(instrument, 0);
-        auto out = render(instrument, std::size_t(kRate * 2), 512,
+        auto out = render(instrument, std::size_t(kInstrumentRate * 2), 512,
                           [&] { instrument.core()->play(uint8_t(c.note), 127, 0, 0); });
         for (float v : out) ASSERT_TRUE(std::isfinite(v));
-        const auto early = SignalAnalysis::slice(out, std::size_t(kRate * std::min(0.5, c.seconds / 2)), 512);
-        const auto late = SignalAnalysis::slice(out, std::size_t(kRate * 1.5), 8192);
+        const auto early = SignalAnalysis::slice(out, std::size_t(kInstrumentRate * std::min(0.5, c.seconds / 2)), 512);
+        const auto late = SignalAnalysis::slice(out, std::size_t(kInstrumentRate * 1.5), 8192);
         EXPECT_EQ(SignalAnalysis::rms(early) > 0.05, c.sounds);
         EXPECT_EQ(SignalAnalysis::rms(late) > 0.05, c.sustains);
         // A high note's pitch is its loop's, four periods rounded to whole samples: only low notes are exact.
         if (c.sustains && c.note < 60 && c.frequency == 0) {
-            EXPECT_NEAR(SignalAnalysis::dominantFrequency(late, kRate, noteFrequency(c.note) * 0.75,
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(late, kInstrumentRate, noteFrequency(c.note) * 0.75,
                                                           noteFrequency(c.note) * 1.4),
                         noteFrequency(c.note), noteFrequency(c.note) * 0.004);
         }
@@ -327,7 +327,7 @@ TEST_F(SubhowlTest, ReloadingASoundKeepsTheEnvelopeAndReenablesPlayback) {
 
     instrument.selectSound(1);
     auto out = render(instrument, 16384, 512, [&] { instrument.core()->play(45, 127, 0, 0); });
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(SignalAnalysis::slice(out, 8192, 8192), kRate, 60, 500), 330, 1);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(SignalAnalysis::slice(out, 8192, 8192), kInstrumentRate, 60, 500), 330, 1);
 }
 
 TEST_F(SubhowlTest, TheBuiltWaveformSoundsAtThePlayedPitchAndSilenceStaysSilent) {
@@ -337,17 +337,17 @@ TEST_F(SubhowlTest, TheBuiltWaveformSoundsAtThePlayedPitchAndSilenceStaysSilent)
         Subhowl instrument;
         ASSERT_FALSE(instrument.core()->samplers().empty());
         instrument.selectSound(0);
-        auto out = render(instrument, std::size_t(kRate), 512);
+        auto out = render(instrument, std::size_t(kInstrumentRate), 512);
         EXPECT_TRUE(SignalAnalysis::isSilent(out));  // nothing played, nothing heard
     }
     SXManager::resetForTesting();
     Subhowl instrument;
     instrument.selectSound(0);
-    auto out = render(instrument, std::size_t(kRate * 1.5), 512, [&] { instrument.core()->play(36, 100, 0, 0); });
-    const auto held = SignalAnalysis::slice(out, std::size_t(kRate * 0.8), 1 << 15);
+    auto out = render(instrument, std::size_t(kInstrumentRate * 1.5), 512, [&] { instrument.core()->play(36, 100, 0, 0); });
+    const auto held = SignalAnalysis::slice(out, std::size_t(kInstrumentRate * 0.8), 1 << 15);
     EXPECT_GT(SignalAnalysis::rms(held), 0.01);
     EXPECT_LE(SignalAnalysis::peak(out), 4.0);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kRate, noteFrequency(36) * 0.75, noteFrequency(36) * 1.4),
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kInstrumentRate, noteFrequency(36) * 0.75, noteFrequency(36) * 1.4),
                 noteFrequency(36), noteFrequency(36) * 0.004);
 }
 
@@ -395,5 +395,5 @@ TEST_F(SubhowlTest, FattenIsBuiltDryWithASpreadInReserve) {
     rig.play(fatten);
     auto channels = rig.renderChannels(8192);
     for (const auto& side : channels)
-        EXPECT_NEAR(SignalAnalysis::toneAmplitude(SignalAnalysis::slice(side, 2048, 4410), 200, kRate), 0.5, 0.005);
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(SignalAnalysis::slice(side, 2048, 4410), 200, kInstrumentRate), 0.5, 0.005);
 }

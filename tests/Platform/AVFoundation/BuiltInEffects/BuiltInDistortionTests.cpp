@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kDistortionRate = 48000;
 
 // Every stage off but the ones a test switches on; the soft clip as linear as it gets; fully wet.
 struct Distortion {
     explicit Distortion(uint32_t channels = 1) {
-        unit.prepare(kRate, 512, channels);
+        unit.prepare(kDistortionRate, 512, channels);
         set(BuiltInDistortion::DelayMix, 0);
         set(BuiltInDistortion::Decimation, 0);
         set(BuiltInDistortion::Rounding, 0);
@@ -42,11 +42,11 @@ struct Distortion {
 
 TEST(BuiltInDistortion, FinalMixZeroPassesTheInputUnchangedWhateverElseIsSet) {
     BuiltInDistortion unit;  // every default: all stages busy
-    unit.prepare(kRate, 512, 2);
+    unit.prepare(kDistortionRate, 512, 2);
     unit.setParameter(BuiltInDistortion::RingModMix, 100);
     unit.setParameter(BuiltInDistortion::Rounding, 90);
     unit.setParameter(BuiltInDistortion::FinalMix, 0);
-    const auto tone = SignalAnalysis::sine(110, kRate, 9600, 0.8);
+    const auto tone = SignalAnalysis::sine(110, kDistortionRate, 9600, 0.8);
     const Channels out = renderThrough(unit, {tone, tone});
     EXPECT_EQ(out[0], tone);
     EXPECT_EQ(out[1], tone);
@@ -54,12 +54,12 @@ TEST(BuiltInDistortion, FinalMixZeroPassesTheInputUnchangedWhateverElseIsSet) {
 
 TEST(BuiltInDistortion, AsTheDecimatorSetsItUpItIsTransparentWithoutDecimationOrRounding) {
     BuiltInDistortion unit;
-    unit.prepare(kRate, 512, 1);
+    unit.prepare(kDistortionRate, 512, 1);
     for (auto [id, v] : {std::pair{3u, 0.0f}, {4u, 0.0f}, {15u, 100.0f}, {9u, 0.0f}, {13u, 0.0f}, {2u, 0.0f}}) {
         unit.setParameter(id, v);
     }
     // The soft clip's knee starts just below full scale at its default -6 dB.
-    const auto tone = SignalAnalysis::sine(55, kRate, 9600, 0.99);
+    const auto tone = SignalAnalysis::sine(55, kDistortionRate, 9600, 0.99);
     const auto out = renderMono(unit, tone);
     for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6) << i;
 }
@@ -73,18 +73,18 @@ TEST(BuiltInDistortion, DecimationHoldsSamplesAndAliasesTheTone) {
         Distortion d;
         d.set(BuiltInDistortion::Decimation, c.decimation).set(BuiltInDistortion::DecimationMix, 100);
         EXPECT_DOUBLE_EQ(BuiltInDistortion::holdLength(c.decimation), static_cast<double>(c.hold));
-        const auto tone = SignalAnalysis::sine(1000, kRate, 48000, 0.5);
+        const auto tone = SignalAnalysis::sine(1000, kDistortionRate, 48000, 0.5);
         const auto out = renderMono(d.unit, tone, 333);
         // A staircase: every run of `hold` samples repeats the input sample that started it.
         for (std::size_t i = 0; i < 4800; ++i) ASSERT_NEAR(out[i], tone[i - i % c.hold], 1e-6) << c.decimation << " #" << i;
         // Images of the tone around the reduced rate.
-        const double reduced = kRate / static_cast<double>(c.hold);
-        const double image = SignalAnalysis::toneAmplitude(out, reduced - 1000, kRate);
+        const double reduced = kDistortionRate / static_cast<double>(c.hold);
+        const double image = SignalAnalysis::toneAmplitude(out, reduced - 1000, kDistortionRate);
         if (c.hold > 1) {
             EXPECT_GT(image, 0.05) << c.decimation;
-            EXPECT_GT(SignalAnalysis::toneAmplitude(out, reduced + 1000, kRate), 0.04) << c.decimation;
+            EXPECT_GT(SignalAnalysis::toneAmplitude(out, reduced + 1000, kDistortionRate), 0.04) << c.decimation;
         } else {
-            EXPECT_LT(SignalAnalysis::toneAmplitude(out, 3000, kRate), 1e-5);
+            EXPECT_LT(SignalAnalysis::toneAmplitude(out, 3000, kDistortionRate), 1e-5);
         }
     }
 }
@@ -113,7 +113,7 @@ TEST(BuiltInDistortion, RoundingQuantisesToTheStepsOfItsBitDepth) {
     }
     Distortion off;
     off.set(BuiltInDistortion::Rounding, 50).set(BuiltInDistortion::DecimationMix, 100);
-    const auto tone = SignalAnalysis::sine(440, kRate, 4800, 0.7);
+    const auto tone = SignalAnalysis::sine(440, kDistortionRate, 4800, 0.7);
     const auto out = renderMono(off.unit, tone);
     for (std::size_t i = 0; i < tone.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6);
 }
@@ -124,13 +124,13 @@ TEST(BuiltInDistortion, SoftClipIsLinearForSmallSignalsAndNeverExceedsItsCeiling
         const float ceiling = 1.0f / drive;
         Distortion small;
         small.set(BuiltInDistortion::SoftClipGain, gainDb);
-        const auto quiet = SignalAnalysis::sine(200, kRate, 4800, 0.45 * ceiling);
+        const auto quiet = SignalAnalysis::sine(200, kDistortionRate, 4800, 0.45 * ceiling);
         const auto quietOut = renderMono(small.unit, quiet);
         for (std::size_t i = 0; i < quiet.size(); ++i) ASSERT_NEAR(quietOut[i], quiet[i], 1e-6 * ceiling) << gainDb;
 
         Distortion loud;
         loud.set(BuiltInDistortion::SoftClipGain, gainDb);
-        const auto hot = renderMono(loud.unit, SignalAnalysis::sine(200, kRate, 4800, 10.0 * ceiling));
+        const auto hot = renderMono(loud.unit, SignalAnalysis::sine(200, kDistortionRate, 4800, 10.0 * ceiling));
         EXPECT_NEAR(SignalAnalysis::peak(hot), ceiling, ceiling * 1e-5) << gainDb;
         // Smooth: no step between neighbouring samples larger than the input's own.
         for (std::size_t i = 1; i < hot.size(); ++i) ASSERT_LE(std::abs(hot[i] - hot[i - 1]), 10 * ceiling * 0.027);
@@ -156,8 +156,8 @@ TEST(BuiltInDistortion, PolynomialShapesWithItsThreeTerms) {
     Distortion cubic;
     cubic.set(BuiltInDistortion::PolynomialMix, 100).set(BuiltInDistortion::LinearTerm, 0);
     cubic.set(BuiltInDistortion::SquaredTerm, 0).set(BuiltInDistortion::CubicTerm, 100);
-    const auto out = renderMono(cubic.unit, SignalAnalysis::sine(300, kRate, 48000, 1.0));
-    EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, 900, kRate), 0.25, 1e-3);  // sin³ = (3 sin x - sin 3x) / 4
+    const auto out = renderMono(cubic.unit, SignalAnalysis::sine(300, kDistortionRate, 48000, 1.0));
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, 900, kDistortionRate), 0.25, 1e-3);  // sin³ = (3 sin x - sin 3x) / 4
 }
 
 TEST(BuiltInDistortion, RingModulationMovesTheToneToSidebands) {
@@ -171,10 +171,10 @@ TEST(BuiltInDistortion, RingModulationMovesTheToneToSidebands) {
             .set(BuiltInDistortion::RingModFreq1, c.f1)
             .set(BuiltInDistortion::RingModFreq2, c.f2)
             .set(BuiltInDistortion::RingModBalance, c.balance);
-        const auto out = renderMono(d.unit, SignalAnalysis::sine(1000, kRate, 48000, 0.8));
-        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.lower, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
-        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.upper, kRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
-        EXPECT_LT(SignalAnalysis::toneAmplitude(out, 1000, kRate), 0.005);
+        const auto out = renderMono(d.unit, SignalAnalysis::sine(1000, kDistortionRate, 48000, 0.8));
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.lower, kDistortionRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, c.upper, kDistortionRate), 0.4, 0.005) << c.f1 << "/" << c.f2 << " " << c.balance;
+        EXPECT_LT(SignalAnalysis::toneAmplitude(out, 1000, kDistortionRate), 0.005);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(BuiltInDistortion, SilencePassedAtRestResumesExactlyAsProcessedSilenceWould
         d->set(BuiltInDistortion::Rounding, 80).set(BuiltInDistortion::RingModMix, 100);
         d->set(BuiltInDistortion::RingModFreq1, 333).set(BuiltInDistortion::DelayMix, 30);
     }
-    const auto tone = SignalAnalysis::sine(110, kRate, 4800, 0.8);
+    const auto tone = SignalAnalysis::sine(110, kDistortionRate, 4800, 0.8);
     const std::vector<float> silence(512, 0.0f);
     for (auto* d : {&processed, &passed}) renderThrough(d->unit, {tone, tone});
     EXPECT_FALSE(passed.unit.isAtRest());
@@ -221,7 +221,7 @@ TEST(BuiltInDistortion, SilencePassedAtRestResumesExactlyAsProcessedSilenceWould
     }
     EXPECT_GT(passedBlocks, 100) << "the echoes never died away";
 
-    const auto again = SignalAnalysis::sine(80, kRate, 4800, 0.8);
+    const auto again = SignalAnalysis::sine(80, kDistortionRate, 4800, 0.8);
     EXPECT_EQ(renderThrough(passed.unit, {again, again}), renderThrough(processed.unit, {again, again}));
 }
 
@@ -234,7 +234,7 @@ TEST(BuiltInDistortion, ParametersAtTheirBoundsAndFuzzedNeverGiveNonFiniteOrSubn
         for (int pass = 0; pass < 4; ++pass) {
             SCOPED_TRACE(std::to_string(channels) + " channels, pass " + std::to_string(pass));
             BuiltInDistortion unit;
-            unit.prepare(kRate, 64, channels);
+            unit.prepare(kDistortionRate, 64, channels);
             std::vector<std::vector<float>> buffers(channels, std::vector<float>(64));
             std::vector<float*> pointers;
             for (auto& b : buffers) pointers.push_back(b.data());
@@ -430,7 +430,7 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
     const std::vector<std::vector<uint32_t>> partitions{{512}, {64}, {1, 7, 64, 333, 100, 65, 2}, {1000}};
     const DenormalsFlushed flushed;  // as on a render thread: the echoes end in exact zeros and the unit rests
 
-    std::vector<float> signal = SignalAnalysis::sine(97, kRate, 6000, 0.9);
+    std::vector<float> signal = SignalAnalysis::sine(97, kDistortionRate, 6000, 0.9);
     for (std::size_t i = 0; i < signal.size(); i += 37) signal[i] = (i / 37) % 2 ? 0.0f : -0.0f;
     signal[1234] = INFINITY;
     signal[2345] = NAN;
@@ -451,9 +451,9 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
                 SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) + ", " +
                              std::to_string(channels) + " channels" + (ringKeptOff ? ", ring kept off" : ""));
                 BuiltInDistortion unit;
-                unit.prepare(kRate, 512, channels);
+                unit.prepare(kDistortionRate, 512, channels);
                 if (ringKeptOff) unit.keepRingModulationOff();  // the plain one then runs with its ring mix at 0
-                PlainDistortion plain(kRate, channels);
+                PlainDistortion plain(kDistortionRate, channels);
                 const auto apply = [&](const Scene& scene) {
                     for (auto [id, v] : scene) unit.setParameter(id, v);
                 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kDynamicsRate = 48000;
 
 // Above the threshold the curve closes on threshold + head room exponentially, the head room being its scale:
 // an input ln 2 head rooms over the threshold comes out half the head room over it, ln 4 head rooms over gives
@@ -18,7 +18,7 @@ const double ln2 = std::numbers::ln2;
 
 struct Compressor {
     Compressor(float threshold, float headRoom, float masterGain = 0, uint32_t channels = 1) {
-        unit.prepare(kRate, 1024, channels);
+        unit.prepare(kDynamicsRate, 1024, channels);
         unit.setParameter(BuiltInDynamicsProcessor::Threshold, threshold);
         unit.setParameter(BuiltInDynamicsProcessor::HeadRoom, headRoom);
         unit.setParameter(BuiltInDynamicsProcessor::MasterGain, masterGain);
@@ -53,7 +53,7 @@ TEST(BuiltInDynamicsProcessor, GainReductionAboveTheThresholdFollowsTheCurveAndT
         Compressor compressor(c.threshold, c.headRoom, c.masterGain);
         const double amplitude = std::pow(10.0, c.inDb / 20.0);
         // A square wave keeps the peak detector still, so the gain settles exactly.
-        const auto out = renderMono(compressor.unit, SignalAnalysis::square(100, kRate, 48000, amplitude));
+        const auto out = renderMono(compressor.unit, SignalAnalysis::square(100, kDynamicsRate, 48000, amplitude));
         const double expectedGainDb = c.curveDb - c.inDb;
         const double outDb = SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 40000, 8000)));
         const std::string label = "threshold " + std::to_string(c.threshold) + ", head room " +
@@ -68,7 +68,7 @@ TEST(BuiltInDynamicsProcessor, GainReductionAboveTheThresholdFollowsTheCurveAndT
 TEST(BuiltInDynamicsProcessor, TheOutputNeverExceedsThresholdPlusHeadRoom) {
     for (float headRoom : {0.1f, 1.0f, 5.0f, 12.0f}) {
         Compressor compressor(-20, headRoom);
-        const auto out = renderMono(compressor.unit, SignalAnalysis::square(50, kRate, 24000, 8.0));  // +18 dB
+        const auto out = renderMono(compressor.unit, SignalAnalysis::square(50, kDynamicsRate, 24000, 8.0));  // +18 dB
         EXPECT_LE(SignalAnalysis::decibels(SignalAnalysis::peak(SignalAnalysis::slice(out, 12000, 12000))), -20 + headRoom + 1e-4) << headRoom;
     }
 }
@@ -82,12 +82,12 @@ TEST(BuiltInDynamicsProcessor, TheDetectorRisesWithTheAttackAndFallsWithTheRelea
         Compressor compressor(-20, 5);
         compressor.unit.setParameter(BuiltInDynamicsProcessor::AttackTime, c.attack);
         compressor.unit.setParameter(BuiltInDynamicsProcessor::ReleaseTime, c.release);
-        const auto attackFrames = static_cast<std::size_t>(std::lround(c.attack * kRate));
-        const auto releaseFrames = static_cast<std::size_t>(std::lround(c.release * kRate));
+        const auto attackFrames = static_cast<std::size_t>(std::lround(c.attack * kDynamicsRate));
+        const auto releaseFrames = static_cast<std::size_t>(std::lround(c.release * kDynamicsRate));
 
         // The times are time constants: after one attack time of a full-scale input the detector has risen by
         // 1 - 1/e of the way, after one release time of silence it has fallen to 1/e of where it was.
-        renderMono(compressor.unit, SignalAnalysis::square(100, kRate, attackFrames, 1.0), 1 << 20);
+        renderMono(compressor.unit, SignalAnalysis::square(100, kDynamicsRate, attackFrames, 1.0), 1 << 20);
         const double risen = 1.0 - 1.0 / std::numbers::e;
         const double frameTolerance = 0.05 + 1.0 / double(attackFrames);  // dB; the time rounded to whole frames
         EXPECT_NEAR(compressor.meter(BuiltInDynamicsProcessor::InputAmplitude), SignalAnalysis::decibels(risen),
@@ -104,8 +104,8 @@ TEST(BuiltInDynamicsProcessor, TheDetectorRisesWithTheAttackAndFallsWithTheRelea
 
 TEST(BuiltInDynamicsProcessor, ChannelsShareOneGainSoTheImageStays) {
     Compressor compressor(-20, 2, 0, 2);
-    const auto loud = SignalAnalysis::square(100, kRate, 24000, 1.0);
-    const auto quiet = SignalAnalysis::square(100, kRate, 24000, 0.01);
+    const auto loud = SignalAnalysis::square(100, kDynamicsRate, 24000, 1.0);
+    const auto quiet = SignalAnalysis::square(100, kDynamicsRate, 24000, 0.01);
     const Channels out = renderThrough(compressor.unit, {loud, quiet});
     const double gainLeft = SignalAnalysis::peak(SignalAnalysis::slice(out[0], 20000, 4000)) / 1.0;
     const double gainRight = SignalAnalysis::peak(SignalAnalysis::slice(out[1], 20000, 4000)) / 0.01;
@@ -118,8 +118,8 @@ TEST(BuiltInDynamicsProcessor, ChannelsShareOneGainSoTheImageStays) {
 Channels frameByFrame(const Channels& input, float threshold, float headRoom, float attack, float release,
                       float masterGain) {
     constexpr float kPerOctave = 6.0205999f;
-    const double attackCoefficient = std::exp(-1.0 / (attack * kRate));
-    const double releaseCoefficient = std::exp(-1.0 / (release * kRate));
+    const double attackCoefficient = std::exp(-1.0 / (attack * kDynamicsRate));
+    const double releaseCoefficient = std::exp(-1.0 / (release * kDynamicsRate));
     const float thresholdLinear = std::pow(10.0f, threshold / 20.0f);
     const float master = std::pow(10.0f, masterGain / 20.0f);
     const float inverseHeadRoom = 1.0f / headRoom;

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace BuiltInEffectRegistry;
-constexpr double kRate = BuiltInEffectEngineRig::kRate;
+constexpr double kEffectRate = BuiltInEffectEngineRig::kRate;
 
 std::shared_ptr<AVAudioUnitEffect> makeEffect(const AudioComponentDescription& description) {
     return std::make_shared<AVAudioUnitEffect>(description);
@@ -149,7 +149,7 @@ TEST(BuiltInEffectUnits, RefusedParameterCallsReportWhyAndChangeNothing) {
 // --- Sound through the engine ---
 
 TEST(BuiltInEffectUnits, BypassPassesTheInputUnchanged) {
-    const auto tone = SignalAnalysis::sine(440, kRate, 4096, 0.9);
+    const auto tone = SignalAnalysis::sine(440, kEffectRate, 4096, 0.9);
     for (auto description : {distortionDescription(), lowPassFilterDescription(), dynamicsProcessorDescription(),
                              delayDescription()}) {
         BuiltInEffectEngineRig rig(description, tone);
@@ -172,7 +172,7 @@ void decimationOnly(BuiltInEffectEngineRig& rig, float decimation, float roundin
 }
 
 TEST(BuiltInDistortionUnit, DecimationHoldsSamplesAndFoldsImagesIn) {
-    const auto tone = SignalAnalysis::sine(1000, kRate, 16384, 0.5);
+    const auto tone = SignalAnalysis::sine(1000, kEffectRate, 16384, 0.5);
     BuiltInEffectEngineRig rig(distortionDescription(), tone);
     decimationOnly(rig, 2, 0);  // each sample held for 9
     auto out = rig.renderLeft(tone.size());
@@ -180,12 +180,12 @@ TEST(BuiltInDistortionUnit, DecimationHoldsSamplesAndFoldsImagesIn) {
     for (std::size_t i = 1; i < out.size(); ++i) repeats += std::abs(out[i] - out[i - 1]) < 1e-5f;  // mixes round
     EXPECT_NEAR(double(repeats) / double(out.size()), 8.0 / 9.0, 0.02);
     // Held at 48000 / 9 Hz: the tone's image at 5333 - 1000 Hz appears; the input has none.
-    EXPECT_GT(SignalAnalysis::toneAmplitude(out, kRate / 9 - 1000, kRate), 0.03);
-    EXPECT_LT(SignalAnalysis::toneAmplitude(tone, kRate / 9 - 1000, kRate), 1e-4);
+    EXPECT_GT(SignalAnalysis::toneAmplitude(out, kEffectRate / 9 - 1000, kEffectRate), 0.03);
+    EXPECT_LT(SignalAnalysis::toneAmplitude(tone, kEffectRate / 9 - 1000, kEffectRate), 1e-4);
 }
 
 TEST(BuiltInDistortionUnit, RoundingQuantisesToFewLevels) {
-    const auto tone = SignalAnalysis::sine(220, kRate, 8192, 0.9);
+    const auto tone = SignalAnalysis::sine(220, kEffectRate, 8192, 0.9);
     BuiltInEffectEngineRig rig(distortionDescription(), tone);
     decimationOnly(rig, 0, 100);  // five bits
     auto out = rig.renderLeft(tone.size());
@@ -201,7 +201,7 @@ TEST(BuiltInDistortionUnit, SoftClipLimitsLoudSignalsAndLeavesQuietOnes) {
     };
     const Case cases[] = {{0.8f, 0.07, 0.1 + 1e-6}, {0.02f, 0.0199, 0.0201}};
     for (const auto& c : cases) {
-        const auto tone = SignalAnalysis::sine(500, kRate, 8192, c.amplitude);
+        const auto tone = SignalAnalysis::sine(500, kEffectRate, 8192, c.amplitude);
         BuiltInEffectEngineRig rig(distortionDescription(), tone);
         decimationOnly(rig, 0, 0);
         rig.set(BuiltInDistortion::SoftClipGain, 20);  // drive 10: never above 0.1, linear below 0.05
@@ -213,7 +213,7 @@ TEST(BuiltInDistortionUnit, SoftClipLimitsLoudSignalsAndLeavesQuietOnes) {
 }
 
 TEST(BuiltInDistortionUnit, FinalMixZeroIsTheInput) {
-    const auto tone = SignalAnalysis::sine(300, kRate, 4096, 0.7);
+    const auto tone = SignalAnalysis::sine(300, kEffectRate, 4096, 0.7);
     BuiltInEffectEngineRig rig(distortionDescription(), tone);
     rig.set(BuiltInDistortion::FinalMix, 0);
     auto out = rig.renderLeft(tone.size());
@@ -235,12 +235,12 @@ TEST(BuiltInLowPassUnit, ResponseAtAFewFrequenciesAndTheResonancePeak) {
         {5000, -10, 5000, -11, -9},    // negative resonance damps the cutoff
     };
     for (const auto& c : cases) {
-        const auto tone = SignalAnalysis::sine(c.frequency, kRate, 24000, 0.05);
+        const auto tone = SignalAnalysis::sine(c.frequency, kEffectRate, 24000, 0.05);
         BuiltInEffectEngineRig rig(lowPassFilterDescription(), tone);
         rig.set(BuiltInLowPass::CutoffFrequency, c.cutoff);
         rig.set(BuiltInLowPass::Resonance, c.resonance);
         auto out = tail(rig.renderLeft(tone.size()), 12000);  // settled
-        double gain = SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(out, c.frequency, kRate) / 0.05);
+        double gain = SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(out, c.frequency, kEffectRate) / 0.05);
         EXPECT_GE(gain, c.lowDb) << c.cutoff << " Hz, " << c.resonance << " dB at " << c.frequency << " Hz";
         EXPECT_LE(gain, c.highDb) << c.cutoff << " Hz, " << c.resonance << " dB at " << c.frequency << " Hz";
     }
@@ -264,7 +264,7 @@ TEST(BuiltInDynamicsProcessorUnit, ReducesGainAboveThresholdAndReportsItsMeters)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "input " << c.inputDb << " dB, master " << c.masterGainDb << " dB");
         const double amplitude = std::pow(10.0, c.inputDb / 20);
-        const auto square = SignalAnalysis::square(100, kRate, 24000, amplitude);  // constant level for the detector
+        const auto square = SignalAnalysis::square(100, kEffectRate, 24000, amplitude);  // constant level for the detector
         BuiltInEffectEngineRig rig(dynamicsProcessorDescription(), square);
         rig.set(BuiltInDynamicsProcessor::Threshold, -20);
         rig.set(BuiltInDynamicsProcessor::HeadRoom, 5);
@@ -304,7 +304,7 @@ TEST(BuiltInDelayUnit, EchoesComeEveryDelayTimeScaledByTheFeedback) {
 }
 
 TEST(BuiltInDelayUnit, DryMixIsTheInputAndTheSettingsClamp) {
-    const auto tone = SignalAnalysis::sine(440, kRate, 4096, 0.5);
+    const auto tone = SignalAnalysis::sine(440, kEffectRate, 4096, 0.5);
     auto delay = AVAudioUnitDelay::make();
     BuiltInEffectEngineRig rig(delay, tone);
     delay->setWetDryMix(-20);

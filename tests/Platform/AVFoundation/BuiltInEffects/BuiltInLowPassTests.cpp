@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kLowPassRate = 44100;
 
 // Steady-state gain in dB of the filter at one frequency, measured on a tone after the filter has settled.
-double responseDb(float cutoff, float resonance, double frequency, double rate = kRate) {
+double responseDb(float cutoff, float resonance, double frequency, double rate = kLowPassRate) {
     BuiltInLowPass filter;
     filter.prepare(rate, 512, 1);
     filter.setParameter(BuiltInLowPass::CutoffFrequency, cutoff);
@@ -67,9 +67,9 @@ TEST(BuiltInLowPass, ResonancePeaksAtTheCutoff) {
 
 TEST(BuiltInLowPass, ChangesTakeEffectAtTheNextBlockAndChannelsAreIndependent) {
     BuiltInLowPass filter;
-    filter.prepare(kRate, 256, 2);
+    filter.prepare(kLowPassRate, 256, 2);
     filter.setParameter(BuiltInLowPass::CutoffFrequency, 8000);
-    const auto tone = SignalAnalysis::sine(2000, kRate, 22050, 0.5);
+    const auto tone = SignalAnalysis::sine(2000, kLowPassRate, 22050, 0.5);
     const Channels before = renderThrough(filter, {tone, std::vector<float>(tone.size(), 0.0f)}, 256);
     EXPECT_NEAR(SignalAnalysis::rms(SignalAnalysis::slice(before[0], 11025, 11025)), 0.5 / std::sqrt(2.0), 0.02);
     for (float v : before[1]) ASSERT_EQ(v, 0.0f);
@@ -85,17 +85,17 @@ TEST(BuiltInLowPass, ChangesTakeEffectAtTheNextBlockAndChannelsAreIndependent) {
 // Channels are processed two at a time; each must come out bit for bit as it does through a filter of its own,
 // for the paired channels and the odd one, across block lengths and settings changed between blocks.
 TEST(BuiltInLowPass, EachChannelComesOutExactlyAsThroughAFilterOfItsOwn) {
-    const Channels input = {SignalAnalysis::sine(55, kRate, 3000, 0.9), SignalAnalysis::sine(3100, kRate, 3000, 0.4),
-                            SignalAnalysis::sine(220, kRate, 3000, 0.7, 1.0)};
+    const Channels input = {SignalAnalysis::sine(55, kLowPassRate, 3000, 0.9), SignalAnalysis::sine(3100, kLowPassRate, 3000, 0.4),
+                            SignalAnalysis::sine(220, kLowPassRate, 3000, 0.7, 1.0)};
     struct Setting {
         float cutoff, resonance;
     };
     for (uint32_t block : {1u, 7u, 256u, 1000u}) {
         SCOPED_TRACE(block);
         BuiltInLowPass together;
-        together.prepare(kRate, 1024, 3);
+        together.prepare(kLowPassRate, 1024, 3);
         BuiltInLowPass alone[3];
-        for (auto& filter : alone) filter.prepare(kRate, 1024, 1);
+        for (auto& filter : alone) filter.prepare(kLowPassRate, 1024, 1);
         Channels outTogether(3), outAlone(3);
         for (Setting s : {Setting{44100, 0}, Setting{800, 12}, Setting{5000, -3}}) {
             for (BuiltInEffect* filter : {static_cast<BuiltInEffect*>(&together), static_cast<BuiltInEffect*>(&alone[0]),
@@ -118,11 +118,11 @@ TEST(BuiltInLowPass, ProcessesInPlaceAndStaysStableAtExtremes) {
     BuiltInLowPass reference;
     BuiltInLowPass inPlace;
     for (BuiltInLowPass* f : {&reference, &inPlace}) {
-        f->prepare(kRate, 512, 1);
+        f->prepare(kLowPassRate, 512, 1);
         f->setParameter(BuiltInLowPass::CutoffFrequency, 10);
         f->setParameter(BuiltInLowPass::Resonance, 40);
     }
-    const auto noise = SignalAnalysis::square(37, kRate, 44100, 0.9);
+    const auto noise = SignalAnalysis::square(37, kLowPassRate, 44100, 0.9);
     const auto expected = renderMono(reference, noise);
     std::vector<float> buffer = noise;
     float* channel = buffer.data();
@@ -141,9 +141,9 @@ TEST(BuiltInLowPass, StaysBoundedWhenTheCutoffJumpsEveryFewSamples) {
         for (uint32_t every : {1u, 10u}) {
             SCOPED_TRACE(testing::Message() << resonance << " dB, a new cutoff every " << every << " samples");
             BuiltInLowPass filter;
-            filter.prepare(kRate, 512, 1);
+            filter.prepare(kLowPassRate, 512, 1);
             filter.setParameter(BuiltInLowPass::Resonance, resonance);
-            const auto input = SignalAnalysis::square(55, kRate, 22050, 0.5);
+            const auto input = SignalAnalysis::square(55, kLowPassRate, 22050, 0.5);
             uint32_t seed = 12345;
             double peak = 0;
             for (std::size_t from = 0; from < input.size(); from += every) {

@@ -1,3 +1,4 @@
+#include "MIDILogMessages.h"
 #include "OSLog.h"
 #include "SXMIDIFile.h"
 
@@ -42,17 +43,6 @@ MIDIFileTrackChunk trackChunk(const Bytes& body) {
     auto chunk = MIDIFileTrackChunk::make(bytes);
     EXPECT_TRUE(chunk);
     return *chunk;
-}
-
-std::vector<std::string> midiMessages(const OSLogCapture& capture) {
-    std::vector<std::string> messages;
-    for (const auto& entry : capture.entries()) {
-        if (entry.category != "midi") continue;
-        std::size_t start = 0;
-        for (int colon = 0; colon < 3; ++colon) start = entry.text.find(':', start) + 1;
-        messages.push_back(entry.text.substr(start, entry.text.rfind(" (") - start));
-    }
-    return messages;
 }
 
 }  // namespace

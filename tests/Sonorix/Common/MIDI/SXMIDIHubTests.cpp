@@ -10,7 +10,7 @@
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-std::string port(std::optional<MIDIUniqueID> id) { return id ? std::to_string(*id) : "nil"; }
+std::string portOrNil(std::optional<MIDIUniqueID> id) { return id ? std::to_string(*id) : "nil"; }
 
 // Writes one line per call: its name, its arguments, the port and the offset.
 class RecordingListener : public SXMIDIListener {
@@ -51,7 +51,7 @@ private:
         std::string line = name_ + " " + what;
         for (int v : values) line += " " + std::to_string(v);
         if (channel >= 0) line += " ch" + std::to_string(channel);
-        line += " port " + port(p) + " @" + std::to_string(o);
+        line += " port " + portOrNil(p) + " @" + std::to_string(o);
         log_.push_back(line);
     }
     std::string name_;

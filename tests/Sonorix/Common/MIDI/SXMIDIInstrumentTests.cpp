@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-std::string port(std::optional<MIDIUniqueID> id) { return id ? " port " + std::to_string(*id) : ""; }
+std::string portSuffix(std::optional<MIDIUniqueID> id) { return id ? " port " + std::to_string(*id) : ""; }
 
 // Records every handler call as one line; `start` also runs the base, whose tuning-table play lands in
 // the frequency form recorded here.
@@ -37,19 +37,19 @@ public:
     }
     void receivedMIDIController(uint8_t n, uint8_t v, uint8_t c, std::optional<MIDIUniqueID> p,
                                 MIDITimeStamp o) override {
-        add("controller " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) + port(p) +
+        add("controller " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) + portSuffix(p) +
             " @" + std::to_string(o));
     }
     void receivedMIDIAftertouch(uint8_t n, uint8_t v, uint8_t c, std::optional<MIDIUniqueID> p,
                                 MIDITimeStamp o) override {
-        add("polyAftertouch " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) + port(p) +
+        add("polyAftertouch " + std::to_string(n) + " " + std::to_string(v) + " ch" + std::to_string(c) + portSuffix(p) +
             " @" + std::to_string(o));
     }
     void receivedMIDIAftertouch(uint8_t v, uint8_t c, std::optional<MIDIUniqueID> p, MIDITimeStamp o) override {
-        add("aftertouch " + std::to_string(v) + " ch" + std::to_string(c) + port(p) + " @" + std::to_string(o));
+        add("aftertouch " + std::to_string(v) + " ch" + std::to_string(c) + portSuffix(p) + " @" + std::to_string(o));
     }
     void receivedMIDIPitchWheel(uint16_t v, uint8_t c, std::optional<MIDIUniqueID> p, MIDITimeStamp o) override {
-        add("pitchWheel " + std::to_string(v) + " ch" + std::to_string(c) + port(p) + " @" + std::to_string(o));
+        add("pitchWheel " + std::to_string(v) + " ch" + std::to_string(c) + portSuffix(p) + " @" + std::to_string(o));
     }
     void receivedMIDIProgramChange(uint8_t v, uint8_t c, MIDITimeStamp o) override {
         add("program " + std::to_string(v) + " ch" + std::to_string(c) + " @" + std::to_string(o));

@@ -1,3 +1,4 @@
+#include "MIDILogMessages.h"
 #include "OSLog.h"
 #include "SXMIDISystemRealTimeListener.h"
 
@@ -29,18 +30,6 @@ private:
     std::vector<std::string>& calls_;
     std::string name_;
 };
-
-std::vector<std::string> midiMessages(const OSLogCapture& capture) {
-    std::vector<std::string> messages;
-    for (const auto& entry : capture.entries()) {
-        if (entry.category != "midi") continue;
-        // "<file>:<function>:<line>:<text> (<file>:<function>:<line>)"
-        std::size_t start = 0;
-        for (int colon = 0; colon < 3; ++colon) start = entry.text.find(':', start) + 1;
-        messages.push_back(entry.text.substr(start, entry.text.rfind(" (") - start));
-    }
-    return messages;
-}
 
 }  // namespace
 

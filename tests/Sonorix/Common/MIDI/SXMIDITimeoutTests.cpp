@@ -11,17 +11,17 @@ namespace {
 
 // Runs a script of steps on a timeout, draining the main queue after each: "P" perform, "S" succeed,
 // "+s" move the test clock on by s seconds.
-struct Counts {
+struct TimeoutCounts {
     int successes = 0;
     int timeouts = 0;
-    bool operator==(const Counts&) const = default;
+    bool operator==(const TimeoutCounts&) const = default;
 };
 
-Counts run(const std::string& script, bool onMainThread, double interval = 1.6) {
+TimeoutCounts run(const std::string& script, bool onMainThread, double interval = 1.6) {
     DispatchTestClock clock;
     auto& mainQueue = DispatchQueue::main();
     mainQueue.drain();
-    Counts counts;
+    TimeoutCounts counts;
     {
         auto timeout = SXMIDITimeout::make(interval, onMainThread, [&] { ++counts.successes; },
                                            [&] { ++counts.timeouts; });
@@ -45,8 +45,8 @@ Counts run(const std::string& script, bool onMainThread, double interval = 1.6) 
 TEST(SXMIDITimeout, FiresRestartsAndCancels) {
     struct Case {
         const char* script;
-        Counts mainQueue;   // callbacks on the main queue
-        Counts calling;     // callbacks on the triggering thread
+        TimeoutCounts mainQueue;   // callbacks on the main queue
+        TimeoutCounts calling;     // callbacks on the triggering thread
     };
     const Case cases[] = {
         {"P +1.0 S", {1, 0}, {1, 0}},                         // answered in time

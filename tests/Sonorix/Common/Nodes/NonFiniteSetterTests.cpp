@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kSetterRate = 44100;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -39,12 +39,12 @@ enum class Heard { tone, silence, anyLevel };
 
 // What one non-finite value should leave: the value the node then reports (none: the one it had before), and
 // what is heard.
-struct Outcome {
+struct SetterOutcome {
     std::optional<double> reported;
     Heard heard = Heard::tone;
 };
-const Outcome kept{};
-Outcome becomes(double value, Heard heard = Heard::tone) { return {value, heard}; }
+const SetterOutcome kept{};
+SetterOutcome becomes(double value, Heard heard = Heard::tone) { return {value, heard}; }
 
 // A node under test, built on a 440 Hz tone, with one setter and the getter that reports it.
 struct Probe {
@@ -57,7 +57,7 @@ struct Probe {
 struct Case {
     std::string setter;
     std::function<Probe(OfflineChainRig&)> build;
-    Outcome notANumber, positiveInfinity, negativeInfinity;
+    SetterOutcome notANumber, positiveInfinity, negativeInfinity;
 };
 
 template <typename Node>
@@ -81,11 +81,11 @@ std::function<Probe(OfflineChainRig&)> samplerProbe(void (SXSampler::*setter)(do
         p.filterStrength = 20, p.sustainLevel = 1, p.filterSustainLevel = 1, p.pitchSustainLevel = 1;
         p.oscWidth = 10, p.userCutoff = 22050, p.keyATuning = 440, p.keyTracking = 1, p.releaseDuration = 0.1;
         auto sampler = SXSampler::make(p);
-        auto wave = SignalAnalysis::sine(220, kRate, std::size_t(kRate), 0.5);
+        auto wave = SignalAnalysis::sine(220, kSetterRate, std::size_t(kSetterRate), 0.5);
         SXSampleDescriptor d{};
         d.noteNumber = 57, d.noteFrequency = 220, d.maximumNoteNumber = 127, d.minimumVelocity = -1;
         d.maximumVelocity = -1, d.isLooping = true, d.loopStartPoint = 0.25f, d.loopEndPoint = 0.75f;
-        sampler->loadRawSampleData({d, float(kRate), false, 1, int32_t(wave.size()), wave.data()});
+        sampler->loadRawSampleData({d, float(kSetterRate), false, 1, int32_t(wave.size()), wave.data()});
         sampler->buildSimpleKeyMap();
         return Probe{sampler, [sampler, setter](double v) { (*sampler.*setter)(v); },
                      [sampler, getter] { return (*sampler.*getter)(); },
@@ -222,7 +222,7 @@ class NonFiniteSetterTest : public SonorixEngineFixture {};
 
 TEST_F(NonFiniteSetterTest, EveryNodeSetterKeepsNumbersInTheNodeAndTheSound) {
     for (const Case& c : cases()) {
-        const std::pair<double, const Outcome*> values[] = {
+        const std::pair<double, const SetterOutcome*> values[] = {
             {kNaN, &c.notANumber}, {kInfinity, &c.positiveInfinity}, {-kInfinity, &c.negativeInfinity}};
         for (auto [value, outcome] : values) {
             SCOPED_TRACE(c.setter + " := " + std::to_string(value));

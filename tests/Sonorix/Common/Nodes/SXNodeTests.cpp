@@ -82,7 +82,7 @@ TEST_F(SXNodeTest, DetachAndDisconnectLeaveTheEngineAndSkipLooseNodes) {
 }
 
 // Replaces only the frequency form; records what arrives.
-class RecordingInstrument : public SXPolyphonicNode {
+class RecordingPolyphonicNode : public SXPolyphonicNode {
 public:
     using SXPolyphonicNode::SXPolyphonicNode;
     using SXPolyphonicNode::play;
@@ -98,7 +98,7 @@ public:
 };
 
 TEST_F(SXNodeTest, NoteEntryReadsTheSharedTuningTable) {
-    auto instrument = std::make_shared<RecordingInstrument>();
+    auto instrument = std::make_shared<RecordingPolyphonicNode>();
     EXPECT_FALSE(instrument->midiInstrument());
     SXPolyphonicNode& base = *instrument;
 
@@ -138,7 +138,7 @@ TEST_F(SXNodeTest, BaseNoteEntryOnlyLogs) {
 TEST_F(SXNodeTest, DestroyingAnInstrumentTakesItOutOfTheEngine) {
     auto unit = samplerUnit();
     {
-        auto instrument = std::make_shared<RecordingInstrument>(unit, true);
+        auto instrument = std::make_shared<RecordingPolyphonicNode>(unit, true);
         EXPECT_EQ(unit->engine(), SXManager::engine());
     }
     EXPECT_FALSE(unit->engine());

@@ -1,6 +1,7 @@
 #include "SXNumberParameter.h"
 #include "SXOperation.h"
 #include "SXStereoOperation.h"
+#include "VisibleWhitespace.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 namespace {
 
 // Program texts are written with ␠ for a space and ⏎ for a line feed, so that every space can be seen.
-std::string text(std::string written) {
-    for (const auto& [mark, plain] : {std::pair<std::string, std::string>{"␠", " "}, {"⏎", "\n"}})
-        for (std::size_t at = written.find(mark); at != std::string::npos; at = written.find(mark, at))
-            written.replace(at, mark.size(), plain);
-    return written;
-}
 
 std::shared_ptr<SXParameter> integer(int64_t v) { return SXNumberParameter::integer(v); }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kGeneratorRate = 44100;
 constexpr AVAudioFrameCount kBlock = 512;
 
 // The test generator rendered offline through the engine stand-in, straight into the output node.
@@ -47,7 +47,7 @@ struct OfflineGenerator {
         return parameterForKey(*unit->parameterTree(), identifier);
     }
 
-    AVAudioFormat format = *AVAudioFormat::standardFormat(kRate, 2);
+    AVAudioFormat format = *AVAudioFormat::standardFormat(kGeneratorRate, 2);
     std::shared_ptr<AVAudioEngine> engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
     std::shared_ptr<AVAudioUnit> node;
     std::shared_ptr<TestGainGeneratorUnit> unit;
@@ -106,7 +106,7 @@ TEST(GainGeneratorRendering, ASineTakesTheGainAsItsLevel) {
     g.unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
     auto sine = g.render(8192);
     EXPECT_NEAR(SignalAnalysis::rms(sine), 0.5 / std::sqrt(2.0), 2e-3);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(sine, kRate), 1000, 5);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(sine, kGeneratorRate), 1000, 5);
     EXPECT_EQ(g.parameter("frequency")->value(), 1000.0f);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kKernelRate = 44100;
 
 struct EffectKernel {
     std::string name;
@@ -47,14 +47,14 @@ const std::vector<EffectKernel>& effectKernels() {
 
 template <typename Kernel>
 std::unique_ptr<Kernel> make(SXDSPBase* (*create)(int, double), int channels = 2) {
-    return std::unique_ptr<Kernel>(static_cast<Kernel*>(create(channels, kRate)));
+    return std::unique_ptr<Kernel>(static_cast<Kernel*>(create(channels, kKernelRate)));
 }
 
 // A kernel as the unit prepares it for rendering: initialised again and reset.
 template <typename Kernel>
 std::unique_ptr<Kernel> prepared(SXDSPBase* (*create)(int, double), int channels = 2) {
     auto k = make<Kernel>(create, channels);
-    k->init(channels, kRate);
+    k->init(channels, kKernelRate);
     k->reset();
     return k;
 }
@@ -87,14 +87,14 @@ TEST(SXEffectKernels, ClampToTheirRangesAsTheirTablesSay) {
         {createAmplitudeEnvelopeDSP, SXAmplitudeEnvelopeDSP::attackDurationAddress, -1, -1},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SXDSPBase> k(c.create(2, kRate));
+        std::unique_ptr<SXDSPBase> k(c.create(2, kKernelRate));
         k->setParameter(c.address, c.value, true);
         EXPECT_EQ(k->getParameter(c.address), c.clamped) << c.address << " " << c.value;
         k->setParameter(c.address, std::numeric_limits<float>::quiet_NaN(), false);
         EXPECT_EQ(k->getParameter(c.address), c.clamped) << "not a number changes nothing";
     }
     for (const auto& member : effectKernels()) {
-        std::unique_ptr<SXDSPBase> k(member.create(2, kRate));
+        std::unique_ptr<SXDSPBase> k(member.create(2, kKernelRate));
         const auto rampAddress = AUParameterAddress(member.parameters.size());
         for (AUParameterAddress a = 0; a < rampAddress; ++a)
             EXPECT_FLOAT_EQ(k->getParameter(a), member.parameters[a].defaultValue) << member.name << " " << a;
@@ -132,7 +132,7 @@ TEST(SXEffectKernels, MoreThanTwoChannelsEachKeepTheirOwnState) {
     auto pitch = make<SXPitchShifterDSP>(createPitchShifterDSP, 3);
     pitch->setParameter(SXPitchShifterDSP::shiftAddress, 7, true);
     KernelBuffers b(3, 8192);
-    const auto sine = SignalAnalysis::sine(300, kRate, 8192, 0.5);
+    const auto sine = SignalAnalysis::sine(300, kKernelRate, 8192, 0.5);
     b.in[0] = b.in[1] = b.in[2] = sine;
     pitch->setBuffers(b.inList(), b.outList());
     pitch->process(8192, 0);
@@ -148,7 +148,7 @@ TEST(SXEffectKernels, CompressionAmountIsTheMeanDifferenceAndZeroWhenStoppedOrBe
     k->setParameter(SXDynamicRangeCompressorDSP::thresholdAddress, -30, true);
     k->setParameter(SXDynamicRangeCompressorDSP::attackDurationAddress, 0.001f, true);
 
-    const auto sine = SignalAnalysis::sine(440, kRate, 512, 0.5);
+    const auto sine = SignalAnalysis::sine(440, kKernelRate, 512, 0.5);
     KernelBuffers separate(2, 512);
     separate.in[0] = separate.in[1] = sine;
     k->setBuffers(separate.inList(), separate.outList());
@@ -212,8 +212,8 @@ TEST(SXEffectKernels, ParametersAtTheirBoundsAndFuzzedNeverGiveNonFiniteOrSubnor
     for (const auto& member : effectKernels()) {
         for (int channels = 1; channels <= 3; ++channels) {
             SCOPED_TRACE(member.name + " on " + std::to_string(channels) + " channels");
-            std::unique_ptr<SXDSPBase> k(member.create(channels, kRate));
-            k->init(channels, kRate);
+            std::unique_ptr<SXDSPBase> k(member.create(channels, kKernelRate));
+            k->init(channels, kKernelRate);
             k->reset();
             k->start();
             KernelBuffers b(UInt32(channels), 4096);

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kTrackerRate = 44100;
 
 // A kernel with its own buffers; `feed` fills every channel and renders the whole buffer in one call.
 struct Tracker {
     explicit Tracker(int channels, UInt32 frames = 512, float halfPowerPoint = 10)
         : buffers(UInt32(channels), frames) {
         kernel.setHalfPowerPoint(halfPowerPoint);
-        kernel.init(channels, kRate);
+        kernel.init(channels, kTrackerRate);
         kernel.setBuffers(buffers.inList(), buffers.outList());
         kernel.setThresholdCallback([this](bool above) { calls.push_back(above); });
     }
@@ -38,13 +38,13 @@ struct Tracker {
 
 // The one-pole follower's time constant in samples for a half-power point.
 double timeConstant(double halfPowerPoint) {
-    const double b = 2 - std::cos(2 * M_PI * halfPowerPoint / kRate);
+    const double b = 2 - std::cos(2 * M_PI * halfPowerPoint / kTrackerRate);
     return -1 / std::log(b - std::sqrt(b * b - 1));
 }
 
 TEST(SXAmplitudeTrackerDSPKernel, EachModeMeasuresItsLevelOfAKnownSine) {
     // Two seconds of a 0.5 sine at 441 Hz: the running RMS settles at 0.5 / sqrt 2 with a small ripple.
-    const auto tone = SignalAnalysis::sine(441, kRate, 88200, 0.5);
+    const auto tone = SignalAnalysis::sine(441, kTrackerRate, 88200, 0.5);
     struct Case {
         int mode;
         double expected;
@@ -77,7 +77,7 @@ TEST(SXAmplitudeTrackerDSPKernel, RmsReportsTheLastValueAndMaxRmsTheLargest) {
 // The kernel follows a whole call at once. After every call it must report bit for bit what followers stepped
 // sample by sample report, in each mode and layout, for any call length, through bad samples and a fall in level.
 TEST(SXAmplitudeTrackerDSPKernel, EachCallReportsExactlyWhatASampleBySampleFollowerReports) {
-    std::vector<float> signal = SignalAnalysis::sine(97, kRate, 3000, 0.8);
+    std::vector<float> signal = SignalAnalysis::sine(97, kTrackerRate, 3000, 0.8);
     for (std::size_t f = 2000; f < signal.size(); ++f) signal[f] *= 0.01f;
     signal[700] = NAN;
     signal[701] = INFINITY;
@@ -90,7 +90,7 @@ TEST(SXAmplitudeTrackerDSPKernel, EachCallReportsExactlyWhatASampleBySampleFollo
                 t.kernel.setMode(mode);
                 sp_data* sp = nullptr;
                 sp_create(&sp);
-                sp->sr = int(kRate);
+                sp->sr = int(kTrackerRate);
                 sp_rms* followers[2] = {};
                 for (auto*& rms : followers) {
                     sp_rms_create(&rms);
@@ -138,7 +138,7 @@ TEST(SXAmplitudeTrackerDSPKernel, TheRiseTimeFollowsTheHalfPowerPoint) {
 }
 
 TEST(SXAmplitudeTrackerDSPKernel, TheOutputIsTheInputInEveryModeStartedOrNot) {
-    const auto tone = SignalAnalysis::sine(97, kRate, 1000, 0.8, 0.3);
+    const auto tone = SignalAnalysis::sine(97, kTrackerRate, 1000, 0.8, 0.3);
     for (int mode : {0, 1, 2, 5}) {
         for (bool started : {true, false}) {
             SCOPED_TRACE(testing::Message() << mode << (started ? " started" : " stopped"));
@@ -203,7 +203,7 @@ TEST(SXAmplitudeTrackerDSPKernel, AMonoStreamReportsOnlyTheLeftLevel) {
 TEST(SXAmplitudeTrackerDSPKernel, ChannelsBeyondTheBuffersAreNeverTouched) {
     Tracker t(1, 64);
     t.kernel.setMode(2);
-    t.kernel.init(4, kRate);
+    t.kernel.init(4, kTrackerRate);
     t.feed(0.3f);
     EXPECT_EQ(t.kernel.leftAmplitude(), 0.3f);
     EXPECT_EQ(t.kernel.rightAmplitude(), 0.0f);
@@ -215,7 +215,7 @@ TEST(SXAmplitudeTrackerDSPKernel, AnotherInitStartsFreshFollowersAndDestroyedOne
     const float afterOneCall = t.kernel.leftAmplitude();
     t.feed(1.0f);
     EXPECT_GT(t.kernel.leftAmplitude(), afterOneCall);
-    t.kernel.init(2, kRate);
+    t.kernel.init(2, kTrackerRate);
     t.feed(1.0f);
     EXPECT_FLOAT_EQ(t.kernel.leftAmplitude(), afterOneCall);
     t.kernel.destroyRMS();

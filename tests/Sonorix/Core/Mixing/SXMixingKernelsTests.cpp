@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr UInt32 kFrames = 64;
+constexpr UInt32 kMixFrames = 64;
 
-void render(SXDSPBase& dsp, AudioBufferList* in, AudioBufferList* out, UInt32 frames = kFrames) {
+void render(SXDSPBase& dsp, AudioBufferList* in, AudioBufferList* out, UInt32 frames = kMixFrames) {
     dsp.setBuffers(in, out);
     AudioTimeStamp timestamp{};
     dsp.processWithEvents(&timestamp, frames, nullptr);
@@ -22,7 +22,7 @@ void render(SXDSPBase& dsp, AudioBufferList* in, AudioBufferList* out, UInt32 fr
 
 // A stereo block: left 0.8, right -0.2 (so that sums and swaps are told apart).
 KernelBuffers stereoBlock() {
-    KernelBuffers b(2, kFrames);
+    KernelBuffers b(2, kMixFrames);
     std::fill(b.in[0].begin(), b.in[0].end(), 0.8f);
     std::fill(b.in[1].begin(), b.in[1].end(), -0.2f);
     return b;
@@ -47,7 +47,7 @@ TEST(SXStereoFieldLimiterDSP, MixesEachSideWithAShareOfTheOther) {
             auto b = stereoBlock();
             render(*dsp, b.inList(), inPlace ? b.inList() : b.outList());
             const auto& out = inPlace ? b.in : b.out;
-            for (UInt32 i = 0; i < kFrames; ++i) {
+            for (UInt32 i = 0; i < kMixFrames; ++i) {
                 ASSERT_NEAR(out[0][i], c.left, 1e-6) << c.amount << (inPlace ? " in place" : "");
                 ASSERT_NEAR(out[1][i], c.right, 1e-6) << c.amount << (inPlace ? " in place" : "");
             }
@@ -71,7 +71,7 @@ TEST(SXStereoFieldLimiterDSP, StoppedCopiesIntoHostMemoryAndOneChannelStaysAlone
     EXPECT_EQ(b.outList()->mBuffers[1].mData, b.in[1].data());
 
     std::unique_ptr<SXDSPBase> mono(createStereoFieldLimiterDSP(1, 44100));
-    KernelBuffers one(1, kFrames);
+    KernelBuffers one(1, kMixFrames);
     one.fill(0.6f);
     render(*mono, one.inList(), one.outList());
     for (float v : one.out[0]) ASSERT_FLOAT_EQ(v, 0.6f);
@@ -121,7 +121,7 @@ TEST(SXAutoPannerDSP, PassesWhenStoppedOrWithoutATableAndOneChannelStaysAlone) {
     }
     auto mono = pannerWith(std::vector<float>(256, 1.0f), 1);
     mono->setParameter(SXAutoPannerDSP::depthAddress, 0.5f, true);
-    KernelBuffers one(1, kFrames);
+    KernelBuffers one(1, kMixFrames);
     one.fill(0.6f);
     render(*mono, one.inList(), one.outList());
     EXPECT_NEAR(one.out[0].back(), 0.6 * std::cos(std::numbers::pi * 0.75 / 2), 1e-5);

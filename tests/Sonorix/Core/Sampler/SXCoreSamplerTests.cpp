@@ -19,15 +19,15 @@ using namespace SamplerTestSignals;
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kCoreSamplerRate = 44100.0;
 
 // A core at 44.1 kHz with one looping saw recorded at note 45 (110 Hz), mapped over the whole keyboard.
 struct CoreFixture {
     SXCoreSampler core;
     std::vector<float> recording;
 
-    explicit CoreFixture(std::vector<float> values = saw(110.0, kRate, 88200)) : recording(std::move(values)) {
-        core.init(kRate);
+    explicit CoreFixture(std::vector<float> values = saw(110.0, kCoreSamplerRate, 88200)) : recording(std::move(values)) {
+        core.init(kCoreSamplerRate);
         SXSampleDescriptor d = descriptor(45, 110.0f);
         d.isLooping = true;
         d.loopStartPoint = 0.25f;
@@ -87,7 +87,7 @@ TEST(SXCoreSampler, PolyphonicAllocation) {
 
 TEST(SXCoreSampler, NotesNeedRecordingsAndAValidKeyMap) {
     SXCoreSampler empty;
-    empty.init(kRate);
+    empty.init(kCoreSamplerRate);
     empty.playNote(60, 100);
     EXPECT_EQ(empty.voice(0).noteNumber, -1);
 
@@ -136,7 +136,7 @@ TEST(SXCoreSampler, LegatoGlidesWithoutRestartingTheEnvelopes) {
         f.chunks(1);
         ++chunks;
     }
-    EXPECT_NEAR(chunks * 16 / kRate, 0.5, 0.001);
+    EXPECT_NEAR(chunks * 16 / kCoreSamplerRate, 0.5, 0.001);
     // Back to the held key with a glide, then a release when that one goes too.
     f.core.stopNote(69, false);
     EXPECT_EQ(f.voice(0).noteNumber, 57);
@@ -179,7 +179,7 @@ TEST(SXCoreSampler, ImmediateStopLeavesTheKeyDown) {
 }
 
 TEST(SXCoreSampler, MonoLegatoHoldsItsNoteAfterTheRecordingEnds) {
-    CoreFixture f(saw(110.0, kRate, 1000));   // not looping: ends after 1000 frames at the root
+    CoreFixture f(saw(110.0, kCoreSamplerRate, 1000));   // not looping: ends after 1000 frames at the root
     f.core.unloadAllSamples();
     load(f.core, descriptor(45, 110.0f), f.recording);
     f.core.buildSimpleKeyMap();
@@ -363,7 +363,7 @@ TEST(SXCoreSamplerSound, ARunOfChunksInOneCallSoundsAsOneCallPerChunk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A recording that ends (no loop) in about half a second, so that voices run out within runs.
-        CoreFixture perChunk(saw(110.0, kRate, 20000)), inRuns(saw(110.0, kRate, 20000));
+        CoreFixture perChunk(saw(110.0, kCoreSamplerRate, 20000)), inRuns(saw(110.0, kCoreSamplerRate, 20000));
         for (CoreFixture* f : {&perChunk, &inRuns}) c.set(f->core);
         float loudest = 0.0f;
         for (int round = 0; round < 6; ++round) {
@@ -408,14 +408,14 @@ TEST(SXCoreSamplerSound, FundamentalOfPlayedNotes) {
         f.core.playNote(unsigned(note), 127);
         const Stereo out = render(f.core, 44100 + 32768);
         const double want = 440.0 * std::exp2((note - 69) / 12.0);
-        const double got = dominantFrequency(out.left, kRate, 44100, 32768);
+        const double got = dominantFrequency(out.left, kCoreSamplerRate, 44100, 32768);
         EXPECT_NEAR(cents(got, want), 0.0, 3.0) << "note " << note << ": " << got << " Hz";
         EXPECT_EQ(out.left, out.right);
     }
 }
 
 TEST(SXCoreSamplerSound, AttackReleaseAndSilence) {
-    CoreFixture f(sine(110.0, kRate, 88200));
+    CoreFixture f(sine(110.0, kCoreSamplerRate, 88200));
     f.core.setADSRAttackDurationSeconds(0.1f);
     f.core.setADSRReleaseDurationSeconds(0.2f);
     f.core.playNote(45, 127);
@@ -424,28 +424,28 @@ TEST(SXCoreSamplerSound, AttackReleaseAndSilence) {
     ASSERT_NEAR(full, 0.5f, 0.01f);
     // The level crosses 90 % of full near the end of the 0.1 s attack, not before 60 ms.
     const long ninety = firstAbove(held.left, 0.9f * full);
-    EXPECT_GT(ninety, long(0.06 * kRate));
-    EXPECT_LT(ninety, long(0.11 * kRate));
+    EXPECT_GT(ninety, long(0.06 * kCoreSamplerRate));
+    EXPECT_LT(ninety, long(0.11 * kCoreSamplerRate));
 
     f.core.stopNote(45, false);
     const Stereo released = render(f.core, 22050);
     EXPECT_GT(peak(released.left, 0, 441), 0.5f * full);                   // still sounding at first
     EXPECT_LT(peak(released.left, 4410, 4851), 0.5f * full);                // falling after 0.1 s
     EXPECT_GT(peak(released.left, 4410, 4851), 0.0f);
-    const std::size_t end = std::size_t(0.2 * kRate) + 32;
+    const std::size_t end = std::size_t(0.2 * kCoreSamplerRate) + 32;
     EXPECT_EQ(peak(released.left, end), 0.0f);                              // silent after 0.2 s
     EXPECT_EQ(f.soundingVoices(), 0);
 }
 
 TEST(SXCoreSamplerSound, SixtyFourNotesWithoutAGlitch) {
-    CoreFixture f(sine(110.0, kRate, 88200));
+    CoreFixture f(sine(110.0, kCoreSamplerRate, 88200));
     f.core.setMasterVolume(1.0f / 64.0f);
     f.core.setADSRAttackDurationSeconds(0.01f);
     f.core.setADSRReleaseDurationSeconds(0.05f);
     double slopeBound = 0.0;
     for (unsigned n = 0; n < 64; ++n) {
         f.core.playNote(30 + n, 127);
-        slopeBound += 0.5 / 64.0 * 2.0 * M_PI * 440.0 * std::exp2((double(30 + n) - 69.0) / 12.0) / kRate;
+        slopeBound += 0.5 / 64.0 * 2.0 * M_PI * 440.0 * std::exp2((double(30 + n) - 69.0) / 12.0) / kCoreSamplerRate;
     }
     EXPECT_EQ(f.soundingVoices(), 64);
     Stereo out = render(f.core, 44100);
@@ -565,7 +565,7 @@ TEST(SXCoreSamplerSound, RendersUnderACycleHoldRaceSampleDataChangesOnAnotherThr
         SCOPED_TRACE(int(where));
         std::vector<float> positive(4410, 0.25f), negative(4410, -0.25f);
         SXCoreSampler core;
-        core.init(kRate);
+        core.init(kCoreSamplerRate);
         AURenderCycleHold hold, other;
         core.setRenderCycleHold(&hold);
         load(core, descriptor(45, 110.0f), positive);

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr double kRate = 48000;  // 1500 samples are 31.25 ms: whole host ticks
+constexpr double kTimelineRate = 48000;  // 1500 samples are 31.25 ms: whole host ticks
 constexpr uint64_t kHost0 = 1'000'000'000;
 
-uint64_t hostAt(double sample) { return kHost0 + uint64_t(sample / kRate * 1e9 + 0.5); }
+uint64_t hostAt(double sample) { return kHost0 + uint64_t(sample / kTimelineRate * 1e9 + 0.5); }
 
 AudioTimeStamp both(double sample) {
     AudioTimeStamp t;
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         MachTestClock::set(kHost0);
         AudioStreamBasicDescription format;
-        format.mSampleRate = kRate;
+        format.mSampleRate = kTimelineRate;
         SXTimelineInit(&timeline, format, &SXTimelineTest::record, this);
     }
     void TearDown() override { MachTestClock::useSystemClock(); }

@@ -15,11 +15,6 @@ using RenderProbe::near;
 
 namespace {
 
-constexpr auto fit = ResizingBehavior::uniformFit;
-const CGColor transparent{0, 0, 0, 0};
-
-CGPoint scaled(CGPoint p, CGFloat factor) { return {p.x * factor, p.y * factor}; }
-
 bool lighter(const CGColor& a, const CGColor& b) { return a.red + a.green + a.blue > b.red + b.green + b.blue + 0.1; }
 
 TEST(ToggleSwitchStyleKit, KnobRestsLeftWhenOffAndRightWhenOn) {

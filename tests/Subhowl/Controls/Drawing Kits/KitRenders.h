@@ -12,13 +12,20 @@
 #include <vector>
 
 #include "BuildTreePaths.h"
+#include "CGColor.h"
 #include "NSString.h"
 #include "RenderProbe.h"
+#include "ResizingBehavior.h"
 #include "UIBezierPath.h"
 
 #include <gtest/gtest.h>
 
 namespace KitRenders {
+
+constexpr auto fit = ResizingBehavior::uniformFit;
+inline const CGColor transparent{0, 0, 0, 0};
+
+inline CGPoint scaled(CGPoint p, CGFloat factor) { return {p.x * factor, p.y * factor}; }
 
 using Draw = std::function<void(const CGRect& frame)>;
 

@@ -22,16 +22,11 @@ using RenderProbe::near;
 
 namespace {
 
-constexpr auto fit = ResizingBehavior::uniformFit;
-const CGColor transparent{0, 0, 0, 0};
-
 // A point `radius` from `centre` along a knob turned `degrees` clockwise from straight up.
 CGPoint onKnobAxis(CGPoint centre, CGFloat degrees, CGFloat radius) {
     const CGFloat a = degrees * std::numbers::pi / 180;
     return {centre.x + radius * std::sin(a), centre.y - radius * std::cos(a)};
 }
-
-CGPoint scaled(CGPoint p, CGFloat factor) { return {p.x * factor, p.y * factor}; }
 
 TEST(FlatKnobStyleKit, IndicatorStandsAtTheAngleOfTheValue) {
     const CGColor indicator{0.855, 0.914, 0.918, 1};

@@ -18,10 +18,7 @@ using RenderProbe::near;
 
 namespace {
 
-constexpr auto fit = ResizingBehavior::uniformFit;
 const CGColor ink{0.855, 0.855, 0.855, 1};
-
-CGPoint scaled(CGPoint p, CGFloat factor) { return {p.x * factor, p.y * factor}; }
 
 bool isTextInk(const CGColor& c) { return c.alpha > 0.5 && c.red > 0.5; }
 

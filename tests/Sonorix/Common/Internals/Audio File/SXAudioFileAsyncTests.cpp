@@ -49,7 +49,7 @@ private:
     bool entered_ = false, released_ = false;
 };
 
-struct Outcome {
+struct ProcessingOutcome {
     std::shared_ptr<SXAudioFile> file;
     std::optional<NSError> error;
 };
@@ -73,7 +73,7 @@ public:
         std::lock_guard lock(mutex_);
         return order_;
     }
-    Outcome at(int tag) {
+    ProcessingOutcome at(int tag) {
         std::lock_guard lock(mutex_);
         return outcomes_[tag];
     }
@@ -82,7 +82,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<int> order_;
-    std::map<int, Outcome> outcomes_;
+    std::map<int, ProcessingOutcome> outcomes_;
 };
 
 class AudioFileAsyncTest : public ::testing::Test {
@@ -105,9 +105,9 @@ protected:
     OSLogCapture capture;
 };
 
-struct Counts {
+struct ProcessCounts {
     int64_t scheduled, queued, completed;
-    static Counts now() {
+    static ProcessCounts now() {
         return {SXAudioFile::scheduledAsyncProcessesCount(), SXAudioFile::queuedAsyncProcessCount(),
                 SXAudioFile::completedAsyncProcessesCount()};
     }
@@ -119,18 +119,18 @@ TEST_F(AudioFileAsyncTest, jobsRunInOrderAndCountThemselves) {
     writeTone(temp() / "src.wav", {44100, 1, 2000, 440, 0.5}, 16);
     auto held = std::make_shared<HeldFile>(temp() / "src.wav");
     auto plain = SXAudioFile::makeForReading(temp() / "src.wav");
-    const auto before = Counts::now();
+    const auto before = ProcessCounts::now();
     ASSERT_EQ(before.queued, 0);
     Outcomes outcomes;
-    Counts insideFirst{};
+    ProcessCounts insideFirst{};
     held->normalizeAsynchronously(Base::temp, "normal", 0, [&, first = outcomes.handler(0)](auto file, auto error) {
-        insideFirst = Counts::now();
+        insideFirst = ProcessCounts::now();
         first(file, error);
     });
     held->waitUntilHeld();
     plain->extractAsynchronously(5000, 0, Base::temp, "past", outcomes.handler(1));  // fails: past the end
     plain->reverseAsynchronously(Base::temp, "reversed", outcomes.handler(2));
-    const auto submitted = Counts::now();
+    const auto submitted = ProcessCounts::now();
     EXPECT_EQ(submitted.scheduled - before.scheduled, 3);
     EXPECT_EQ(submitted.queued, 3);
     EXPECT_EQ(submitted.completed - before.completed, 0);
@@ -160,7 +160,7 @@ TEST_F(AudioFileAsyncTest, jobsRunInOrderAndCountThemselves) {
 
 TEST_F(AudioFileAsyncTest, countersStayConsistentUnderSubmissionsFromManyThreads) {
     writeTone(temp() / "src.wav", {44100, 1, 200, 440, 0.5}, 16);
-    const auto before = Counts::now();
+    const auto before = ProcessCounts::now();
     Outcomes outcomes;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -177,9 +177,9 @@ TEST_F(AudioFileAsyncTest, countersStayConsistentUnderSubmissionsFromManyThreads
         });
     for (auto& thread : threads) thread.join();
     ASSERT_TRUE(outcomes.waitFor(20));
-    EXPECT_EQ(Counts::now().scheduled - before.scheduled, 20);
-    EXPECT_TRUE(waitFor([] { return Counts::now().queued == 0; }));
-    EXPECT_EQ(Counts::now().completed - before.completed, 20);
+    EXPECT_EQ(ProcessCounts::now().scheduled - before.scheduled, 20);
+    EXPECT_TRUE(waitFor([] { return ProcessCounts::now().queued == 0; }));
+    EXPECT_EQ(ProcessCounts::now().completed - before.completed, 20);
 }
 
 TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {

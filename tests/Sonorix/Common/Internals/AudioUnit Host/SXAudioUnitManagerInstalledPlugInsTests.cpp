@@ -21,7 +21,7 @@ namespace {
 
 using namespace AudioUnitHostTest;
 
-constexpr double kRate = 44100;
+constexpr double kPlugInRate = 44100;
 
 // "<type name> | <name> | <maker> | <codes> | <version> | <URI>", as the lists' helper program prints them.
 std::string lineOf(const AVAudioUnitComponent& c) {
@@ -122,7 +122,7 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, TheThreeRequestsListThemSortedByNameW
 
 TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstalledEffectInTheChainShapesTheToneAsItsGainParameterSays) {
     folder.link("eg-amp.lv2");
-    ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kRate);
+    ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kPlugInRate);
     OfflineChainRig rig;
     const double dry = 0.5;
     auto tone = rig.source(float(dry), 1000);
@@ -139,10 +139,10 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstalledEffectInTheChainShapesTheT
     ASSERT_TRUE(gain);
     EXPECT_EQ(gain->displayName(), "Gain");
     rig.render(1024);
-    EXPECT_NEAR(SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kRate), dry, 0.01) << "0 dB";
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kPlugInRate), dry, 0.01) << "0 dB";
     gain->setValue(-12.0f);
     rig.render(1024);
-    const double quieter = SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kRate);
+    const double quieter = SignalAnalysis::toneAmplitude(rig.render(8192), 1000, kPlugInRate);
     EXPECT_NEAR(SignalAnalysis::decibels(quieter / dry), -12.0, 0.2);
 }
 
@@ -164,9 +164,9 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstrumentMadeByNamePlaysAMIDINoteT
     piano->startNote(69, 100, 0);
     auto played = rig.render(16384);
     EXPECT_GT(SignalAnalysis::rms(played), 0.01);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(played, kRate, 100, 2000), 440.0, 440.0 * 0.01);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(played, kPlugInRate, 100, 2000), 440.0, 440.0 * 0.01);
     piano->startNote(81, 100, 0);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), kRate, 700, 2000), 880.0, 880.0 * 0.01);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), kPlugInRate, 700, 2000), 880.0, 880.0 * 0.01);
 }
 
 TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleCopiedIntoTheFolderIsAnnouncedOnceAndListedByTheNextRequest) {

@@ -13,20 +13,20 @@ namespace {
 
 using namespace AudioUnitHostTest;
 
-constexpr double kRate = 44100;
+constexpr double kManagerRate = 44100;
 constexpr double kLow = 200, kHigh = 5000;
 
 class SXAudioUnitManagerRender : public SonorixEngineFixture {};
 
 // A burst of white noise (a fixed sequence, half scale) for its first frames after allocation, then silence.
-class NoiseBurstUnit : public AUAudioUnit {
+class ShortNoiseBurstUnit : public AUAudioUnit {
 public:
     static constexpr AUAudioFrameCount burstFrames = 11025;
     static AudioComponentDescription description() { return describe(kAudioUnitType_Generator, "nbst"); }
 
-    NoiseBurstUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
+    ShortNoiseBurstUnit(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) : AUAudioUnit(d, o) {
         outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
-                                             {AUAudioUnitBus::make(TestAudioUnits::stereo(kRate))});
+                                             {AUAudioUnitBus::make(TestAudioUnits::stereo(kManagerRate))});
     }
     std::shared_ptr<AUAudioUnitBusArray> outputBusses() override { return outputs_; }
     void allocateRenderResources() override {
@@ -57,7 +57,7 @@ private:
 };
 
 TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGivesTheDryToneBack) {
-    ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kRate);
+    ASSERT_EQ(SXSettings::audioFormat().sampleRate(), kManagerRate);
     OfflineChainRig rig;
     auto low = rig.source(0.25f, kLow), high = rig.source(0.25f, kHigh);
     auto setLevel = [&](float level) {
@@ -75,10 +75,10 @@ TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGi
     ASSERT_TRUE(waitOnMain([&] { return listed; }));
     manager->connectEffects(tones, SXManager::output());
 
-    const std::size_t second = std::size_t(kRate);
+    const std::size_t second = std::size_t(kManagerRate);
     auto dry = rig.render(second);
-    const double dryLow = SignalAnalysis::toneAmplitude(dry, kLow, kRate);
-    const double dryHigh = SignalAnalysis::toneAmplitude(dry, kHigh, kRate);
+    const double dryLow = SignalAnalysis::toneAmplitude(dry, kLow, kManagerRate);
+    const double dryHigh = SignalAnalysis::toneAmplitude(dry, kHigh, kManagerRate);
     ASSERT_GT(dryLow, 0.1);
     ASSERT_NEAR(dryHigh / dryLow, 1.0, 0.01);
 
@@ -87,8 +87,8 @@ TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGi
     ASSERT_EQ(manager->effectsCount(), 2);
     rig.render(2 * second);  // the reverb fills up
     auto wet = rig.render(second);
-    const double wetLow = SignalAnalysis::toneAmplitude(wet, kLow, kRate);
-    const double wetHigh = SignalAnalysis::toneAmplitude(wet, kHigh, kRate);
+    const double wetLow = SignalAnalysis::toneAmplitude(wet, kLow, kManagerRate);
+    const double wetHigh = SignalAnalysis::toneAmplitude(wet, kHigh, kManagerRate);
     ASSERT_GT(wetLow, 1e-3);
     // The ladder at 1 kHz takes the 5 kHz tone far down against the 200 Hz one.
     EXPECT_LT(SignalAnalysis::decibels(wetHigh / wetLow), -30.0);
@@ -107,20 +107,20 @@ TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGi
     EXPECT_TRUE(SignalAnalysis::isSilent(rig.render(second / 10)));
     setLevel(0.25f);
     auto back = rig.render(second);
-    EXPECT_NEAR(SignalAnalysis::toneAmplitude(back, kLow, kRate), dryLow, 0.01 * dryLow);
-    EXPECT_NEAR(SignalAnalysis::toneAmplitude(back, kHigh, kRate), dryHigh, 0.01 * dryHigh);
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(back, kLow, kManagerRate), dryLow, 0.01 * dryLow);
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(back, kHigh, kManagerRate), dryHigh, 0.01 * dryHigh);
     EXPECT_NEAR(SignalAnalysis::rms(back), SignalAnalysis::rms(dry), 0.01 * SignalAnalysis::rms(dry));
     manager->dispose();
 }
 
 TEST_F(SXAudioUnitManagerRender, EveryInternalEffectAloneInTheChainRendersANoiseBurstAndItsTailCleanly) {
-    AUAudioUnit::registerSubclass<NoiseBurstUnit>(NoiseBurstUnit::description(), "Host: Noise Burst", 1);
+    AUAudioUnit::registerSubclass<ShortNoiseBurstUnit>(ShortNoiseBurstUnit::description(), "Host: Noise Burst", 1);
     for (const auto& name : SXAudioUnitManager::internalAudioUnits()) {
         SCOPED_TRACE(name);
         SXManager::resetForTesting();
         OfflineChainRig rig;
         std::shared_ptr<AVAudioUnit> noise;
-        AVAudioUnit::instantiate(NoiseBurstUnit::description(), 0, [&](auto u, std::exception_ptr) { noise = u; });
+        AVAudioUnit::instantiate(ShortNoiseBurstUnit::description(), 0, [&](auto u, std::exception_ptr) { noise = u; });
         auto source = std::make_shared<SXNode>(noise, true);
         auto output = SXMixer::make();
         rig.play(output);
@@ -137,7 +137,7 @@ TEST_F(SXAudioUnitManagerRender, EveryInternalEffectAloneInTheChainRendersANoise
         }
         ASSERT_EQ(manager->effectsCount(), 1);
 
-        const auto frames = std::size_t(2 * kRate);
+        const auto frames = std::size_t(2 * kManagerRate);
         auto channels = rig.renderChannels(frames);
         for (const auto& channel : channels) {
             ASSERT_EQ(channel.size(), frames);

@@ -1,4 +1,5 @@
 #include "AVAudioTimeExtension.h"
+#include "HostTicks.h"
 #include "MachTime.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace {
-
-constexpr uint64_t kSecond = 1'000'000'000;  // host ticks: the host clock counts nanoseconds
 
 // What a time carries, for comparing in tables.
 struct Fields {

@@ -1,4 +1,5 @@
 #include "AVAudioTimeExtension.h"
+#include "HostTicks.h"
 #include "MachTime.h"
 #include "SXNodeTiming.h"
 #include "SXOutput.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint64_t kSecond = 1'000'000'000;
 constexpr double kTick = 1e-9;
 
 // An output whose render time is the engine's output node's: rendered on every pumped cycle.

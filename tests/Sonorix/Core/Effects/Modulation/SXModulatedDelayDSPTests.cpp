@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kDelayRate = 48000;
 
 struct ModulatedDelayKernel {
     ModulatedDelayKernel(SXDSPBase* (*create)(int, double), int channels, UInt32 frames)
-        : dsp(create(channels, kRate)), buffers(UInt32(channels), frames) {
-        dsp->init(channels, kRate);
+        : dsp(create(channels, kDelayRate)), buffers(UInt32(channels), frames) {
+        dsp->init(channels, kDelayRate);
         dsp->setBuffers(buffers.inList(), buffers.outList());
     }
     void set(float frequency, float depth, float feedback, float mix) {
@@ -39,7 +39,7 @@ std::vector<double> clickDelays(const std::vector<float>& out, std::size_t spaci
             weight += out[i];
             moment += out[i] * double(i - click);
         }
-        delays.push_back(weight > 0.5 ? moment / weight * 1000.0 / kRate : -1);
+        delays.push_back(weight > 0.5 ? moment / weight * 1000.0 / kDelayRate : -1);
     }
     return delays;
 }
@@ -70,8 +70,8 @@ TEST(SXModulatedDelayDSP, DelaysSweepTheirRangeWithTheRightAQuarterCycleFromTheL
 TEST(SXModulatedDelayDSP, MixZeroPassesTheInputAndFeedbackIsHeldToItsRange) {
     ModulatedDelayKernel k(createChorusDSP, 2, 4800);
     k.set(1, 0.25f, 0.5f, 0);
-    std::ranges::copy(SignalAnalysis::sine(440, kRate, 4800, 0.5), k.buffers.in[0].begin());
-    std::ranges::copy(SignalAnalysis::sine(660, kRate, 4800, 0.5), k.buffers.in[1].begin());
+    std::ranges::copy(SignalAnalysis::sine(440, kDelayRate, 4800, 0.5), k.buffers.in[0].begin());
+    std::ranges::copy(SignalAnalysis::sine(660, kDelayRate, 4800, 0.5), k.buffers.in[1].begin());
     k.renderAll();
     EXPECT_EQ(k.buffers.out[0], k.buffers.in[0]);
     EXPECT_EQ(k.buffers.out[1], k.buffers.in[1]);
@@ -97,8 +97,8 @@ TEST(SXModulatedDelayDSP, TheLFOFrequencyIsHeldToItsRange) {
         held.set(c.heard, 1, 0, 1);
         EXPECT_FLOAT_EQ(asked.dsp->getParameter(0), c.heard);
         for (auto* k : {&asked, &held}) {
-            std::ranges::copy(SignalAnalysis::sine(440, kRate, 48000, 0.5), k->buffers.in[0].begin());
-            std::ranges::copy(SignalAnalysis::sine(660, kRate, 48000, 0.5), k->buffers.in[1].begin());
+            std::ranges::copy(SignalAnalysis::sine(440, kDelayRate, 48000, 0.5), k->buffers.in[0].begin());
+            std::ranges::copy(SignalAnalysis::sine(660, kDelayRate, 48000, 0.5), k->buffers.in[1].begin());
             k->renderAll();
         }
         EXPECT_EQ(asked.buffers.out, held.buffers.out);
@@ -114,9 +114,9 @@ TEST(SXModulatedDelayDSP, AFlangerAtDepthZeroDelaysByOneSample) {
 }
 
 TEST(SXModulatedDelayDSP, BeforeItsFirstInitTheKernelPassesItsInput) {
-    std::unique_ptr<SXDSPBase> dsp(createChorusDSP(2, kRate));
+    std::unique_ptr<SXDSPBase> dsp(createChorusDSP(2, kDelayRate));
     KernelBuffers buffers(2, 256);
-    std::ranges::copy(SignalAnalysis::sine(440, kRate, 256, 0.5), buffers.in[0].begin());
+    std::ranges::copy(SignalAnalysis::sine(440, kDelayRate, 256, 0.5), buffers.in[0].begin());
     dsp->setBuffers(buffers.inList(), buffers.outList());
     dsp->setParameter(3, 1, true);
     dsp->process(256, 0);

@@ -12,8 +12,8 @@
 
 namespace {
 
-struct Kernel {
-    Kernel(SXDSPBase* (*create)(int, double), int channels, UInt32 frames, double rate = 44100)
+struct KernelRig {
+    KernelRig(SXDSPBase* (*create)(int, double), int channels, UInt32 frames, double rate = 44100)
         : dsp(create(channels, rate)), buffers(UInt32(channels), frames) {
         dsp->setBuffers(buffers.inList(), buffers.outList());
     }
@@ -46,7 +46,7 @@ TEST(SXDelayAndReverbKernels, ClampValuesToTheirRangesExceptTheCombReverb) {
                          Case{"CostelloReverb", 0, 1.2f, 1}, Case{"CostelloReverb", 1, 5, 12},
                          Case{"CostelloReverb", 1, 30000, 20000}, Case{"FlatFrequencyResponseReverb", 0, 12, 10},
                          Case{"CombFilterReverb", 0, 12, 12}, Case{"CombFilterReverb", 0, -3, -3}}) {
-        Kernel k(member(c.member).create, 2, 16);
+        KernelRig k(member(c.member).create, 2, 16);
         k.dsp->setParameter(c.address, c.set, true);
         EXPECT_FLOAT_EQ(k.dsp->getParameter(c.address), c.expected) << c.member << " " << c.address;
     }
@@ -54,7 +54,7 @@ TEST(SXDelayAndReverbKernels, ClampValuesToTheirRangesExceptTheCombReverb) {
 
 TEST(SXDelayAndReverbKernels, StartAtTheirDefaultsAndReadTheRampDurationBackInWholeSeconds) {
     for (const auto& m : effectKernelMembers()) {
-        Kernel k(m.create, 2, 16);
+        KernelRig k(m.create, 2, 16);
         for (AUParameterAddress a = 0; a < m.parameters.size(); ++a)
             EXPECT_FLOAT_EQ(k.dsp->getParameter(a), m.parameters[a].defaultValue) << m.name << " " << a;
         const auto rampAddress = AUParameterAddress(m.parameters.size());
@@ -66,7 +66,7 @@ TEST(SXDelayAndReverbKernels, StartAtTheirDefaultsAndReadTheRampDurationBackInWh
 
 TEST(SXDelayAndReverbKernels, StoppedKernelsCopyEveryChannelAndPairsLeaveTheThirdChannelAlone) {
     for (const auto& m : effectKernelMembers()) {
-        Kernel k(m.create, 3, 2048);
+        KernelRig k(m.create, 3, 2048);
         for (int c = 0; c < 3; ++c) std::ranges::copy(SignalAnalysis::sine(200.0 * (c + 1), 44100, 2048, 0.5), k.buffers.in[std::size_t(c)].begin());
         k.dsp->stop();
         k.renderAll();
@@ -85,8 +85,8 @@ TEST(SXDelayAndReverbKernels, StoppedKernelsCopyEveryChannelAndPairsLeaveTheThir
 TEST(SXDelayAndReverbKernels, PairModulesOnOneChannelFeedItToBothInputsAndWriteOnlyIt) {
     for (const auto& m : effectKernelMembers()) {
         if (!m.pair) continue;
-        Kernel mono(m.create, 1, 8192);
-        Kernel stereo(m.create, 2, 8192);
+        KernelRig mono(m.create, 1, 8192);
+        KernelRig stereo(m.create, 2, 8192);
         const auto tone = SignalAnalysis::sine(300, 44100, 8192, 0.5);
         std::ranges::copy(tone, mono.buffers.in[0].begin());
         std::ranges::copy(tone, stereo.buffers.in[0].begin());
@@ -104,7 +104,7 @@ TEST(SXDelayAndReverbKernels, VariableDelayDelaysEveryChannelByItsTimeAndTwelveS
     };
     const double rate = 2000;
     for (const Case c : {Case{0.25f, 500}, Case{12, 20000}, Case{10, 20000}}) {
-        Kernel k(createVariableDelayDSP, 3, 20200, rate);
+        KernelRig k(createVariableDelayDSP, 3, 20200, rate);
         k.dsp->setParameter(0, c.time, true);
         for (auto& channel : k.buffers.in) channel[0] = 1.0f;
         k.renderAll();
@@ -116,7 +116,7 @@ TEST(SXDelayAndReverbKernels, VariableDelayDelaysEveryChannelByItsTimeAndTwelveS
 }
 
 TEST(SXDelayAndReverbKernels, VariableDelayClearSilencesTheEchoesInTheLine) {
-    Kernel k(createVariableDelayDSP, 2, 1000, 1000);
+    KernelRig k(createVariableDelayDSP, 2, 1000, 1000);
     k.dsp->setParameter(0, 0.5f, true);
     k.buffers.in[0][0] = 1.0f;
     k.dsp->process(100, 0);
@@ -126,9 +126,9 @@ TEST(SXDelayAndReverbKernels, VariableDelayClearSilencesTheEchoesInTheLine) {
 }
 
 TEST(SXDelayAndReverbKernels, LoopReverbsUseTheirLoopTimeFromTheNextInit) {
-    Kernel comb(createCombFilterReverbDSP, 1, 2000, 10000);
-    Kernel allpass(createFlatFrequencyResponseReverbDSP, 1, 2000, 10000);
-    for (Kernel* k : {&comb, &allpass}) {
+    KernelRig comb(createCombFilterReverbDSP, 1, 2000, 10000);
+    KernelRig allpass(createFlatFrequencyResponseReverbDSP, 1, 2000, 10000);
+    for (KernelRig* k : {&comb, &allpass}) {
         k->buffers.in[0][0] = 1.0f;
         k->renderAll();  // the first echo one loop of 0.1 s later
         EXPECT_NE(k->buffers.out[0][1000], 0.0f);
@@ -148,7 +148,7 @@ TEST(SXDelayAndReverbKernels, LoopReverbsUseTheirLoopTimeFromTheNextInit) {
 }
 
 TEST(SXDelayAndReverbKernels, ZitaPreDelayIsClampedToTwoHundredMilliseconds) {
-    Kernel k(createZitaReverbDSP, 2, 10000, 44100);
+    KernelRig k(createZitaReverbDSP, 2, 10000, 44100);
     k.dsp->setParameter(0, 250, true);
     k.buffers.in[0][0] = 1.0f;
     k.renderAll();

@@ -18,16 +18,16 @@
 
 namespace {
 
-constexpr double kRate = 44100;
-using Kernel = SXRhinoGuitarProcessorDSPKernel;
+constexpr double kProcessorRate = 44100;
+using RhinoKernel = SXRhinoGuitarProcessorDSPKernel;
 
 // Gain in dB of a per-sample filter at a frequency: a one-second sine, measured after the first half settles it.
 double responseDB(const std::function<float(float)>& filter, double frequency) {
-    auto tone = SignalAnalysis::sine(frequency, kRate, std::size_t(kRate), 0.25);
+    auto tone = SignalAnalysis::sine(frequency, kProcessorRate, std::size_t(kProcessorRate), 0.25);
     std::vector<float> out(tone.size());
     for (std::size_t i = 0; i < tone.size(); ++i) out[i] = filter(tone[i]);
     auto tail = SignalAnalysis::slice(out, tone.size() / 2, tone.size() / 2);
-    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(tail, frequency, kRate) / 0.25);
+    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(tail, frequency, kProcessorRate) / 0.25);
 }
 
 struct BandCase {
@@ -56,7 +56,7 @@ TEST(Equalisator, BandsGiveTheirCookbookResponses) {
     };
     for (const auto& c : cases) {
         Equalisator eq;
-        eq.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, c.gainDB, c.useBandwidth);
+        eq.calc_filter_coeffs(c.type, c.frequency, kProcessorRate, c.q, c.gainDB, c.useBandwidth);
         const double db = responseDB([&](float x) { return eq.filter(x); }, c.probe);
         if (c.type == Equalisator::notch) {
             EXPECT_LT(db, -20) << "notch";
@@ -67,23 +67,23 @@ TEST(Equalisator, BandsGiveTheirCookbookResponses) {
 }
 
 TEST(Equalisator, ZeroGainBandsPassTheSignalAndUnknownTypesChangeNothing) {
-    const auto noise = SignalAnalysis::sine(333, kRate, 2048, 0.5);
+    const auto noise = SignalAnalysis::sine(333, kProcessorRate, 2048, 0.5);
     for (int32_t type : {int32_t(Equalisator::peaking), int32_t(Equalisator::lowShelf), int32_t(Equalisator::highShelf)}) {
         Equalisator eq;
-        eq.calc_filter_coeffs(type, 1000, kRate, 0.8, 0, type == Equalisator::peaking);
+        eq.calc_filter_coeffs(type, 1000, kProcessorRate, 0.8, 0, type == Equalisator::peaking);
         for (float x : noise) ASSERT_NEAR(eq.filter(x), x, 1e-5) << "type " << type;
     }
     Equalisator eq;
-    eq.calc_filter_coeffs(Equalisator::lowShelf, 120, kRate, 0.75, 6, false);
+    eq.calc_filter_coeffs(Equalisator::lowShelf, 120, kProcessorRate, 0.75, 6, false);
     const float before[] = {eq.b0, eq.b1, eq.b2, eq.a1, eq.a2};
-    eq.calc_filter_coeffs(9, 5000, kRate, 1, 0, false);
+    eq.calc_filter_coeffs(9, 5000, kProcessorRate, 1, 0, false);
     const float after[] = {eq.b0, eq.b1, eq.b2, eq.a1, eq.a2};
     EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after)));
 }
 
 TEST(DravikFilter, IsAGentleLowPassWithHalfGainAtItsCutoff) {
     DravikFilter f;
-    f.calc_filter_coeffs(4400, kRate);
+    f.calc_filter_coeffs(4400, kProcessorRate);
     EXPECT_NEAR(responseDB([&](float x) { return f.filter(x); }, 100), 0, 0.05);
     EXPECT_NEAR(responseDB([&](float x) { return f.filter(x); }, 4400), -6.02, 0.1);  // Q 0.5
     EXPECT_LT(responseDB([&](float x) { return f.filter(x); }, 16000), -15);
@@ -91,7 +91,7 @@ TEST(DravikFilter, IsAGentleLowPassWithHalfGainAtItsCutoff) {
 
 TEST(RageProcessor, SaturatesWithinUnityAndInvertsTheSign) {
     for (float shape : {2.0f, 10.0f, 40.0f}) {
-        RageProcessor rage{int32_t(kRate)};
+        RageProcessor rage{int32_t(kProcessorRate)};
         float lowest = 0;
         for (int i = 0; i < 4000; ++i) {
             const float y = rage.doRage(0.01f, shape, shape);
@@ -134,7 +134,7 @@ TEST(Arctangents, GiveTheLibrarysArctangentToTheBit) {
         v = Arctangents::of(v);
         std::memcpy(&four[i], &v, sizeof v);
     }
-    RageProcessor rage{int32_t(kRate)};
+    RageProcessor rage{int32_t(kProcessorRate)};
     rage.stageCount = 1;
     rage.setShape(1);
     const float normaliser = 1.0f / std::atan(1.0f);
@@ -158,7 +158,7 @@ TEST(RageProcessor, SaturatesARunAsTheStagesDoSampleBySample) {
     for (int i = 0; i < 40; ++i) source.push_back(std::sin(float(i) * 0.37f) * 1.3f);
     for (float gain : {5.0f, 0.0f, -0.0f, 10.0f})
         for (float shape : {2.0f, 6.0f, 40.0f}) {
-            RageProcessor rage{int32_t(kRate)};
+            RageProcessor rage{int32_t(kProcessorRate)};
             rage.setShape(shape);
             const float normaliser = 1.0f / std::atan(shape);
             for (uint32_t count : {0u, 1u, 3u, 4u, 7u, uint32_t(source.size())}) {
@@ -178,8 +178,8 @@ TEST(RageProcessor, SaturatesARunAsTheStagesDoSampleBySample) {
 
 // ------------------------------------------------------------------------------------------------ the kernel
 
-std::unique_ptr<Kernel> preparedKernel(int32_t channels = 2, double rate = kRate) {
-    auto k = std::make_unique<Kernel>();
+std::unique_ptr<RhinoKernel> preparedProcessor(int32_t channels = 2, double rate = kProcessorRate) {
+    auto k = std::make_unique<RhinoKernel>();
     k->init(channels, rate);
     k->reset();
     return k;
@@ -191,21 +191,21 @@ TEST(SXRhinoGuitarProcessorDSPKernel, ClampsEveryWayAValueArrives) {
         float value, expected;
     };
     const Case cases[] = {
-        {Kernel::preGainAddress, 12, 10},     {Kernel::preGainAddress, -1, 0},   {Kernel::preGainAddress, 3, 3},
-        {Kernel::postGainAddress, 1.5f, 1},   {Kernel::postGainAddress, -2, 0},  {Kernel::lowGainAddress, 3, 1},
-        {Kernel::midGainAddress, -3, -1},     {Kernel::highGainAddress, 0.4f, 0.4f},
-        {Kernel::distortionAddress, 0.5f, 1}, {Kernel::distortionAddress, 25, 20},
+        {RhinoKernel::preGainAddress, 12, 10},     {RhinoKernel::preGainAddress, -1, 0},   {RhinoKernel::preGainAddress, 3, 3},
+        {RhinoKernel::postGainAddress, 1.5f, 1},   {RhinoKernel::postGainAddress, -2, 0},  {RhinoKernel::lowGainAddress, 3, 1},
+        {RhinoKernel::midGainAddress, -3, -1},     {RhinoKernel::highGainAddress, 0.4f, 0.4f},
+        {RhinoKernel::distortionAddress, 0.5f, 1}, {RhinoKernel::distortionAddress, 25, 20},
     };
     for (const auto& c : cases) {
-        auto k = preparedKernel();
+        auto k = preparedProcessor();
         k->setParameter(c.address, c.value);
         EXPECT_EQ(k->getParameter(c.address), c.expected) << "ui value " << c.address << " " << c.value;
 
-        auto ramped = preparedKernel();
+        auto ramped = preparedProcessor();
         ramped->startRamp(c.address, c.value, 16);
         EXPECT_EQ(ramped->ramper(c.address).internalData().goal, c.expected) << "ramp " << c.address;
 
-        auto jumped = preparedKernel();
+        auto jumped = preparedProcessor();
         const std::function<void(float)> setters[] = {
             [&](float v) { jumped->setPreGain(v); },  [&](float v) { jumped->setPostGain(v); },
             [&](float v) { jumped->setLowGain(v); },  [&](float v) { jumped->setMidGain(v); },
@@ -213,7 +213,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, ClampsEveryWayAValueArrives) {
         setters[c.address](c.value);
         EXPECT_EQ(jumped->internalData().values[c.address], c.expected) << "setter " << c.address;
     }
-    auto k = preparedKernel();
+    auto k = preparedProcessor();
     k->setParameter(6, 1);  // beyond the last parameter
     EXPECT_EQ(k->getParameter(6), 0.0f);
 }
@@ -225,13 +225,13 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RampsGoLinearlyOverTheirLength) {
         uint32_t frames;
     };
     const Case cases[] = {
-        {Kernel::preGainAddress, 5, 9, 100},
-        {Kernel::postGainAddress, 0.7f, 0.1f, 441},
-        {Kernel::distortionAddress, 1, 20, 1000},
-        {Kernel::lowGainAddress, 0, 1, 0},  // no length: a jump
+        {RhinoKernel::preGainAddress, 5, 9, 100},
+        {RhinoKernel::postGainAddress, 0.7f, 0.1f, 441},
+        {RhinoKernel::distortionAddress, 1, 20, 1000},
+        {RhinoKernel::lowGainAddress, 0, 1, 0},  // no length: a jump
     };
     for (const auto& c : cases) {
-        auto k = preparedKernel();
+        auto k = preparedProcessor();
         KernelBuffers b(2, 1);
         k->setBuffers(b.inList(), b.outList());
         k->startRamp(c.address, c.to, c.frames);
@@ -254,12 +254,12 @@ TEST(SXRhinoGuitarProcessorDSPKernel, TheEqualiserFollowsItsBandGains) {
         bool useBandwidth;
     };
     const Case cases[] = {
-        {Kernel::lowGainAddress, 0, Equalisator::lowShelf, 120, 0.75, 2, false},
-        {Kernel::midGainAddress, 1, Equalisator::peaking, 2450, 1.7, 2.5, true},
-        {Kernel::highGainAddress, 2, Equalisator::highShelf, 6100, 1.6, 15, false},
+        {RhinoKernel::lowGainAddress, 0, Equalisator::lowShelf, 120, 0.75, 2, false},
+        {RhinoKernel::midGainAddress, 1, Equalisator::peaking, 2450, 1.7, 2.5, true},
+        {RhinoKernel::highGainAddress, 2, Equalisator::highShelf, 6100, 1.6, 15, false},
     };
     for (const auto& c : cases) {
-        auto k = preparedKernel();
+        auto k = preparedProcessor();
         KernelBuffers b(2, 1);
         k->setBuffers(b.inList(), b.outList());
         k->startRamp(c.address, -0.6f, 40);
@@ -269,7 +269,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, TheEqualiserFollowsItsBandGains) {
             // The mid band, the one given as a bandwidth, scales its gain in double precision.
             const double dB = c.useBandwidth ? c.dBPerUnit * double(value) : double(float(c.dBPerUnit) * value);
             Equalisator expected;
-            expected.calc_filter_coeffs(c.type, c.frequency, kRate, c.q, dB, c.useBandwidth);
+            expected.calc_filter_coeffs(c.type, c.frequency, kProcessorRate, c.q, dB, c.useBandwidth);
             for (std::size_t channel : {0u, 1u}) {
                 const auto& eq = k->internalData().equalisers[channel * 3 + c.band];
                 ASSERT_EQ(eq.b0, expected.b0) << "address " << c.address << " frame " << f;
@@ -281,11 +281,11 @@ TEST(SXRhinoGuitarProcessorDSPKernel, TheEqualiserFollowsItsBandGains) {
 }
 
 TEST(SXRhinoGuitarProcessorDSPKernel, AStoppedKernelCopiesItsInputExactly) {
-    auto k = preparedKernel();
+    auto k = preparedProcessor();
     KernelBuffers b(2, 512);
     // Copied into the buffers the lists point at.
-    std::ranges::copy(SignalAnalysis::sine(440, kRate, 512, 0.8), b.in[0].begin());
-    std::ranges::copy(SignalAnalysis::sine(660, kRate, 512, 0.3), b.in[1].begin());
+    std::ranges::copy(SignalAnalysis::sine(440, kProcessorRate, 512, 0.8), b.in[0].begin());
+    std::ranges::copy(SignalAnalysis::sine(660, kProcessorRate, 512, 0.3), b.in[1].begin());
     k->setBuffers(b.inList(), b.outList());
     k->stop();
     EXPECT_FALSE(k->isStarted());
@@ -297,7 +297,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, AStoppedKernelCopiesItsInputExactly) {
 }
 
 TEST(SXRhinoGuitarProcessorDSPKernel, WithTheDefaultsASmallPositiveSampleComesOutNegative) {
-    auto k = preparedKernel();
+    auto k = preparedProcessor();
     KernelBuffers b(2, 64);
     b.fill(0.01f);
     k->setBuffers(b.inList(), b.outList());
@@ -312,18 +312,18 @@ TEST(SXRhinoGuitarProcessorDSPKernel, HarmonicsGrowWithDrive) {
     constexpr std::size_t kFrames = 8192;
     double lastDistortion = 0;
     for (float drive : {1.0f, 2.0f, 4.0f, 8.0f, 20.0f}) {
-        auto k = preparedKernel();
+        auto k = preparedProcessor();
         k->setDistortion(drive);
         k->setPreGain(1);
         KernelBuffers b(2, kFrames);
-        const auto tone = SignalAnalysis::sine(220, kRate, kFrames, 0.05);
+        const auto tone = SignalAnalysis::sine(220, kProcessorRate, kFrames, 0.05);
         for (auto& channel : b.in) std::ranges::copy(tone, channel.begin());
         k->setBuffers(b.inList(), b.outList());
         k->process(kFrames, 0);
         auto tail = SignalAnalysis::slice(b.out[0], 4096, 4096);
         double harmonics = 0;
-        for (double h : {3, 5, 7, 9}) harmonics += std::pow(SignalAnalysis::toneAmplitude(tail, 220 * h, kRate), 2);
-        const double distortion = std::sqrt(harmonics) / SignalAnalysis::toneAmplitude(tail, 220, kRate);
+        for (double h : {3, 5, 7, 9}) harmonics += std::pow(SignalAnalysis::toneAmplitude(tail, 220 * h, kProcessorRate), 2);
+        const double distortion = std::sqrt(harmonics) / SignalAnalysis::toneAmplitude(tail, 220, kProcessorRate);
         EXPECT_GT(distortion, lastDistortion * 1.2) << "drive " << drive;
         EXPECT_LT(SignalAnalysis::peak(tail), 1.0) << "drive " << drive;
         lastDistortion = distortion;
@@ -335,7 +335,7 @@ TEST(SXRhinoGuitarProcessorDSPKernel, HarmonicsGrowWithDrive) {
 // host may run: the designs stay below it, and a bass tone comes out bounded there.
 TEST(SXRhinoGuitarProcessorDSPKernel, StaysStableAtRatesBelowItsFilterCorners) {
     for (double rate : {8000.0, 11025.0, 12000.0, 16000.0}) {
-        auto k = preparedKernel(2, rate);
+        auto k = preparedProcessor(2, rate);
         const auto frames = std::size_t(rate * 2);
         KernelBuffers b(2, frames);
         const auto tone = SignalAnalysis::sine(65, rate, frames, 0.9);
@@ -354,25 +354,25 @@ TEST(SXRhinoGuitarProcessorDSPKernel, StaysStableAtRatesBelowItsFilterCorners) {
 class PlainGuitarProcessor {
 public:
     PlainGuitarProcessor()
-        : rampers{ParameterRamper(Kernel::kRanges[0].initial), ParameterRamper(Kernel::kRanges[1].initial),
-                  ParameterRamper(Kernel::kRanges[2].initial), ParameterRamper(Kernel::kRanges[3].initial),
-                  ParameterRamper(Kernel::kRanges[4].initial), ParameterRamper(Kernel::kRanges[5].initial)} {}
+        : rampers{ParameterRamper(RhinoKernel::kRanges[0].initial), ParameterRamper(RhinoKernel::kRanges[1].initial),
+                  ParameterRamper(RhinoKernel::kRanges[2].initial), ParameterRamper(RhinoKernel::kRanges[3].initial),
+                  ParameterRamper(RhinoKernel::kRanges[4].initial), ParameterRamper(RhinoKernel::kRanges[5].initial)} {}
 
-    void jump(AUParameterAddress a, float value) { rampers[a].setImmediate(Kernel::clampValue(a, value)); }
+    void jump(AUParameterAddress a, float value) { rampers[a].setImmediate(RhinoKernel::clampValue(a, value)); }
     void ramp(AUParameterAddress a, float value, uint32_t frames) {
-        rampers[a].startRamp(Kernel::clampValue(a, value), frames);
+        rampers[a].startRamp(RhinoKernel::clampValue(a, value), frames);
     }
 
     void process(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, std::size_t first,
                  std::size_t frames, bool running) {
         for (std::size_t n = first; n < first + frames; ++n) {
-            std::array<float, Kernel::kParameterCount> v;
+            std::array<float, RhinoKernel::kParameterCount> v;
             for (std::size_t p = 0; p < v.size(); ++p) v[p] = rampers[p].getAndStep();
             for (std::size_t c = 0; c < out.size(); ++c) {
                 Equalisator* b = &bands[c * 3];
-                b[0].calc_filter_coeffs(Equalisator::lowShelf, 120, kRate, 0.75, double(2.0f * v[2]), false);
-                b[1].calc_filter_coeffs(Equalisator::peaking, 2450, kRate, 1.7, 2.5 * double(v[3]), true);
-                b[2].calc_filter_coeffs(Equalisator::highShelf, 6100, kRate, 1.6, double(15.0f * v[4]), false);
+                b[0].calc_filter_coeffs(Equalisator::lowShelf, 120, kProcessorRate, 0.75, double(2.0f * v[2]), false);
+                b[1].calc_filter_coeffs(Equalisator::peaking, 2450, kProcessorRate, 1.7, 2.5 * double(v[3]), true);
+                b[2].calc_filter_coeffs(Equalisator::highShelf, 6100, kProcessorRate, 1.6, double(15.0f * v[4]), false);
                 if (!running) {
                     out[c][n] = in[c][n];
                     continue;
@@ -391,8 +391,8 @@ public:
         for (auto& b : bands) flush(b);
     }
 
-    std::array<ParameterRamper, Kernel::kParameterCount> rampers;
-    std::array<RageProcessor, 2> rage{RageProcessor(int32_t(kRate)), RageProcessor(int32_t(kRate))};
+    std::array<ParameterRamper, RhinoKernel::kParameterCount> rampers;
+    std::array<RageProcessor, 2> rage{RageProcessor(int32_t(kProcessorRate)), RageProcessor(int32_t(kProcessorRate))};
     std::array<Equalisator, 6> bands{};
 };
 
@@ -421,8 +421,8 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         bool monoSource = false;              // both channels the same until two thirds of the way
     };
     const std::vector<uint32_t> hosts{512, 64, 64, 1, 7, 300, 1024, 13, 256, 257, 128, 2000, 33};
-    constexpr auto pre = Kernel::preGainAddress, post = Kernel::postGainAddress, low = Kernel::lowGainAddress,
-                   mid = Kernel::midGainAddress, high = Kernel::highGainAddress, drive = Kernel::distortionAddress;
+    constexpr auto pre = RhinoKernel::preGainAddress, post = RhinoKernel::postGainAddress, low = RhinoKernel::lowGainAddress,
+                   mid = RhinoKernel::midGainAddress, high = RhinoKernel::highGainAddress, drive = RhinoKernel::distortionAddress;
     const Case cases[] = {
         {"the instrument's defaults", {{0, drive, 3, 0}}, hosts},
         {"all held at the extremes",
@@ -442,12 +442,12 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
         for (uint32_t frames : c.calls) total += frames;
         // A different bass line on each side, so that a swapped channel shows, and a silent stretch at the end.
         KernelBuffers in(2, UInt32(total)), out(c.channels, UInt32(total));
-        const auto left = SignalAnalysis::sine(55, kRate, total, 0.9);
-        const auto right = SignalAnalysis::sine(87, kRate, total, 0.4);
+        const auto left = SignalAnalysis::sine(55, kProcessorRate, total, 0.9);
+        const auto right = SignalAnalysis::sine(87, kProcessorRate, total, 0.4);
         for (std::size_t n = 0; n < total * 7 / 8; ++n) in.in[0][n] = left[n], in.in[1][n] = right[n] + 0.1f;
         if (c.monoSource) std::copy_n(in.in[0].begin(), total * 2 / 3, in.in[1].begin());
         auto plainOut = out.out;
-        auto kernel = preparedKernel(int32_t(c.channels));
+        auto kernel = preparedProcessor(int32_t(c.channels));
         PlainGuitarProcessor plain;
         kernel->setBuffers(in.inList(), out.outList());
         std::size_t first = 0;
@@ -490,14 +490,14 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RendersBitForBitAsThePlainForm) {
 // An output that holds fewer buffers than the input is written only where it has memory; a third channel
 // passes through untouched by the processing.
 TEST(SXRhinoGuitarProcessorDSPKernel, TouchesOnlyTheBuffersBothListsHold) {
-    auto k = preparedKernel();
+    auto k = preparedProcessor();
     KernelBuffers in(2, 128), mono(1, 128);
     in.fill(0.25f);
     k->setBuffers(in.inList(), mono.outList());
     k->process(128, 0);
     EXPECT_LT(mono.out[0][100], 0.0f);
 
-    auto wide = preparedKernel(3);
+    auto wide = preparedProcessor(3);
     KernelBuffers three(3, 128);
     three.fill(0.25f);
     wide->setBuffers(three.inList(), three.outList());

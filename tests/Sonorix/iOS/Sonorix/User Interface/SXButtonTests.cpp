@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "ColorBytes.h"
 #include "NSString.h"
 #include "RenderProbe.h"
 #include "SXButton.h"
@@ -13,7 +14,6 @@ using namespace SonorixUI;
 
 namespace {
 
-CGColor bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 // Red, green and blue each lowered by 0.11.
 CGColor darker(const CGColor& c) { return {c.red - 0.11, c.green - 0.11, c.blue - 0.11, c.alpha}; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ColorBytes.h"
 #include "RenderProbe.h"
 #include "SXCoarseFineSlider.h"
 #include "SonorixUIFixture.h"
@@ -12,7 +13,6 @@ using namespace SonorixUI;
 
 namespace {
 
-CGColor bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 // Window points of a 400 × 200 control at the origin: the slider in the second quarter, the Coarse stepper's
 // buttons in the lower left, the Fine stepper's in the lower right.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ColorBytes.h"
 #include "RenderProbe.h"
 #include "SXStepper.h"
 #include "SonorixUIFixture.h"
@@ -13,7 +14,6 @@ using namespace SonorixUI;
 
 namespace {
 
-CGColor bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 // Window points of the buttons of a 200 × 100 stepper at the origin: the row fills the lower 70 %.
 constexpr CGPoint kMinus{50, 65}, kPlus{150, 65};

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ColorBytes.h"
 #include "RenderProbe.h"
 #include "SXStylist.h"
 #include "UIColorExtension.h"
@@ -11,7 +12,6 @@ using namespace SonorixUI;
 
 namespace {
 
-CGColor bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 const CGColor kPalette[] = {bytes(165, 26, 216), bytes(238, 66, 102), bytes(244, 96, 54), bytes(36, 110, 185),
                             bytes(14, 173, 105)};

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ColorBytes.h"
 #include "OSLog.h"
 #include "RenderProbe.h"
 #include "SXTableView.h"
@@ -14,7 +15,6 @@ using namespace SonorixUI;
 
 namespace {
 
-CGColor bytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
 // Renders at two pixels a point, so that lines of one point cover whole pixels.
 std::shared_ptr<UIImage> render(UIView& view) { return RenderProbe::render(view, 2); }

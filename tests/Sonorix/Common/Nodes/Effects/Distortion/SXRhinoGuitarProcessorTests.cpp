@@ -14,10 +14,10 @@
 
 namespace {
 
-using Kernel = SXRhinoGuitarProcessorDSPKernel;
+using RhinoKernel = SXRhinoGuitarProcessorDSPKernel;
 using SXRhinoGuitarProcessorTest = SonorixEngineFixture;
 
-std::shared_ptr<SXRhinoGuitarProcessorAudioUnit> makeUnit() {
+std::shared_ptr<SXRhinoGuitarProcessorAudioUnit> makeProcessorUnit() {
     return std::make_shared<SXRhinoGuitarProcessorAudioUnit>(SXRhinoGuitarProcessor::ComponentDescription(), 0);
 }
 
@@ -51,7 +51,7 @@ TEST_F(SXRhinoGuitarProcessorTest, TheUnitPublishesSixParametersOfTheOlderKind) 
         {"lowGain", "Low frequencies.", -1, 1, 0}, {"midGain", "Mid frequencies.", -1, 1, 0},
         {"highGain", "High frequencies.", -1, 1, 0}, {"distortion", "Distortion Amount", 1, 20, 1},
     };
-    auto unit = makeUnit();
+    auto unit = makeProcessorUnit();
     auto all = unit->parameterTree()->allParameters();
     ASSERT_EQ(all.size(), std::size(cases));
     for (std::size_t a = 0; a < all.size(); ++a) {
@@ -79,7 +79,7 @@ TEST_F(SXRhinoGuitarProcessorTest, AllocationFailsWhenOutputAndInputChannelsDiff
         bool allocates;
     };
     for (const auto& c : {Case{2, 2, true}, Case{1, 1, true}, Case{1, 2, false}, Case{2, 1, false}}) {
-        auto unit = makeUnit();
+        auto unit = makeProcessorUnit();
         (*unit->outputBusses())[0]->setFormat(*AVAudioFormat::standardFormat(44100, c.output));
         (*unit->inputBusses())[0]->setFormat(*AVAudioFormat::standardFormat(44100, c.input));
         if (c.allocates) {
@@ -101,7 +101,7 @@ TEST_F(SXRhinoGuitarProcessorTest, AllocationFailsWhenOutputAndInputChannelsDiff
 }
 
 TEST_F(SXRhinoGuitarProcessorTest, ARenderWithoutInputReturnsThePullStatus) {
-    auto unit = makeUnit();
+    auto unit = makeProcessorUnit();
     unit->allocateRenderResources();
     std::vector<float> left(64, 7.0f), right(64, 7.0f);
     AudioBufferListStorage out(2);
@@ -121,12 +121,12 @@ TEST_F(SXRhinoGuitarProcessorTest, ChangesAfterAllocationAreScheduledAsRamps) {
         double rampSeconds;
     };
     const Case cases[] = {
-        {Kernel::postGainAddress, 0.2f, 0.2f, 0.02},
-        {Kernel::preGainAddress, 8, 8, 0.05},
-        {Kernel::highGainAddress, 3, 1, 0.01},  // clamped on arrival
+        {RhinoKernel::postGainAddress, 0.2f, 0.2f, 0.02},
+        {RhinoKernel::preGainAddress, 8, 8, 0.05},
+        {RhinoKernel::highGainAddress, 3, 1, 0.01},  // clamped on arrival
     };
     for (const auto& c : cases) {
-        auto unit = makeUnit();
+        auto unit = makeProcessorUnit();
         unit->allocateRenderResources();
         unit->setRampDuration(c.rampSeconds);
         const float from = unit->kernel().ramper(c.address).getUIValue();
@@ -154,12 +154,12 @@ TEST_F(SXRhinoGuitarProcessorTest, TheNodeStoresAsGivenAndTheUnitClampsBeforeSet
         float held;
     };
     const Case cases[] = {
-        {&SXRhinoGuitarProcessor::setPreGain, &SXRhinoGuitarProcessor::preGain, Kernel::preGainAddress, 12, 10},
-        {&SXRhinoGuitarProcessor::setPostGain, &SXRhinoGuitarProcessor::postGain, Kernel::postGainAddress, 0.3, 0.3f},
-        {&SXRhinoGuitarProcessor::setLowGain, &SXRhinoGuitarProcessor::lowGain, Kernel::lowGainAddress, -4, -1},
-        {&SXRhinoGuitarProcessor::setMidGain, &SXRhinoGuitarProcessor::midGain, Kernel::midGainAddress, 0.5, 0.5f},
-        {&SXRhinoGuitarProcessor::setHighGain, &SXRhinoGuitarProcessor::highGain, Kernel::highGainAddress, 2, 1},
-        {&SXRhinoGuitarProcessor::setDistortion, &SXRhinoGuitarProcessor::distortion, Kernel::distortionAddress, 0.5,
+        {&SXRhinoGuitarProcessor::setPreGain, &SXRhinoGuitarProcessor::preGain, RhinoKernel::preGainAddress, 12, 10},
+        {&SXRhinoGuitarProcessor::setPostGain, &SXRhinoGuitarProcessor::postGain, RhinoKernel::postGainAddress, 0.3, 0.3f},
+        {&SXRhinoGuitarProcessor::setLowGain, &SXRhinoGuitarProcessor::lowGain, RhinoKernel::lowGainAddress, -4, -1},
+        {&SXRhinoGuitarProcessor::setMidGain, &SXRhinoGuitarProcessor::midGain, RhinoKernel::midGainAddress, 0.5, 0.5f},
+        {&SXRhinoGuitarProcessor::setHighGain, &SXRhinoGuitarProcessor::highGain, RhinoKernel::highGainAddress, 2, 1},
+        {&SXRhinoGuitarProcessor::setDistortion, &SXRhinoGuitarProcessor::distortion, RhinoKernel::distortionAddress, 0.5,
          1},
     };
     for (const auto& c : cases) {
@@ -222,11 +222,11 @@ TEST_F(SXRhinoGuitarProcessorTest, InTheEngineItDistortsAndGlidesAndPassesWhenSt
     node->setDistortion(12);  // glides, and the node keeps what it was given
     EXPECT_EQ(node->distortion(), 12);
     rig.render(512);
-    const float midway = node->internalAU()->kernel().internalData().values[Kernel::distortionAddress];
+    const float midway = node->internalAU()->kernel().internalData().values[RhinoKernel::distortionAddress];
     EXPECT_GT(midway, 1.0f);
     EXPECT_LT(midway, 12.0f);
     auto hard = rig.render(8192);
-    EXPECT_EQ(node->internalAU()->kernel().internalData().values[Kernel::distortionAddress], 12.0f);
+    EXPECT_EQ(node->internalAU()->kernel().internalData().values[RhinoKernel::distortionAddress], 12.0f);
     EXPECT_GT(thd(hard), 3 * thd(mild));
 
     node->stop();

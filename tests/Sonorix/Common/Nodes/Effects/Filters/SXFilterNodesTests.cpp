@@ -174,7 +174,7 @@ TEST_F(SXFilterNodesTest, RampDurationReachesEveryRampAndReadsBackInWholeSeconds
 }
 
 // Level in dB of a sine of `frequency` at the chain's output against its 0.25 peak, once settled.
-double levelDB(OfflineChainRig& rig, const std::shared_ptr<SXNode>& source, double frequency) {
+double levelDBAfterShortSettle(OfflineChainRig& rig, const std::shared_ptr<SXNode>& source, double frequency) {
     auto generator = std::dynamic_pointer_cast<TestGainGeneratorUnit>(source->avAudioUnit()->auAudioUnit());
     generator->setParameterImmediatelyWithAddress(TestGainDSP::frequencyAddress, float(frequency));
     rig.render(4096);
@@ -187,16 +187,16 @@ TEST_F(SXFilterNodesTest, AStoppedNodePassesItsInputAndStartsFilteringAgain) {
     auto source = rig.source(0.25f, 8000);
     auto node = SXLowPassButterworthFilter::make(source, 200);
     rig.play(node);
-    EXPECT_LT(levelDB(rig, source, 8000), -50);
+    EXPECT_LT(levelDBAfterShortSettle(rig, source, 8000), -50);
     node->stop();
     EXPECT_FALSE(node->isStarted());
     EXPECT_FALSE(node->internalAU()->isPlaying());
-    EXPECT_NEAR(levelDB(rig, source, 8000), 0, 1e-3);
+    EXPECT_NEAR(levelDBAfterShortSettle(rig, source, 8000), 0, 1e-3);
     node->play();
     EXPECT_TRUE(node->isPlaying());
-    EXPECT_LT(levelDB(rig, source, 8000), -50);
+    EXPECT_LT(levelDBAfterShortSettle(rig, source, 8000), -50);
     node->clear();  // applied at the next render; the filter goes on filtering
-    EXPECT_LT(levelDB(rig, source, 8000), -50);
+    EXPECT_LT(levelDBAfterShortSettle(rig, source, 8000), -50);
 }
 
 TEST_F(SXFilterNodesTest, ANodeWithoutItsUnitOnlyStoresWhatIsSet) {

@@ -1,3 +1,4 @@
+#include "FilterToneLevel.h"
 #include "SXLowPassFilter.h"
 
 #include "AVAudioEngine.h"
@@ -118,13 +119,6 @@ TEST_F(SXLowPassFilterTest, DetachTakesEverythingOutAndASecondDetachDoesNothing)
 }
 
 // Level in dB of a sine through the filter, after the filter has settled.
-double levelDB(OfflineChainRig& rig, const std::shared_ptr<SXNode>& source, double frequency) {
-    auto generator = std::dynamic_pointer_cast<TestGainGeneratorUnit>(source->avAudioUnit()->auAudioUnit());
-    generator->setParameterImmediatelyWithAddress(TestGainDSP::frequencyAddress, float(frequency));
-    rig.render(8192);
-    auto out = rig.render(8192);
-    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(out, frequency, SXSettings::sampleRate()) / 0.25);
-}
 
 TEST_F(SXLowPassFilterTest, FiltersAboveTheCutoffAndPeaksWithResonance) {
     struct Case {

@@ -1,3 +1,4 @@
+#include "FilterToneLevel.h"
 #include "SXHighPassFilter.h"
 #include "SXHighShelfFilter.h"
 #include "SXLowShelfFilter.h"
@@ -177,13 +178,6 @@ TEST_F(SXPlatformFiltersTest, InputsLandOnTheInputMixerAndDetachTakesEverythingO
 }
 
 // Level in dB of a sine of `frequency` at the output against its 0.25 peak, once settled.
-double levelDB(OfflineChainRig& rig, const std::shared_ptr<SXNode>& source, double frequency) {
-    auto generator = std::dynamic_pointer_cast<TestGainGeneratorUnit>(source->avAudioUnit()->auAudioUnit());
-    generator->setParameterImmediatelyWithAddress(TestGainDSP::frequencyAddress, float(frequency));
-    rig.render(8192);
-    auto out = rig.render(8192);
-    return SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(out, frequency, SXSettings::sampleRate()) / 0.25);
-}
 
 TEST_F(SXPlatformFiltersTest, EachUnitShapesItsSideAndAStoppedNodePassesTheInput) {
     struct Case {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Kernel = SXDynaRageCompressorDSPKernel;
+using CompressorKernel = SXDynaRageCompressorDSPKernel;
 using SXDynaRageCompressorTest = SonorixEngineFixture;
 
 }  // namespace
@@ -55,12 +55,12 @@ TEST_F(SXDynaRageCompressorTest, BeforeSetUpValuesTakeTheDirectPathAndAfterItThe
     const auto& idleKernel = idle->internalAU()->kernel();
     ASSERT_FALSE(idle->internalAU()->isSetUp());
     // The initialiser's attack 0.1 reached the kernel through the direct clamp: 20 ms.
-    EXPECT_EQ(idleKernel.internalData().values[Kernel::attackDurationAddress], 20.0f);
-    EXPECT_EQ(idleKernel.internalData().values[Kernel::ratioAddress], 4.0f);
+    EXPECT_EQ(idleKernel.internalData().values[CompressorKernel::attackDurationAddress], 20.0f);
+    EXPECT_EQ(idleKernel.internalData().values[CompressorKernel::ratioAddress], 4.0f);
     // A tree change before set-up is recorded (and read back) but not processed.
-    idle->internalAU()->parameterTree()->parameterWithAddress(Kernel::rageAddress)->setValue(7);
-    EXPECT_EQ(idle->internalAU()->parameterTree()->parameterWithAddress(Kernel::rageAddress)->value(), 7.0f);
-    EXPECT_EQ(idleKernel.internalData().values[Kernel::rageAddress], 2.0f);
+    idle->internalAU()->parameterTree()->parameterWithAddress(CompressorKernel::rageAddress)->setValue(7);
+    EXPECT_EQ(idle->internalAU()->parameterTree()->parameterWithAddress(CompressorKernel::rageAddress)->value(), 7.0f);
+    EXPECT_EQ(idleKernel.internalData().values[CompressorKernel::rageAddress], 2.0f);
 
     OfflineChainRig rig;
     auto source = rig.source(0.25f, 220);
@@ -73,8 +73,8 @@ TEST_F(SXDynaRageCompressorTest, BeforeSetUpValuesTakeTheDirectPathAndAfterItThe
     node->setAttackDuration(0.1);  // after set-up: a ramp event with the parameter path's clamp
     EXPECT_EQ(node->attackDuration(), 0.1);
     rig.render(2048);
-    EXPECT_FLOAT_EQ(kernel.internalData().values[Kernel::attackDurationAddress], 0.1f);
-    EXPECT_EQ(kernel.ramper(Kernel::attackDurationAddress).internalData().duration, 882u);
+    EXPECT_FLOAT_EQ(kernel.internalData().values[CompressorKernel::attackDurationAddress], 0.1f);
+    EXPECT_EQ(kernel.ramper(CompressorKernel::attackDurationAddress).internalData().duration, 882u);
 
     // Values by key path.
     node->setValue(NSNumber(3.0), "ratio");

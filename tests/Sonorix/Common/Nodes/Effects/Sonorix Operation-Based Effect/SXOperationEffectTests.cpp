@@ -6,19 +6,13 @@
 #include "OperationUnitRender.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
+#include "VisibleWhitespace.h"
 
 #include <cmath>
 
 namespace {
 
 using SXOperationEffectTest = SonorixEngineFixture;
-
-std::string text(std::string written) {
-    for (const auto& [mark, plain] : {std::pair<std::string, std::string>{"␠", " "}, {"⏎", "\n"}})
-        for (std::size_t at = written.find(mark); at != std::string::npos; at = written.find(mark, at))
-            written.replace(at, mark.size(), plain);
-    return written;
-}
 
 std::string programOf(const std::shared_ptr<SXOperationEffect>& effect) {
     return effect->internalAU()->kernel().sporthCode().value_or("<none>");

@@ -20,7 +20,7 @@ namespace {
 
 using SXOfflineRenderTest = SonorixEngineFixture;
 
-constexpr double kRate = 44100;
+constexpr double kOfflineRate = 44100;
 constexpr float kFrequency = 441;
 constexpr float kLevel = 0.5f;
 
@@ -31,17 +31,17 @@ std::vector<float> channel(const AVAudioPCMBuffer& buffer, AVAudioChannelCount c
 
 // The largest step between neighbouring samples: a sine of kLevel at kFrequency never steps further than
 // this, so a repeated, dropped or stale chunk shows up as a larger jump.
-double largestStep(const std::vector<float>& samples) {
+double largestSampleStep(const std::vector<float>& samples) {
     double step = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) step = std::max(step, double(std::fabs(samples[i] - samples[i - 1])));
     return step;
 }
-const double kSineStep = 2 * M_PI * kFrequency / kRate * kLevel * 1.01;
+const double kSineStep = 2 * M_PI * kFrequency / kOfflineRate * kLevel * 1.01;
 
 void expectSine(const std::vector<float>& samples) {
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(samples, kRate), kFrequency, 2);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(samples, kOfflineRate), kFrequency, 2);
     EXPECT_NEAR(SignalAnalysis::rms(samples), kLevel / std::sqrt(2.0), 0.01);
-    EXPECT_LT(largestStep(samples), kSineStep);
+    EXPECT_LT(largestSampleStep(samples), kSineStep);
 }
 
 void expectError(const std::optional<NSError>& error, const std::string& domain, int64_t code, const std::string& text) {
@@ -213,7 +213,7 @@ TEST_F(SXOfflineRenderTest, OneSecondIsPulledInChunksOf1024FramesFromSampleTimeZ
 
 TEST_F(SXOfflineRenderTest, AllocationRefusesDifferentInputAndOutputChannelCounts) {
     auto unit = SXOfflineRenderNode::make()->internalAU();
-    unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(kRate, 1));
+    unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(kOfflineRate, 1));
     try {
         unit->allocateRenderResources();
         FAIL() << "allocated";
@@ -239,7 +239,7 @@ TEST_F(SXOfflineRenderTest, RendersAKnownSignalIntoABufferOnManualRendering) {
     EXPECT_EQ(buffer->frameLength(), 44100u);
     EXPECT_EQ(buffer->frameCapacity(), 44100u);
     for (AVAudioChannelCount c = 0; c < 2; ++c) expectSine(channel(*buffer, c));
-    EXPECT_EQ(node->renderToBuffer(0.5 / kRate)->frameLength(), 1u);  // rounded to the nearest frame
+    EXPECT_EQ(node->renderToBuffer(0.5 / kOfflineRate)->frameLength(), 1u);  // rounded to the nearest frame
 
     // The real-time path passes audio again afterwards, and stops passing it when disabled.
     EXPECT_FALSE(SignalAnalysis::isSilent(rig.render(512)));
@@ -264,7 +264,7 @@ TEST_F(SXOfflineRenderTest, RendersThroughTheGraphAsItIsAfterAChange) {
     rig.render(512);
     auto buffer = node->renderToBuffer(0.25);
     ASSERT_TRUE(buffer);
-    EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kRate), 2 * kFrequency, 2);
+    EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kOfflineRate), 2 * kFrequency, 2);
 }
 
 TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
@@ -296,14 +296,14 @@ TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
         node->renderToURL(URL::fileURLWithPath(tempFile(name)), 0.5);
         AVAudioFile file(tempFile(name));
         EXPECT_EQ(file.fileDataFormat().mFormatID, kAudioFormatMPEG4AAC);
-        EXPECT_EQ(file.fileFormat().sampleRate(), kRate);
+        EXPECT_EQ(file.fileFormat().sampleRate(), kOfflineRate);
         EXPECT_NEAR(double(file.length()), 22050, 2048);
         auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), AVAudioFrameCount(file.length()));
         file.read(*buffer);
         for (AVAudioChannelCount c = 0; c < 2; ++c) {
             const auto samples = channel(*buffer, c);
             const std::vector<float> middle(samples.begin() + 4096, samples.begin() + 16384);
-            EXPECT_NEAR(SignalAnalysis::dominantFrequency(middle, kRate), kFrequency, 2);
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(middle, kOfflineRate), kFrequency, 2);
             EXPECT_NEAR(SignalAnalysis::rms(middle), kLevel / std::sqrt(2.0), 0.03);
         }
         std::filesystem::remove(tempFile(name));

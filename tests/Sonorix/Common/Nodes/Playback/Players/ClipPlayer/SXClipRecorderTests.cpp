@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kRecorderRate = 44100;
 constexpr uint32_t kBuffer = SXClipRecorder::kTapBufferSize;
 
-double seconds(double frames) { return frames / kRate; }
+double seconds(double frames) { return frames / kRecorderRate; }
 
 std::filesystem::path folderOf(const URL& url) { return url.fileSystemPath().lexically_normal().parent_path(); }
 
 // What one clip's completion saw, read while the file still existed.
-struct Outcome {
+struct RecordingOutcome {
     std::optional<ClipRecordingResult> result;
     std::vector<std::vector<float>> samples;  // the file's channels
     int calls = 0;
@@ -45,7 +45,7 @@ protected:
         rig->play(source);
         rig->render(512);
         recorder = SXClipRecorder::make(source);
-        recorder->start(AVAudioTime::make(int64_t(0), kRate));
+        recorder->start(AVAudioTime::make(int64_t(0), kRecorderRate));
     }
     void TearDown() override {
         recorder.reset();
@@ -55,16 +55,16 @@ protected:
     }
 
     void feed(int64_t firstFrame, uint32_t channels = 1) {
-        auto format = *AVAudioFormat::standardFormat(kRate, channels);
+        auto format = *AVAudioFormat::standardFormat(kRecorderRate, channels);
         auto buffer = AVAudioPCMBuffer::make(format, kBuffer);
         buffer->setFrameLength(kBuffer);
         for (uint32_t c = 0; c < channels; ++c)
             for (uint32_t i = 0; i < kBuffer; ++i)
                 buffer->floatChannelData()[c][i] = (c == 0 ? 1.0f : -1.0f) * float(firstFrame + i) / 65536.0f;
-        recorder->handleTapBuffer(buffer, AVAudioTime::make(firstFrame, kRate));
+        recorder->handleTapBuffer(buffer, AVAudioTime::make(firstFrame, kRecorderRate));
     }
 
-    SXClipRecorder::Completion recordInto(Outcome& outcome) {
+    SXClipRecorder::Completion recordInto(RecordingOutcome& outcome) {
         return [&outcome](const ClipRecordingResult& result) {
             ++outcome.calls;
             outcome.result = result;
@@ -78,7 +78,7 @@ protected:
         for (int64_t i = 0; i < count; ++i) values[std::size_t(i)] = float(first + i) / 65536.0f;
         return values;
     }
-    static std::optional<ClipRecordingError::Case> errorCase(const Outcome& outcome) {
+    static std::optional<ClipRecordingError::Case> errorCase(const RecordingOutcome& outcome) {
         auto* error = outcome.result ? dynamic_cast<const ClipRecordingError*>(outcome.result->error().get()) : nullptr;
         if (!error) return std::nullopt;
         return error->errorCase();
@@ -126,7 +126,7 @@ TEST_F(SXClipRecorderTest, ClipsAreCutAtTheirStartAndEndFramesAndDeliveredOnce) 
         {"start already passed", 0, 1000, 512, 2, 512, 488},
     };
     for (const auto& c : cases) {
-        Outcome outcome;
+        RecordingOutcome outcome;
         std::vector<std::pair<AVAudioFrameCount, int64_t>> tapped;
         recorder->recordClip(
             seconds(c.startFrame), seconds(c.endFrame - c.startFrame),
@@ -161,7 +161,7 @@ TEST_F(SXClipRecorderTest, ClipsAreCutAtTheirStartAndEndFramesAndDeliveredOnce) 
 // A write that fails (here: the node's format changed under the clip) ends the clip with that error, never as a
 // success; the frames recorded before come with it, and the file is still removed.
 TEST_F(SXClipRecorderTest, AFailingWriteIsReportedWithTheClipRecordedSoFar) {
-    Outcome outcome;
+    RecordingOutcome outcome;
     recorder->recordClip(0, seconds(2048), nullptr, recordInto(outcome));
     feed(0);
     feed(256, 2);
@@ -183,7 +183,7 @@ TEST_F(SXClipRecorderTest, AGapInsideAClipEndsItWithATimingErrorAndWhatCameBefor
     for (int64_t end : {2048, 700}) {
         SCOPED_TRACE(end);
         const int64_t base = end == 2048 ? 0 : 4096;  // the second case later on the same clock
-        Outcome outcome;
+        RecordingOutcome outcome;
         recorder->recordClip(seconds(double(base + 100)), seconds(double(end - 100)), nullptr, recordInto(outcome));
         feed(base);
         feed(base + 256);
@@ -198,7 +198,7 @@ TEST_F(SXClipRecorderTest, AGapInsideAClipEndsItWithATimingErrorAndWhatCameBefor
 }
 
 TEST_F(SXClipRecorderTest, StopEndsEveryPendingClipWithItsCallbackAfterEachCompletion) {
-    Outcome started, untouched;
+    RecordingOutcome started, untouched;
     std::vector<std::string> order;
     recorder->recordClip(0, seconds(4096), nullptr, [&](const ClipRecordingResult& r) {
         recordInto(started)(r);
@@ -222,12 +222,12 @@ TEST_F(SXClipRecorderTest, StopEndsEveryPendingClipWithItsCallbackAfterEachCompl
     recorder->stop([&] { ++calls; });
     EXPECT_EQ(calls, 0);
     recorder->setPosition(10);
-    Outcome passed;
+    RecordingOutcome passed;
     recorder->stopRecording(std::nullopt);  // nothing pending: no change
     recorder->setPosition(1);
     recorder->recordClip(1, 2, nullptr, recordInto(passed));
     recorder->setPosition(5);
-    recorder->start(AVAudioTime::make(int64_t(0), kRate));
+    recorder->start(AVAudioTime::make(int64_t(0), kRecorderRate));
     EXPECT_EQ(errorCase(passed), ClipRecordingError::timingError);
     EXPECT_TRUE(recorder->isStarted());
 }
@@ -237,7 +237,7 @@ TEST_F(SXClipRecorderTest, StopRecordingEndsThePendingClipsAndCallsBackOnTheMain
     recorder->stopRecording(std::nullopt, [&] { ++called; });
     EXPECT_EQ(called, 1);  // nothing pending: at once
 
-    Outcome first, second;
+    RecordingOutcome first, second;
     recorder->recordClip(0, 10, nullptr, recordInto(first));
     recorder->recordClip(seconds(100), 10, nullptr, recordInto(second));
     recorder->stopRecording(seconds(600), [&] { ++called; });
@@ -284,7 +284,7 @@ TEST_F(SXClipRecorderTest, RecordsAClipOfAnOfflineRenderThroughTheTap) {
     EXPECT_EQ(source->outputNode()->tapOnBus(0)->droppedFrames(), 0u);
     ASSERT_TRUE(waitFor([&] { return calls.load() > 0; }));
     EXPECT_EQ(calls.load(), 1);
-    EXPECT_NEAR(duration, 0.1, 1.0 / kRate);
+    EXPECT_NEAR(duration, 0.1, 1.0 / kRecorderRate);
     ASSERT_FALSE(samples.empty());
     for (float v : samples) ASSERT_FLOAT_EQ(v, 0.25f);
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::shared_ptr<SXSamplerAudioUnit> makeUnit() {
+std::shared_ptr<SXSamplerAudioUnit> makeSamplerUnit() {
     const AudioComponentDescription description{fourCC("aumu"), fourCC("SXss"), fourCC("Snrx"), 2, 0};
     AUAudioUnit::registerSubclass<SXSamplerAudioUnit>(description, "Local SXSampler", 0xFFFFFFFF);
     std::shared_ptr<AVAudioUnit> node;
@@ -32,7 +32,7 @@ std::shared_ptr<SXSamplerAudioUnit> makeUnit() {
 }  // namespace
 
 TEST(SXSamplerAudioUnit, TreeListsTheParametersInOrderWithTheirNamesRangesAndInitialValues) {
-    auto unit = makeUnit();
+    auto unit = makeSamplerUnit();
     ASSERT_NE(unit, nullptr);
     struct Row {
         AUParameterAddress address;
@@ -106,7 +106,7 @@ TEST(SXSamplerAudioUnit, TreeListsTheParametersInOrderWithTheirNamesRangesAndIni
 }
 
 TEST(SXSamplerAudioUnit, TreeWritesAndPropertiesReachTheirKernelAddresses) {
-    auto unit = makeUnit();
+    auto unit = makeSamplerUnit();
     ASSERT_NE(unit, nullptr);
     auto* dsp = unit->dsp();
     parameterForKey(*unit->parameterTree(), "isJunoFilter")->setValue(1);
@@ -127,7 +127,7 @@ TEST(SXSamplerAudioUnit, TreeWritesAndPropertiesReachTheirKernelAddresses) {
 }
 
 TEST(SXSamplerAudioUnit, IsAClearingInPlaceGenerator) {
-    auto unit = makeUnit();
+    auto unit = makeSamplerUnit();
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(unit->canProcessInPlace());
     EXPECT_TRUE(unit->shouldClearOutputBuffer());
@@ -139,7 +139,7 @@ TEST(SXSamplerAudioUnit, IsAClearingInPlaceGenerator) {
 // voices playing on under a master volume of 0. Sound is never marked, and the unheard voices sound on from
 // where they have got to once the volume comes back.
 TEST(SXSamplerAudioUnit, MarksPositiveZeroOutputSilentWhateverItsVoicesDo) {
-    auto unit = makeUnit();
+    auto unit = makeSamplerUnit();
     ASSERT_NE(unit, nullptr);
     std::vector<float> recording = SamplerTestSignals::saw(220.0, 44100.0, 44100);
     unit->loadSampleData({SamplerTestSignals::descriptor(57, 220.0f), 44100.0f, false, 1, int(recording.size()),
@@ -196,7 +196,7 @@ TEST(SXSamplerAudioUnit, MarksPositiveZeroOutputSilentWhateverItsVoicesDo) {
 // further: a sample load or key map on another thread waits out that hold's cycle in progress, the hold given
 // before or after the kernel had its recordings.
 TEST(SXSamplerAudioUnit, SampleDataChangesOnAnotherThreadWaitOutACycleOfTheUnitsHold) {
-    auto unit = makeUnit();
+    auto unit = makeSamplerUnit();
     ASSERT_NE(unit, nullptr);
     std::vector<float> recording = SamplerTestSignals::saw(220.0, 44100.0, 4410);
     const SXSampleDataDescriptor data{SamplerTestSignals::descriptor(57, 220.0f), 44100.0f, false, 1,

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kSamplerRate = 44100;
 constexpr AVAudioFrameCount kBlock = 512;
 
 SXSamplerParameters defaults() {
@@ -65,11 +65,11 @@ double fundamental(const std::vector<float>& v, std::size_t from, int n = 16384)
     kiss_fftr_free(cfg);
     std::vector<double> m(out.size());
     for (std::size_t k = 0; k < out.size(); ++k) m[k] = std::hypot(double(out[k].r), double(out[k].i)) + 1e-12;
-    std::size_t best = std::size_t(40.0 * n / kRate);
+    std::size_t best = std::size_t(40.0 * n / kSamplerRate);
     for (std::size_t k = best; k + 1 < m.size(); ++k)
         if (m[k] > m[best]) best = k;
     const double a = std::log(m[best - 1]), b = std::log(m[best]), c = std::log(m[best + 1]);
-    return (double(best) + 0.5 * (a - c) / (a - 2 * b + c)) * kRate / n;
+    return (double(best) + 0.5 * (a - c) / (a - 2 * b + c)) * kSamplerRate / n;
 }
 
 class SXSamplerTest : public SonorixEngineFixture {
@@ -88,15 +88,15 @@ protected:
         SXSamplerTest::SetUp();
         path = std::filesystem::temp_directory_path() / ("sxsampler-saw-" + std::to_string(::getpid()) + ".wav");
         {
-            nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kRate},
+            nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kSamplerRate},
                                     {AVNumberOfChannelsKey, 1}, {AVLinearPCMBitDepthKey, 32},
                                     {AVLinearPCMIsFloatKey, true}};
             AVAudioFile file(path, settings);
-            const AVAudioFrameCount frames = AVAudioFrameCount(kRate * 2);
+            const AVAudioFrameCount frames = AVAudioFrameCount(kSamplerRate * 2);
             auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), frames);
             buffer->setFrameLength(frames);
             for (AVAudioFrameCount i = 0; i < frames; ++i)
-                buffer->floatChannelData()[0][i] = float(0.5 * (2.0 * std::fmod(220.0 * i / kRate, 1.0) - 1.0));
+                buffer->floatChannelData()[0][i] = float(0.5 * (2.0 * std::fmod(220.0 * i / kSamplerRate, 1.0) - 1.0));
             file.write(*buffer);
         }
         auto p = defaults();
@@ -114,7 +114,7 @@ protected:
         sampler->buildSimpleKeyMap();
 
         engine = SXManager::engine();
-        format = *AVAudioFormat::standardFormat(kRate, 2);
+        format = *AVAudioFormat::standardFormat(kSamplerRate, 2);
         engine->connect(sampler->avAudioUnit(), engine->outputNode(), 0, 0, format);
         engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kBlock);
         engine->start();
@@ -125,7 +125,7 @@ protected:
         SXSamplerTest::TearDown();
     }
     std::vector<float> render(double seconds) {
-        const std::size_t frames = std::size_t(seconds * kRate);
+        const std::size_t frames = std::size_t(seconds * kSamplerRate);
         auto buffer = AVAudioPCMBuffer::make(format, kBlock);
         std::vector<float> left;
         while (left.size() < frames) {
@@ -143,7 +143,7 @@ protected:
     std::filesystem::path path;
     std::shared_ptr<SXSampler> sampler;
     std::shared_ptr<AVAudioEngine> engine;
-    AVAudioFormat format = *AVAudioFormat::standardFormat(kRate, 2);
+    AVAudioFormat format = *AVAudioFormat::standardFormat(kSamplerRate, 2);
 };
 
 }  // namespace
@@ -224,7 +224,7 @@ TEST_F(SXSamplerTest, SettersSendOnlyChangedValuesByTheirRoad) {
     dsp.process(16, 0);
     EXPECT_EQ(dsp.getParameter(7), 30.0f);
 
-    dsp.init(2, kRate);  // the rate render resources would hand it
+    dsp.init(2, kSamplerRate);  // the rate render resources would hand it
     s->setRampDuration(0.02);
     dsp.setParameter(39, 0, true);
     s->setRampDuration(0.02);  // every write is sent
@@ -236,7 +236,7 @@ TEST_F(SXSamplerTest, LoadingAFileJoinsItsChannelsAndRefusesBadCounts) {
     ASSERT_NE(s->internalAU(), nullptr);
     const auto path = std::filesystem::temp_directory_path() / ("sxsampler-st-" + std::to_string(::getpid()) + ".wav");
     {
-        nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kRate},
+        nlohmann::json settings{{AVFormatIDKey, kAudioFormatLinearPCM}, {AVSampleRateKey, kSamplerRate},
                                 {AVNumberOfChannelsKey, 2}, {AVLinearPCMBitDepthKey, 32}, {AVLinearPCMIsFloatKey, true}};
         AVAudioFile file(path, settings);
         auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 1000);
@@ -280,7 +280,7 @@ TEST_F(SamplerEndToEnd, NotesSoundAtTheirPitchThroughMIDIAndThroughTheNode) {
             sampler->stop(c.note);
         render(0.3);
         const double expected = 440.0 * std::pow(2.0, (c.note - 69) / 12.0);
-        const double measured = fundamental(sound, std::size_t(0.1 * kRate));
+        const double measured = fundamental(sound, std::size_t(0.1 * kSamplerRate));
         EXPECT_NEAR(1200.0 * std::log2(measured / expected), 0.0, 3.0);
     }
 }
@@ -288,22 +288,22 @@ TEST_F(SamplerEndToEnd, NotesSoundAtTheirPitchThroughMIDIAndThroughTheNode) {
 TEST_F(SamplerEndToEnd, AttackAndReleaseTakeTheirTimesAndLeaveSilence) {
     MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x90, 57, 127, 0);
     auto held = render(0.4);
-    const double steady = rms(held, std::size_t(0.2 * kRate), std::size_t(0.4 * kRate));
+    const double steady = rms(held, std::size_t(0.2 * kSamplerRate), std::size_t(0.4 * kSamplerRate));
     ASSERT_GT(steady, 0.05);
-    EXPECT_LT(rms(held, 0, std::size_t(0.01 * kRate)), 0.5 * steady);          // still rising
-    EXPECT_GT(rms(held, std::size_t(0.06 * kRate), std::size_t(0.1 * kRate)), 0.85 * steady);  // arrived
+    EXPECT_LT(rms(held, 0, std::size_t(0.01 * kSamplerRate)), 0.5 * steady);          // still rising
+    EXPECT_GT(rms(held, std::size_t(0.06 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.85 * steady);  // arrived
 
     MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x80, 57, 0, 0);
     auto released = render(0.5);
-    EXPECT_GT(rms(released, 0, std::size_t(0.02 * kRate)), 0.3 * steady);      // fading, not cut
-    EXPECT_LT(rms(released, std::size_t(0.05 * kRate), std::size_t(0.1 * kRate)), 0.9 * steady);
-    EXPECT_LT(rms(released, std::size_t(0.15 * kRate), released.size()), 1e-5);  // silent after release
+    EXPECT_GT(rms(released, 0, std::size_t(0.02 * kSamplerRate)), 0.3 * steady);      // fading, not cut
+    EXPECT_LT(rms(released, std::size_t(0.05 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.9 * steady);
+    EXPECT_LT(rms(released, std::size_t(0.15 * kSamplerRate), released.size()), 1e-5);  // silent after release
 
     sampler->play(57, 127, 0, 0.0);
     render(0.2);
     sampler->silence(57);
     auto cut = render(0.1);
-    EXPECT_LT(rms(cut, std::size_t(0.01 * kRate), cut.size()), 1e-5);
+    EXPECT_LT(rms(cut, std::size_t(0.01 * kSamplerRate), cut.size()), 1e-5);
 }
 
 TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
@@ -314,9 +314,9 @@ TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
     for (int v = 0; v < SXCoreSampler::kMaxPolyphony; ++v) busy += kernel(sampler).core().voice(v).noteNumber >= 0;
     EXPECT_EQ(busy, 64);
     for (float x : sound) ASSERT_TRUE(std::isfinite(x));
-    const double whole = rms(sound, std::size_t(0.1 * kRate), sound.size());
+    const double whole = rms(sound, std::size_t(0.1 * kSamplerRate), sound.size());
     ASSERT_GT(whole, 0.01);
-    for (std::size_t from = std::size_t(0.1 * kRate); from + kBlock <= sound.size(); from += kBlock) {
+    for (std::size_t from = std::size_t(0.1 * kSamplerRate); from + kBlock <= sound.size(); from += kBlock) {
         const double block = rms(sound, from, from + kBlock);
         ASSERT_GT(block, 0.5 * whole) << "dropout at frame " << from;
         ASSERT_LT(block, 2.0 * whole) << "burst at frame " << from;
