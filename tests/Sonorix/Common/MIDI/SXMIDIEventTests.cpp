@@ -11,7 +11,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The events of each packet of a list, read as one source's input is read.
-std::vector<SXMIDIEvent> eventsOf(const std::vector<MIDIPacketData>& packets, SXMIDISysExGatherer& gatherer) {
+std::vector<SXMIDIEvent> gatheredEvents(const std::vector<MIDIPacketData>& packets, SXMIDISysExGatherer& gatherer) {
     MIDIPacketListBuffer buffer(packets);
     std::vector<SXMIDIEvent> events;
     forEachMIDIPacket(buffer.list(), [&](const MIDIPacket& packet) {
@@ -21,7 +21,7 @@ std::vector<SXMIDIEvent> eventsOf(const std::vector<MIDIPacketData>& packets, SX
     return events;
 }
 
-std::vector<Bytes> bytesOf(const std::vector<SXMIDIEvent>& events) {
+std::vector<Bytes> eventBytes(const std::vector<SXMIDIEvent>& events) {
     std::vector<Bytes> result;
     for (const auto& e : events) result.push_back(e.bytes());
     return result;
@@ -202,13 +202,13 @@ TEST_F(SXMIDIEventTest, EventsOfPacketsAsAnInputReadsThem) {
     };
     for (const auto& c : cases) {
         SXMIDISysExGatherer gatherer;
-        EXPECT_EQ(bytesOf(eventsOf(c.packets, gatherer)), c.events) << c.name;
+        EXPECT_EQ(eventBytes(gatheredEvents(c.packets, gatherer)), c.events) << c.name;
     }
 }
 
 TEST_F(SXMIDIEventTest, OffsetsOfEventsFromPackets) {
     SXMIDISysExGatherer gatherer;
-    auto events = eventsOf({{5, {0x90, 0x3C, 0x64, 0xF8}}, {6, {0xF0, 0x01}}, {9, {0xF7}}}, gatherer);
+    auto events = gatheredEvents({{5, {0x90, 0x3C, 0x64, 0xF8}}, {6, {0xF0, 0x01}}, {9, {0xF7}}}, gatherer);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].offset(), 0u);  // channel messages
     EXPECT_EQ(events[1].offset(), 5u);  // one-byte system messages carry the packet's time stamp
@@ -217,16 +217,16 @@ TEST_F(SXMIDIEventTest, OffsetsOfEventsFromPackets) {
 
 TEST_F(SXMIDIEventTest, AnUnterminatedSysExIsBoundedAndSilencesNothingElse) {
     SXMIDISysExGatherer stuck, other;
-    eventsOf({{1, {0xF0, 0x01, 0x02}}}, stuck);
+    gatheredEvents({{1, {0xF0, 0x01, 0x02}}}, stuck);
     EXPECT_TRUE(stuck.isReceiving());
     // Another source is unaffected, and so are bytes made anywhere else.
-    EXPECT_EQ(bytesOf(eventsOf({{2, {0x90, 0x3C, 0x64}}}, other)), (std::vector<Bytes>{{0x90, 0x3C, 0x64}}));
+    EXPECT_EQ(eventBytes(gatheredEvents({{2, {0x90, 0x3C, 0x64}}}, other)), (std::vector<Bytes>{{0x90, 0x3C, 0x64}}));
     EXPECT_EQ(SXMIDIEvent::noteOn(60, 100, 0).bytes(), (Bytes{0x90, 0x3C, 0x64}));
     // Data past the cap drops the message; what follows is read normally again.
     Bytes flood(SXMIDISysExGatherer::maximumSize, 0x05);
-    EXPECT_TRUE(eventsOf({{3, flood}}, stuck).empty());
+    EXPECT_TRUE(gatheredEvents({{3, flood}}, stuck).empty());
     EXPECT_FALSE(stuck.isReceiving());
-    EXPECT_EQ(bytesOf(eventsOf({{4, {0xF7, 0x80, 0x3C, 0x00}}}, stuck)),
+    EXPECT_EQ(eventBytes(gatheredEvents({{4, {0xF7, 0x80, 0x3C, 0x00}}}, stuck)),
               (std::vector<Bytes>{{}, {0x80, 0x3C, 0x00}}));
 }
 
@@ -245,7 +245,7 @@ TEST_F(SXMIDIEventTest, FromBluetoothData) {
     };
     for (const auto& c : cases) {
         auto events = SXMIDIEvent::generateFrom(c.in);
-        EXPECT_EQ(bytesOf(events), c.out) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(eventBytes(events), c.out) << ::testing::PrintToString(c.in);
         for (const auto& e : events) EXPECT_EQ(e.offset(), 0u);
     }
 }

@@ -91,7 +91,7 @@ AURenderPullInputBlock constantInput(int* calls = nullptr) {
     };
 }
 
-OSStatus render(AUAudioUnit& unit, AUAudioFrameCount frames, AudioBufferList* out,
+OSStatus renderUnit(AUAudioUnit& unit, AUAudioFrameCount frames, AudioBufferList* out,
                 const AURenderPullInputBlock& pull = nullptr) {
     AudioUnitRenderActionFlags flags = 0;
     AudioTimeStamp ts;
@@ -113,7 +113,7 @@ TEST(BufferedAudioUnit, AGeneratorHasNoInputBusAndRendersFromItsOwnOutputBuffer)
 
     unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
     HostOutput out(2, 64, /*withMemory=*/false);
-    ASSERT_EQ(render(*unit, 64, out.list()), noErr);
+    ASSERT_EQ(renderUnit(*unit, 64, out.list()), noErr);
     for (UInt32 c = 0; c < 2; ++c) {
         EXPECT_TRUE(pointsInto(out.list()->mBuffers[c].mData, unit->ouputBuffer(), 2 * kMaxFrames));
         EXPECT_EQ(out.list()->mBuffers[c].mDataByteSize, 64u * 4);
@@ -130,7 +130,7 @@ TEST(BufferedAudioUnit, AnEffectProcessingInPlaceWritesOverItsPulledInput) {
     unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 2.0f);
     HostOutput out(2, 32, /*withMemory=*/false);
     int pulls = 0;
-    ASSERT_EQ(render(*unit, 32, out.list(), constantInput(&pulls)), noErr);
+    ASSERT_EQ(renderUnit(*unit, 32, out.list(), constantInput(&pulls)), noErr);
     EXPECT_EQ(pulls, 1);
     for (UInt32 c = 0; c < 2; ++c) {
         EXPECT_TRUE(pointsInto(out.list()->mBuffers[c].mData, unit->inputBuffer(), 2 * kMaxFrames));
@@ -144,7 +144,7 @@ TEST(BufferedAudioUnit, AHostsOwnBuffersReceiveTheOutputWhileThePulledInputStays
     ASSERT_NE(unit->ouputBuffer(), nullptr);
     unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
     HostOutput out(2, 16, /*withMemory=*/true);
-    ASSERT_EQ(render(*unit, 16, out.list(), constantInput()), noErr);
+    ASSERT_EQ(renderUnit(*unit, 16, out.list(), constantInput()), noErr);
     for (UInt32 c = 0; c < 2; ++c)
         for (UInt32 f = 0; f < 16; ++f) {
             ASSERT_FLOAT_EQ(out.samples[c][f], 0.05f * float(c + 1));
@@ -155,7 +155,7 @@ TEST(BufferedAudioUnit, AHostsOwnBuffersReceiveTheOutputWhileThePulledInputStays
 TEST(BufferedAudioUnit, TheBaseProcessingCopiesInputToOutput) {
     auto unit = allocated<BufferedAudioUnit>();
     HostOutput out(2, 16, /*withMemory=*/true);
-    ASSERT_EQ(render(*unit, 16, out.list(), constantInput()), noErr);
+    ASSERT_EQ(renderUnit(*unit, 16, out.list(), constantInput()), noErr);
     EXPECT_EQ(out.samples[0], std::vector<float>(16, 0.1f));
     EXPECT_EQ(out.samples[1], std::vector<float>(16, 0.2f));
 }
@@ -164,8 +164,8 @@ TEST(BufferedAudioUnit, TheSubclassDecidesWhetherTheOutputIsClearedFirst) {
     auto clearing = allocated<AddingGeneratorUnit<true>>();
     auto adding = allocated<AddingGeneratorUnit<false>>();
     HostOutput a(2, 8, true, 1.0f), b(2, 8, true, 1.0f);
-    ASSERT_EQ(render(*clearing, 8, a.list()), noErr);
-    ASSERT_EQ(render(*adding, 8, b.list()), noErr);
+    ASSERT_EQ(renderUnit(*clearing, 8, a.list()), noErr);
+    ASSERT_EQ(renderUnit(*adding, 8, b.list()), noErr);
     EXPECT_EQ(a.samples[0], std::vector<float>(8, 0.25f));
     EXPECT_EQ(b.samples[1], std::vector<float>(8, 1.25f));
     EXPECT_FALSE(clearing->adding().sawInput);  // a generator's kernel gets no input list
@@ -219,7 +219,7 @@ TEST(BufferedAudioUnit, AMonoOutputGetsTheFirstChannelAndNothingIsWrittenPastIt)
     std::vector<float> memory(3 * 64, -7.0f);
     AudioBufferListStorage list(1);
     list.list()->mBuffers[0] = {1, 64 * 4, memory.data() + 64};
-    ASSERT_EQ(render(*unit, 64, list.list()), noErr);
+    ASSERT_EQ(renderUnit(*unit, 64, list.list()), noErr);
     for (std::size_t i = 0; i < memory.size(); ++i)
         ASSERT_EQ(memory[i], i >= 64 && i < 128 ? 0.75f : -7.0f) << "sample " << i;
 }
@@ -234,7 +234,7 @@ TEST(BufferedAudioUnit, UnitsOfMoreThanTwoChannelsRenderEveryChannel) {
     for (UInt32 buffers : {4u, 2u}) {
         SCOPED_TRACE(buffers);
         HostOutput out(buffers, 32, /*withMemory=*/false);
-        ASSERT_EQ(render(*unit, 32, out.list(), constantInput()), noErr);
+        ASSERT_EQ(renderUnit(*unit, 32, out.list(), constantInput()), noErr);
         for (UInt32 c = 0; c < buffers; ++c) EXPECT_FLOAT_EQ(out.channel(c)[31], 0.1f * float(c + 1));
     }
 }
@@ -310,7 +310,7 @@ TEST(SXAudioUnitBase, TheLastJumpLandsWhenJumpsOutnumberTheRequestQueue) {
         unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 1.5f);
     unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
     HostOutput out(2, kMaxFrames, true);
-    ASSERT_EQ(render(*unit, kMaxFrames, out.list()), noErr);
+    ASSERT_EQ(renderUnit(*unit, kMaxFrames, out.list()), noErr);
     for (auto& channel : out.samples) EXPECT_EQ(channel, std::vector<float>(kMaxFrames, 0.5f));
 }
 
@@ -356,7 +356,7 @@ TEST(SXAudioUnitBase, RendersOnAHostThreadWhileResourcesComeAndGoAndTheGainTurns
     std::thread host([&] {
         for (; running.load(std::memory_order_acquire);) {
             HostOutput out(2, kMaxFrames, true);
-            if (render(*unit, kMaxFrames, out.list()) == noErr) {
+            if (renderUnit(*unit, kMaxFrames, out.list()) == noErr) {
                 played.fetch_add(1);
                 for (auto& channel : out.samples)
                     for (float x : channel) wrongSamples.fetch_add(x < 0.0f || x > 2.0f);
@@ -394,7 +394,7 @@ TEST(SXAudioUnitBase, RendersOnAHostThreadWhileResourcesComeAndGoAndTheGainTurns
 
     unit->setParameterImmediatelyWithAddress(TestGainDSP::gainAddress, 0.5f);
     HostOutput out(2, kMaxFrames, true);
-    ASSERT_EQ(render(*unit, kMaxFrames, out.list()), noErr);
+    ASSERT_EQ(renderUnit(*unit, kMaxFrames, out.list()), noErr);
     for (auto& channel : out.samples) EXPECT_EQ(channel, std::vector<float>(kMaxFrames, 0.5f));
 }
 

@@ -48,7 +48,7 @@ struct Output {
     AudioBufferListStorage list;
 };
 
-OSStatus render(SXAudioUnit& unit, Output& out, const AURenderPullInputBlock& pull) {
+OSStatus renderEffect(SXAudioUnit& unit, Output& out, const AURenderPullInputBlock& pull) {
     AudioUnitRenderActionFlags flags = 0;
     AudioTimeStamp ts{};
     return unit.render(&flags, &ts, kFrames, 0, out.list.list(), pull);
@@ -79,7 +79,7 @@ TEST_F(SXEffectAudioUnitTest, AFailedPullIsReturnedAndTheOutputLeftAsGiven) {
             auto unit = kind.make();
             unit->allocateRenderResources();
             Output out(true);
-            EXPECT_EQ(render(*unit, out, c.pull), c.expected) << kind.name << ", " << c.name;
+            EXPECT_EQ(renderEffect(*unit, out, c.pull), c.expected) << kind.name << ", " << c.name;
             EXPECT_EQ(out.memory[0], std::vector<float>(kFrames, 7.0f)) << kind.name << ", " << c.name;
             EXPECT_EQ(out.memory[1], std::vector<float>(kFrames, 7.0f)) << kind.name << ", " << c.name;
         }
@@ -93,8 +93,8 @@ TEST_F(SXEffectAudioUnitTest, OutputWithoutMemoryIsRenderedInPlace) {
         inPlace->allocateRenderResources();
         twin->allocateRenderResources();
         Output none(false), given(true);
-        ASSERT_EQ(render(*inPlace, none, rampIn), noErr) << kind.name;
-        ASSERT_EQ(render(*twin, given, rampIn), noErr) << kind.name;
+        ASSERT_EQ(renderEffect(*inPlace, none, rampIn), noErr) << kind.name;
+        ASSERT_EQ(renderEffect(*twin, given, rampIn), noErr) << kind.name;
         for (UInt32 c = 0; c < 2; ++c) {
             ASSERT_NE(none.list.list()->mBuffers[c].mData, nullptr) << kind.name;
             for (std::size_t f = 0; f < kFrames; ++f) ASSERT_EQ(none.sample(c, f), given.sample(c, f)) << kind.name;
@@ -122,7 +122,7 @@ TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
             }
             EXPECT_FALSE(unit->renderResourcesAllocated()) << kind.name;
             Output out(true);
-            EXPECT_EQ(render(*unit, out, rampIn), kAudioUnitErr_Uninitialized) << kind.name;
+            EXPECT_EQ(renderEffect(*unit, out, rampIn), kAudioUnitErr_Uninitialized) << kind.name;
 
             // Matching counts allocate, and the unit renders.
             unit->outputBus()->setFormat(*AVAudioFormat::standardFormat(44100, c.input));
@@ -152,8 +152,8 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             twin->setRampDuration(0);
             Output draggedOut(true), twinOut(true);
             if (renderedBefore) {
-                ASSERT_EQ(render(*dragged, draggedOut, rampIn), noErr) << name;
-                ASSERT_EQ(render(*twin, twinOut, rampIn), noErr) << name;
+                ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
+                ASSERT_EQ(renderEffect(*twin, twinOut, rampIn), noErr) << name;
             }
             const auto parameters = dragged->parameterTree()->allParameters();
             const auto twinParameters = twin->parameterTree()->allParameters();
@@ -168,8 +168,8 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             for (const auto& p : twinParameters) p->setValue(valueAt(*p, last));
             EXPECT_GT(dragged->droppedScheduledEventCount(), 0u) << name;
 
-            ASSERT_EQ(render(*dragged, draggedOut, rampIn), noErr) << name;
-            ASSERT_EQ(render(*twin, twinOut, rampIn), noErr) << name;
+            ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
+            ASSERT_EQ(renderEffect(*twin, twinOut, rampIn), noErr) << name;
             for (const auto& p : parameters) EXPECT_EQ(p->value(), valueAt(*p, last)) << name << ", " << p->identifier();
             EXPECT_EQ(draggedOut.memory[0], twinOut.memory[0]) << name;
             EXPECT_EQ(draggedOut.memory[1], twinOut.memory[1]) << name;

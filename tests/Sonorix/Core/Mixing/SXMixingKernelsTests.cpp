@@ -14,7 +14,7 @@ namespace {
 
 constexpr UInt32 kMixFrames = 64;
 
-void render(SXDSPBase& dsp, AudioBufferList* in, AudioBufferList* out, UInt32 frames = kMixFrames) {
+void renderMix(SXDSPBase& dsp, AudioBufferList* in, AudioBufferList* out, UInt32 frames = kMixFrames) {
     dsp.setBuffers(in, out);
     AudioTimeStamp timestamp{};
     dsp.processWithEvents(&timestamp, frames, nullptr);
@@ -45,7 +45,7 @@ TEST(SXStereoFieldLimiterDSP, MixesEachSideWithAShareOfTheOther) {
             std::unique_ptr<SXDSPBase> dsp(createStereoFieldLimiterDSP(2, 44100));
             dsp->setParameter(SXStereoFieldLimiterDSP::amountAddress, c.amount, true);
             auto b = stereoBlock();
-            render(*dsp, b.inList(), inPlace ? b.inList() : b.outList());
+            renderMix(*dsp, b.inList(), inPlace ? b.inList() : b.outList());
             const auto& out = inPlace ? b.in : b.out;
             for (UInt32 i = 0; i < kMixFrames; ++i) {
                 ASSERT_NEAR(out[0][i], c.left, 1e-6) << c.amount << (inPlace ? " in place" : "");
@@ -62,18 +62,18 @@ TEST(SXStereoFieldLimiterDSP, StoppedCopiesIntoHostMemoryAndOneChannelStaysAlone
     std::unique_ptr<SXDSPBase> dsp(createStereoFieldLimiterDSP(2, 44100));
     dsp->stop();
     auto b = stereoBlock();
-    render(*dsp, b.inList(), b.outList());
+    renderMix(*dsp, b.inList(), b.outList());
     EXPECT_EQ(b.outList()->mBuffers[0].mData, b.out[0].data());
     EXPECT_EQ(b.out[0], b.in[0]);
     EXPECT_EQ(b.out[1], b.in[1]);
     b.outList()->mBuffers[1].mData = nullptr;
-    render(*dsp, b.inList(), b.outList());
+    renderMix(*dsp, b.inList(), b.outList());
     EXPECT_EQ(b.outList()->mBuffers[1].mData, b.in[1].data());
 
     std::unique_ptr<SXDSPBase> mono(createStereoFieldLimiterDSP(1, 44100));
     KernelBuffers one(1, kMixFrames);
     one.fill(0.6f);
-    render(*mono, one.inList(), one.outList());
+    renderMix(*mono, one.inList(), one.outList());
     for (float v : one.out[0]) ASSERT_FLOAT_EQ(v, 0.6f);
 }
 
@@ -98,7 +98,7 @@ TEST(SXAutoPannerDSP, PansByTheTableTimesTheDepth) {
         dsp->setParameter(SXAutoPannerDSP::depthAddress, c.depth, true);
         dsp->setParameter(SXAutoPannerDSP::frequencyAddress, 500, true);
         auto b = stereoBlock();
-        render(*dsp, b.inList(), b.outList());
+        renderMix(*dsp, b.inList(), b.outList());
         EXPECT_FLOAT_EQ(dsp->panner()->pan, c.pan) << c.tableValue << " x " << c.depth;
         const double p = (double(c.pan) + 1) / 2;
         EXPECT_NEAR(b.out[0].back(), 0.8 * std::cos(std::numbers::pi * p / 2), 1e-5);
@@ -115,7 +115,7 @@ TEST(SXAutoPannerDSP, PassesWhenStoppedOrWithoutATableAndOneChannelStaysAlone) {
     std::unique_ptr<SXDSPBase> tableless(createAutoPannerDSP(2, 44100));
     for (SXDSPBase* dsp : {static_cast<SXDSPBase*>(stopped.get()), tableless.get()}) {
         auto b = stereoBlock();
-        render(*dsp, b.inList(), b.outList());
+        renderMix(*dsp, b.inList(), b.outList());
         EXPECT_EQ(b.out[0], b.in[0]);
         EXPECT_EQ(b.out[1], b.in[1]);
     }
@@ -123,7 +123,7 @@ TEST(SXAutoPannerDSP, PassesWhenStoppedOrWithoutATableAndOneChannelStaysAlone) {
     mono->setParameter(SXAutoPannerDSP::depthAddress, 0.5f, true);
     KernelBuffers one(1, kMixFrames);
     one.fill(0.6f);
-    render(*mono, one.inList(), one.outList());
+    renderMix(*mono, one.inList(), one.outList());
     EXPECT_NEAR(one.out[0].back(), 0.6 * std::cos(std::numbers::pi * 0.75 / 2), 1e-5);
 }
 

@@ -48,7 +48,7 @@ SXSampleDescriptor wholeKeyboard(int note, float frequency) {
     return d;
 }
 
-double rms(const std::vector<float>& v, std::size_t from, std::size_t to) {
+double rmsBetween(const std::vector<float>& v, std::size_t from, std::size_t to) {
     to = std::min(to, v.size());
     double s = 0;
     for (std::size_t i = from; i < to; ++i) s += double(v[i]) * v[i];
@@ -288,22 +288,22 @@ TEST_F(SamplerEndToEnd, NotesSoundAtTheirPitchThroughMIDIAndThroughTheNode) {
 TEST_F(SamplerEndToEnd, AttackAndReleaseTakeTheirTimesAndLeaveSilence) {
     MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x90, 57, 127, 0);
     auto held = render(0.4);
-    const double steady = rms(held, std::size_t(0.2 * kSamplerRate), std::size_t(0.4 * kSamplerRate));
+    const double steady = rmsBetween(held, std::size_t(0.2 * kSamplerRate), std::size_t(0.4 * kSamplerRate));
     ASSERT_GT(steady, 0.05);
-    EXPECT_LT(rms(held, 0, std::size_t(0.01 * kSamplerRate)), 0.5 * steady);          // still rising
-    EXPECT_GT(rms(held, std::size_t(0.06 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.85 * steady);  // arrived
+    EXPECT_LT(rmsBetween(held, 0, std::size_t(0.01 * kSamplerRate)), 0.5 * steady);          // still rising
+    EXPECT_GT(rmsBetween(held, std::size_t(0.06 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.85 * steady);  // arrived
 
     MusicDeviceMIDIEvent(sampler->internalAU()->audioUnit(), 0x80, 57, 0, 0);
     auto released = render(0.5);
-    EXPECT_GT(rms(released, 0, std::size_t(0.02 * kSamplerRate)), 0.3 * steady);      // fading, not cut
-    EXPECT_LT(rms(released, std::size_t(0.05 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.9 * steady);
-    EXPECT_LT(rms(released, std::size_t(0.15 * kSamplerRate), released.size()), 1e-5);  // silent after release
+    EXPECT_GT(rmsBetween(released, 0, std::size_t(0.02 * kSamplerRate)), 0.3 * steady);      // fading, not cut
+    EXPECT_LT(rmsBetween(released, std::size_t(0.05 * kSamplerRate), std::size_t(0.1 * kSamplerRate)), 0.9 * steady);
+    EXPECT_LT(rmsBetween(released, std::size_t(0.15 * kSamplerRate), released.size()), 1e-5);  // silent after release
 
     sampler->play(57, 127, 0, 0.0);
     render(0.2);
     sampler->silence(57);
     auto cut = render(0.1);
-    EXPECT_LT(rms(cut, std::size_t(0.01 * kSamplerRate), cut.size()), 1e-5);
+    EXPECT_LT(rmsBetween(cut, std::size_t(0.01 * kSamplerRate), cut.size()), 1e-5);
 }
 
 TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
@@ -314,10 +314,10 @@ TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
     for (int v = 0; v < SXCoreSampler::kMaxPolyphony; ++v) busy += kernel(sampler).core().voice(v).noteNumber >= 0;
     EXPECT_EQ(busy, 64);
     for (float x : sound) ASSERT_TRUE(std::isfinite(x));
-    const double whole = rms(sound, std::size_t(0.1 * kSamplerRate), sound.size());
+    const double whole = rmsBetween(sound, std::size_t(0.1 * kSamplerRate), sound.size());
     ASSERT_GT(whole, 0.01);
     for (std::size_t from = std::size_t(0.1 * kSamplerRate); from + kBlock <= sound.size(); from += kBlock) {
-        const double block = rms(sound, from, from + kBlock);
+        const double block = rmsBetween(sound, from, from + kBlock);
         ASSERT_GT(block, 0.5 * whole) << "dropout at frame " << from;
         ASSERT_LT(block, 2.0 * whole) << "burst at frame " << from;
     }

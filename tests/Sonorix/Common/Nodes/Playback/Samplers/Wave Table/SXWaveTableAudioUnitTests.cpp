@@ -18,7 +18,7 @@ protected:
     void TearDown() override { SXSettings::restoreDefaults(); }
 };
 
-std::vector<float> slice(const std::vector<float>& v, std::size_t from, std::size_t count) {
+std::vector<float> sliceCopy(const std::vector<float>& v, std::size_t from, std::size_t count) {
     return {v.begin() + long(from), v.begin() + long(from + count)};
 }
 
@@ -94,9 +94,9 @@ TEST_F(SXWaveTableAudioUnitTest, LoopsBetweenTheLoopPointsWithOneCallbackPerWrap
     EXPECT_EQ(rig.left(1), rampFrom(200, 1, 1));
     EXPECT_EQ(rig.loops, 1);
     const auto loop = rig.left(599 + 3 * 600);
-    EXPECT_EQ(slice(loop, 0, 599), rampFrom(201, 1, 599));
+    EXPECT_EQ(sliceCopy(loop, 0, 599), rampFrom(201, 1, 599));
     for (int pass = 0; pass < 3; ++pass)
-        EXPECT_EQ(slice(loop, 599 + 600 * std::size_t(pass), 600), rampFrom(200, 1, 600)) << pass;
+        EXPECT_EQ(sliceCopy(loop, 599 + 600 * std::size_t(pass), 600), rampFrom(200, 1, 600)) << pass;
     EXPECT_EQ(rig.loops, 4);
     EXPECT_EQ(rig.completions, 0);
     EXPECT_TRUE(rig.unit->isPlaying());
@@ -227,8 +227,8 @@ TEST_F(SXWaveTableAudioUnitTest, DataLongerThanTheTablesIsRefusedAndTheLoadedTab
     rig.unit->setEndPoint(60);
     rig.unit->start();
     const auto out = rig.left(61);
-    EXPECT_EQ(slice(out, 0, 50), rampFrom(0, 3, 50));
-    EXPECT_TRUE(silent(slice(out, 50, 11)));
+    EXPECT_EQ(sliceCopy(out, 0, 50), rampFrom(0, 3, 50));
+    EXPECT_TRUE(silent(sliceCopy(out, 50, 11)));
 }
 
 TEST_F(SXWaveTableAudioUnitTest, RendersSilenceBeforeAnyTableAndAfterDestroy) {
