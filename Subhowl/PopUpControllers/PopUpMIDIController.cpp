@@ -55,9 +55,15 @@ void PopUpMIDIController::viewDidLoad() {
     }
     updateChannelLabel();
     setupCallbacks();
-    // The conductor posts on the main queue, where this controller lives; the observation ends with it.
+    // The conductor posts on the main queue, where this controller lives; the observation ends with it, and a
+    // post that finds the controller gone does nothing.
+    std::weak_ptr<UIViewController> weak = weak_from_this();
     NotificationCenter::defaultCenter().addObserver(this, Conductor::midiSourcesChanged(), nullptr,
-                                                    [this](const Notification& n) { sourcesChanged(n.object); });
+                                                    [weak](const Notification& n) {
+                                                        if (auto self = weak.lock())
+                                                            static_cast<PopUpMIDIController&>(*self).sourcesChanged(
+                                                                n.object);
+                                                    });
 }
 
 void PopUpMIDIController::sourcesChanged(const void* conductor) {
