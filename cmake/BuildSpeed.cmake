@@ -50,6 +50,11 @@ set(SX_UNITY_BATCH 12 CACHE STRING "Sources per combined translation unit")
 # compile short and its memory modest.
 set(SX_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per combined translation unit")
 
+# The test programs' own code (their checks, fixtures and the framework's templates they instantiate) is compiled
+# for a short build: it is most of what a build compiles, and its checks are the same at any optimisation. The
+# code under test keeps the build's own, in the libraries and the test support, as do the benchmarks.
+set(SX_TEST_CODE_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own sources")
+
 # sx_unity_by_folder(<target> [BATCH <n>]): groups the target's C++ sources by folder, SX_UNITY_BATCH (or n) at a time.
 function(sx_unity_by_folder target)
   cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})

@@ -7,6 +7,7 @@
 #include "BuiltInReverb.h"
 #include "BuiltInReverb2.h"
 #include "SXModulatedDelay.h"
+#include "SoundpipeContext.h"
 #include "StereoFrameBench.h"
 #include "soundpipe.h"
 
@@ -20,16 +21,6 @@
 namespace {
 
 using namespace StereoFrameBench;
-
-struct Context {
-    Context() {
-        sp_create(&sp);
-        sp->sr = int(kRate);
-        sp->nchan = 2;
-    }
-    ~Context() { sp_destroy(&sp); }
-    sp_data* sp = nullptr;
-};
 
 // Two modules of a one-channel type, one per channel, owned for a benchmark.
 template <typename Module>
@@ -45,7 +36,7 @@ struct PerChannel {
 };
 
 template <typename Module>
-void runPerChannel(benchmark::State& state, Context& c, PerChannel<Module>& p,
+void runPerChannel(benchmark::State& state, SoundpipeContext& c, PerChannel<Module>& p,
                    int (*compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*)) {
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
@@ -58,7 +49,7 @@ void runPerChannel(benchmark::State& state, Context& c, PerChannel<Module>& p,
 }
 
 template <typename Module>
-void runPair(benchmark::State& state, Context& c, Module* m,
+void runPair(benchmark::State& state, SoundpipeContext& c, Module* m,
              int (*compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*, SPFLOAT*, SPFLOAT*)) {
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
@@ -93,7 +84,7 @@ void Chain_DelayReference_RingLinear(benchmark::State& state) {
 BENCHMARK(Chain_DelayReference_RingLinear);
 
 void Chain_Soundpipe_Vdelay(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     PerChannel<sp_vdelay> p(sp_vdelay_create, sp_vdelay_destroy);
     for (auto* m : p.modules) {
         sp_vdelay_init(c.sp, m, 10);
@@ -105,7 +96,7 @@ void Chain_Soundpipe_Vdelay(benchmark::State& state) {
 BENCHMARK(Chain_Soundpipe_Vdelay);
 
 void Chain_Soundpipe_Phaser(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_phaser* m = nullptr;
     sp_phaser_create(&m);
     sp_phaser_init(c.sp, m);
@@ -150,7 +141,7 @@ void Chain_ReverbReference_Schroeder(benchmark::State& state) {
 BENCHMARK(Chain_ReverbReference_Schroeder);
 
 void Chain_Soundpipe_Zitarev(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_zitarev* m = nullptr;
     sp_zitarev_create(&m);
     sp_zitarev_init(c.sp, m);
@@ -160,7 +151,7 @@ void Chain_Soundpipe_Zitarev(benchmark::State& state) {
 BENCHMARK(Chain_Soundpipe_Zitarev);
 
 void Chain_Soundpipe_Revsc(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_revsc* m = nullptr;
     sp_revsc_create(&m);
     sp_revsc_init(c.sp, m);
@@ -170,7 +161,7 @@ void Chain_Soundpipe_Revsc(benchmark::State& state) {
 BENCHMARK(Chain_Soundpipe_Revsc);
 
 void Chain_Soundpipe_Jcrev(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     PerChannel<sp_jcrev> p(sp_jcrev_create, sp_jcrev_destroy);
     for (auto* m : p.modules) sp_jcrev_init(c.sp, m);
     runPerChannel(state, c, p, sp_jcrev_compute);
@@ -178,7 +169,7 @@ void Chain_Soundpipe_Jcrev(benchmark::State& state) {
 BENCHMARK(Chain_Soundpipe_Jcrev);
 
 void Chain_Soundpipe_Allpass(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     PerChannel<sp_allpass> p(sp_allpass_create, sp_allpass_destroy);
     for (auto* m : p.modules) sp_allpass_init(c.sp, m, 0.1f);
     runPerChannel(state, c, p, sp_allpass_compute);
@@ -220,7 +211,7 @@ void Chain_Platform_Reverb2(benchmark::State& state) { runPlatformReverb<BuiltIn
 BENCHMARK(Chain_Platform_Reverb2);
 
 void Chain_Soundpipe_Comb(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     PerChannel<sp_comb> p(sp_comb_create, sp_comb_destroy);
     for (auto* m : p.modules) sp_comb_init(c.sp, m, 0.1f);
     runPerChannel(state, c, p, sp_comb_compute);
@@ -229,7 +220,7 @@ BENCHMARK(Chain_Soundpipe_Comb);
 
 // conv with a response of `seconds` at partition `partition` (both from the arguments).
 void Chain_Soundpipe_Conv(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     const auto seconds = double(state.range(0));
     const auto partition = float(state.range(1));
     std::vector<float> response(std::size_t(seconds * kRate));

@@ -1,6 +1,7 @@
 // Cost of each Soundpipe module the chain's kernels call, used as they use it, per stereo frame (see
 // StereoFrameBench.h for the measure and its reference).
 
+#include "SoundpipeContext.h"
 #include "StereoFrameBench.h"
 #include "soundpipe.h"
 
@@ -14,16 +15,6 @@
 namespace {
 
 using namespace StereoFrameBench;
-
-struct Context {
-    Context() {
-        sp_create(&sp);
-        sp->sr = int(kRate);
-        sp->nchan = 2;
-    }
-    ~Context() { sp_destroy(&sp); }
-    sp_data* sp = nullptr;
-};
 
 // The tremolo's oscillator: 5 Hz at full depth on a 4096-entry sine.
 struct Tremolo {
@@ -39,7 +30,7 @@ struct Tremolo {
         sp_osc_destroy(&osc);
         sp_ftbl_destroy(&table);
     }
-    Context c;
+    SoundpipeContext c;
     sp_ftbl* table = nullptr;
     sp_osc* osc = nullptr;
 };
@@ -88,14 +79,14 @@ struct StereoModules {
     ~StereoModules() {
         for (auto& m : modules) destroy(&m);
     }
-    Context c;
+    SoundpipeContext c;
     std::array<Module*, 2> modules{};
     int (*destroy)(Module**);
 };
 
 void Chain_Soundpipe_Rms(benchmark::State& state) {
     StereoModules<sp_rms> m(sp_rms_create, sp_rms_init, sp_rms_destroy);
-    Context& c = m.c;
+    SoundpipeContext& c = m.c;
     auto& rms = m.modules;
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
@@ -127,7 +118,7 @@ BENCHMARK(Chain_Soundpipe_RmsBlock);
 
 void Chain_Soundpipe_Dcblock(benchmark::State& state) {
     StereoModules<sp_dcblock> m(sp_dcblock_create, sp_dcblock_init, sp_dcblock_destroy);
-    Context& c = m.c;
+    SoundpipeContext& c = m.c;
     auto& blockers = m.modules;
     measure(state, [&](Block& b) {
         for (uint32_t i = 0; i < kBlock; ++i) {
@@ -160,7 +151,7 @@ BENCHMARK(Chain_Soundpipe_DcblockBlock);
 
 // The panner's use while gliding: a new position every frame, so the gains are recomputed every frame.
 void Chain_Soundpipe_Panst(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_panst* panner = nullptr;
     sp_panst_create(&panner);
     sp_panst_init(c.sp, panner);
@@ -208,7 +199,7 @@ BENCHMARK(Chain_FilterReference_Biquad);
 template <typename Module, typename Set>
 void run(benchmark::State& state, int (*create)(Module**), int (*init)(sp_data*, Module*),
          int (*compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*), int (*destroy)(Module**), Set set) {
-    Context c;
+    SoundpipeContext c;
     std::array<Module*, 2> modules{};
     for (auto& m : modules) {
         create(&m);
@@ -272,7 +263,7 @@ void Chain_Reference_TwoOnePoleRms(benchmark::State& state) {
 BENCHMARK(Chain_Reference_TwoOnePoleRms);
 
 void Chain_Soundpipe_Bal(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_bal* bal = nullptr;
     sp_bal_create(&bal);
     sp_bal_init(c.sp, bal);
@@ -312,7 +303,7 @@ void Chain_Reference_KissFFTPerHop(benchmark::State& state) {
 BENCHMARK(Chain_Reference_KissFFTPerHop)->Arg(512)->Arg(2048);
 
 void Chain_Soundpipe_Ptrack(benchmark::State& state) {
-    Context c;
+    SoundpipeContext c;
     sp_ptrack* ptrack = nullptr;
     sp_ptrack_create(&ptrack);
     sp_ptrack_init(c.sp, ptrack, int(state.range(0)), 20);

@@ -5,6 +5,7 @@
 
 #include "Compressor.h"
 #include "RageProcessor.h"
+#include "SoundpipeContext.h"
 #include "StereoFrameBench.h"
 #include "soundpipe.h"
 
@@ -16,21 +17,11 @@ namespace {
 
 using namespace StereoFrameBench;
 
-struct Context {
-    Context() {
-        sp_create(&sp);
-        sp->sr = int(kRate);
-        sp->nchan = 2;
-    }
-    ~Context() { sp_destroy(&sp); }
-    sp_data* sp = nullptr;
-};
-
 // One module object per channel, run over the block with `prepare` writing its fields every frame.
 template <typename Module, typename Prepare>
 void runModule(benchmark::State& state, int (*create)(Module**), int (*init)(sp_data*, Module*),
                int (*compute)(sp_data*, Module*, SPFLOAT*, SPFLOAT*), int (*destroy)(Module**), Prepare prepare) {
-    Context c;
+    SoundpipeContext c;
     std::array<Module*, 2> modules{};
     for (auto& m : modules) {
         create(&m);

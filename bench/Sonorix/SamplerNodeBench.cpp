@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr uint32_t kFrames = 512;
-constexpr double kRate = 44100;
+constexpr uint32_t kNodeFrames = 512;
+constexpr double kNodeRate = 44100;
 
 std::vector<float> loopingSaw() {
     std::vector<float> v(44100);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = float(std::fmod(110.0 * double(i) / kRate, 1.0) - 0.5);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = float(std::fmod(110.0 * double(i) / kNodeRate, 1.0) - 0.5);
     return v;
 }
 
@@ -29,7 +29,7 @@ void loadAndPlay(SXCoreSampler& core, std::vector<float>& recording, int voices)
     d.isLooping = true;
     d.loopStartPoint = 0.1f;
     d.loopEndPoint = 0.9f;
-    SXSampleDataDescriptor data{d, float(kRate), false, 1, int(recording.size()), recording.data()};
+    SXSampleDataDescriptor data{d, float(kNodeRate), false, 1, int(recording.size()), recording.data()};
     core.loadSampleData(data);
     core.buildSimpleKeyMap();
     for (int v = 0; v < voices; ++v) core.playNote(unsigned(30 + v), 100);
@@ -39,18 +39,18 @@ void SamplerCore_Render(benchmark::State& state) {
     const int voices = int(state.range(0));
     auto recording = loopingSaw();
     auto core = std::make_unique<SXCoreSampler>();
-    core->init(kRate);
+    core->init(kNodeRate);
     loadAndPlay(*core, recording, voices);
-    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<float> left(kNodeFrames), right(kNodeFrames);
     for (auto _ : state) {
-        for (uint32_t o = 0; o < kFrames; o += 16) {
+        for (uint32_t o = 0; o < kNodeFrames; o += 16) {
             float* out[2] = {left.data() + o, right.data() + o};
             core->render(2, 16, out);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * voices);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeFrames * voices);
 }
 BENCHMARK(SamplerCore_Render)->Arg(1)->Arg(16)->Arg(64);
 
@@ -58,21 +58,21 @@ void SamplerKernel_Render(benchmark::State& state) {
     const int voices = int(state.range(0));
     auto recording = loopingSaw();
     auto dsp = std::make_unique<SonorixCore::SXSamplerDSP>();
-    dsp->init(2, kRate);
+    dsp->init(2, kNodeRate);
     loadAndPlay(dsp->core(), recording, voices);
-    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<float> left(kNodeFrames), right(kNodeFrames);
     AudioBufferListStorage out(2);
-    out.list()->mBuffers[0] = {1, kFrames * 4, left.data()};
-    out.list()->mBuffers[1] = {1, kFrames * 4, right.data()};
+    out.list()->mBuffers[0] = {1, kNodeFrames * 4, left.data()};
+    out.list()->mBuffers[1] = {1, kNodeFrames * 4, right.data()};
     dsp->setBuffers(nullptr, out.list());
     AudioTimeStamp ts{};
     for (auto _ : state) {
-        dsp->processWithEvents(&ts, kFrames, nullptr);
-        ts.mSampleTime += kFrames;
+        dsp->processWithEvents(&ts, kNodeFrames, nullptr);
+        ts.mSampleTime += kNodeFrames;
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * voices);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeFrames * voices);
 }
 BENCHMARK(SamplerKernel_Render)->Arg(1)->Arg(16)->Arg(64);
 

@@ -8,6 +8,7 @@
 // takes from the host's interface thread. Needs a display ($DISPLAY, e.g. under xvfb-run); skipped without one.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlURI.h"
 #include "ThreadTimeBench.h"
 
 #include <X11/Xlib.h>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 
 // One instance with its interface open inside a parent window, rendering on its own thread; its settings in a
 // temporary home, past the first run's welcome.

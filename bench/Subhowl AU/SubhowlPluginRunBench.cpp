@@ -7,6 +7,7 @@
 // (an earlier build's copy, say), so that two builds can be measured one after the other.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlURI.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kSubhowlURI = "urn:subhowl:instrument";
 constexpr double kRate = 48000;
 constexpr uint8_t kNote = 36;
 
