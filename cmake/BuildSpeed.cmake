@@ -55,7 +55,11 @@ set(SX_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per combined translation un
 # code under test keeps the build's own, in the libraries and the test support, as do the benchmarks.
 set(SX_TEST_CODE_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own sources")
 
-# sx_unity_by_folder(<target> [BATCH <n>]): groups the target's C++ sources by folder, SX_UNITY_BATCH (or n) at a time.
+# sx_unity_by_folder(<target> [BATCH <n>]): groups the target's C++ sources by folder, SX_UNITY_BATCH (or n) at a
+# time. The combined units are written here rather than by CMake, which includes each source by its absolute
+# path: ours include them by a path relative to the unit, so a clone at another path compiles the same text and
+# finds the compiler cache's objects. They are written once the whole tree is read, so that sources added to the
+# target later, and per-file flags set later (which keep a file out of any unit), count.
 function(sx_unity_by_folder target)
   cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   if(NOT SX_UNITY_BUILD)
@@ -65,16 +69,41 @@ function(sx_unity_by_folder target)
   if(ARG_BATCH)
     set(batch_size ${ARG_BATCH})
   endif()
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL sx_write_unity_units [[${target}]] ${batch_size})")
+endfunction()
+
+# Per-file settings a combined unit could not honour for one file alone.
+set(SX_UNITY_EXCLUDING_PROPERTIES SKIP_UNITY_BUILD_INCLUSION GENERATED COMPILE_OPTIONS
+    COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+
+function(sx_write_unity_units target batch_size)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(cpp "")
+  set(kept "")
   foreach(src IN LISTS sources)
-    if(src MATCHES "\\.cpp$")
-      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE full)
+    if(NOT src MATCHES "\\.cpp$" OR src MATCHES "\\$<")
+      list(APPEND kept "${src}")
+      continue()
+    endif()
+    set(alone FALSE)
+    foreach(property IN LISTS SX_UNITY_EXCLUDING_PROPERTIES)
+      get_source_file_property(value "${src}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(alone)
+      list(APPEND kept "${src}")
+    else()
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE full)
       list(APPEND cpp "${full}")
     endif()
   endforeach()
   list(SORT cpp)
+  set(unit_dir "${CMAKE_BINARY_DIR}/unity/${target}")
+  set(units "")
   foreach(src IN LISTS cpp)
     file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
     cmake_path(GET rel PARENT_PATH folder)
@@ -90,9 +119,22 @@ function(sx_unity_by_folder target)
     endif()
     math(EXPR batch "${count_${key}} / ${batch_size}")
     math(EXPR count_${key} "${count_${key}} + 1")
-    set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    if(NOT DEFINED text_${key}_${batch})
+      set(text_${key}_${batch} "// Written by the build: this folder's sources, compiled as one translation unit.\n")
+      list(APPEND units "${key}_${batch}")
+    endif()
+    file(RELATIVE_PATH include_path "${unit_dir}" "${src}")
+    string(APPEND text_${key}_${batch} "#include \"${include_path}\"\n")
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(combined "")
+  foreach(unit IN LISTS units)
+    # Rewritten only when its list of sources changes, so a configure run recompiles nothing else.
+    file(CONFIGURE OUTPUT "${unit_dir}/${unit}.cpp" CONTENT "${text_${unit}}" @ONLY)
+    list(APPEND combined "${unit_dir}/${unit}.cpp")
+  endforeach()
+  # The target compiles the units in place of the sources they include. (Marking those sources header-only would
+  # drop them from every other target of their folder too.)
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${combined})
 endfunction()
 
 # Precompiled headers: the standard library and JSON headers nearly every file includes (and, in the tests, the
