@@ -38,7 +38,7 @@ LV2TestHost& host() {
 
 // The factory presets' names in the bundle's order, read from the list the bundle is made from.
 std::vector<std::string> presetNames() {
-    std::ifstream file(SX_SOURCE_DIR "/Assets/subSubhowl.json");
+    std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
     const auto list = nlohmann::json::parse(file, nullptr, false);
     std::vector<std::string> names;
     if (list.is_array())

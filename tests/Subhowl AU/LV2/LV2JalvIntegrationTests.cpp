@@ -100,11 +100,11 @@ TEST_P(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, LV2JalvIntegration,
-                         ::testing::Values(JalvCase{"TestSynth", "urn:subhowl:test:synth", SX_TEST_BINARY_DIR "/lv2",
+                         ::testing::Values(JalvCase{"TestSynth", "urn:subhowl:test:synth", std::string(SX_TEST_BINARY_DIR) + "/lv2",
                                                     "testsynth", 69}
 #ifdef SX_SUBHOWL_BUNDLE
                                            ,
-                                           JalvCase{"Subhowl", "urn:subhowl:instrument", SX_SUBHOWL_BUNDLE "/../lv2",
+                                           JalvCase{"Subhowl", "urn:subhowl:instrument", std::string(SX_SUBHOWL_BUNDLE) + "/../lv2",
                                                     "subhowl", 36}
 #endif
                                            ),

@@ -30,7 +30,7 @@ void waitForTheDelayedWorkScheduledSoFar(LV2TestHost& host) {
 class LV2PluginLilvTest : public ::testing::Test {
 protected:
     LV2TestHost host;
-    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "test bundle not found in " SX_TEST_SYNTH_BUNDLE; }
+    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "test bundle not found in " << SX_TEST_SYNTH_BUNDLE; }
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         XDisplayTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE;
+        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE;
         const int screen = DefaultScreen(client.display);
         parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 1024, 768, 0, 0, 0);
         XMapWindow(client.display, parent);

@@ -90,7 +90,7 @@ SpawnedProcess jalvWindow(const std::string& server, const std::string& clientNa
     return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-c", "subhowldistortAmount=0.8", "-x",
                            "urn:subhowl:instrument"},
                           {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
-                                                                   "LV2_PATH=" SX_SUBHOWL_BUNDLE "/../lv2",
+                                                                   "LV2_PATH=" + std::string(SX_SUBHOWL_BUNDLE) + "/../lv2",
                                                                    "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin",
                                                                    "HOME=" + home,
                                                                    "DISPLAY=" + std::string(std::getenv("DISPLAY")),

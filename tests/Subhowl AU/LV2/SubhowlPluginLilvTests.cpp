@@ -41,14 +41,14 @@ nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {
 
 // The factory preset list the bundle was made from.
 nlohmann::json factoryList() {
-    std::ifstream file(SX_SOURCE_DIR "/Assets/subSubhowl.json");
+    std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
     return nlohmann::json::parse(file, nullptr, false);
 }
 
 class SubhowlPluginLilvTest : public ::testing::Test {
 protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
-    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
+    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE; }
 
     // Settings away from the defaults, given to an instance's control ports.
     static void setSomeControls(LV2TestInstance& synth) {

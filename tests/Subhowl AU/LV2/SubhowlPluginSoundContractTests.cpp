@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kContractRate = 48000;
 constexpr float kInaudible = 1e-10f;
-constexpr const char* kReferencesPath = SX_SOURCE_DIR "/tests/fixtures/subhowl-render-references.json";
+const std::string kReferencesPath = std::string(SX_SOURCE_DIR) + "/tests/fixtures/subhowl-render-references.json";
 
 // What a phrase rendered: the hash of its samples' bits, its length and loudness.
 struct Render {
@@ -193,7 +193,7 @@ protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     std::vector<LilvState*> presets;
     void SetUp() override {
-        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE;
+        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE;
         presets = host.presets();
     }
     void TearDown() override {

@@ -39,7 +39,7 @@ class SubhowlPluginUnload : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(churner.running()) << "no JACK server: run through scripts/run-tests.sh";
-        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE;
+        ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE;
     }
 
     // Load, instantiate, free and (by lilv) unload.

@@ -16,7 +16,7 @@ namespace {
 class SubhowlPluginValidatorTest : public ::testing::Test {
 protected:
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
-    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " SX_SUBHOWL_BUNDLE; }
+    void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE; }
 };
 
 }  // namespace
