@@ -197,6 +197,7 @@ protected:
         home = std::filesystem::temp_directory_path() /
                ("subhowl-app-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         std::filesystem::create_directories(sharedContainer());
+        waitUntilNoAppOnServer();
     }
     void TearDown() override {
         std::error_code ignored;
@@ -208,6 +209,27 @@ protected:
     }
     // Settings past the first run, so that no intro covers the keyboard.
     void settingsPastTheFirstRun() const { std::ofstream(sharedContainer() / "settings.json") << R"({"firstRun": false})"; }
+
+    // The server lets an ended app's client go a moment after the process ends. Until then its name is taken, and
+    // this test's app would join under another ("subhowl-01").
+    static void waitUntilNoAppOnServer() {
+        auto probe = JackClient::open({}, "app-gone-probe");
+        if (!probe) return;
+        EXPECT_TRUE(waitFor([&] { return serverPorts(*probe, "^subhowl:").empty(); })) << "an earlier app stays";
+    }
+    static std::vector<std::string> serverPorts(JackClient& jack, const char* pattern = nullptr) {
+        std::vector<std::string> names;
+        if (const char** ports = jack_get_ports(jack.handle(), pattern, nullptr, 0)) {
+            for (const char** port = ports; *port; ++port) names.emplace_back(*port);
+            jack_free(ports);
+        }
+        return names;
+    }
+    static std::string portList(JackClient& jack) {
+        std::string list = "ports on the server:";
+        for (const auto& name : serverPorts(jack)) list += " " + name;
+        return list;
+    }
 
     std::shared_ptr<JackClient> jackClient(const std::string& name) {
         auto client = JackClient::open({}, name);
@@ -267,7 +289,8 @@ protected:
     // The app's output into the listener, the listener's MIDI into the app (which opens new sources as they
     // appear), and the window's first frames drawn.
     void connect(AppProcess& app, JackClient& jack, Listener& listener) {
-        ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); })) << app.stderrText();
+        ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); }))
+            << portList(jack) << "\n" << app.stderrText();
         ASSERT_EQ(jack_connect(jack.handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
         std::this_thread::sleep_for(300ms);
@@ -307,7 +330,8 @@ TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingT
     ASSERT_TRUE(app.started());
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }))
+        << portList(*jack) << "\n" << app.stderrText();
     ASSERT_EQ(jack_connect(jack->handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
     EXPECT_TRUE(waitFor([&] { return app.stderrText().find("subhowl: playing on JACK at") != std::string::npos; }))
         << app.stderrText();
@@ -532,7 +556,8 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysS
     AppProcess app(home, {{"JACK_DEFAULT_SERVER", "subhowl-app-gone-" + std::to_string(getpid())}});
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); }))
+        << portList(*watcher) << "\n" << app.stderrText();
     EXPECT_EQ(titleOf(*window), "Subhowl");
     server.stop();
     EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::silentTitle; })) << app.stderrText();
@@ -552,7 +577,8 @@ TEST_F(SubhowlAppIntegrationTests, CtrlCQuitsAndTheAppLeavesTheJackServerCleanly
     AppProcess app(home, {{"JACK_DEFAULT_SERVER", server.name()}});
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); }))
+        << portList(*watcher) << "\n" << app.stderrText();
     app.interrupt();
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
     watcher.reset();
