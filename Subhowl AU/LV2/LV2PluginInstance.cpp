@@ -60,7 +60,7 @@ std::unique_ptr<LV2PluginInstance> LV2PluginInstance::make(const LV2PluginDefini
                 urid(LV2_ATOM__String),
                 urid(LV2_ATOM__Int),
                 urid(LV2_ATOM__Long),
-                urid(LV2_ATOM__frameTime),
+                urid(LV2_ATOM__beatTime),
                 urid(LV2_MIDI__MidiEvent),
                 urid(LV2_BUF_SIZE__maxBlockLength),
                 urid(LV2_BUF_SIZE__nominalBlockLength),
@@ -207,7 +207,10 @@ void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
 
 void LV2PluginInstance::scheduleMIDI(uint32_t frames, AUEventSampleTime at) {
     if (!midiIn_ || midiIn_->atom.type != urids_.atomSequence || frames == 0) return;
-    if (midiIn_->body.unit != 0 && midiIn_->body.unit != urids_.atomFrameTime) return;  // times in beats: none here
+    // Times are frames unless the sequence says they are beats. Hosts commonly leave the unit unset, holding
+    // whatever their buffer held before: refusing an unknown unit would drop every note such a host sends.
+    // Beats, which would need a tempo the instance is not told, play at the start of the block.
+    const bool inBeats = midiIn_->body.unit == urids_.atomBeatTime;
     const auto* body = reinterpret_cast<const uint8_t*>(&midiIn_->body);
     const uint8_t* end = body + midiIn_->atom.size;
     int64_t previous = 0;
@@ -220,7 +223,8 @@ void LV2PluginInstance::scheduleMIDI(uint32_t frames, AUEventSampleTime at) {
         LV2MIDIMessage message;
         if (!LV2MIDIMessage::read(bytes, event->body.size, message)) continue;
         // Times out of the block or out of order are pulled into it, in order.
-        const int64_t frame = std::clamp<int64_t>(event->time.frames, previous, int64_t(frames) - 1);
+        const int64_t frame =
+            inBeats ? previous : std::clamp<int64_t>(event->time.frames, previous, int64_t(frames) - 1);
         previous = frame;
         unit_->scheduleMIDIEvent(at + frame, 0, message.length, message.bytes);
     }

@@ -46,7 +46,7 @@ public:
 
 private:
     struct URIDs {
-        LV2_URID atomSequence, atomString, atomInt, atomLong, atomFrameTime, midiEvent;
+        LV2_URID atomSequence, atomString, atomInt, atomLong, atomBeatTime, midiEvent;
         LV2_URID maxBlockLength, nominalBlockLength;
         LV2_URID fullState, preset;
     };

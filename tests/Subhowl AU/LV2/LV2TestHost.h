@@ -178,6 +178,8 @@ public:
         lv2_atom_sequence_append_event(sequence(), kMidiBytes - sizeof(LV2_Atom), &event.event);
     }
     void noteOn(int64_t frame, uint8_t note, uint8_t velocity = 100) { addMIDI(frame, {0x90, note, velocity}); }
+    // The time unit written in the MIDI sequence's header from now on (0 unless set).
+    void setSequenceUnit(LV2_URID unit) { sequence()->body.unit = unit; }
     void noteOff(int64_t frame, uint8_t note) { addMIDI(frame, {0x80, note, 0}); }
 
     // Runs one block; returns its left channel (the right is kept in lastRight()).

@@ -327,6 +327,44 @@ TEST_F(SubhowlPluginLilvTest, ARestoredStatePlaysFromTheNextRunAndAControlWritte
     lilv_state_free(saved);
 }
 
+// A host reopening a session makes the instance, activates it, restores its saved state and runs it silent for
+// seconds before the first note. Hosts differ in the time unit they write in the MIDI sequence's header: many
+// leave it unset, so it holds whatever their buffer held. Every note sounds in tune at its frame (beats, with no
+// tempo to read them by, at the start of the block).
+TEST_F(SubhowlPluginLilvTest, AReopenedSessionPlaysItsNotesWhateverTimeUnitTheHostWritesInTheSequence) {
+    LV2TestInstance original(host, 48000);
+    LilvState* saved = saveWithSomeControls(original);
+    ASSERT_NE(saved, nullptr);
+    struct Case {
+        const char* unitName;
+        LV2_URID unit;
+        std::size_t onsetFrame;
+    };
+    const Case cases[] = {
+        {"none", 0, 300},
+        {"frames", host.map(LV2_ATOM__frameTime), 300},
+        {"left unset: a stray number no URI was mapped to", 22083, 300},
+        {"beats", host.map(LV2_ATOM__beatTime), 0},
+    };
+    constexpr double rate = 48000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unitName);
+        LV2TestInstance synth(host, rate);
+        ASSERT_TRUE(synth.valid());
+        synth.restore(saved);
+        synth.setSequenceUnit(c.unit);
+        EXPECT_TRUE(isSilent(synth.render(std::size_t(5 * rate), 1024)));
+        synth.noteOn(300, 36, 110);
+        const auto note = synth.render(std::size_t(rate), 1024);
+        const auto start = onset(note, 1e-4);
+        ASSERT_TRUE(start.has_value()) << "the note is not heard";
+        EXPECT_GE(*start, c.onsetFrame);
+        EXPECT_LE(*start, c.onsetFrame + 300);
+        EXPECT_NEAR(dominantFrequency(slice(note, 4096, 32768), rate), noteFrequency(36), 2.0);
+    }
+    lilv_state_free(saved);
+}
+
 // A host closes the library whenever its last instance is freed and may open it again at once, thousands of
 // times. It stays loaded, so that nothing it made process-wide (a thread parked in its code, its objects, those
 // of the libraries it links) is lost or left to a library no longer mapped, and loading again starts no thread.
