@@ -2,8 +2,10 @@
 
 // An LV2 folder of a test's own: LV2_PATH points at it (and only at it) for the folder's life, so the machine's
 // other plug-ins never change a result. Bundles are linked in from the installed fixture packages (lv2-examples,
-// mda-lv2) or copied, to be changed or to arrive while something watches.
+// mda-lv2) or from the fixture plug-ins this build makes, or copied, to be changed or to arrive while something
+// watches.
 
+#include "BuildTreePaths.h"
 #include "LV2SearchPath.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +51,12 @@ public:
         return {};
     }
 
-    void link(const std::string& bundle) {
-        std::error_code error;
-        std::filesystem::create_directory_symlink(installed(bundle), std::filesystem::path(path_) / bundle, error);
-        EXPECT_FALSE(error) << error.message();
+    void link(const std::string& bundle) { linkFrom(installed(bundle), bundle); }
+    // One of the fixture plug-ins this build makes ("worker-hand-over.lv2"); the path of its library.
+    std::filesystem::path linkBuilt(const std::string& bundle) {
+        const auto built = std::filesystem::path(SX_LV2_HOST_FIXTURES) / bundle;
+        linkFrom(built, bundle);
+        return built / (bundle.substr(0, bundle.rfind('.')) + ".so");
     }
     // A copy of the bundle under its own name (or another).
     std::filesystem::path copy(const std::string& bundle, const std::string& as = {}) {
@@ -72,6 +76,12 @@ public:
     static void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 private:
+    void linkFrom(const std::filesystem::path& bundle, const std::string& name) {
+        std::error_code error;
+        std::filesystem::create_directory_symlink(bundle, std::filesystem::path(path_) / name, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+
     std::string path_;
     std::optional<std::string> previous_;
 };

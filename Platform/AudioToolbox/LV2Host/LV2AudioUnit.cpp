@@ -142,8 +142,9 @@ void LV2AudioUnit::instantiate(double sampleRate, AUAudioFrameCount maximumFrame
 
 void LV2AudioUnit::freeInstance() {
     if (!instance_) return;
-    if (active_) lilv_instance_deactivate(instance_);
-    active_ = false;
+    // What the worker still holds reaches the plug-in also when it is not active: it may be memory to free.
+    if (active_) deactivate();
+    else if (worker_) worker_->finish();
     if (worker_) worker_->stop();
     lilv_instance_free(instance_);
     instance_ = nullptr;
@@ -178,8 +179,7 @@ void LV2AudioUnit::allocateRenderResources() {
 
 void LV2AudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
-    if (active_) lilv_instance_deactivate(instance_);
-    active_ = false;
+    deactivate();
     AUAudioUnit::deallocateRenderResources();
 }
 
@@ -187,8 +187,16 @@ void LV2AudioUnit::reset() {
     AUAudioUnit::reset();
     const RenderResourcesChange change(*this);
     if (!active_) return;
-    lilv_instance_deactivate(instance_);
+    deactivate();
     lilv_instance_activate(instance_);
+    active_ = true;
+}
+
+void LV2AudioUnit::deactivate() {
+    if (!active_) return;
+    if (worker_) worker_->finish();
+    lilv_instance_deactivate(instance_);
+    active_ = false;
 }
 
 double LV2AudioUnit::latency() const {

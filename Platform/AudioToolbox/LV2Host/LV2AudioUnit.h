@@ -56,6 +56,8 @@ public:
 private:
     // Under the world's lock. Throws OSStatusError.
     void instantiate(double sampleRate, AUAudioFrameCount maximumFrames);
+    // Hands the plug-in all its worker still holds (LV2Worker::finish), then deactivates it. Nothing renders.
+    void deactivate();
     void freeInstance();
     void restore(const std::string& turtle);
     std::string savedState() const;

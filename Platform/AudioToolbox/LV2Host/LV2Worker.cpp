@@ -5,6 +5,8 @@
 namespace {
 
 constexpr uint32_t kLV2WorkerRingBytes = 1u << 16;
+// How many times finishing hands answers over and does the work they ask for, at most.
+constexpr int kLV2WorkerFinishRounds = 64;
 
 }  // namespace
 
@@ -25,18 +27,40 @@ void LV2Worker::start(const LV2_Worker_Interface* interface, LV2_Handle handle) 
     interface_ = interface;
     handle_ = handle;
     if (!interface_ || !interface_->work) return;
+    startThread();
+    accepting_.store(true, std::memory_order_release);
+}
+
+void LV2Worker::startThread() {
     stopping_.store(false);
     thread_ = std::thread([this] { run(); });
-    accepting_.store(true, std::memory_order_release);
+}
+
+void LV2Worker::joinThread() {
+    if (!thread_.joinable()) return;
+    stopping_.store(true);
+    sem_post(&wake_);
+    thread_.join();
+}
+
+void LV2Worker::finish() {
+    if (!interface_ || !interface_->work) return;
+    const bool running = thread_.joinable();
+    joinThread();  // the rest is done here, in order
+    bool delivered = false;
+    for (int round = 0; round < kLV2WorkerFinishRounds; ++round) {
+        while (workOne()) {
+        }
+        if (!deliverResponses()) break;
+        delivered = true;
+    }
+    if (delivered) endRun();
+    if (running) startThread();
 }
 
 void LV2Worker::stop() {
     accepting_.store(false, std::memory_order_release);
-    if (thread_.joinable()) {
-        stopping_.store(true);
-        sem_post(&wake_);
-        thread_.join();
-    }
+    joinThread();
     // Nothing renders or works now: what is left is dropped, and the next start begins empty.
     uint32_t filled = 0;
     for (auto* ring : {&requests_, &responses_})
@@ -88,28 +112,33 @@ void LV2Worker::run() {
         while (sem_wait(&wake_) != 0) {
         }
         if (stopping_.load()) return;
-        uint32_t filled = 0;
-        if (void* tail = TPCircularBufferTail(&requests_, &filled); tail && filled >= sizeof(uint32_t)) {
-            uint32_t size = 0;
-            std::memcpy(&size, tail, sizeof size);
-            std::memcpy(message_.data(), static_cast<char*>(tail) + sizeof size, size);
-            TPCircularBufferConsume(&requests_, uint32_t(sizeof size + size));
-            interface_->work(handle_, &respond, this, size, message_.data());
-            continue;
-        }
-        std::vector<char> request;
-        {
-            const std::lock_guard lock(controlMutex_);
-            if (controlRequests_.empty()) continue;
-            request = std::move(controlRequests_.front());
-            controlRequests_.pop_front();
-        }
-        interface_->work(handle_, &respond, this, uint32_t(request.size()), request.data());
+        workOne();
     }
 }
 
-void LV2Worker::deliverResponses() noexcept {
-    if (!interface_ || !interface_->work_response) return;
+bool LV2Worker::workOne() {
+    uint32_t filled = 0;
+    if (void* tail = TPCircularBufferTail(&requests_, &filled); tail && filled >= sizeof(uint32_t)) {
+        uint32_t size = 0;
+        std::memcpy(&size, tail, sizeof size);
+        std::memcpy(message_.data(), static_cast<char*>(tail) + sizeof size, size);
+        TPCircularBufferConsume(&requests_, uint32_t(sizeof size + size));
+        interface_->work(handle_, &respond, this, size, message_.data());
+        return true;
+    }
+    std::vector<char> request;
+    {
+        const std::lock_guard lock(controlMutex_);
+        if (controlRequests_.empty()) return false;
+        request = std::move(controlRequests_.front());
+        controlRequests_.pop_front();
+    }
+    interface_->work(handle_, &respond, this, uint32_t(request.size()), request.data());
+    return true;
+}
+
+bool LV2Worker::deliverResponses() noexcept {
+    if (!interface_ || !interface_->work_response) return false;
     uint32_t filled = 0;
     // Only the answers there when the cycle begins: a plug-in that schedules from its response waits a cycle.
     void* tail = TPCircularBufferTail(&responses_, &filled);
@@ -122,6 +151,7 @@ void LV2Worker::deliverResponses() noexcept {
         taken += uint32_t(sizeof size + size);
     }
     if (taken) TPCircularBufferConsume(&responses_, taken);
+    return taken > 0;
 }
 
 void LV2Worker::endRun() noexcept {
