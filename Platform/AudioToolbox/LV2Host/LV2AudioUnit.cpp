@@ -2,12 +2,14 @@
 
 #include "AVAudioNode.h"
 #include "LV2InstanceFeatures.h"
+#include "LV2Log.h"
 #include "LV2PortBuffers.h"
 #include "LV2URIDMap.h"
 #include "LV2Worker.h"
 #include "LV2World.h"
 #include "OSLog.h"
 #include "OSStatusError.h"
+#include "RenderThreadScope.h"
 
 #include <lilv/lilv.h>
 #include <lv2/buf-size/buf-size.h>
@@ -73,7 +75,8 @@ LV2AudioUnit::LV2AudioUnit(std::shared_ptr<LV2World> world, const std::string& u
     splitsAtParameters_ = !info_.lists(LV2_BUF_SIZE__coarseBlockLength);
     threadSafeRestore_ = info_.lists(LV2_STATE__threadSafeRestore);
     if (info_.hasWorkerInterface || info_.lists(LV2_WORKER__schedule)) worker_ = std::make_unique<LV2Worker>();
-    features_ = std::make_unique<LV2InstanceFeatures>(info_, worker_.get());
+    log_ = std::make_unique<LV2Log>(info_.uri);
+    features_ = std::make_unique<LV2InstanceFeatures>(info_, *log_, worker_.get());
 
     controls_ = std::make_unique<std::atomic<float>[]>(info_.ports.size());
     for (const auto& port : info_.ports) controls_[port.index].store(port.defaultValue, std::memory_order_relaxed);
@@ -216,6 +219,7 @@ AUInternalRenderBlock LV2AudioUnit::internalRenderBlock() {
 OSStatus LV2AudioUnit::renderCycle(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                    AUAudioFrameCount frames, AudioBufferList* output, const AURenderEvent* events,
                                    const AURenderPullInputBlock& pull) noexcept {
+    const RenderThreadScope rendering;  // what the plug-in logs now waits for the main queue
     if (!output) return kAudio_ParamError;
     LV2PortBuffers& buffers = *buffers_;
     frames = std::min(frames, buffers.maximumFrames());

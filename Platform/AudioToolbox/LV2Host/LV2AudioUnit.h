@@ -9,6 +9,7 @@
 #include <vector>
 
 class LV2InstanceFeatures;
+class LV2Log;
 class LV2PortBuffers;
 class LV2Worker;
 class LV2World;
@@ -30,7 +31,8 @@ struct LilvInstanceImpl;
 //  - State: fullState() adds the plug-in's own state ("lv2State", Turtle) to the parameter values;
 //    setFullState() restores it, while the unit renders when the plug-in allows, else holding renders off.
 //
-// The render path allocates nothing and takes no lock; work the plug-in schedules runs on its worker's thread.
+// The render path allocates nothing and takes no lock: work the plug-in schedules runs on its worker's thread, and
+// what it logs while it renders is written from the main queue (LV2Log).
 class LV2AudioUnit : public AUAudioUnit {
 public:
     // Throws OSStatusError when the plug-in cannot be made: it requires a feature the host does not offer (the
@@ -69,6 +71,7 @@ private:
 
     std::shared_ptr<LV2World> world_;
     LV2PluginInfo info_;
+    std::unique_ptr<LV2Log> log_;
     std::unique_ptr<LV2Worker> worker_;
     std::unique_ptr<LV2InstanceFeatures> features_;
     std::unique_ptr<LV2PortBuffers> buffers_;

@@ -1,11 +1,13 @@
 #include "LV2InstanceFeatures.h"
 
 #include "FileManager.h"
+#include "LV2Log.h"
 #include "LV2URIDMap.h"
 #include "LV2Worker.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/log/log.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -23,7 +25,7 @@ namespace {
 // in real time, never in place, and keeps blocks whole when a plug-in wants them coarse.
 const std::vector<std::string>& lv2OfferedFeatures() {
     static const std::vector<std::string> offered = {
-        LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options, LV2_BUF_SIZE__boundedBlockLength,
+        LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options, LV2_BUF_SIZE__boundedBlockLength, LV2_LOG__log,
         LV2_WORKER__schedule, LV2_STATE__mapPath, LV2_STATE__makePath, LV2_STATE__freePath,
         LV2_STATE__loadDefaultState, LV2_STATE__threadSafeRestore, LV2_BUF_SIZE__coarseBlockLength,
         LV2_CORE__hardRTCapable, LV2_CORE__inPlaceBroken, LV2_CORE__isLive,
@@ -42,7 +44,7 @@ std::optional<std::string> LV2InstanceFeatures::missingFeature(const LV2PluginIn
     return std::nullopt;
 }
 
-LV2InstanceFeatures::LV2InstanceFeatures(const LV2PluginInfo& plugin, LV2Worker* worker) {
+LV2InstanceFeatures::LV2InstanceFeatures(const LV2PluginInfo& plugin, LV2Log& log, LV2Worker* worker) {
     char codes[20];
     std::snprintf(codes, sizeof codes, "%08x-%08x", plugin.description.componentManufacturer,
                   plugin.description.componentSubType);
@@ -52,23 +54,22 @@ LV2InstanceFeatures::LV2InstanceFeatures(const LV2PluginInfo& plugin, LV2Worker*
     makePath_ = {this, &makePath};
     freePath_ = {this, &freePath};
     auto& urids = LV2URIDMap::shared();
-    // Kept in place from here on: the lists below point into it.
-    features_.reserve(10);
     auto add = [this](const char* uri, void* data) { return &features_.emplace_back(LV2_Feature{uri, data}); };
     const LV2_Feature* map = add(LV2_URID__map, urids.mapFeature());
     const LV2_Feature* unmap = add(LV2_URID__unmap, urids.unmapFeature());
     const LV2_Feature* options = add(LV2_OPTIONS__options, nullptr);  // filled by setBlockLengths
     const LV2_Feature* bounded = add(LV2_BUF_SIZE__boundedBlockLength, nullptr);
+    const LV2_Feature* logging = add(LV2_LOG__log, log.feature());
     const LV2_Feature* mapPath = add(LV2_STATE__mapPath, &mapPath_);
     const LV2_Feature* makePath = add(LV2_STATE__makePath, &makePath_);
     const LV2_Feature* freePath = add(LV2_STATE__freePath, &freePath_);
     const LV2_Feature* defaultState = add(LV2_STATE__loadDefaultState, nullptr);
     setBlockLengths(sampleRate_, uint32_t(maximumBlock_), uint32_t(sequenceSize_));
 
-    instantiation_ = {map, unmap, options, bounded, mapPath, makePath, freePath, defaultState};
+    instantiation_ = {map, unmap, options, bounded, logging, mapPath, makePath, freePath, defaultState};
     // lilv gives its own path mapping when it saves or restores.
-    restore_ = {map, unmap, options, bounded, makePath};
-    save_ = {map, unmap, options, bounded, makePath};
+    restore_ = {map, unmap, options, bounded, logging, makePath};
+    save_ = {map, unmap, options, bounded, logging, makePath};
     if (worker) {
         instantiation_.push_back(add(LV2_WORKER__schedule, worker->scheduleFeature()));
         restore_.push_back(add(LV2_WORKER__schedule, worker->restoreScheduleFeature()));

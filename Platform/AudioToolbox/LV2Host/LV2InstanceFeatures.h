@@ -7,19 +7,21 @@
 #include <lv2/state/state.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+class LV2Log;
 class LV2Worker;
 
 // The features the host gives one instance of a plug-in: urid:map and unmap, options (sample rate, smallest,
-// largest and nominal block length, atom sequence size), buf-size:boundedBlockLength, worker:schedule (when a
-// worker is given), state:mapPath, makePath and freePath, and the promise of state:loadDefaultState. Files a
+// largest and nominal block length, atom sequence size), buf-size:boundedBlockLength, log:log, worker:schedule
+// (when a worker is given), state:mapPath, makePath and freePath, and the promise of state:loadDefaultState. Files a
 // plug-in makes go into a folder of its own under the caches folder, made when first asked for.
 class LV2InstanceFeatures {
 public:
-    LV2InstanceFeatures(const LV2PluginInfo& plugin, LV2Worker* worker);
+    LV2InstanceFeatures(const LV2PluginInfo& plugin, LV2Log& log, LV2Worker* worker);
     LV2InstanceFeatures(const LV2InstanceFeatures&) = delete;
     LV2InstanceFeatures& operator=(const LV2InstanceFeatures&) = delete;
 
@@ -50,6 +52,6 @@ private:
     LV2_State_Map_Path mapPath_{};
     LV2_State_Make_Path makePath_{};
     LV2_State_Free_Path freePath_{};
-    std::vector<LV2_Feature> features_;
+    std::deque<LV2_Feature> features_;  // a deque: the lists below point into it
     std::vector<const LV2_Feature*> instantiation_, restore_, save_;
 };

@@ -1,10 +1,13 @@
 // Hosted LV2 plug-ins on the render thread: nothing allocated and no lock taken after the first cycle, with
-// notes, parameter events and MIDI output going on, and a sample loaded through the plug-in's worker meanwhile.
+// notes, parameter events and MIDI output going on, a sample loaded through the plug-in's worker meanwhile, and
+// a message logged.
 #include "AllocationCounter.h"
 #include "AudioTestFiles.h"
+#include "DispatchQueue.h"
 #include "LV2HostTestSupport.h"
 #include "LV2TestFolder.h"
 #include "LockCounter.h"
+#include "OSLog.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,40 @@ TEST(LV2AudioUnitRealtime, TheSamplerLoadsASampleThroughItsWorkerThreadWhileTheR
     EXPECT_EQ(AllocationCounter::count(), 0u);
     EXPECT_EQ(LockCounter::count(), 0u);
     unit->deallocateRenderResources();
+}
+
+TEST(LV2AudioUnitRealtime, WhatAPlugInLogsWhileItRendersIsWrittenFromTheMainQueueOrWhenTheUnitGoes) {
+    LV2TestFolder folder;
+    folder.linkBuilt("log-levels.lv2");
+    constexpr const char* kLogLevels = "urn:sonorix:tests:log-levels";
+    auto unit = make(kLogLevels);
+    ASSERT_TRUE(unit);
+    Render render(unit);
+    unit->allocateRenderResources();
+    render();
+    DispatchQueue::main().drain();  // what the first cycle logged
+    OSLogCapture capture;
+    auto firstRuns = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : capture.entries())
+            n += entry.category == kLogLevels && entry.type == OSLogType::debug && entry.text == "first run of 512 frames";
+        return n;
+    };
+
+    // The plug-in logs a trace in its first run after each activation.
+    unit->reset();
+    resetCounters();
+    ASSERT_EQ(countedRender(render), noErr);
+    EXPECT_EQ(AllocationCounter::count(), 0u);
+    EXPECT_EQ(LockCounter::count(), 0u);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(firstRuns(), 1u);
+
+    unit->reset();
+    ASSERT_EQ(render(), noErr);
+    render.unit.reset();
+    unit.reset();
+    EXPECT_EQ(firstRuns(), 2u) << "written as the unit goes";
 }
 
 }  // namespace
