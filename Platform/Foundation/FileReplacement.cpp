@@ -5,10 +5,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 FileReplacement::FileReplacement(const std::filesystem::path& target) : target_(target) {
     const std::string tag = UUID().uuidString().substr(0, 8);
-    temporary_ = target_.parent_path() / ("." + target_.stem().string() + "." + tag + target_.extension().string());
+    // The extension is what follows the last dot, also in a name that starts with it (".caf", which the
+    // library's own extension() takes for a stem).
+    const std::string name = target_.filename().string();
+    const auto dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+    temporary_ = target_.parent_path() / ("." + stem + "." + tag + extension);
 }
 
 FileReplacement::~FileReplacement() {

@@ -24,10 +24,18 @@ void removeUnfilled(std::shared_ptr<SXAudioFile>& file) {
 
 std::shared_ptr<SXAudioFile> SXAudioFile::writeIn(BaseDirectory baseDir, const std::optional<std::string>& name,
                                                   const nlohmann::json& settings) {
-    const std::string fileName = name.value_or(UUID().uuidString()) + ".caf";
-    const std::filesystem::path path = baseDir.create(fileName, true);
+    return createForWriting(writablePath(baseDir, name.value_or(UUID().uuidString())), settings);
+}
+
+std::filesystem::path SXAudioFile::writablePath(BaseDirectory baseDir, const std::string& name) {
+    const std::filesystem::path path = baseDir.create(name + ".caf", true);
     std::error_code error;
     if (!std::filesystem::is_directory(path.parent_path(), error)) throw cannotCreateFile();
+    return path;
+}
+
+std::shared_ptr<SXAudioFile> SXAudioFile::createForWriting(const std::filesystem::path& path,
+                                                           const nlohmann::json& settings) {
     nlohmann::json interleaved = settings;
     if (interleaved.is_object()) interleaved[AVLinearPCMIsNonInterleaved] = false;
     try {

@@ -2,9 +2,9 @@
 
 #include "AudioChannelMapping.h"
 #include "SXLog.h"
-#include "SXSettings.h"
 #include "SampleRateConverter.h"
 #include "SXAudioFileBlocks.h"
+#include "SXProcessedFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,60 +19,6 @@ NSError processingFormatMismatch() {
     return NSError("SXAudioFile ASync Process Unknown Error", 0,
                    {{NSLocalizedDescriptionKey, text}, {NSLocalizedFailureReasonErrorKey, text}});
 }
-
-// The settings of a result: float CAF data at the source's rate and channel count.
-nlohmann::json processingSettingsFor(double sampleRate, std::size_t channels) {
-    nlohmann::json settings = SXSettings::audioFormat().settings();
-    settings[AVSampleRateKey] = sampleRate;
-    settings[AVNumberOfChannelsKey] = std::max<std::size_t>(channels, 1);
-    return settings;
-}
-
-// The file an operation makes, written a block at a time through one reused buffer. A file not finished (a
-// source that could not be read on, a write that failed) is removed: no partial result is left to pass for one.
-class SXProcessedFileWriter {
-public:
-    SXProcessedFileWriter(SXAudioFile::BaseDirectory baseDir, const std::string& name, double sampleRate,
-                          uint32_t channels)
-        : file_(SXAudioFile::writeIn(baseDir, name, processingSettingsFor(sampleRate, channels))), channels_(channels) {
-        auto format = AVAudioFormat::standardFormat(sampleRate, channels);
-        buffer_ = format ? AVAudioPCMBuffer::make(*format, SXAudioFileBlocks::kBlockFrames) : nullptr;
-        if (!buffer_) throw NSError(NSURLErrorDomain, NSURLErrorCannotCreateFile);
-    }
-    ~SXProcessedFileWriter() {
-        if (!file_) return;
-        const auto path = file_->url();
-        file_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    SXProcessedFileWriter(const SXProcessedFileWriter&) = delete;
-    SXProcessedFileWriter& operator=(const SXProcessedFileWriter&) = delete;
-
-    // Appends the first `frames` samples of every channel array.
-    void write(const SXAudioFile::ChannelData& block, std::size_t frames) {
-        for (std::size_t done = 0; done < frames;) {
-            const auto n = AVAudioFrameCount(std::min<std::size_t>(frames - done, buffer_->frameCapacity()));
-            for (uint32_t c = 0; c < channels_; ++c)
-                std::copy_n(block[c].begin() + std::ptrdiff_t(done), n, buffer_->floatChannelData()[c]);
-            buffer_->setFrameLength(n);
-            try {
-                file_->write(*buffer_);
-            } catch (const NSError& error) {
-                SXLog("ERROR SXAudioFile: cannot writeFromBuffer Error: " + error.description());
-                throw;
-            }
-            done += n;
-        }
-    }
-    // The written file, still open for writing; from now on it is the caller's.
-    std::shared_ptr<SXAudioFile> finish() { return std::move(file_); }
-
-private:
-    std::shared_ptr<SXAudioFile> file_;
-    uint32_t channels_;
-    std::shared_ptr<AVAudioPCMBuffer> buffer_;
-};
 
 // Writes frames [from, to) of the source in order, each block changed by `change` first.
 void copyProcessedBlocks(SXAudioFileBlocks& source, int64_t from, int64_t to, SXProcessedFileWriter& output,
@@ -123,17 +69,10 @@ std::unique_ptr<SXAudioFileBlocks> SXAudioFile::sampleBlocks() {
     return std::make_unique<SXAudioFileBlocks>(url());
 }
 
-std::shared_ptr<SXAudioFile> SXAudioFile::reopened(std::shared_ptr<SXAudioFile> written) {
-    const auto path = written->url();
-    written->close();
-    written.reset();
-    return makeForReading(path);
-}
-
 std::shared_ptr<SXAudioFile> SXAudioFile::normalized(BaseDirectory baseDir, const std::string& name, float newMaxLevel) {
     if (samplesCount() <= 0) {
         SXLog("WARNING SXAudioFile: cannot normalize an empty file");
-        return reopened(writeIn(baseDir, name, processingSettingsFor(sampleRate(), channelCount())));
+        return makeForReading(SXProcessedFileWriter(baseDir, name, sampleRate(), channelCount()).finish());
     }
     auto source = sampleBlocks();
     // The level of the samples themselves: the view's when they are in memory, else read for it.
@@ -153,11 +92,12 @@ std::shared_ptr<SXAudioFile> SXAudioFile::normalized(BaseDirectory baseDir, cons
         for (auto& channel : block)
             for (float& v : channel) v *= gain;
     });
-    return reopened(output.finish());
+    return makeForReading(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::reversed(BaseDirectory baseDir, const std::string& name) {
-    if (samplesCount() <= 0) return reopened(writeIn(baseDir, name, processingSettingsFor(sampleRate(), channelCount())));
+    if (samplesCount() <= 0)
+        return makeForReading(SXProcessedFileWriter(baseDir, name, sampleRate(), channelCount()).finish());
     auto source = sampleBlocks();
     SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
     // Blocks from the end backwards, each turned around.
@@ -169,7 +109,7 @@ std::shared_ptr<SXAudioFile> SXAudioFile::reversed(BaseDirectory baseDir, const 
         for (auto& channel : block) std::reverse(channel.begin(), channel.end());
         output.write(block, count);
     }
-    return reopened(output.finish());
+    return makeForReading(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::appendedBy(const std::shared_ptr<SXAudioFile>& file, BaseDirectory baseDir,
@@ -204,7 +144,7 @@ std::shared_ptr<SXAudioFile> SXAudioFile::appendedBy(const std::shared_ptr<SXAud
         copyConvertedBlocks(*second, *converter, output);
     else
         copyProcessedBlocks(*second, 0, second->frames(), output, nullptr);
-    return reopened(output.finish());
+    return makeForReading(output.finish());
 }
 
 std::shared_ptr<SXAudioFile> SXAudioFile::extracted(int64_t fromSample, int64_t toSample, BaseDirectory baseDir,
@@ -224,5 +164,5 @@ std::shared_ptr<SXAudioFile> SXAudioFile::extracted(int64_t fromSample, int64_t 
     if (to - from <= 0) throw refuse();
     SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
     copyProcessedBlocks(*source, from, to, output, nullptr);
-    return reopened(output.finish());
+    return makeForReading(output.finish());
 }

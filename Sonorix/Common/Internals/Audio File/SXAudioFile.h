@@ -97,8 +97,10 @@ public:
 
     // --- New files from this one (CAF float files at this file's rate and channel count, opened for
     // reading; this file is never changed). They read this file through sampleBlocks() and write a block at a
-    // time, so a file of any length takes little memory; a source that cannot be read throws its error and
-    // leaves no file behind. ---
+    // time, so a file of any length takes little memory. The result is written beside its destination under a
+    // temporary name and moved into place only when whole: a name that is the source's own replaces the source
+    // with the result, and a failure (a source that cannot be read, a write that fails) throws its error and
+    // leaves the destination as it was. ---
     // Scaled so that the peak reaches newMaxLevel dB full scale; a silent file is copied as it is.
     std::shared_ptr<SXAudioFile> normalized(BaseDirectory baseDir, const std::string& name, float newMaxLevel);
     std::shared_ptr<SXAudioFile> reversed(BaseDirectory baseDir, const std::string& name);
@@ -175,10 +177,16 @@ public:
     virtual std::unique_ptr<SXAudioFileBlocks> sampleBlocks();
 
 private:
+    // The processing operations make their results under a temporary name through the helpers of writeIn.
+    friend class SXProcessedFileWriter;
+
     std::shared_ptr<AVAudioPCMBuffer> readWholeFile();
     static std::shared_ptr<SXAudioFile> writeFloats(const ChannelData& floats, double sampleRate, BaseDirectory baseDir,
                                                     const std::string& name);
-    static std::shared_ptr<SXAudioFile> reopened(std::shared_ptr<SXAudioFile> written);
+    // Where writeIn puts "<name>.caf" (throws -3000 when the folder cannot take it), and the interleaved CAF file
+    // it makes at a path (logs and throws -3000 when the platform refuses it).
+    static std::filesystem::path writablePath(BaseDirectory baseDir, const std::string& name);
+    static std::shared_ptr<SXAudioFile> createForWriting(const std::filesystem::path& path, const nlohmann::json& settings);
     // The error of the framework's own path and range checks: the URL domain's -3000, no user information.
     static NSError cannotCreateFile();
 

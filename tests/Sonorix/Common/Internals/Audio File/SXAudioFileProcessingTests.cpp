@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -322,23 +324,120 @@ TEST_F(AudioFileProcessingTest, aSourceLongerThanAWholeFileBufferIsStillRead) {
     EXPECT_EQ(mismatchesIn(tail->url(), marked, [&](int64_t f, uint32_t c) { return LongAudioFiles::patternValue(frames - marked + f, c); }), 0u);
 }
 
-// A source that cannot be read through (its data cut away after it was opened) is an error for every operation,
-// and no result file is left behind.
-TEST_F(AudioFileProcessingTest, aSourceThatCannotBeReadIsAnErrorAndLeavesNoFile) {
-    const std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&)> operations[] = {
-        [](SXAudioFile& f) { return f.normalized(Base::temp, "result", 0); },
-        [](SXAudioFile& f) { return f.reversed(Base::temp, "result"); },
-        [](SXAudioFile& f) { return f.extracted(0, 0, Base::temp, "result"); },
-        [](SXAudioFile& f) { return f.appendedBy(SXAudioFile::makeForReading(f.url()), Base::temp, "result"); },
-    };
-    const auto path = temp() / "cut.wav";
-    for (std::size_t i = 0; i < std::size(operations); ++i) {
-        SCOPED_TRACE(i);
-        LongAudioFiles::writePatternWav(path, 48000, 2, 4 * SXAudioFileBlocks::kBlockFrames);
-        auto source = SXAudioFile::makeForReading(path);
-        fs::resize_file(path, 44 + 8 * SXAudioFileBlocks::kBlockFrames);  // one block of four left
-        EXPECT_THROW(operations[i](*source), NSError);
-        EXPECT_FALSE(fs::exists(temp() / "result.caf"));
+namespace {
+
+// An operation into a named result, run directly or as a background job (waited for, its error rethrown).
+struct NamedOperation {
+    const char* label;
+    std::function<std::shared_ptr<SXAudioFile>(SXAudioFile&, const std::string&)> run;
+    int sourceOpens = 1;  // how often the operation opens its source's samples
+};
+
+std::shared_ptr<SXAudioFile> outcomeOf(const std::function<void(SXAudioFile::CompletionHandler)>& submit) {
+    auto outcome = std::make_shared<std::promise<std::pair<std::shared_ptr<SXAudioFile>, std::optional<NSError>>>>();
+    auto future = outcome->get_future();
+    submit([outcome](std::shared_ptr<SXAudioFile> file, std::optional<NSError> error) {
+        outcome->set_value({std::move(file), std::move(error)});
+    });
+    if (future.wait_for(std::chrono::minutes(2)) != std::future_status::ready) throw std::runtime_error("the job never ended");
+    auto [file, error] = future.get();
+    if (error) throw *error;
+    return file;
+}
+
+// Each operation in both forms; append joins the source to itself, so that both of its inputs are the destination.
+const NamedOperation everyOperation[] = {
+    {"normalized", [](SXAudioFile& f, const std::string& n) { return f.normalized(Base::temp, n, -3); }},
+    {"reversed", [](SXAudioFile& f, const std::string& n) { return f.reversed(Base::temp, n); }},
+    {"extracted", [](SXAudioFile& f, const std::string& n) { return f.extracted(1000, 0, Base::temp, n); }},
+    {"appendedBy", [](SXAudioFile& f, const std::string& n) { return f.appendedBy(f.shared_from_this(), Base::temp, n); }, 2},
+    {"normalizeAsynchronously",
+     [](SXAudioFile& f, const std::string& n) {
+         return outcomeOf([&](auto done) { f.normalizeAsynchronously(Base::temp, n, -3, done); });
+     }},
+    {"reverseAsynchronously",
+     [](SXAudioFile& f, const std::string& n) { return outcomeOf([&](auto done) { f.reverseAsynchronously(Base::temp, n, done); }); }},
+    {"extractAsynchronously",
+     [](SXAudioFile& f, const std::string& n) {
+         return outcomeOf([&](auto done) { f.extractAsynchronously(1000, 0, Base::temp, n, done); });
+     }},
+    {"appendAsynchronously",
+     [](SXAudioFile& f, const std::string& n) {
+         return outcomeOf([&](auto done) { f.appendAsynchronously(f.shared_from_this(), Base::temp, n, done); });
+     },
+     2},
+};
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A result named like its source, in the source's folder, replaces the source with the whole result: the same
+// samples as the operation gives under another name. Nothing else is left in the folder.
+TEST_F(AudioFileProcessingTest, anOperationIntoItsSourcesOwnNameReplacesTheSourceWithTheWholeResult) {
+    const auto path = temp() / "take.caf";
+    for (const auto& operation : everyOperation) {
+        SCOPED_TRACE(operation.label);
+        writeTone(path, {48000, 2, 3 * SXAudioFileBlocks::kBlockFrames + 1234, 300, 0.5}, 32, true);
+        const auto expected = readAll(operation.run(*SXAudioFile::makeForReading(path), "expected")->url());
+        auto result = operation.run(*SXAudioFile::makeForReading(path), "take");
+        EXPECT_EQ(result->url(), path);
+        const auto replaced = readAll(path);
+        EXPECT_EQ(replaced.sampleRate, expected.sampleRate);
+        EXPECT_EQ(replaced.channels, expected.channels);
+        EXPECT_EQ(filesIn(temp()), (std::vector<std::string>{"expected.caf", "take.caf"}));
+        fs::remove(temp() / "expected.caf");
+    }
+    // The empty name is a file name too: ".caf".
+    writeTone(temp() / "dot.caf", {48000, 1, 1000, 300, 0.5}, 32, true);
+    fs::rename(temp() / "dot.caf", temp() / ".caf");
+    EXPECT_EQ(SXAudioFile::makeForReading(temp() / ".caf")->reversed(Base::temp, "")->samplesCount(), 1000);
+}
+
+namespace {
+
+// A source whose data is cut away once the operation has opened it (at its `opens`-th opening): its reading then
+// fails in the middle, after the result has taken its first block.
+class CutAfterOpening : public SXAudioFile {
+public:
+    CutAfterOpening(const fs::path& path, int opens) : SXAudioFile(path), opensLeft_(opens) {}
+    std::unique_ptr<SXAudioFileBlocks> sampleBlocks() override {
+        auto blocks = SXAudioFile::sampleBlocks();
+        if (--opensLeft_ == 0) fs::resize_file(url(), 44 + 4 * SXAudioFileBlocks::kBlockFrames);  // one stereo block left
+        return blocks;
+    }
+
+private:
+    int opensLeft_;
+};
+
+}  // namespace
+
+// A source cut short while it is read is an error for every operation, and the destination stays as it was: no
+// file, an older file of that name, or the source itself, byte for byte.
+TEST_F(AudioFileProcessingTest, aSourceCutShortIsAnErrorAndLeavesTheDestinationAsItWas) {
+    // WAV data under the name results take (files are opened by their content), so that it can be a destination.
+    const auto path = temp() / "cut.caf";
+    const auto older = temp() / "older.caf";
+    for (const auto& operation : everyOperation) {
+        for (const char* destination : {"result", "older", "cut"}) {
+            SCOPED_TRACE(std::string(operation.label) + " into " + destination);
+            LongAudioFiles::writePatternWav(path, 48000, 2, 4 * SXAudioFileBlocks::kBlockFrames);
+            writeTone(older, {44100, 1, 100, 440, 0.5}, 16);
+            auto cutBytes = bytesOf(path);
+            cutBytes.resize(44 + 4 * SXAudioFileBlocks::kBlockFrames);
+            const auto olderBytes = bytesOf(older);
+            auto source = std::make_shared<CutAfterOpening>(path, operation.sourceOpens);
+            EXPECT_THROW(operation.run(*source, destination), NSError);
+            EXPECT_EQ(bytesOf(path), cutBytes);
+            EXPECT_EQ(bytesOf(older), olderBytes);
+            EXPECT_EQ(filesIn(temp()), (std::vector<std::string>{"cut.caf", "older.caf"}));
+        }
     }
 }
 
