@@ -5,6 +5,7 @@
 #include "SampleRateConverter.h"
 #include "SXAudioFileBlocks.h"
 #include "SXProcessedFileWriter.h"
+#include "UUID.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,25 @@ void copyProcessedBlocks(SXAudioFileBlocks& source, int64_t from, int64_t to, SX
         if (change) change(block);
         output.write(block, count);
     }
+}
+
+// The source decoded once, in order, into a PCM file of its own in the temporary folder, to be read in any order at
+// no cost. The file is unlinked as soon as it is open: it goes when its reader does, whatever happens meanwhile.
+std::unique_ptr<SXAudioFileBlocks> decodedInOrder(SXAudioFileBlocks& source) {
+    SXProcessedFileWriter copy(SXAudioFile::BaseDirectory::temp, UUID().uuidString(), source.sampleRate(),
+                               source.channelCount());
+    copyProcessedBlocks(source, 0, source.frames(), copy, nullptr);
+    const auto path = copy.finish();
+    std::error_code ignored;
+    std::unique_ptr<SXAudioFileBlocks> decoded;
+    try {
+        decoded = std::make_unique<SXAudioFileBlocks>(path);
+    } catch (...) {
+        std::filesystem::remove(path, ignored);
+        throw;
+    }
+    std::filesystem::remove(path, ignored);
+    return decoded;
 }
 
 // Writes the source converted to another rate and channel count, a block at a time through one converter.
@@ -99,6 +119,9 @@ std::shared_ptr<SXAudioFile> SXAudioFile::reversed(BaseDirectory baseDir, const 
     if (samplesCount() <= 0)
         return makeForReading(SXProcessedFileWriter(baseDir, name, sampleRate(), channelCount()).finish());
     auto source = sampleBlocks();
+    // Compressed data decodes forwards only: read backwards a block at a time, it would be decoded again for every
+    // block, a cost that grows with the square of its length. Decoded once into PCM, it reads backwards at no cost.
+    if (source->isCompressed()) source = decodedInOrder(*source);
     SXProcessedFileWriter output(baseDir, name, source->sampleRate(), source->channelCount());
     // Blocks from the end backwards, each turned around.
     ChannelData block;

@@ -21,6 +21,10 @@ SXAudioFileBlocks::SXAudioFileBlocks(const std::filesystem::path& url)
     if (!chunk_) throw AVAudioFileError::about(url, kAudioFileUnsupportedDataFormatError, "cannot be read in blocks");
 }
 
+bool SXAudioFileBlocks::isCompressed() const {
+    return file_ && file_->fileDataFormat().mFormatID != kAudioFormatLinearPCM;
+}
+
 void SXAudioFileBlocks::read(int64_t from, AVAudioFrameCount count, ChannelData& block) {
     if (from < 0 || count > kBlockFrames || from + int64_t(count) > frames_)
         throw AVAudioFileError(kAudio_ParamError, "A block outside the samples was asked for");

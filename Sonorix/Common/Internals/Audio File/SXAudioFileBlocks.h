@@ -25,6 +25,8 @@ public:
     uint32_t channelCount() const { return channels_; }
     int64_t frames() const { return frames_; }
     double sampleRate() const { return sampleRate_; }
+    // Decoded from compressed data: read out of order, each step back decodes again from an earlier point.
+    bool isCompressed() const;
 
     // Frames [from, from + count) into `block`, one array of `count` samples per channel (arrays reused).
     // Throws when the range is not within the samples, or the file cannot be read (AVAudioFileError).

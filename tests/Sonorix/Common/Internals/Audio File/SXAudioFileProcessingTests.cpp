@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -439,6 +442,62 @@ TEST_F(AudioFileProcessingTest, aSourceCutShortIsAnErrorAndLeavesTheDestinationA
             EXPECT_EQ(filesIn(temp()), (std::vector<std::string>{"cut.caf", "older.caf"}));
         }
     }
+}
+
+namespace {
+
+// How often a file is opened while the counter lives, as the kernel tells (inotify). Closings are watched too: the
+// kernel folds an event into the one before it when they are alike and unread, so only opens between closes count
+// apart; that is enough to tell a fixed number of decodes from one for every block.
+class OpenCounter {
+public:
+    explicit OpenCounter(const fs::path& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE), 0) << path;
+    }
+    ~OpenCounter() { close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    int opens() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens_ += (event->mask & IN_OPEN) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return opens_;
+    }
+
+private:
+    int fd_;
+    int opens_ = 0;
+};
+
+}  // namespace
+
+// Reversing a compressed file decodes it from its start as often for a long file as for a short one (each decode
+// from the start opens the file anew), not once for every block; the result is its decoded samples backwards, and
+// nothing of the work is left in the temporary folder.
+TEST_F(AudioFileProcessingTest, reversingACompressedFileDecodesItAFixedNumberOfTimesWhateverItsLength) {
+    const auto path = temp() / "coded.m4a";
+    std::vector<int> opens;
+    for (int64_t blocks : {2, 8}) {
+        SCOPED_TRACE(blocks);
+        writeTone(path, {44100, 2, blocks * SXAudioFileBlocks::kBlockFrames + 1000, 440, 0.5}, 0);
+        const auto decoded = readAll(path);
+        auto source = SXAudioFile::makeForReading(path);
+        OpenCounter counter(path);
+        auto reversed = source->reversed(Base::temp, "reversed");
+        opens.push_back(counter.opens());
+        const auto backwards = readAll(reversed->url());
+        ASSERT_EQ(backwards.channels.size(), 2u);
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(backwards.channels[c].size(), decoded.channels[c].size());
+            EXPECT_TRUE(std::equal(backwards.channels[c].begin(), backwards.channels[c].end(), decoded.channels[c].rbegin()));
+        }
+        EXPECT_EQ(filesIn(temp()), (std::vector<std::string>{"coded.m4a", "reversed.caf"}));
+    }
+    EXPECT_EQ(opens[0], opens[1]) << "decoded again for every block";
 }
 
 // The long form (SX_LONG_TESTS=1): the four operations on a source of more than 1 GiB of floats, each in little
