@@ -14,8 +14,12 @@ MIDIServer& MIDIServer::shared() {
     static MIDIServer server;
     // The backend is handed the server: it must not call shared() while this initialisation runs.
     static const bool joined = [] {
-        if (auto client = JackClient::shared()) return JackMIDIBackend::install(server, client) != nullptr;
-        return false;
+        auto client = JackClient::shared();
+        if (!client || !JackMIDIBackend::install(server, client)) return false;
+        // A server that comes back is joined as this one was: its MIDI ports are sources and destinations again.
+        JackClient::addServerReturnListener(
+            [](const std::shared_ptr<JackClient>& returned) { JackMIDIBackend::install(server, returned); });
+        return true;
     }();
     (void)joined;
     return server;

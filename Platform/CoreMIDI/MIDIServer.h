@@ -22,7 +22,8 @@ using MIDIReadBlock = std::function<void(const MIDIPacketList* list, void* srcCo
 // delivery thread. Lists handed to read blocks are the server's own well-formed copies.
 class MIDIServer {
 public:
-    // Joined to the JACK graph (JackMIDIBackend) when a JACK server runs as it starts.
+    // Joined to the JACK graph (JackMIDIBackend) when a JACK server runs as it starts, and again to a server that
+    // comes back after that one went away.
     static MIDIServer& shared();
     ~MIDIServer();
 

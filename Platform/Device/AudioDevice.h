@@ -16,6 +16,7 @@ enum class AudioDeviceEvent {
     stoppedOnItsOwn,       // the device stopped calling (server gone, device unplugged)
     configurationChanged,  // rate, buffer size or channels changed; the device has stopped
     routeChanged,          // a port came or went; the device keeps running
+    restarted,             // started again after it stopped on its own (its server came back)
 };
 
 // An audio device as the engine uses it: started with a render callback that the device calls on its

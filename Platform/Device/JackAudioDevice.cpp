@@ -19,18 +19,51 @@ std::string clientOf(const std::string& port) { return port.substr(0, port.find(
 std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClient> client, uint32_t outputChannels,
                                                        uint32_t inputChannels) {
     if (!client || !client->alive() || outputChannels > kMaxChannels || inputChannels > kMaxChannels) return nullptr;
-    std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(std::move(client), outputChannels, inputChannels));
-    std::weak_ptr<JackAudioDevice> weak = device;
-    device->listener_ = device->client_->addListener([weak](JackClientEvent event) {
-        if (auto self = weak.lock()) self->clientEvent(event);
-    });
-    device->client_->addProcessHandler(device.get());
+    std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(client, outputChannels, inputChannels));
+    device->listenTo(client);
     return device;
 }
 
 std::shared_ptr<JackAudioDevice> JackAudioDevice::makeIfServerReachable() {
-    auto client = JackClient::shared();
-    return client ? make(client) : nullptr;
+    auto device = make(JackClient::shared());
+    if (!device) return nullptr;
+    std::weak_ptr<JackAudioDevice> weak = device;
+    device->returnListener_ = JackClient::addServerReturnListener([weak](const std::shared_ptr<JackClient>& client) {
+        if (auto self = weak.lock()) self->rejoin(client);
+    });
+    return device;
+}
+
+void JackAudioDevice::listenTo(const std::shared_ptr<JackClient>& client) {
+    std::weak_ptr<JackAudioDevice> weak = weak_from_this();
+    listener_ = client->addListener([weak](JackClientEvent event) {
+        if (auto self = weak.lock()) self->clientEvent(event);
+    });
+    client->addProcessHandler(this);
+}
+
+std::shared_ptr<JackClient> JackAudioDevice::jackClient() const {
+    std::lock_guard lock(clientMutex_);
+    return client_;
+}
+
+void JackAudioDevice::rejoin(const std::shared_ptr<JackClient>& client) {
+    const auto old = jackClient();
+    if (old == client || old->alive()) return;
+    // The old client is dead: its ports went with its server. Once a shutdown it may still be telling is over, it
+    // calls nothing here any more.
+    old->removeListener(listener_);
+    old->removeProcessHandler(this);
+    {
+        std::lock_guard lock(mutex_);
+        outputs_.clear();
+        inputs_.clear();
+        systemPorts_ = client->ports(JackPortIsPhysical);
+        std::lock_guard swap(clientMutex_);
+        client_ = client;
+    }
+    listenTo(client);
+    notify(AudioDeviceEvent::configurationChanged);
 }
 
 JackAudioDevice::JackAudioDevice(std::shared_ptr<JackClient> client, uint32_t outputChannels, uint32_t inputChannels)
@@ -42,6 +75,7 @@ JackAudioDevice::JackAudioDevice(std::shared_ptr<JackClient> client, uint32_t ou
 }
 
 JackAudioDevice::~JackAudioDevice() {
+    if (returnListener_) JackClient::removeServerReturnListener(returnListener_);
     client_->removeListener(listener_);
     running_ = false;
     client_->removeProcessHandler(this);
@@ -51,7 +85,7 @@ JackAudioDevice::~JackAudioDevice() {
     }
 }
 
-std::string JackAudioDevice::name() const { return "JACK (" + client_->serverName() + ")"; }
+std::string JackAudioDevice::name() const { return "JACK (" + jackClient()->serverName() + ")"; }
 
 void JackAudioDevice::setInputEnabled(bool enabled) {
     std::lock_guard lock(mutex_);
@@ -61,9 +95,10 @@ void JackAudioDevice::setInputEnabled(bool enabled) {
 // --- Ports ---
 
 void JackAudioDevice::registerPorts() {
-    jack_client_t* handle = client_->handle();
+    const auto client = jackClient();
+    jack_client_t* handle = client->handle();
     auto connectAll = [&](const std::vector<jack_port_t*>& own, unsigned long systemFlags, bool ownIsSource) {
-        auto system = client_->ports(JackPortIsPhysical | systemFlags);
+        auto system = client->ports(JackPortIsPhysical | systemFlags);
         for (std::size_t i = 0; i < own.size() && i < system.size(); ++i) {
             const char* mine = jack_port_name(own[i]);
             if (ownIsSource)
@@ -110,7 +145,8 @@ std::vector<std::string> JackAudioDevice::inputPortNames() const {
 }
 
 uint32_t JackAudioDevice::requestBufferSize(uint32_t frames) {
-    jack_client_t* handle = client_->handle();
+    const auto client = jackClient();
+    jack_client_t* handle = client->handle();
     if (!handle) return bufferSize();
     // A refusal leaves the period as it was; either way the server tells what is in force (our cached size
     // follows only once the client's worker has heard of the change).
@@ -121,21 +157,25 @@ uint32_t JackAudioDevice::requestBufferSize(uint32_t frames) {
 // --- Running ---
 
 void JackAudioDevice::start(RenderCallback callback) {
-    std::lock_guard lock(mutex_);
-    if (running_) return;
-    if (!client_->alive()) throw OSStatusError(kAudioUnitErr_CannotDoInCurrentContext, "the JACK server is gone");
-    registerPorts();
-    callback_ = std::move(callback);
-    liveOutputs_.store(uint32_t(outputs_.size()));
-    liveInputs_.store(inputEnabled_ ? uint32_t(inputs_.size()) : 0);
-    running_.store(true);  // publishes callback_ and the handles to the process thread
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) return;
+        if (!jackClient()->alive()) throw OSStatusError(kAudioUnitErr_CannotDoInCurrentContext, "the JACK server is gone");
+        registerPorts();
+        callback_ = std::move(callback);
+        liveOutputs_.store(uint32_t(outputs_.size()));
+        liveInputs_.store(inputEnabled_ ? uint32_t(inputs_.size()) : 0);
+        running_.store(true);  // publishes callback_ and the handles to the process thread
+        if (!std::exchange(lost_, false)) return;
+    }
+    notify(AudioDeviceEvent::restarted);
 }
 
 void JackAudioDevice::stop() {
     std::lock_guard lock(mutex_);
     if (!running_) return;
     running_.store(false);
-    client_->waitForProcessCycleEnd();
+    jackClient()->waitForProcessCycleEnd();
 }
 
 void JackAudioDevice::process(jack_nframes_t frames) noexcept {
@@ -159,7 +199,14 @@ void JackAudioDevice::stopOnItsOwn(AudioDeviceEvent event) {
     {
         std::lock_guard lock(mutex_);
         running_.store(false);
-        client_->waitForProcessCycleEnd();
+        lost_ = true;
+        const auto client = jackClient();
+        client->waitForProcessCycleEnd();
+        if (!client->alive()) {
+            // The ports went with the server: a process thread of a client to come must not reach them.
+            liveOutputs_.store(0);
+            liveInputs_.store(0);
+        }
     }
     notify(event);
 }
@@ -174,7 +221,7 @@ void JackAudioDevice::clientEvent(JackClientEvent event) {
             return;  // the engine renders any cycle length in pieces: playing on is better than stopping
         case JackClientEvent::portsChanged: break;
     }
-    auto now = client_->ports(JackPortIsPhysical);
+    auto now = jackClient()->ports(JackPortIsPhysical);
     std::vector<std::string> before;
     {
         std::lock_guard lock(mutex_);
@@ -192,7 +239,8 @@ std::vector<AudioDevicePort> JackAudioDevice::route(bool output) const {
     // The system ports the device's own ports are connected to; before the first start, the ones a
     // start would connect to.
     std::vector<std::string> channels;
-    jack_client_t* handle = client_->handle();
+    const auto client = jackClient();
+    jack_client_t* handle = client->handle();
     if (!handle) return {};
     {
         std::lock_guard lock(mutex_);
@@ -206,7 +254,7 @@ std::vector<AudioDevicePort> JackAudioDevice::route(bool output) const {
                 jack_free(connections);
             }
         if (own.empty()) {
-            auto system = client_->ports(JackPortIsPhysical | (output ? JackPortIsInput : JackPortIsOutput));
+            auto system = client->ports(JackPortIsPhysical | (output ? JackPortIsInput : JackPortIsOutput));
             uint32_t count = output ? outputChannels_ : (inputEnabled_ ? inputChannels_ : uint32_t(system.size()));
             if (system.size() > count) system.resize(count);
             channels = system;

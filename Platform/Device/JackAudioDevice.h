@@ -18,6 +18,10 @@
 // route change (reason AudioDeviceRouteChangeReason); the server going away or changing its rate stops
 // the device and is a configuration change. A new buffer size is only reported by bufferSize(): the
 // device plays on.
+//
+// A device on the shared client follows it to a server that comes back (JackClient's server return): it takes
+// the new client, tells of a configuration change (on the watching thread), and its next start registers and
+// connects its ports there as the first start did, and tells that it restarted.
 class JackAudioDevice : public AudioDevice, public JackClient::ProcessHandler,
                         public std::enable_shared_from_this<JackAudioDevice> {
 public:
@@ -31,8 +35,8 @@ public:
     ~JackAudioDevice() override;
 
     std::string name() const override;
-    double sampleRate() const override { return client_->sampleRate(); }
-    uint32_t bufferSize() const override { return client_->bufferSize(); }
+    double sampleRate() const override { return jackClient()->sampleRate(); }
+    uint32_t bufferSize() const override { return jackClient()->bufferSize(); }
     // Asks the server for cycles of `frames` frames (jack_set_buffer_size): the server's whole graph, every other
     // client included, then runs at them. Returns the server's period afterwards, granted or not.
     uint32_t requestBufferSize(uint32_t frames);
@@ -52,7 +56,8 @@ public:
     void setInputEnabled(bool enabled);
     bool isInputEnabled() const { return inputEnabled_; }
 
-    const std::shared_ptr<JackClient>& jackClient() const { return client_; }
+    // The client it plays on now: a new one once it followed the shared client to a server that came back.
+    std::shared_ptr<JackClient> jackClient() const;
     // Full names of this device's own ports (empty before the first start).
     std::vector<std::string> outputPortNames() const;
     std::vector<std::string> inputPortNames() const;
@@ -64,13 +69,19 @@ private:
     void registerPorts();  // under mutex_
     void clientEvent(JackClientEvent event);
     void stopOnItsOwn(AudioDeviceEvent event);
+    void listenTo(const std::shared_ptr<JackClient>& client);
+    // The shared client opened anew on a server that came back: play there from the next start.
+    void rejoin(const std::shared_ptr<JackClient>& client);
     std::vector<AudioDevicePort> route(bool output) const;
 
+    mutable std::mutex clientMutex_;  // guards client_ alone
     std::shared_ptr<JackClient> client_;
     uint32_t outputChannels_, inputChannels_;
     bool inputEnabled_ = false;
     std::string portPrefix_;
     int listener_ = 0;
+    int returnListener_ = 0;  // following the shared client
+    bool lost_ = false;       // stopped on its own since the last start; under mutex_
 
     mutable std::mutex mutex_;  // guards the port lists and starting/stopping; never taken while processing
     std::vector<jack_port_t*> outputs_, inputs_;

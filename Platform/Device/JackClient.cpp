@@ -1,5 +1,7 @@
 #include "JackClient.h"
 
+#include "JackServerWatch.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <errno.h>
@@ -101,7 +103,14 @@ void JackClient::close() {
     }
 }
 
+int JackClient::addServerReturnListener(ServerReturnListener listener) {
+    return JackServerWatch::shared().addListener(std::move(listener));
+}
+
+void JackClient::removeServerReturnListener(int token) { JackServerWatch::shared().removeListener(token); }
+
 void JackClient::closeShared() {
+    JackServerWatch::shared().end();
     std::shared_ptr<JackClient> client;
     {
         std::lock_guard lock(sharedMutex);
@@ -202,6 +211,12 @@ void JackClient::workerMain() {
 void JackClient::handle(uint32_t flags) {
     if (flags & kShutdown) {
         dispatch(JackClientEvent::serverShutDown);
+        bool shared = false;
+        {
+            std::lock_guard lock(sharedMutex);
+            shared = sharedClient().lock().get() == this;
+        }
+        if (shared) JackServerWatch::shared().begin();
         return;  // nothing else of a dead client matters
     }
     if (!alive()) return;

@@ -51,8 +51,18 @@ public:
     // While off, shared() and open() give none.
     static void setServerConnectionsAllowed(bool allowed);
     static bool serverConnectionsAllowed();
-    // For a process about to end: closes the shared client now (see close) and opens none after.
+    // For a process about to end: closes the shared client now (see close), stops watching for a server and opens
+    // none after.
     static void closeShared();
+
+    // A server that comes back. Once the shared client's server went away, and while someone listens here, a
+    // thread of this class tries once a second to open the shared client anew (never starting a server); when one
+    // opens, the listeners hear of it on that thread, and the watch ends until the next server goes away. Removal
+    // returns once the listener is not running and will not be called again.
+    using ServerReturnListener = std::function<void(const std::shared_ptr<JackClient>& client)>;
+    static constexpr double serverWatchInterval = 1.0;  // seconds
+    static int addServerReturnListener(ServerReturnListener listener);
+    static void removeServerReturnListener(int token);
     ~JackClient();
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;

@@ -38,6 +38,14 @@ void MFMailComposeViewController::finish(MFMailComposeResult result) {
     else dismiss(true);
 }
 
+void MFMailComposeViewController::close() {
+    finish(handOver_ == HandOver::failed ? MFMailComposeResult::failed : MFMailComposeResult::cancelled);
+}
+
+bool MFMailComposeViewController::accessibilityPerformEscape() {
+    return closeIfPresented([this] { close(); });
+}
+
 std::string MFMailComposeViewController::statusText() const {
     const auto to = joinedRecipients(recipients_);
     if (handOver_ == HandOver::failed)
@@ -70,14 +78,12 @@ void MFMailComposeViewController::loadView() {
     status_->setText(statusText());
     status_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth);
     root->addSubview(status_);
-    auto close = std::make_shared<UIButton>(CGRect(310, 150, 94, 36));
-    close->setTitle("Close");
+    auto closeButton = std::make_shared<UIButton>(CGRect(310, 150, 94, 36));
+    closeButton->setTitle("Close");
     std::weak_ptr<UIViewController> weak = weak_from_this();
-    close->addTarget([weak](UIControl&, UIEvent*) {
-        auto self = std::static_pointer_cast<MFMailComposeViewController>(weak.lock());
-        if (!self) return;
-        self->finish(self->handOver_ == HandOver::failed ? MFMailComposeResult::failed : MFMailComposeResult::cancelled);
+    closeButton->addTarget([weak](UIControl&, UIEvent*) {
+        if (auto self = std::static_pointer_cast<MFMailComposeViewController>(weak.lock())) self->close();
     }, UIControlEvents::touchUpInside);
-    root->addSubview(close);
+    root->addSubview(closeButton);
     setView(root);
 }

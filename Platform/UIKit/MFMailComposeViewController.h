@@ -42,6 +42,10 @@ public:
 
     // Reports `result` to the delegate (which dismisses the composer, as on the platform); once only.
     void finish(MFMailComposeResult result);
+    // What its Close button does: cancelled while the hand-over is not done, failed after it failed.
+    void close();
+    // Escape closes.
+    bool accessibilityPerformEscape() override;
     void loadView() override;
     void viewDidAppear(bool animated) override;
     // What the composer says while it hands the message over, or after that failed.

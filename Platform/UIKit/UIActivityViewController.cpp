@@ -48,6 +48,10 @@ bool UIActivityViewController::shareInto(const std::string& folder) {
 
 void UIActivityViewController::cancel() { finish(std::nullopt, false); }
 
+bool UIActivityViewController::accessibilityPerformEscape() {
+    return closeIfPresented([this] { cancel(); });
+}
+
 void UIActivityViewController::finish(std::optional<std::string> type, bool completed) {
     auto keep = shared_from_this();
     auto handler = completion_;

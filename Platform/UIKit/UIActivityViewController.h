@@ -38,6 +38,8 @@ public:
     std::shared_ptr<DocumentChooserView> chooser() const { return chooser_; }
     // Dismisses without sharing.
     void cancel();
+    // Escape cancels.
+    bool accessibilityPerformEscape() override;
 
     void loadView() override;
     void viewDidAppear(bool animated) override;

@@ -38,6 +38,12 @@ bool UIAlertController::performAction(const std::string& title) {
     return false;
 }
 
+bool UIAlertController::accessibilityPerformEscape() {
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i]->style() == UIAlertAction::Style::cancel) return performAction(i);
+    return actions_.size() == 1 && performAction(size_t(0));
+}
+
 namespace {
 class AlertBackdrop : public UIView {
 public:

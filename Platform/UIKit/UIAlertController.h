@@ -33,6 +33,9 @@ public:
     // is disabled.
     bool performAction(size_t index);
     bool performAction(const std::string& title);
+    // Escape presses the cancel-style button, or the only button of a notice; an alert asking for a choice
+    // without one stays.
+    bool accessibilityPerformEscape() override;
 
     void loadView() override;
 

@@ -40,6 +40,10 @@ void UIDocumentPickerViewController::cancel() {
     });
 }
 
+bool UIDocumentPickerViewController::accessibilityPerformEscape() {
+    return closeIfPresented([this] { cancel(); });
+}
+
 void UIDocumentPickerViewController::loadView() {
     std::weak_ptr<UIViewController> weak = weak_from_this();
     auto me = [weak] { return std::static_pointer_cast<UIDocumentPickerViewController>(weak.lock()); };

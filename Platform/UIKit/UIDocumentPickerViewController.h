@@ -39,6 +39,8 @@ public:
     // What choosing a file or cancelling does (tests call them directly).
     void pick(const std::string& path);
     void cancel();
+    // Escape cancels.
+    bool accessibilityPerformEscape() override;
 
     void loadView() override;
 

@@ -20,6 +20,11 @@ void UIResponder::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
     if (auto next = nextResponder()) next->touchesCancelled(touches, event);
 }
 
+bool UIResponder::scrollWheel(CGFloat deltaX, CGFloat deltaY) {
+    auto next = nextResponder();
+    return next && next->scrollWheel(deltaX, deltaY);
+}
+
 bool UIResponder::becomeFirstResponder() {
     if (current_ == this) return true;
     if (!canBecomeFirstResponder()) return false;

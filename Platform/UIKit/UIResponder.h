@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "CGGeometry.h"
+
 class UITouch;
 class UIEvent;
 using UITouchSet = std::set<std::shared_ptr<UITouch>>;
@@ -26,6 +28,9 @@ public:
     virtual void touchesMoved(const UITouchSet& touches, UIEvent* event);
     virtual void touchesEnded(const UITouchSet& touches, UIEvent* event);
     virtual void touchesCancelled(const UITouchSet& touches, UIEvent* event);
+    // A mouse wheel or touchpad scroll over the responder, in points: positive deltas ask for what lies further
+    // right and down. A responder that scrolls returns true; the base hands it to the next responder.
+    virtual bool scrollWheel(CGFloat deltaX, CGFloat deltaY);
 
     // MARK: First responder
     virtual bool canBecomeFirstResponder() const { return false; }

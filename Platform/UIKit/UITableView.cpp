@@ -243,6 +243,17 @@ void UITableView::scrollToRow(const IndexPath& indexPath, ScrollPosition positio
     setContentOffset({0, y}, animated);
 }
 
+bool UITableView::scrollWheel(CGFloat deltaX, CGFloat deltaY) {
+    const CGFloat maxY = contentSize().height - bounds().height();
+    if (maxY <= 0 || deltaY == 0) return UIView::scrollWheel(deltaX, deltaY);
+    if (gesture_ == Gesture::swiping || gesture_ == Gesture::reordering) return true;
+    // As a touch elsewhere does, scrolling takes back the offer to delete.
+    withdrawDeleteOffer();
+    const CGFloat y = std::clamp(contentOffset().y + deltaY, 0.0, maxY);
+    if (y != contentOffset().y) setContentOffset({contentOffset().x, y});
+    return true;
+}
+
 // MARK: Editing
 
 void UITableView::setEditing(bool editing, bool) {
@@ -250,6 +261,12 @@ void UITableView::setEditing(bool editing, bool) {
     editing_ = editing;
     confirmingDelete_.reset();
     for (auto& [p, cell] : visible_) configure(*cell, p);
+}
+
+void UITableView::withdrawDeleteOffer() {
+    if (!confirmingDelete_) return;
+    if (auto cell = cellForRow(*confirmingDelete_)) cell->hideDeleteConfirmation();
+    confirmingDelete_.reset();
 }
 
 void UITableView::commitDelete(const IndexPath& path) {
@@ -273,8 +290,7 @@ void UITableView::touchesBegan(const UITouchSet& touches, UIEvent*) {
 
     if (confirmingDelete_ && touchRow_ != confirmingDelete_) {
         // A touch elsewhere takes back the offer to delete.
-        if (auto cell = cellForRow(*confirmingDelete_)) cell->hideDeleteConfirmation();
-        confirmingDelete_.reset();
+        withdrawDeleteOffer();
         gesture_ = Gesture::none;
         return;
     }

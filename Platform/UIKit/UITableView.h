@@ -43,7 +43,8 @@ public:
 
 // A scrolling list of rows in sections, made of cells from the data source (reusable by identifier, from
 // registered prototypes). Touches select rows, scroll by dragging, delete after a leftward swipe (or the delete
-// control while editing) and a tap on "Delete", and reorder rows by their handles while editing.
+// control while editing) and a tap on "Delete", and reorder rows by their handles while editing. The mouse wheel
+// and the touchpad scroll it too.
 class UITableView : public UIView {
 public:
     enum class ScrollPosition { none, top, middle, bottom };
@@ -104,6 +105,9 @@ public:
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
     void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+    // The wheel scrolls the rows (not past either end) while no row is being swiped or moved. A table whose rows
+    // all fit hands the wheel on, as it does a sideways one.
+    bool scrollWheel(CGFloat deltaX, CGFloat deltaY) override;
 
 private:
     struct Row { IndexPath path; CGFloat y; CGFloat height; };
@@ -114,6 +118,7 @@ private:
     void recycle(const std::shared_ptr<UITableViewCell>& cell);
     void configure(UITableViewCell& cell, const IndexPath& path);
     void commitDelete(const IndexPath& path);
+    void withdrawDeleteOffer();
     void endDrag(bool commit);
 
     std::weak_ptr<UITableViewDataSource> dataSource_;

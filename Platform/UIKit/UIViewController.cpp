@@ -243,6 +243,17 @@ void UIViewController::dismiss(bool animated, Completion completion) {
     if (completion) completion();
 }
 
+bool UIViewController::accessibilityPerformEscape() {
+    return closeIfPresented([this] { dismiss(true); });
+}
+
+bool UIViewController::closeIfPresented(const std::function<void()>& close) {
+    if (!presentingViewController()) return false;
+    auto keep = shared_from_this();
+    close();
+    return true;
+}
+
 // MARK: Segues
 
 void UIViewController::performSegue(const std::string& identifier, std::any sender) {

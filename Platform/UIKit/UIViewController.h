@@ -89,6 +89,10 @@ public:
     void present(const std::shared_ptr<UIViewController>& controller, bool animated, Completion completion = nullptr);
     // Dismisses what this controller presents, or this controller when it is presented.
     void dismiss(bool animated, Completion completion = nullptr);
+    // The user's escape (the Escape key): a presented controller closes as its Cancel or close button would. The
+    // base dismisses it; a controller whose cancelling does more (tells a delegate, runs a handler) does that.
+    // Returns whether it closed; a controller that is not presented does nothing.
+    virtual bool accessibilityPerformEscape();
 
     // MARK: Storyboards and segues
     std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
@@ -107,6 +111,10 @@ public:
     // Appearance calls, with those of children and presented controllers (used by windows and presentation).
     void beginAppearance(bool appearing, bool animated);
     void endAppearance(bool animated);
+
+protected:
+    // For accessibilityPerformEscape: runs `close` while this controller is presented, and says whether it did.
+    bool closeIfPresented(const std::function<void()>& close);
 
 private:
     friend class UIStoryboard;

@@ -193,7 +193,21 @@ void UIWindow::dispatch(UITouchPhase phase, const std::vector<TouchPoint>& batch
     }
 }
 
+// MARK: Wheel
+
+bool UIWindow::scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
+    auto keep = shared_from_this();
+    auto view = hitTest(point, nullptr);
+    return view && view.get() != this && view->scrollWheel(deltaX, deltaY);
+}
+
 // MARK: Keys
+
+bool UIWindow::escape() {
+    auto top = topViewController();
+    if (!top || top == root_) return false;
+    return top->accessibilityPerformEscape();
+}
 
 void UIWindow::insertText(const std::string& text) {
     if (auto* responder = UIResponder::currentFirstResponder(); responder && responder != this)

@@ -50,9 +50,16 @@ public:
     // Touches still down.
     const std::vector<std::shared_ptr<UITouch>>& activeTouches() const { return active_; }
 
+    // A mouse wheel or touchpad scroll at a window point: the view under it scrolls, or the nearest responder
+    // above it that does (see UIResponder::scrollWheel). Returns whether something scrolled.
+    bool scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY);
+
     // Key input for the first responder: text (a return arrives as "\n") and backspace.
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    // The Escape key: the controller presented on top closes as its Cancel would close it (see
+    // UIViewController::accessibilityPerformEscape). Returns whether one closed.
+    bool escape();
 
     // MARK: Presentation (UIViewController puts presented views here)
     void addPresentedView(const std::shared_ptr<UIView>& view);

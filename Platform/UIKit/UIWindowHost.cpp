@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
@@ -14,6 +15,7 @@
 
 #include "DispatchQueue.h"
 #include "NSException.h"
+#include "SmoothScrollValuators.h"
 #include "UIApplication.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
@@ -73,6 +75,99 @@ struct UIWindowHost::Impl {
     // The input method: text as the keyboard layout and the user's input method give it, in any script.
     XIM im = nullptr;
     XIC ic = nullptr;
+    // XInput 2.1's opcode when the server offers it (-1: it does not): the pointer then comes through it, and a
+    // touchpad or a fine-stepped wheel scrolls smoothly. Without it, wheel clicks are buttons 4 to 7.
+    int xiOpcode = -1;
+    SmoothScrollValuators smooth;
+    static constexpr CGFloat pointsPerWheelClick = 48;
+
+    void selectPointerInput() {
+        int event = 0, error = 0, major = 2, minor = 1;
+        if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error) ||
+            XIQueryVersion(display, &major, &minor) != Success || major * 100 + minor < 201) {
+            xiOpcode = -1;
+            return;
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        for (int type : {XI_ButtonPress, XI_ButtonRelease, XI_Motion, XI_Enter, XI_DeviceChanged}) XISetMask(bits, type);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(display, xwindow, &mask, 1);
+    }
+
+    // The device's scroll valuators, asked of the server.
+    void learnDevice(int device) {
+        std::vector<SmoothScrollValuators::Valuator> valuators;
+        int count = 0;
+        if (XIDeviceInfo* info = XIQueryDevice(display, device, &count)) {
+            for (int c = 0; count > 0 && c < info->num_classes; ++c) {
+                if (info->classes[c]->type != XIScrollClass) continue;
+                const auto* scroll = reinterpret_cast<const XIScrollClassInfo*>(info->classes[c]);
+                valuators.push_back({scroll->number,
+                                     scroll->scroll_type == XIScrollTypeHorizontal ? SmoothScrollValuators::Axis::horizontal
+                                                                                   : SmoothScrollValuators::Axis::vertical,
+                                     scroll->increment});
+            }
+            XIFreeDeviceInfo(info);
+        }
+        smooth.setDevice(device, std::move(valuators));
+    }
+
+    void wheel(CGFloat x, CGFloat y, double clicksX, double clicksY) {
+        if (clicksX == 0 && clicksY == 0) return;
+        window->scrollWheelAt({x, y}, clicksX * pointsPerWheelClick, clicksY * pointsPerWheelClick);
+    }
+    void buttonPressed(unsigned button, CGFloat x, CGFloat y) {
+        switch (button) {
+            case Button1:
+                if (!mouse) mouse = window->touchDown({x, y});
+                break;
+            case Button4: wheel(x, y, 0, -1); break;
+            case Button5: wheel(x, y, 0, 1); break;
+            case 6: wheel(x, y, -1, 0); break;
+            case 7: wheel(x, y, 1, 0); break;
+            default: break;
+        }
+    }
+    void buttonReleased(unsigned button, CGFloat x, CGFloat y) {
+        if (button != Button1 || !mouse) return;
+        auto touch = std::move(mouse);
+        window->touchUp(touch, {x, y});
+    }
+    void pointerMoved(CGFloat x, CGFloat y) {
+        if (mouse) window->touchMove(mouse, {x, y});
+    }
+
+    void handleInput(XGenericEventCookie& cookie) {
+        if (cookie.extension != xiOpcode || !XGetEventData(display, &cookie)) return;
+        if (cookie.evtype == XI_Enter) {
+            smooth.restart();
+        } else if (cookie.evtype == XI_DeviceChanged) {
+            learnDevice(static_cast<XIDeviceChangedEvent*>(cookie.data)->sourceid);
+            smooth.restart();
+        } else {
+            const auto& ev = *static_cast<XIDeviceEvent*>(cookie.data);
+            if (!smooth.knows(ev.sourceid)) learnDevice(ev.sourceid);
+            const bool wheelButton = ev.detail >= 4 && ev.detail <= 7;
+            if (cookie.evtype == XI_Motion) {
+                pointerMoved(ev.event_x, ev.event_y);
+                std::map<int, double> values;
+                for (int bit = 0, next = 0; bit < ev.valuators.mask_len * 8; ++bit)
+                    if (XIMaskIsSet(ev.valuators.mask, bit)) values[bit] = ev.valuators.values[next++];
+                const auto clicks = smooth.scroll(ev.sourceid, values);
+                wheel(ev.event_x, ev.event_y, clicks.x, clicks.y);
+            } else if (wheelButton && (ev.flags & XIPointerEmulated) && smooth.scrollsSmoothly(ev.sourceid)) {
+                // The server made this click up from the smooth scroll, which was handled as it came.
+            } else if (cookie.evtype == XI_ButtonPress) {
+                buttonPressed(unsigned(ev.detail), ev.event_x, ev.event_y);
+            } else if (cookie.evtype == XI_ButtonRelease) {
+                buttonReleased(unsigned(ev.detail), ev.event_x, ev.event_y);
+            }
+        }
+        XFreeEventData(display, &cookie);
+    }
+    // Core pointer events come only from clients that send them (tests, other programs) once XInput 2 carries the
+    // server's own.
+    bool corePointerEvent(const XEvent& e) const { return xiOpcode < 0 || e.xany.send_event; }
 
     void resize(int w, int h) {
         if (w == width && h == height) return;
@@ -148,21 +243,20 @@ struct UIWindowHost::Impl {
                 }
                 break;
             case ButtonPress:
-                if (e.xbutton.button == Button1 && !mouse) mouse = window->touchDown({CGFloat(e.xbutton.x), CGFloat(e.xbutton.y)});
+                if (corePointerEvent(e)) buttonPressed(e.xbutton.button, e.xbutton.x, e.xbutton.y);
                 break;
             case MotionNotify:
-                if (mouse) window->touchMove(mouse, {CGFloat(e.xmotion.x), CGFloat(e.xmotion.y)});
+                if (corePointerEvent(e)) pointerMoved(e.xmotion.x, e.xmotion.y);
                 break;
             case ButtonRelease:
-                if (e.xbutton.button == Button1 && mouse) {
-                    auto touch = std::move(mouse);
-                    window->touchUp(touch, {CGFloat(e.xbutton.x), CGFloat(e.xbutton.y)});
-                }
+                if (corePointerEvent(e)) buttonReleased(e.xbutton.button, e.xbutton.x, e.xbutton.y);
                 break;
+            case GenericEvent: handleInput(e.xcookie); break;
             case KeyPress: {
                 KeySym sym = 0;
                 const std::string text = typedText(e.xkey, sym);
-                if (sym == XK_BackSpace) window->deleteBackward();
+                if (sym == XK_Escape) window->escape();
+                else if (sym == XK_BackSpace) window->deleteBackward();
                 else if (sym == XK_Return || sym == XK_KP_Enter) window->insertText("\n");
                 else if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
                     window->insertText(text);
@@ -217,6 +311,7 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
         XSelectInput(display, impl->xwindow, attributes.your_event_mask | filterEvents);
         XSetICFocus(impl->ic);
     }
+    impl->selectPointerInput();
     impl->embedded = options.parent.has_value();
     impl->title = options.title;
     if (!options.parent) {

@@ -6,7 +6,9 @@
 #include "UIWindow.h"
 #include "UIWindowHost.h"
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -14,6 +16,12 @@ std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     return text;
+}
+
+// How to start a server on this machine.
+std::string serverAdvice(bool soundCard) {
+    return soundCard ? "jackd -d alsa for the sound card"
+                     : "jackd -d dummy: this machine has no sound card, so nothing reaches a speaker";
 }
 
 }  // namespace
@@ -26,32 +34,58 @@ AudioOutputStatus::Reporter AudioOutputStatus::standardReporter() {
             }};
 }
 
-std::string AudioOutputStatus::noServerLine() {
-    return "subhowl: no JACK server is running, so the app is silent. Start one (jackd -d alsa for the sound card, "
-           "or pw-jack subhowl on a PipeWire desktop) and open the app again.";
+std::string AudioOutputStatus::noServerLine(bool soundCard) {
+    return "subhowl: no JACK server is running, so the app is silent. Start one (" + serverAdvice(soundCard) +
+           "; or pw-jack subhowl on a PipeWire desktop) and open the app again.";
 }
 
-std::string AudioOutputStatus::serverGoneLine() {
-    return "subhowl: the JACK server went away, so the app is silent now. Start a server (jackd -d alsa) and open "
-           "the app again.";
+std::string AudioOutputStatus::serverGoneLine(bool soundCard) {
+    return "subhowl: the JACK server went away, so the app is silent now. Start a server (" + serverAdvice(soundCard) +
+           ") and the app plays on it again.";
 }
 
-AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Reporter reporter)
-    : device_(std::move(device)), state_(std::make_shared<State>()) {
+std::string AudioOutputStatus::noServerLine() { return noServerLine(soundCardPresent()); }
+
+std::string AudioOutputStatus::serverGoneLine() { return serverGoneLine(soundCardPresent()); }
+
+std::string AudioOutputStatus::serverBackLine() { return "subhowl: a JACK server is back, so the app plays again."; }
+
+bool AudioOutputStatus::soundCardPresent(const std::string& cardList) {
+    // Each card is a line " N [id ]: driver - name"; without one the list says there is none.
+    std::ifstream in(cardList);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) return true;
+    }
+    return false;
+}
+
+AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Reporter reporter,
+                                     SilenceChanged silenceChanged)
+    : state_(std::make_shared<State>()) {
+    state_->device = std::move(device);
     state_->reporter = std::move(reporter);
-    auto jack = std::dynamic_pointer_cast<JackAudioDevice>(device_);
+    state_->silenceChanged = std::move(silenceChanged);
+    auto jack = std::dynamic_pointer_cast<JackAudioDevice>(state_->device);
     if (!jack) {
         state_->becomeSilent(noServerLine());
         return;
     }
-    // The device tells of a server gone on JACK's worker thread; the report waits for the main queue.
-    // The listener goes on first and the server is looked at after: a server that went away before (while
-    // the app was still starting) is reported here, one that goes away later by the listener, and the silent
-    // flag keeps a server lost in between from being reported twice.
+    // The device tells of a server gone, or of playing again on one that came back, on JACK's threads; the
+    // report waits for the main queue. The listener goes on first and the server is looked at after: a server that
+    // went away before (while the app was still starting) is reported here, one that goes away later by the
+    // listener, and the silent flag keeps a server lost in between from being reported twice.
     std::weak_ptr<State> weak = state_;
     std::weak_ptr<JackAudioDevice> weakDevice = jack;
     listener_ = jack->addEventListener([weak, weakDevice](AudioDeviceEvent event, int) {
         if (event == AudioDeviceEvent::routeChanged) return;
+        if (event == AudioDeviceEvent::restarted) {
+            DispatchQueue::main().async([weak] {
+                if (auto state = weak.lock(); state && state->silent) state->playAgain();
+            });
+            return;
+        }
         auto device = weakDevice.lock();
         if (!device || device->jackClient()->alive()) return;
         DispatchQueue::main().async([weak] {
@@ -66,15 +100,28 @@ void AudioOutputStatus::State::becomeSilent(const std::string& line) {
     silent = true;
     reporter.printLine(line);
     reporter.setTitle(silentTitle);
+    if (silenceChanged) silenceChanged(true);
+}
+
+void AudioOutputStatus::State::playAgain() {
+    silent = false;
+    reporter.printLine(serverBackLine());
+    reportPlaying();
+    reporter.setTitle(playingTitle);
+    if (silenceChanged) silenceChanged(false);
 }
 
 AudioOutputStatus::~AudioOutputStatus() {
-    if (listener_ && device_) device_->removeEventListener(listener_);
+    if (listener_ && state_->device) state_->device->removeEventListener(listener_);
 }
 
 void AudioOutputStatus::reportPlaying() const {
-    auto jack = std::dynamic_pointer_cast<JackAudioDevice>(device_);
-    if (!jack || state_->silent) return;
+    if (!state_->silent) state_->reportPlaying();
+}
+
+void AudioOutputStatus::State::reportPlaying() const {
+    auto jack = std::dynamic_pointer_cast<JackAudioDevice>(device);
+    if (!jack) return;
     const auto own = jack->outputPortNames();
     if (own.empty()) return;
     std::vector<std::string> connected;
@@ -83,5 +130,5 @@ void AudioOutputStatus::reportPlaying() const {
     std::string line = "subhowl: playing on JACK at " + std::to_string(int(jack->sampleRate())) + " Hz from " + joined(own);
     line += connected.empty() ? " (connect them to your outputs with any JACK patchbay)"
                               : " (connected to " + joined(connected) + ")";
-    state_->reporter.printLine(line);
+    reporter.printLine(line);
 }

@@ -12,6 +12,8 @@
 #include "UIAlertController.h"
 #include "UIDevice.h"
 #include "UIDeviceModelName.h"
+#include "ScreenStyle.h"
+#include "UILabel.h"
 #include "UIScreen.h"
 
 #include <exception>
@@ -48,8 +50,45 @@ void StandaloneParentController::startInstrument() {
     // for them.
     conductor()->receivedMIDISetupChange();
     appObservers_ = ConductorAppObservers::addAppObservers(conductor());
-    outputStatus_ = std::make_unique<AudioOutputStatus>(SXManager::engine()->device(), reporter_);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    outputStatus_ = std::make_unique<AudioOutputStatus>(SXManager::engine()->device(), reporter_, [weak](bool silent) {
+        if (auto self = std::static_pointer_cast<StandaloneParentController>(weak.lock())) self->showSilence(silent);
+    });
     outputStatus_->reportPlaying();
+}
+
+void StandaloneParentController::showSilence(bool silent) {
+    if (!silenceBanner_) {
+        silenceBanner_ = std::make_shared<UILabel>();
+        silenceBanner_->setText(silenceText);
+        silenceBanner_->setTextAlignment(NSTextAlignment::center);
+        silenceBanner_->setTextColor(UIColor::white(1, 1));
+        silenceBanner_->setBackgroundColor(UIColor(0.62, 0.12, 0.1, 0.92));
+        silenceBanner_->setUserInteractionEnabled(false);
+    }
+    if (silent) {
+        // Along the top of the panels, above everything, where the player looks.
+        const auto panels = topContainerView();
+        const CGRect area = panels ? panels->frame() : view()->bounds();
+        const CGFloat height = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 22 : 30;
+        silenceBanner_->setFrame(CGRect(area.minX(), area.minY(), area.width(), height));
+        silenceBanner_->setFont(ScreenStyle::captionFont(height * 0.6));
+        view()->addSubview(silenceBanner_);
+    } else {
+        silenceBanner_->removeFromSuperview();
+    }
+    const auto& instrument = conductor();
+    if (!instrument) return;
+    // The meters read 0 while nothing renders; notes held as the sound went must not sound when it comes back.
+    if (silent) {
+        instrument->subhowl()->ampTracker()->stop();
+        std::weak_ptr<Conductor> weakInstrument = instrument;
+        instrument->audioQueue()->async([weakInstrument] {
+            if (auto held = weakInstrument.lock()) held->endAllNotes(true);
+        });
+    } else {
+        instrument->subhowl()->ampTracker()->start();
+    }
 }
 
 void StandaloneParentController::scaleToScreen() {

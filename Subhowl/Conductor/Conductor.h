@@ -185,6 +185,10 @@ private:
     void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset);
     void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset);
     void enqueueEndAllNotes(bool immediate);
+    // The mod wheel at `value` (0 ... 127): stored, routed and shown.
+    void applyModWheel(uint8_t value);
+    // Reset All Controllers: the wheels at rest and the sustain pedal up.
+    void resetControllers();
     // Under sourcesMutex_: the hub's input on this source, in place of one left from an earlier visit.
     void openSource(const EndpointInfo& source);
 

@@ -66,18 +66,36 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
         enqueueEndAllNotes(controller == SXMIDIControl::allSoundsOff);
         return;
     }
+    // Reset All Controllers is a channel-mode message like the panic: it drives no learned parameter.
+    if (controller == SXMIDIControl::allControllersOff) {
+        resetControllers();
+        return;
+    }
     // MIDI learn: every parameter bound to this controller, in parameter order.
     for (BaseParameter which : BaseParameter::parameterOrder()) {
         const auto& bound = parameter(which);
         if (bound->isBoundToController(controller)) bound->param()->setValue(float(value) / 127.0f);
     }
     if (controller == SXMIDIControl::modulationWheel) {
-        modValue_.store(value, std::memory_order_relaxed);
-        if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f);
-        LocalNotificationCenter::shared()->postModWheelViaMIDI(notificationObject(), value);
+        applyModWheel(value);
     } else if (controller == SXMIDIControl::damperOnOff) {
         sustainPedal(value != 0);
     }
+}
+
+void Conductor::applyModWheel(uint8_t value) {
+    modValue_.store(value, std::memory_order_relaxed);
+    if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f);
+    LocalNotificationCenter::shared()->postModWheelViaMIDI(notificationObject(), value);
+}
+
+void Conductor::resetControllers() {
+    // What the message asks of the controllers this instrument follows: the wheels back at rest (the mod wheel
+    // down, the pitch wheel centred, shown so on the pads) and the sustain pedal up.
+    applyModWheel(0);
+    applyPitchBend(0.5f);
+    LocalNotificationCenter::shared()->postPitchBendViaMIDI(notificationObject(), 0.5f);
+    sustainPedal(false);
 }
 
 void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, uint8_t, std::optional<MIDIUniqueID>, MIDITimeStamp) {}

@@ -42,6 +42,16 @@ public:
         press(window, x, y);
         release(window, x, y);
     }
+    // One click of a mouse wheel at a point of `window`: button 4 up, 5 down, 6 left, 7 right.
+    void wheel(Window window, int x, int y, unsigned button) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent e{};
+            pointer(e.xbutton, type, window, x, y, 0);
+            e.xbutton.button = button;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XFlush(display);
+    }
 
     // The pointer moved to a point of `window` with the left button held.
     void drag(Window window, int x, int y) {

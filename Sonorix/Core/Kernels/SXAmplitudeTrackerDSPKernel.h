@@ -26,7 +26,12 @@ public:
     void destroyRMS();
 
     void start() { started.store(true, std::memory_order_relaxed); }
-    void stop() { started.store(false, std::memory_order_relaxed); }
+    // The levels read 0 from now on, also while nothing renders.
+    void stop() {
+        started.store(false, std::memory_order_relaxed);
+        leftAmplitude_.store(0, std::memory_order_relaxed);
+        rightAmplitude_.store(0, std::memory_order_relaxed);
+    }
     bool isPlaying() const { return started.load(std::memory_order_relaxed); }
 
     // Taken by the next init.

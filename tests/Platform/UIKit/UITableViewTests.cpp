@@ -115,6 +115,48 @@ TEST_F(UITableViewTests, TouchesSelectRowsAndDragsScroll) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
 }
 
+// The wheel scrolls the table under the pointer, never beyond its rows, and takes back an offer to delete; what it
+// does not scroll (rows that all fit, a point beside the table, a sideways wheel) it leaves alone.
+TEST_F(UITableViewTests, TheWheelScrollsTheTableUnderThePointerWithinItsRows) {
+    auto fits = std::make_shared<NamesSource>();
+    fits->names = {"One", "Two"};
+    auto shortTable = std::make_shared<UITableView>(CGRect(400, 0, 320, 440));
+    shortTable->registerCell("PresetCell", [] { return std::make_shared<UITableViewCell>(); });
+    shortTable->setDataSource(fits);
+    rootView()->addSubview(shortTable);
+
+    const struct {
+        CGPoint at;
+        CGFloat dx, dy;
+        bool scrolled;
+        CGFloat offset;
+    } wheels[] = {
+        {{160, 200}, 0, 48, true, 48},     // down
+        {{160, 200}, 0, 96, true, 144},    // further
+        {{160, 200}, 0, -200, true, 0},    // up, stopping at the first row
+        {{160, 200}, 0, 1000, true, 440},  // down, stopping at the last
+        {{160, 200}, 30, 0, false, 440},   // sideways: a table does not scroll so
+        {{560, 200}, 0, 48, false, 440},   // rows that all fit
+        {{760, 500}, 0, 48, false, 440},   // beside both tables
+    };
+    for (const auto& wheel : wheels) {
+        SCOPED_TRACE(wheel.dy);
+        EXPECT_EQ(window->scrollWheelAt(wheel.at, wheel.dx, wheel.dy), wheel.scrolled);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, wheel.offset);
+        EXPECT_DOUBLE_EQ(table->contentOffset().x, 0);
+        EXPECT_DOUBLE_EQ(shortTable->contentOffset().y, 0);
+    }
+    EXPECT_EQ(shownName(19), "Preset 19");
+
+    table->setEditing(true);
+    auto cell = table->cellForRow({15, 0});
+    window->tap(cell->convert(CGPoint{20, 22}, nullptr));
+    ASSERT_NE(cell->deleteConfirmationButton(), nullptr);
+    window->scrollWheelAt({160, 200}, 0, -48);
+    EXPECT_EQ(cell->deleteConfirmationButton(), nullptr);
+    EXPECT_TRUE(source->calls.empty());
+}
+
 TEST_F(UITableViewTests, EditingRowsAreReorderedByTheirHandles) {
     table->setEditing(true);
     auto cell = table->cellForRow({1, 0});

@@ -11,6 +11,7 @@
 #include "UIApplication.h"
 #include "UIButton.h"
 #include "UIDevice.h"
+#include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
 #include "UISceneFixture.h"
 #include "UIStoryboard.h"
@@ -277,6 +278,63 @@ TEST_F(UIViewControllerTests, AnAlertShowsItsTextsAndRunsTheChosenAction) {
     EXPECT_TRUE(chained->performAction("OK"));
     EXPECT_EQ(window->topViewController(), root);
     EXPECT_FALSE(chained->performAction(5));
+}
+
+// Escape closes what is presented on top as its Cancel would: a pop-over or a sheet goes, a picker tells its
+// delegate it was cancelled, an alert runs its cancel action or the one button of a notice, and an alert that asks
+// for a choice without a cancel stays. With nothing presented it does nothing.
+TEST_F(UIViewControllerTests, EscapeClosesTheTopPresentationAsCancelDoes) {
+    struct Picked : UIDocumentPickerDelegate {
+        std::vector<std::string> calls;
+        void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>&) override {
+            calls.push_back("picked");
+        }
+        void documentPickerWasCancelled(UIDocumentPickerViewController&) override { calls.push_back("cancelled"); }
+    };
+    EXPECT_FALSE(window->escape());
+    std::vector<std::string> log, ran;
+    auto logAction = [&ran](UIAlertAction& a) { ran.push_back(a.title()); };
+
+    auto popover = std::make_shared<LoggingController>("pop", log);
+    popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    root->present(popover, false);
+    auto sheetOnTop = std::make_shared<LoggingController>("sheet", log);
+    sheetOnTop->setModalPresentationStyle(UIModalPresentationStyle::formSheet);
+    popover->present(sheetOnTop, false);
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(window->topViewController(), popover) << "only the top one";
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(window->topViewController(), root);
+
+    auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"json"},
+                                                                   UIDocumentPickerViewController::Mode::importMode);
+    auto delegate = std::make_shared<Picked>();
+    picker->setDelegate(delegate);
+    root->present(picker, false);
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(window->topViewController(), root);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"cancelled"});
+
+    const struct {
+        std::vector<std::pair<std::string, UIAlertAction::Style>> buttons;
+        bool closes;
+        std::vector<std::string> ran;
+    } alerts[] = {
+        {{{"Okay", UIAlertAction::Style::defaultStyle}, {"Cancel", UIAlertAction::Style::cancel}}, true, {"Cancel"}},
+        {{{"Ok", UIAlertAction::Style::defaultStyle}}, true, {"Ok"}},
+        {{{"Keep", UIAlertAction::Style::defaultStyle}, {"Delete", UIAlertAction::Style::destructive}}, false, {}},
+    };
+    for (const auto& a : alerts) {
+        SCOPED_TRACE(a.buttons.front().first);
+        ran.clear();
+        auto alert = UIAlertController::make("Title", "Message");
+        for (const auto& [title, style] : a.buttons) alert->addAction(UIAlertAction::make(title, style, logAction));
+        root->present(alert, false);
+        EXPECT_EQ(window->escape(), a.closes);
+        EXPECT_EQ(window->topViewController() == root, a.closes);
+        EXPECT_EQ(ran, a.ran);
+        if (!a.closes) alert->dismiss(false);
+    }
 }
 
 TEST_F(UIViewControllerTests, TheAppGoesToTheBackgroundWhenItsWindowIsHiddenAndBackWhenShown) {

@@ -15,6 +15,7 @@
 #include "DispatchTime.h"
 #include "UIApplication.h"
 #include "UIButton.h"
+#include "UITableView.h"
 #include "UITextField.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -106,6 +107,55 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "bas"; }))
         << field->text().value_or("");
     field->resignFirstResponder();
+    host->close();
+}
+
+// Rows of 40 in a table of 200: a list to scroll.
+class ListSource : public UITableViewDataSource {
+public:
+    int numberOfRows(UITableView&, int) override { return 30; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView&, const IndexPath&) override {
+        return std::make_shared<UITableViewCell>();
+    }
+};
+
+// The wheel scrolls the list under the pointer, by clicks that other programs send and by the server's own (which
+// come through XInput 2 where the server has it); Escape closes a pop-over.
+TEST_F(UIWindowHostIntegrationTests, TheWheelScrollsTheListUnderThePointerAndEscapeClosesThePopOver) {
+    Scene scene;
+    auto source = std::make_shared<ListSource>();
+    auto table = std::make_shared<UITableView>(CGRect(0, 0, 100, 200));
+    table->setRowHeight(40);
+    table->setDataSource(source);
+    scene.root->view()->addSubview(table);
+    auto host = UIWindowHost::open(scene.window, {.title = "UIKit test", .parent = std::nullopt, .display = ""});
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    const Window window = host->nativeWindow();
+
+    client.wheel(window, 50, 100, 5);
+    client.wheel(window, 50, 100, 5);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y > 0; }));
+    const CGFloat twoClicks = table->contentOffset().y;
+    client.wheel(window, 50, 100, 4);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == twoClicks / 2; }))
+        << table->contentOffset().y;
+    client.wheel(window, 200, 100, 5);  // beside the list
+    client.wheel(window, 50, 100, 7);   // sideways
+    host->processEvents(0.1);
+    EXPECT_EQ(table->contentOffset().y, twoClicks / 2);
+
+    // The server's own wheel click, made as a device's (xdotool sends it through the test extension).
+    const std::string xdotool = "xdotool mousemove --window " + std::to_string(window) + " 50 100 click 5";
+    ASSERT_EQ(std::system(xdotool.c_str()), 0);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == twoClicks; }))
+        << table->contentOffset().y;
+
+    auto popover = std::make_shared<UIViewController>();
+    popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    popover->setPreferredContentSize({120, 80});
+    scene.root->present(popover, false);
+    client.key(window, XK_Escape);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return scene.window->topViewController() == scene.root; }));
     host->close();
 }
 

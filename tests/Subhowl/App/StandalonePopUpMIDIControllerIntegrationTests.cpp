@@ -8,13 +8,18 @@
 #include <optional>
 
 #include "AVAudioEngine.h"
+#include "Conductor.h"
 #include "JackAudioDevice.h"
 #include "JackTestServer.h"
+#include "MIDICell.h"
+#include "MIDIInput.h"
 #include "StandalonePopUpMIDIController.h"
 #include "SXManager.h"
 #include "StandaloneScene.h"
 #include "SynthUIButton.h"
+#include "UILabel.h"
 #include "UISegmentedControl.h"
+#include "UITableView.h"
 #include "WaitFor.h"
 #include "UIApplication.h"
 #include "UIWindow.h"
@@ -104,6 +109,115 @@ TEST_F(StandaloneBufferLengthTests, TheControlShowsTheServersPeriodAndAChoiceAsk
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->selectedSegmentIndex(), 4);
     closeSettings();
+}
+
+// The sources of the MIDI settings on a JACK server of the test's own, whose MIDI the app joins at start: a source
+// whose port goes away shows faded and unticked, in the open pop-over and in one opened again, and its tick comes
+// back with it unless the player unticked it.
+class StandaloneMIDISourcesTests : public StandaloneScene {
+protected:
+    void SetUp() override {
+        server.emplace("sources");
+        setenv("JACK_DEFAULT_SERVER", server->name().c_str(), 1);
+        StandaloneScene::SetUp();
+        StandalonePopUpMIDIController::registerScene();
+    }
+    void TearDown() override {
+        StandaloneScene::TearDown();
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    std::shared_ptr<StandalonePopUpMIDIController> openSettings() {
+        container->settingsButton()->callback()(1);
+        drain();
+        return std::dynamic_pointer_cast<StandalonePopUpMIDIController>(container->presentedViewController());
+    }
+    // The row of the source named so, as the table shows it now.
+    static std::shared_ptr<MIDICell> rowOf(const StandalonePopUpMIDIController& popUp, const std::string& name) {
+        auto table = popUp.outlets().inputTable.lock();
+        if (!table) return nullptr;
+        table->layoutIfNeeded();
+        for (int row = 0; row < table->numberOfRows(0); ++row) {
+            auto cell = std::dynamic_pointer_cast<MIDICell>(table->cellForRow(IndexPath(row, 0)));
+            if (cell && cell->cellLabel()->text() == name) return cell;
+        }
+        return nullptr;
+    }
+    // Whether the row shows the source there and ticked (true), gone and unticked (false), or something else.
+    static std::optional<bool> shownThereAndTicked(const std::shared_ptr<MIDICell>& cell) {
+        if (!cell) return std::nullopt;
+        const bool ticked = cell->accessoryType() == UITableViewCell::AccessoryType::checkmark;
+        const bool faded = cell->cellLabel()->alpha() == MIDICell::goneAlpha;
+        if (ticked && !faded) return true;
+        if (!ticked && faded) return false;
+        return std::nullopt;
+    }
+
+    std::optional<JackTestServer> server;
+};
+
+TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTickComesBackWithIt) {
+    auto peer = server->connect("keys");
+    ASSERT_NE(peer, nullptr);
+    auto client = server->connect("subhowl sources test");
+    ASSERT_NE(client, nullptr);
+    AudioDevice::setDefaultFactory([client] { return JackAudioDevice::make(client); });
+    writeSettings({{"firstRun", false}});
+    jack_port_t* port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(port, nullptr);
+    launchApp();
+    const std::string name = "keys:midi_out";
+    auto input = [&]() -> std::shared_ptr<MIDIInput> {
+        for (const auto& i : container->conductor()->midiInputs())
+            if (i->name() == name) return i;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return input() && jack_port_connected(port) > 0; })) << "the app opened the source";
+    auto popUp = openSettings();
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(shownThereAndTicked(rowOf(*popUp, name)), true);
+
+    // Gone: the open pop-over shows it at once, and so does one opened again.
+    jack_port_unregister(peer->handle(), port);
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return shownThereAndTicked(rowOf(*popUp, name)) == false;
+    }));
+    container->dismiss(false);
+    popUp = openSettings();
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(shownThereAndTicked(rowOf(*popUp, name)), false);
+    savePicture("popovers", "midi_settings_source_gone");
+
+    // Back under its name: ticked again, and connected.
+    port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return shownThereAndTicked(rowOf(*popUp, name)) == true && jack_port_connected(port) > 0;
+    }));
+
+    // Unticked by the player, it stays unticked through going and coming back, and is not connected.
+    popUp->didSelectRow(*popUp->outlets().inputTable.lock(), *popUp->outlets().inputTable.lock()->indexPath(*rowOf(*popUp, name)));
+    EXPECT_FALSE(input()->isOpen());
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected(port) == 0; }));
+    jack_port_unregister(peer->handle(), port);
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return !input()->isPresent();
+    }));
+    port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return input()->isPresent();
+    }));
+    const auto back = rowOf(*popUp, name);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->accessoryType(), UITableViewCell::AccessoryType::none);
+    EXPECT_EQ(back->cellLabel()->alpha(), 1);
+    EXPECT_EQ(jack_port_connected(port), 0);
+    container->dismiss(false);
+    jack_port_unregister(peer->handle(), port);
 }
 
 }  // namespace

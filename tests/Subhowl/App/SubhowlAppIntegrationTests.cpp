@@ -566,6 +566,68 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysS
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
+// A server that goes away while a note plays, and a new one started under its name: the app says it is silent (in
+// the title and over the panels), then joins the new server as it joined the first, its ports connected to the
+// playback ports and the MIDI source opened, and is heard again without being started again.
+TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardAgain) {
+    std::optional<JackTestServer> server(std::in_place, "subhowl-app-back");
+    const std::string serverName = server->name();
+    auto jack = server->connect("player");
+    ASSERT_NE(jack, nullptr);
+    auto listener = std::make_unique<Listener>(jack);
+    settingsPastTheFirstRun();
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", serverName}});
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener));
+    const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
+    std::filesystem::create_directories(pictures);
+    auto heardAt = [&](Listener& ears, int note) {
+        ears.send(0x90, uint8_t(note), 100);
+        ears.record();
+        const auto heard = ears.recorded(0.6);
+        return SignalAnalysis::rms(heard) > 0.01 &&
+               std::abs(SignalAnalysis::dominantFrequency(heard, 48000, 30, 400) - hertz(note)) < 2.0;
+    };
+    ASSERT_TRUE(waitFor([&] { return heardAt(*listener, 36); })) << app.stderrText();
+
+    // The note still sounds as the server goes.
+    listener.reset();
+    jack.reset();
+    server->stop();
+    server.reset();
+    ASSERT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::silentTitle; })) << app.stderrText();
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverGoneLine()), std::string::npos) << app.stderrText();
+    if (const auto silent = client.screenshot(*window))
+        RenderProbe::writePNG(UIImage(silent), (pictures / "x11_server_gone.png").string());
+
+    server.emplace("subhowl-app-back");
+    ASSERT_EQ(server->name(), serverName);
+    jack = server->connect("player");
+    ASSERT_NE(jack, nullptr);
+    listener = std::make_unique<Listener>(jack);
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }, 15s))
+        << portList(*jack) << "\n" << app.stderrText();
+    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::playingTitle; })) << app.stderrText();
+    jack_port_t* output = jack_port_by_name(jack->handle(), "subhowl:output_1");
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(output, "system:playback_1"); }));
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener));
+    // The held note ended with the first server: nothing sounds until a new one is played.
+    listener->record();
+    EXPECT_LT(SignalAnalysis::rms(listener->recorded(0.3)), 1e-4);
+    EXPECT_TRUE(waitFor([&] { return heardAt(*listener, 43); })) << app.stderrText();
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverBackLine()), std::string::npos) << app.stderrText();
+    if (const auto back = client.screenshot(*window))
+        RenderProbe::writePNG(UIImage(back), (pictures / "x11_server_back.png").string());
+    listener->send(0x80, 43, 0);
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    listener.reset();
+    jack.reset();
+}
+
 // Ctrl-C ends the app with 0, and it leaves the JACK server as a client should: the server is left with no dead
 // client that it fails to reach and waits for as it stops.
 TEST_F(SubhowlAppIntegrationTests, CtrlCQuitsAndTheAppLeavesTheJackServerCleanly) {

@@ -243,6 +243,37 @@ TEST_F(ConductorMIDIEntriesTest, PitchWheelMapsFourteenBitsOntoTheBend) {
     }
 }
 
+// Reset All Controllers puts the wheels at rest, shown so, and lifts the sustain pedal; a binding to its number,
+// as an old settings file may hold, drives nothing.
+TEST_F(ConductorMIDIEntriesTest, ResetAllControllersPutsTheWheelsAtRestAndDrivesNoParameter) {
+    conductor->setModwheelDest(ModwheelDestination::vibrato);
+    conductor->filterCutoffControl()->setMidiControllers({SXMIDIControl::allControllersOff});
+    set(P::cutoff, 0.2f);
+    startRendering();
+    controller(1, 127);
+    conductor->receivedMIDIPitchWheel(16383, 0, std::nullopt, 0);
+    controller(64, 127);
+    noteOn(36, 100);
+    render(0.05);
+    noteOff(36);
+    ASSERT_GT(tailLevel(0.6), kAudible) << "the pedal holds the note";
+    clearPosted();
+
+    controller(SXMIDIControl::allControllersOff, 0);
+    EXPECT_EQ(conductor->modValue(), 0);
+    for (const auto& sampler : samplers()) EXPECT_EQ(sampler->vibratoDepth(), 0);
+    EXPECT_EQ(conductor->subhowl()->core()->sampler1PitchBend(), 0);
+    const auto wheel = postedOf(LocalNotificationCenter::modWheelViaMIDI());
+    ASSERT_EQ(wheel.size(), 1u);
+    EXPECT_EQ(*wheel[0].notification.value<uint8_t>(LocalNotificationCenter::modwheelKey), 0);
+    const auto bend = postedOf(LocalNotificationCenter::pitchBendViaMIDI());
+    ASSERT_EQ(bend.size(), 1u);
+    EXPECT_EQ(*bend[0].notification.value<float>(LocalNotificationCenter::pitchBendKey), 0.5f);
+    EXPECT_NEAR(read(P::cutoff), 0.2f, 1e-6);
+    EXPECT_TRUE(postedOf(P(P::cutoff).identifier()).empty());
+    EXPECT_LT(tailLevel(0.5), kAudible / 10) << "the pedal let go of the note";
+}
+
 TEST_F(ConductorMIDIEntriesTest, ProgramChangeLoadsThePresetAtThatPosition) {
     auto list = std::make_shared<PresetsList>(nullptr);
     list->setPresets({preset("zero", 0), preset("three", 3), preset("one", 1), preset("two", 2), preset("one again", 1)});

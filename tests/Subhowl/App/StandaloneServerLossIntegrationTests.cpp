@@ -1,0 +1,68 @@
+// The app's container on a JACK server of the test's own, which the test takes away while a key is held: what the
+// player sees and hears then.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "Conductor.h"
+#include "JackAudioDevice.h"
+#include "JackTestServer.h"
+#include "MainController.h"
+#include "StandaloneScene.h"
+#include "SynthKeyboard.h"
+#include "UILabel.h"
+#include "VUMeter.h"
+#include "WaitFor.h"
+
+namespace {
+
+class StandaloneServerLossTests : public StandaloneScene {
+protected:
+    // Made before the scene and gone after it: the app's client leaves before its server does.
+    std::optional<JackTestServer> server;
+};
+
+TEST_F(StandaloneServerLossTests, AServerGoneEndsTheHeldNoteLetsTheMetersFallAndSaysSoOverThePanels) {
+    server.emplace("loss");
+    auto client = server->connect("subhowl loss test");
+    ASSERT_NE(client, nullptr);
+    AudioDevice::setDefaultFactory([client] { return JackAudioDevice::make(client); });
+    writeSettings({{"firstRun", false}});
+    launchApp();
+    EXPECT_EQ(app()->silenceBanner(), nullptr) << "playing: no banner";
+    auto keyboard = container->keyboardView();
+    RenderProbe::render(*window, 1);  // the keyboard lays itself out as it draws
+    const CGFloat keyWidth = keyboard->oneOctaveSize().width / 7;
+    const CGPoint c3 = keyboard->convert(CGPoint{7.5 * keyWidth, keyboard->bounds().height() - 24}, nullptr);
+    window->touchDown(c3);
+    EXPECT_EQ(keyboard->onKeys(), (std::set<std::uint8_t>{48}));
+    const auto tracker = container->conductor()->subhowl()->ampTracker();
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return tracker->amplitude() > 0.01;
+    })) << "the held key sounds on the server";
+    const auto meter = container->mainController()->outlets().vuMeterLeft.lock();
+    ASSERT_NE(meter, nullptr);
+    advance(MeteredControlPanel::meterInterval);
+    EXPECT_GT(meter->value(), 0);
+
+    server->stop();
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return app()->outputStatus()->isSilent();
+    }));
+    container->conductor()->audioQueue()->sync([] {});
+    drain();
+    const auto banner = app()->silenceBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_NE(banner->superview(), nullptr);
+    EXPECT_EQ(banner->text(), StandaloneParentController::silenceText);
+    EXPECT_TRUE(keyboard->onKeys().empty()) << "the held key let go";
+    EXPECT_EQ(tracker->amplitude(), 0);
+    advance(MeteredControlPanel::meterInterval);
+    EXPECT_EQ(meter->value(), 0) << "the meters fell";
+    savePicture("app", "server_gone");
+}
+
+}  // namespace
