@@ -36,6 +36,21 @@ std::string defaultClientName() {
 }  // namespace
 
 std::shared_ptr<JackClient> JackClient::shared() {
+    std::shared_ptr<JackClient> dead;
+    {
+        std::lock_guard lock(sharedMutex);
+        if (sharedJackClientClosed) return nullptr;
+        dead = sharedClient().lock();
+        if (dead && dead->alive()) return dead;
+    }
+    // libjack keeps one view of the server for all of a process's clients, made as the first opens and dropped as
+    // the last closes: a client of a server that went away must be closed before one of another server can work.
+    // (Outside the lock: its worker, which may be closing in, takes it.)
+    if (dead && dead->worker_.get_id() != std::this_thread::get_id()) {
+        static std::mutex closing;  // one closer at a time
+        std::lock_guard one(closing);
+        dead->close();
+    }
     std::lock_guard lock(sharedMutex);
     if (sharedJackClientClosed) return nullptr;
     if (auto client = sharedClient().lock(); client && client->alive()) return client;
@@ -74,6 +89,7 @@ std::shared_ptr<JackClient> JackClient::open(const std::string& serverName, cons
     jack_set_process_callback(handle, processCallback, self);
     jack_on_shutdown(handle, shutdownCallback, self);
     jack_set_port_registration_callback(handle, portRegistrationCallback, self);
+    jack_set_client_registration_callback(handle, clientRegistrationCallback, self);
     jack_set_sample_rate_callback(handle, sampleRateCallback, self);
     jack_set_buffer_size_callback(handle, bufferSizeCallback, self);
     client->worker_ = std::thread([self] { self->workerMain(); });
@@ -178,6 +194,12 @@ void JackClient::shutdownCallback(void* arg) {
 }
 
 void JackClient::portRegistrationCallback(jack_port_id_t, int, void* arg) { static_cast<JackClient*>(arg)->wake(kPorts); }
+
+void JackClient::clientRegistrationCallback(const char*, int registered, void* arg) {
+    // A client that leaves has its ports told as unregistered while the server still lists them; they are gone
+    // from the list once the client itself is told as gone.
+    if (!registered) static_cast<JackClient*>(arg)->wake(kPorts);
+}
 
 int JackClient::sampleRateCallback(jack_nframes_t, void* arg) {
     static_cast<JackClient*>(arg)->wake(kRate);

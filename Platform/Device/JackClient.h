@@ -17,7 +17,7 @@
 
 // What a JACK client hears from the server, delivered on the client's worker thread.
 enum class JackClientEvent {
-    portsChanged,        // a port was registered or unregistered somewhere on the server
+    portsChanged,        // a port was registered or unregistered somewhere on the server, or a client left
     serverShutDown,      // the server went away; the client is dead
     sampleRateChanged,
     bufferSizeChanged,
@@ -41,7 +41,7 @@ public:
 
     // The shared client of the server named by JACK_DEFAULT_SERVER (the default server when unset);
     // opened on first use, never starting a server. None when no server is reachable. After the server
-    // went away, the next call opens a new client.
+    // went away, the next call closes the dead client (see close) and opens a new one.
     static std::shared_ptr<JackClient> shared();
     // A client of its own on the named server (empty: as `shared`). None when the server is unreachable.
     static std::shared_ptr<JackClient> open(const std::string& serverName = {}, const std::string& clientName = {});
@@ -102,6 +102,7 @@ private:
     static int processCallback(jack_nframes_t frames, void* self);
     static void shutdownCallback(void* self);
     static void portRegistrationCallback(jack_port_id_t, int, void* self);
+    static void clientRegistrationCallback(const char*, int registered, void* self);
     static int sampleRateCallback(jack_nframes_t, void* self);
     static int bufferSizeCallback(jack_nframes_t, void* self);
     void wake(uint32_t flags);

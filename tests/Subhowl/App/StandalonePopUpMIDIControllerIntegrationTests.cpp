@@ -156,14 +156,20 @@ protected:
 };
 
 TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTickComesBackWithIt) {
-    auto peer = server->connect("keys");
-    ASSERT_NE(peer, nullptr);
     auto client = server->connect("subhowl sources test");
     ASSERT_NE(client, nullptr);
     AudioDevice::setDefaultFactory([client] { return JackAudioDevice::make(client); });
     writeSettings({{"firstRun", false}});
-    jack_port_t* port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ASSERT_NE(port, nullptr);
+    // The keyboard's program, with its MIDI port.
+    std::shared_ptr<JackClient> keys;
+    jack_port_t* port = nullptr;
+    auto plugIn = [&] {
+        keys = server->connect("keys");
+        port = keys ? jack_port_register(keys->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0)
+                    : nullptr;
+        return port != nullptr;
+    };
+    ASSERT_TRUE(plugIn());
     launchApp();
     const std::string name = "keys:midi_out";
     auto input = [&]() -> std::shared_ptr<MIDIInput> {
@@ -176,8 +182,8 @@ TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTic
     ASSERT_NE(popUp, nullptr);
     EXPECT_EQ(shownThereAndTicked(rowOf(*popUp, name)), true);
 
-    // Gone: the open pop-over shows it at once, and so does one opened again.
-    jack_port_unregister(peer->handle(), port);
+    // Gone with its program: the open pop-over shows it at once, and so does one opened again.
+    keys->close();
     EXPECT_TRUE(waitFor([&] {
         drain();
         return shownThereAndTicked(rowOf(*popUp, name)) == false;
@@ -189,23 +195,25 @@ TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTic
     savePicture("popovers", "midi_settings_source_gone");
 
     // Back under its name: ticked again, and connected.
-    port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(plugIn());
     EXPECT_TRUE(waitFor([&] {
         drain();
         return shownThereAndTicked(rowOf(*popUp, name)) == true && jack_port_connected(port) > 0;
     }));
 
-    // Unticked by the player, it stays unticked through going and coming back, and is not connected.
-    popUp->didSelectRow(*popUp->outlets().inputTable.lock(), *popUp->outlets().inputTable.lock()->indexPath(*rowOf(*popUp, name)));
+    // Unticked by the player, it stays unticked through going (its port alone, this time) and coming back, and is
+    // not connected.
+    auto table = popUp->outlets().inputTable.lock();
+    ASSERT_NE(table, nullptr);
+    popUp->didSelectRow(*table, *table->indexPath(*rowOf(*popUp, name)));
     EXPECT_FALSE(input()->isOpen());
     EXPECT_TRUE(waitFor([&] { return jack_port_connected(port) == 0; }));
-    jack_port_unregister(peer->handle(), port);
+    jack_port_unregister(keys->handle(), port);
     EXPECT_TRUE(waitFor([&] {
         drain();
         return !input()->isPresent();
     }));
-    port = jack_port_register(peer->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    port = jack_port_register(keys->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(waitFor([&] {
         drain();
@@ -217,7 +225,7 @@ TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTic
     EXPECT_EQ(back->cellLabel()->alpha(), 1);
     EXPECT_EQ(jack_port_connected(port), 0);
     container->dismiss(false);
-    jack_port_unregister(peer->handle(), port);
+    keys->close();
 }
 
 }  // namespace
