@@ -119,6 +119,7 @@ JackMIDIBackend::~JackMIDIBackend() {
     stopServerCalls();
     client_->removeProcessHandler(this);
     if (jack_client_t* handle = client_->handle()) {
+        const auto calls = client_->serverCallLock();
         for (auto* slots : {&inputs_, &outputs_})
             for (auto& slot : *slots)
                 if (jack_port_t* port = slot.port.exchange(nullptr)) jack_port_unregister(handle, port);
@@ -201,6 +202,7 @@ void JackMIDIBackend::reconnectIfDropped(const std::string& portName, MIDIEndpoi
     // still listed under its name, but JACK dropped its connections with the old port.
     jack_client_t* handle = client_->handle();
     if (!handle) return;
+    const auto calls = client_->serverCallLock();
     if (Slot* slot = slotFor(inputs_, ref)) {
         jack_port_t* own = slot->port.load();
         if (!jack_port_connected_to(own, portName.c_str())) jack_connect(handle, portName.c_str(), jack_port_name(own));
@@ -245,6 +247,7 @@ JackMIDIBackend::Slot* JackMIDIBackend::openSlot(Slots<N>& slots, bool isInput, 
     auto free = std::find_if(slots.begin(), slots.end(), [](const Slot& slot) { return !slot.port.load(); });
     if (free == slots.end()) return nullptr;
     std::string name = uniqueShortName(shortName, isInput);
+    const auto calls = client_->serverCallLock();
     jack_port_t* port = jack_port_register(handle, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                            isInput ? JackPortIsInput : JackPortIsOutput, 0);
     if (!port) return nullptr;
@@ -268,6 +271,7 @@ void JackMIDIBackend::closeSlot(Slot& slot) {
     slot.name.clear();
     if (!port) return;
     client_->waitForProcessCycleEnd();
+    const auto calls = client_->serverCallLock();
     if (jack_client_t* handle = client_->handle()) jack_port_unregister(handle, port);
 }
 
@@ -299,6 +303,7 @@ void JackMIDIBackend::virtualEndpointChanged(const VirtualEndpoint& endpoint) {
     if (slot->name == endpoint.name) return;
     jack_client_t* handle = client_->handle();
     std::string shortName = uniqueShortName(endpoint.name, !endpoint.isSource);
+    const auto calls = client_->serverCallLock();
     if (handle && jack_port_rename(handle, slot->port.load(), shortName.c_str()) == 0) slot->name = endpoint.name;
 }
 
@@ -321,7 +326,11 @@ void JackMIDIBackend::sourceListened(MIDIEndpointRef source, bool listened) {
     slot = openSlot(inputs_, true, source, false, name->second, "from " + name->second);
     jack_client_t* handle = client_->handle();
     if (!slot) return;
-    if (!handle || jack_connect(handle, name->second.c_str(), jack_port_name(slot->port.load())) != 0) closeSlot(*slot);
+    const bool connected = handle && [&] {
+        const auto calls = client_->serverCallLock();
+        return jack_connect(handle, name->second.c_str(), jack_port_name(slot->port.load())) == 0;
+    }();
+    if (!connected) closeSlot(*slot);
     else waitForConnection();
 }
 
@@ -354,7 +363,11 @@ OSStatus JackMIDIBackend::send(MIDIEndpointRef destination, const MIDIPacketList
         slot = openSlot(outputs_, false, destination, false, name->second, "to " + name->second);
         if (!slot) return kMIDIMessageSendErr;
         jack_client_t* handle = client_->handle();
-        if (!handle || jack_connect(handle, jack_port_name(slot->port.load()), name->second.c_str()) != 0) {
+        const bool connected = handle && [&] {
+            const auto calls = client_->serverCallLock();
+            return jack_connect(handle, jack_port_name(slot->port.load()), name->second.c_str()) == 0;
+        }();
+        if (!connected) {
             closeSlot(*slot);
             return kMIDIMessageSendErr;
         }

@@ -80,6 +80,7 @@ JackAudioDevice::~JackAudioDevice() {
     running_ = false;
     client_->removeProcessHandler(this);
     if (jack_client_t* handle = client_->handle()) {
+        const auto calls = client_->serverCallLock();
         for (auto* port : outputs_) jack_port_unregister(handle, port);
         for (auto* port : inputs_) jack_port_unregister(handle, port);
     }
@@ -97,6 +98,7 @@ void JackAudioDevice::setInputEnabled(bool enabled) {
 void JackAudioDevice::registerPorts() {
     const auto client = jackClient();
     jack_client_t* handle = client->handle();
+    const auto calls = client->serverCallLock();
     auto connectAll = [&](const std::vector<jack_port_t*>& own, unsigned long systemFlags, bool ownIsSource) {
         auto system = client->ports(JackPortIsPhysical | systemFlags);
         for (std::size_t i = 0; i < own.size() && i < system.size(); ++i) {
@@ -150,7 +152,10 @@ uint32_t JackAudioDevice::requestBufferSize(uint32_t frames) {
     if (!handle) return bufferSize();
     // A refusal leaves the period as it was; either way the server tells what is in force (our cached size
     // follows only once the client's worker has heard of the change).
-    if (frames > 0) jack_set_buffer_size(handle, frames);
+    if (frames > 0) {
+        const auto calls = client->serverCallLock();
+        jack_set_buffer_size(handle, frames);
+    }
     return jack_get_buffer_size(handle);
 }
 

@@ -148,6 +148,7 @@ int JackClient::processCallback(jack_nframes_t frames, void* arg) {
     for (auto& slot : self->handlers_)
         if (ProcessHandler* handler = slot.load()) handler->process(frames);
     self->inProcess_.store(false);
+    self->cycles_.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 
@@ -170,6 +171,13 @@ void JackClient::removeProcessHandler(ProcessHandler* handler) {
             if (slot.load() == handler) slot.store(nullptr);
     }
     waitForProcessCycleEnd();
+}
+
+bool JackClient::waitUntilServerRuns(double limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (cycles_.load(std::memory_order_relaxed) < 2 && alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return cycles_.load(std::memory_order_relaxed) >= 2;
 }
 
 void JackClient::waitForProcessCycleEnd() const {

@@ -81,6 +81,9 @@ public:
     void removeProcessHandler(ProcessHandler* handler);
     // Returns once a process cycle that may have started before the call has ended.
     void waitForProcessCycleEnd() const;
+    // Waits until the server has run this client's process cycles (it then has its driver and the system's ports),
+    // at most `limit` seconds; false when it has not.
+    bool waitUntilServerRuns(double limit) const;
 
     int addListener(Listener listener);
     // Once it returns the listener is not running and will not be called again.
@@ -90,6 +93,11 @@ public:
     // thread is joined, and from then on it is as one whose server went away (no handle), without a
     // serverShutDown event. Not from a listener. The destructor does the same.
     void close();
+
+    // libjack does not keep one client's requests to the server apart (registering, unregistering, connecting and
+    // renaming ports, asking for a buffer size): two made at once from two threads get each other's answers. Whoever
+    // makes one holds this lock meanwhile. Never taken by the process thread.
+    std::unique_lock<std::recursive_mutex> serverCallLock() const { return std::unique_lock(serverCalls_); }
 
     // Full names of the ports matching the flags (JackPortIsPhysical | JackPortIsInput ...), audio only.
     std::vector<std::string> ports(unsigned long flags) const;
@@ -119,12 +127,14 @@ private:
 
     std::array<std::atomic<ProcessHandler*>, kHandlerSlots> handlers_{};
     mutable std::atomic<bool> inProcess_{false};
+    std::atomic<uint64_t> cycles_{0};
     std::mutex handlersMutex_;  // serialises adding and removing, never taken by the process thread
 
     std::atomic<uint32_t> pending_{0};
     sem_t wakeup_;
     std::thread worker_;
     std::recursive_mutex listenersMutex_;  // held while listeners run, so that removal waits for them
+    mutable std::recursive_mutex serverCalls_;
     std::map<int, Listener> listeners_;
     int nextToken_ = 1;
 };

@@ -6,11 +6,14 @@
 #include <vector>
 
 JackServerWatch& JackServerWatch::shared() {
-    static JackServerWatch watch;
-    return watch;
+    // Never destroyed: devices and the MIDI server destroyed later at exit still let go of their listeners here.
+    // Its thread ends as the process does.
+    static JackServerWatch* const watch = new JackServerWatch();
+    static const struct Ending {
+        ~Ending() { watch->end(); }
+    } ending;
+    return *watch;
 }
-
-JackServerWatch::~JackServerWatch() { end(); }
 
 int JackServerWatch::addListener(Listener listener) {
     std::lock_guard lock(mutex_);
@@ -60,7 +63,10 @@ void JackServerWatch::run() {
                 return;
             }
         }
-        if (auto client = JackClient::shared()) {
+        // A server answers a little before its driver runs and its ports are there: those who join it wait for
+        // that, as they would find it at a start.
+        auto client = JackClient::shared();
+        if (client && client->waitUntilServerRuns(startLimit)) {
             tell(client);
             return;
         }

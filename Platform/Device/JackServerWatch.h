@@ -17,7 +17,6 @@ public:
     using Listener = std::function<void(const std::shared_ptr<JackClient>& client)>;
 
     static JackServerWatch& shared();
-    ~JackServerWatch();
 
     int addListener(Listener listener);
     // Returns once the listener is not running and will not be called again.
@@ -28,6 +27,8 @@ public:
     void end();
 
 private:
+    static constexpr double startLimit = 5;  // seconds a server that answers may take to run its first cycles
+
     JackServerWatch() = default;
     void run();
     void tell(const std::shared_ptr<JackClient>& client);

@@ -133,21 +133,22 @@ TEST_F(UIWindowHostIntegrationTests, TheWheelScrollsTheListUnderThePointerAndEsc
     const Window window = host->nativeWindow();
 
     client.wheel(window, 50, 100, 5);
-    client.wheel(window, 50, 100, 5);
     ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y > 0; }));
-    const CGFloat twoClicks = table->contentOffset().y;
-    client.wheel(window, 50, 100, 4);
-    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == twoClicks / 2; }))
+    const CGFloat oneClick = table->contentOffset().y;
+    client.wheel(window, 50, 100, 5);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == 2 * oneClick; }))
         << table->contentOffset().y;
-    client.wheel(window, 200, 100, 5);  // beside the list
-    client.wheel(window, 50, 100, 7);   // sideways
-    host->processEvents(0.1);
-    EXPECT_EQ(table->contentOffset().y, twoClicks / 2);
-
-    // The server's own wheel click, made as a device's (xdotool sends it through the test extension).
+    client.wheel(window, 50, 100, 4);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == oneClick; }))
+        << table->contentOffset().y;
+    // Clicks beside the list and sideways scroll nothing: the next click down, which the server delivers after
+    // them, brings the list to two clicks exactly. That one is the server's own, made as a device's (xdotool
+    // sends it through the test extension).
+    client.wheel(window, 200, 100, 5);
+    client.wheel(window, 50, 100, 7);
     const std::string xdotool = "xdotool mousemove --window " + std::to_string(window) + " 50 100 click 5";
     ASSERT_EQ(std::system(xdotool.c_str()), 0);
-    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == twoClicks; }))
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return table->contentOffset().y == 2 * oneClick; }))
         << table->contentOffset().y;
 
     auto popover = std::make_shared<UIViewController>();

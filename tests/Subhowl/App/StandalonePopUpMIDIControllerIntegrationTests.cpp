@@ -4,8 +4,10 @@
 
 #include <jack/jack.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "AVAudioEngine.h"
 #include "Conductor.h"
@@ -113,10 +115,12 @@ TEST_F(StandaloneBufferLengthTests, TheControlShowsTheServersPeriodAndAChoiceAsk
 
 // The sources of the MIDI settings on a JACK server of the test's own, whose MIDI the app joins at start: a source
 // whose port goes away shows faded and unticked, in the open pop-over and in one opened again, and its tick comes
-// back with it unless the player unticked it.
+// back with it unless the player unticked it. The process's MIDI server joins a JACK server once, as it is first
+// used: this test wants a process of its own, as the integration tests each have.
 class StandaloneMIDISourcesTests : public StandaloneScene {
 protected:
     void SetUp() override {
+        if (const char* before = std::getenv("JACK_DEFAULT_SERVER")) serverBefore = before;
         server.emplace("sources");
         setenv("JACK_DEFAULT_SERVER", server->name().c_str(), 1);
         StandaloneScene::SetUp();
@@ -124,8 +128,10 @@ protected:
     }
     void TearDown() override {
         StandaloneScene::TearDown();
-        unsetenv("JACK_DEFAULT_SERVER");
+        if (serverBefore) setenv("JACK_DEFAULT_SERVER", serverBefore->c_str(), 1);
+        else unsetenv("JACK_DEFAULT_SERVER");
     }
+    std::optional<std::string> serverBefore;
     std::shared_ptr<StandalonePopUpMIDIController> openSettings() {
         container->settingsButton()->callback()(1);
         drain();

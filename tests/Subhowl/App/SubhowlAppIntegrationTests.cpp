@@ -601,18 +601,23 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     if (const auto silent = client.screenshot(*window))
         RenderProbe::writePNG(UIImage(silent), (pictures / "x11_server_gone.png").string());
 
-    server.emplace("subhowl-app-back");
+    const auto messages = home / "jackd.txt";
+    server.emplace("subhowl-app-back", messages.string());
     ASSERT_EQ(server->name(), serverName);
+    auto said = [&] {
+        std::ifstream in(messages);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} + app.stderrText();
+    };
     jack = server->connect("player");
     ASSERT_NE(jack, nullptr);
     listener = std::make_unique<Listener>(jack);
     ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }, 15s))
-        << portList(*jack) << "\n" << app.stderrText();
-    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::playingTitle; })) << app.stderrText();
+        << portList(*jack) << "\n" << said();
+    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::playingTitle; })) << said();
     jack_port_t* output = jack_port_by_name(jack->handle(), "subhowl:output_1");
     ASSERT_NE(output, nullptr);
-    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(output, "system:playback_1"); }));
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener));
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(output, "system:playback_1"); })) << said();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener)) << said();
     // The held note ended with the first server: nothing sounds until a new one is played.
     listener->record();
     EXPECT_LT(SignalAnalysis::rms(listener->recorded(0.3)), 1e-4);
