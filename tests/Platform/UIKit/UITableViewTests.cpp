@@ -150,6 +150,7 @@ TEST_F(UITableViewTests, TheWheelScrollsTheTableUnderThePointerWithinItsRows) {
 
     table->setEditing(true);
     auto cell = table->cellForRow({15, 0});
+    ASSERT_NE(cell, nullptr);
     window->tap(cell->convert(CGPoint{20, 22}, nullptr));
     ASSERT_NE(cell->deleteConfirmationButton(), nullptr);
     window->scrollWheelAt({160, 200}, 0, -48);
