@@ -598,8 +598,19 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     server.reset();
     ASSERT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::silentTitle; })) << app.stderrText();
     EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverGoneLine()), std::string::npos) << app.stderrText();
-    if (const auto silent = client.screenshot(*window))
-        RenderProbe::writePNG(UIImage(silent), (pictures / "x11_server_gone.png").string());
+    // The window says so over the panels, the held key (C1, note 36) lets go and the meters fall. The pad layout's
+    // points: the banner along the panels' top, the key's lower part, the lowest segment of the left meter.
+    const int bannerX = 200, bannerY = 80, meterX = 41, meterY = 338;
+    const auto [keyX, keyY] = whiteKey(0);
+    auto reddish = [](const CGColor& c) { return c.red > 0.45 && c.green < 0.25 && c.blue < 0.25; };
+    std::shared_ptr<CGImage> silent;
+    EXPECT_TRUE(waitFor([&] {
+        silent = client.screenshot(*window);
+        return silent && reddish(silent->pixel(bannerX, bannerY)) &&
+               !RenderProbe::near(silent->pixel(keyX, keyY), {94 / 255.0, 94 / 255.0, 99 / 255.0, 1}, 0.03) &&
+               silent->pixel(meterX, meterY).red < 0.3;
+    })) << "the banner, the key let go and the meters fallen";
+    if (silent) RenderProbe::writePNG(UIImage(silent), (pictures / "x11_server_gone.png").string());
 
     const auto messages = home / "jackd.txt";
     server.emplace("subhowl-app-back", messages.string());
@@ -623,8 +634,12 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     EXPECT_LT(SignalAnalysis::rms(listener->recorded(0.3)), 1e-4);
     EXPECT_TRUE(waitFor([&] { return heardAt(*listener, 43); })) << app.stderrText();
     EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverBackLine()), std::string::npos) << app.stderrText();
-    if (const auto back = client.screenshot(*window))
-        RenderProbe::writePNG(UIImage(back), (pictures / "x11_server_back.png").string());
+    std::shared_ptr<CGImage> back;
+    EXPECT_TRUE(waitFor([&] {
+        back = client.screenshot(*window);
+        return back && !reddish(back->pixel(bannerX, bannerY));
+    })) << "the banner gone";
+    if (back) RenderProbe::writePNG(UIImage(back), (pictures / "x11_server_back.png").string());
     listener->send(0x80, 43, 0);
 
     close(*window);
