@@ -86,7 +86,8 @@ void AVAudioPlayerNode::scheduleSegment(const std::shared_ptr<AVAudioFile>& file
                                         AVAudioPlayerNodeEndingHandler endingHandler) {
     if (!file) throw NSException(NSException::invalidArgumentException, "required condition is false: file != nil");
     PlayerAudioUnit::Item item;
-    item.stream = std::make_shared<PlayerSegmentStream>(*file, startingFrame, frameCount, kReadAheadSeconds);
+    item.stream = std::make_shared<PlayerSegmentStream>(*file, unit().fileReaders(), startingFrame, frameCount,
+                                                        kReadAheadSeconds);
     item.playerTime = playerStart(when);
     if (endingHandler)
         item.completion = [handler = std::move(endingHandler), callbackType](bool cutShort) { handler(callbackType, cutShort); };

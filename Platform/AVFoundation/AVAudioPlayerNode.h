@@ -43,7 +43,9 @@ using AVAudioPlayerNodeEndingHandler = std::function<void(AVAudioPlayerNodeCompl
 // thread only copies from the ring; stopping frees what was read ahead. In real time a render never waits: frames
 // the reader has not brought in time (a slow disk) play as silence, are counted and logged once, and the segment
 // keeps its time. Rendering offline waits for the reader instead. A read error ends the segment where it happened
-// (logged), and its completion tells that it was cut short.
+// (logged), and its completion tells that it was cut short. The file reader of a segment that is done is kept for the
+// node's next segment of that file while the file is unchanged, so that starting it again, seeking and looping open
+// nothing anew (opening a long compressed file reads its container's whole index).
 //
 // The stand-in renders through a unit of its own; control calls come from one thread.
 class AVAudioPlayerNode : public AVAudioUnit {

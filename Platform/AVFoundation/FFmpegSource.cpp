@@ -1,7 +1,8 @@
 #include "FFmpegSource.h"
 
 #include "AVAudioFileError.h"
-#include "FFmpegInput.h"
+#include "FFmpegDecoding.h"
+#include "FFmpegStreamIndexCache.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,8 +13,6 @@ extern "C" {
 #include <cstring>
 
 namespace {
-
-constexpr UInt32 kAudioFormatMPEGLayer3 = fourCharCode(".mp3");
 
 // Channel c of a decoded frame into interleaved doubles in -1 ... 1: one loop per channel and sample type.
 template <typename Sample>
@@ -40,124 +39,14 @@ void copyFrame(const AVFrame& frame, double* out) {
     }
 }
 
-bool isReadableSampleFormat(int format) {
-    switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
-        case AV_SAMPLE_FMT_U8:
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S32:
-        case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_DBL: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
-// One pass of decoding from the start of the stream.
-class FFmpegSource::Decoding {
-public:
-    explicit Decoding(const std::filesystem::path& path) : path_(path), input_(path) {
-        try {
-            const AVStream* stream = input_.audioStream();
-            const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-            if (!decoder) fail(kAudioFileUnsupportedDataFormatError, "no decoder for its audio");
-            codec_ = avcodec_alloc_context3(decoder);
-            packet_ = av_packet_alloc();
-            frame_ = av_frame_alloc();
-            if (!codec_ || !packet_ || !frame_) fail(kAudioFileUnspecifiedError, "out of memory");
-            if (const int r = avcodec_parameters_to_context(codec_, stream->codecpar); r < 0) fail(kAudioFileInvalidFileError, r);
-            codec_->pkt_timebase = stream->time_base;
-            if (const int r = avcodec_open2(codec_, decoder, nullptr); r < 0) fail(kAudioFileInvalidFileError, r);
-        } catch (...) {
-            release();  // no destructor runs for a constructor that throws
-            throw;
-        }
-    }
-    ~Decoding() { release(); }
-
-    const AVCodecParameters& parameters() const { return *input_.audioStream()->codecpar; }
-
-    // The next decoded frame; none at the end of the stream. A damaged stream throws.
-    const AVFrame* next() {
-        for (;;) {
-            const int received = avcodec_receive_frame(codec_, frame_);
-            if (received == 0) {
-                if (!isReadableSampleFormat(frame_->format) || frame_->ch_layout.nb_channels < 1 || frame_->nb_samples < 0)
-                    fail(kAudioFileUnsupportedDataFormatError, "its decoder gives samples of an unknown kind");
-                return frame_;
-            }
-            if (received == AVERROR_EOF) return nullptr;
-            if (received != AVERROR(EAGAIN)) fail(kAudioFileInvalidFileError, received);
-            feed();
-        }
-    }
-
-private:
-    void release() {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
-    }
-    // Hands the decoder the stream's next packet, or the end of the stream.
-    void feed() {
-        for (;;) {
-            const int read = av_read_frame(input_.context(), packet_);
-            if (read == AVERROR_EOF) {
-                avcodec_send_packet(codec_, nullptr);
-                return;
-            }
-            if (read < 0) fail(kAudioFileInvalidFileError, read);
-            if (packet_->stream_index != input_.audioStreamIndex()) {
-                av_packet_unref(packet_);
-                continue;
-            }
-            const int sent = avcodec_send_packet(codec_, packet_);
-            av_packet_unref(packet_);
-            if (sent < 0) fail(kAudioFileInvalidFileError, sent);
-            return;
-        }
-    }
-    [[noreturn]] void fail(OSStatus code, int error) const {
-        fail(code, "its audio stream is damaged (" + FFmpegInput::errorText(error) + ")");
-    }
-    [[noreturn]] void fail(OSStatus code, const std::string& why) const {
-        throw AVAudioFileError::about(path_, code, "cannot be read: " + why);
-    }
-
-    std::filesystem::path path_;
-    FFmpegInput input_;
-    AVCodecContext* codec_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-};
+FFmpegSource::FFmpegSource(const std::filesystem::path& path)
+    : path_(path), index_(FFmpegStreamIndexCache::indexOf(path)), format_(index_->format()), length_(index_->length()) {
+    decoding_ = std::make_unique<FFmpegDecoding>(path_);
+}
 
 FFmpegSource::~FFmpegSource() = default;
-
-FFmpegSource::FFmpegSource(const std::filesystem::path& path) : path_(path) {
-    // The counting pass: every frame decoded once, none kept.
-    auto counting = std::make_unique<Decoding>(path_);
-    const auto& parameters = counting->parameters();
-    double rate = parameters.sample_rate;
-    int channels = parameters.ch_layout.nb_channels;
-    bool first = true;
-    while (const AVFrame* frame = counting->next()) {
-        if (first) {
-            rate = frame->sample_rate, channels = frame->ch_layout.nb_channels, first = false;
-        } else if (frame->sample_rate != rate || frame->ch_layout.nb_channels != channels) {
-            throw AVAudioFileError::about(path_, kAudioFileUnsupportedDataFormatError,
-                                          "cannot be read: its stream changes rate or channel count midway");
-        }
-        length_ += frame->nb_samples;
-    }
-    if (rate < 1 || channels < 1 || channels > 64)
-        throw AVAudioFileError::about(path_, kAudioFileInvalidFileError, "cannot be read: its decoded audio has no format");
-    format_.mSampleRate = rate;
-    format_.mFormatID = parameters.codec_id == AV_CODEC_ID_AAC ? kAudioFormatMPEG4AAC : kAudioFormatMPEGLayer3;
-    format_.mFramesPerPacket = parameters.frame_size > 0 ? UInt32(parameters.frame_size)
-                                                         : (parameters.codec_id == AV_CODEC_ID_AAC ? 1024u : 1152u);
-    format_.mChannelsPerFrame = UInt32(channels);
-    decoding_ = std::make_unique<Decoding>(path_);
-}
 
 bool FFmpegSource::decodeNext(std::vector<double>& out) {
     const AVFrame* frame = decoding_->next();
@@ -196,12 +85,21 @@ AVAudioFrameCount FFmpegSource::read(double* out, AVAudioFrameCount frames) {
 
 void FFmpegSource::seek(AVAudioFramePosition frame) {
     frame = std::clamp<AVAudioFramePosition>(frame, 0, length_);
-    if (frame < position_) {
-        decoding_ = std::make_unique<Decoding>(path_);
-        pending_.clear();
-        pendingAt_ = 0;
-        position_ = 0;
-    }
+    const auto* point = frame == position_ ? nullptr : index_->pointBefore(frame);
+    // Decoding on from here is the shorter way, unless the frame lies behind or a seek point lies ahead.
+    if (frame < position_ || (point && point->frame > position_)) restartFrom(point);
     std::vector<double> skipped(4096 * std::size_t(format_.mChannelsPerFrame));
     while (position_ < frame) read(skipped.data(), AVAudioFrameCount(std::min<AVAudioFramePosition>(4096, frame - position_)));
+}
+
+void FFmpegSource::restartFrom(const FFmpegStreamIndex::SeekPoint* point) {
+    pending_.clear();
+    pendingAt_ = 0;
+    if (point && decoding_->seek(point->timestamp, point->bytePosition, point->streamStart)) {
+        position_ = point->frame;
+        return;
+    }
+    // No point, or the demuxer could not land on it: from a fresh opening, as the counting pass went.
+    decoding_ = std::make_unique<FFmpegDecoding>(path_);
+    position_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "AUAudioUnit.h"
 #include "AVAudioPCMBuffer.h"
+#include "PlayerFileReaders.h"
 #include "PlayerSegmentReader.h"
 
 #include <array>
@@ -59,6 +60,8 @@ public:
     // Whether renders wait for segments' data (offline rendering) rather than play silence for what is missing.
     void setWaitsForData(bool waits) { waitsForData_.store(waits, std::memory_order_relaxed); }
     PlayerSegmentReader& segmentReader() { return reader_; }
+    // Where segments take their file readers from, and leave them for the next segment of the same file.
+    const std::shared_ptr<PlayerFileReaders>& fileReaders() const { return fileReaders_; }
     // Frames of segments played as silence because their reader was behind.
     uint64_t underrunFrames() const { return underruns_.load(std::memory_order_relaxed); }
 
@@ -134,6 +137,8 @@ private:
     std::atomic<int> completing_{0};  // completions claimed and not yet returned
     bool quit_ = false;
     std::thread completionThread_;
+
+    std::shared_ptr<PlayerFileReaders> fileReaders_ = std::make_shared<PlayerFileReaders>();
 
     // Declared last: its thread ends before the slots holding its segments go.
     PlayerSegmentReader reader_;

@@ -24,12 +24,16 @@ void PlayerSegmentReader::add(std::shared_ptr<PlayerSegmentStream> stream) {
 }
 
 void PlayerSegmentReader::remove(const PlayerSegmentStream* stream) {
-    std::shared_ptr<PlayerSegmentStream> removed;  // released after the lock
-    const std::lock_guard lock(mutex_);
-    auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& s) { return s.get() == stream; });
-    if (found == streams_.end()) return;
-    removed = std::move(*found);
-    streams_.erase(found);
+    std::shared_ptr<PlayerSegmentStream> removed;
+    {
+        const std::lock_guard lock(mutex_);
+        auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& s) { return s.get() == stream; });
+        if (found == streams_.end()) return;
+        removed = std::move(*found);
+        streams_.erase(found);
+    }
+    // Here, not when the reader thread lets go of it: the next segment of the file finds its reader.
+    removed->finishReading();
 }
 
 void PlayerSegmentReader::prepare(int64_t frames) {

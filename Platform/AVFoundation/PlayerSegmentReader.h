@@ -23,7 +23,8 @@ public:
     PlayerSegmentReader& operator=(const PlayerSegmentReader&) = delete;
 
     void add(std::shared_ptr<PlayerSegmentStream> stream);
-    // The segment is no longer read; its ring goes with the last reference (this thread or the reader's).
+    // The segment is no longer read (after a read under way) and its file reader is given back; its ring goes with
+    // the last reference (this thread or the reader's).
     void remove(const PlayerSegmentStream* stream);
     // Reads ahead on this thread for every segment held, up to `frames` frames past its render position.
     void prepare(int64_t frames);

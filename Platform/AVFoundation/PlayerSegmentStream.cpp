@@ -25,20 +25,21 @@ constexpr auto kLongestOfflineWait = std::chrono::seconds(10);
 
 }  // namespace
 
-PlayerSegmentStream::PlayerSegmentStream(const AVAudioFile& file, AVAudioFramePosition startingFrame,
-                                         AVAudioFrameCount frameCount, double readAheadSeconds)
-    : startingFrame_(startingFrame) {
+PlayerSegmentStream::PlayerSegmentStream(const AVAudioFile& file, std::shared_ptr<PlayerFileReaders> readers,
+                                         AVAudioFramePosition startingFrame, AVAudioFrameCount frameCount,
+                                         double readAheadSeconds)
+    : url_(file.url()), readers_(std::move(readers)), startingFrame_(startingFrame) {
     if (frameCount == 0) refuseSegment("a segment of at least one frame");
-    reader_ = std::make_unique<AVAudioFile>(file.url());
-    const auto& format = reader_->processingFormat();
+    reader_ = readers_->take(file.url());
+    const auto& format = reader_.file->processingFormat();
     // The file on disk must still be the one the caller opened: the node is connected in that one's format.
     if (format.sampleRate() != file.processingFormat().sampleRate() ||
         format.channelCount() != file.processingFormat().channelCount())
         refuseSegment("the file on disk has the format it was opened in");
-    if (startingFrame < 0 || startingFrame >= reader_->length()) refuseSegment("a segment that starts in the file");
+    if (startingFrame < 0 || startingFrame >= reader_.file->length()) refuseSegment("a segment that starts in the file");
     channels_ = format.channelCount();
     if (channels_ == 0 || channels_ > kMaximumChannels) refuseSegment("a file of 1 to 16 channels");
-    frames_ = std::min<int64_t>(frameCount, reader_->length() - startingFrame);
+    frames_ = std::min<int64_t>(frameCount, reader_.file->length() - startingFrame);
     dataEnd_.store(frames_, std::memory_order_relaxed);
 
     const double seconds = std::isfinite(readAheadSeconds) ? std::clamp(readAheadSeconds, 0.1, 60.0) : 4.0;
@@ -54,11 +55,16 @@ void PlayerSegmentStream::fail(int64_t at, const std::string& why) {
     dataEnd_.store(at, std::memory_order_release);
     os_log_with_type(segmentStreamLog(), OSLogType::error,
                      "AVAudioPlayerNode: reading \"%s\" failed %lld frames into the segment (%s); the segment ends there",
-                     reader_->url().c_str(), static_cast<long long>(at), why.c_str());
+                     url_.c_str(), static_cast<long long>(at), why.c_str());
 }
 
 bool PlayerSegmentStream::fill(const BeforeRead& beforeRead) {
     const std::lock_guard lock(fillMutex_);
+    if (!reader_.file) return false;
+    if (finished_.load(std::memory_order_acquire)) {
+        giveBackReader();
+        return false;
+    }
     int64_t written = written_.load(std::memory_order_relaxed);
     const int64_t end = dataEnd_.load(std::memory_order_relaxed);
     if (written >= end) return false;
@@ -78,9 +84,9 @@ bool PlayerSegmentStream::fill(const BeforeRead& beforeRead) {
     AVAudioFrameCount got = 0;
     std::string failure;
     try {
-        if (readerPosition_ != written) reader_->setFramePosition(startingFrame_ + written);
+        if (readerPosition_ != written) reader_.file->setFramePosition(startingFrame_ + written);
         readerPosition_ = written;
-        reader_->read(*chunk_, AVAudioFrameCount(wanted));
+        reader_.file->read(*chunk_, AVAudioFrameCount(wanted));
         got = chunk_->frameLength();
         if (got < wanted) failure = "the file ended before the frames it announced";
     } catch (const std::exception& error) {
@@ -99,6 +105,7 @@ bool PlayerSegmentStream::fill(const BeforeRead& beforeRead) {
     readerPosition_ += got;
     written_.store(written + got, std::memory_order_release);
     if (!failure.empty()) fail(written + got, failure);
+    if (finished_.load(std::memory_order_acquire)) giveBackReader();  // finishing did not wait for this read
     return got > 0;
 }
 
@@ -116,7 +123,26 @@ void PlayerSegmentStream::reportUnderrun() {
     underrunReported_ = true;
     os_log_with_type(segmentStreamLog(), OSLogType::error,
                      "AVAudioPlayerNode: the disk did not keep up with \"%s\": %llu frames played as silence",
-                     reader_->url().c_str(), static_cast<unsigned long long>(missing));
+                     url_.c_str(), static_cast<unsigned long long>(missing));
+}
+
+void PlayerSegmentStream::finishReading() {
+    finished_.store(true, std::memory_order_release);
+    // Tried now and then rather than waited on with a timed lock, which the thread sanitizer here cannot follow; a read
+    // takes a millisecond or so.
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestWaitForRead;
+    std::unique_lock lock(fillMutex_, std::try_to_lock);
+    while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        lock.try_lock();
+    }
+    if (lock.owns_lock()) giveBackReader();
+}
+
+void PlayerSegmentStream::giveBackReader() {
+    auto reader = std::move(reader_);
+    reader_ = {};
+    if (reader.file && dataEnd_.load(std::memory_order_relaxed) == frames_) readers_->giveBack(std::move(reader));
 }
 
 // --- Render side ---

@@ -2,8 +2,10 @@
 
 #include "AVAudioFile.h"
 #include "AVAudioPCMBuffer.h"
+#include "PlayerFileReaders.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,19 +27,19 @@ public:
     static constexpr uint32_t kMaximumChannels = 16;
     using BeforeRead = std::function<void()>;
 
-    // Opens a reader of its own on the file's URL (the caller's file may be in use on another thread); the
-    // segment is the file's frames from startingFrame, frameCount of them or as many as the file holds there.
-    // Throws AVAudioFileError when the file cannot be opened, NSException (invalid argument) for a segment the
-    // file does not hold or samples the node cannot play.
-    PlayerSegmentStream(const AVAudioFile& file, AVAudioFramePosition startingFrame, AVAudioFrameCount frameCount,
-                        double readAheadSeconds);
+    // Reads through a reader of its own on the file's URL (the caller's file may be in use on another thread), taken
+    // from `readers` and given back to them by finishReading; the segment is the file's frames from startingFrame,
+    // frameCount of them or as many as the file holds there. Throws AVAudioFileError when the file cannot be opened,
+    // NSException (invalid argument) for a segment the file does not hold or samples the node cannot play.
+    PlayerSegmentStream(const AVAudioFile& file, std::shared_ptr<PlayerFileReaders> readers,
+                        AVAudioFramePosition startingFrame, AVAudioFrameCount frameCount, double readAheadSeconds);
     PlayerSegmentStream(const PlayerSegmentStream&) = delete;
     PlayerSegmentStream& operator=(const PlayerSegmentStream&) = delete;
 
     uint32_t channelCount() const { return channels_; }
     int64_t frames() const { return frames_; }
     std::size_t ringBytes() const { return ring_.size() * sizeof(float); }
-    const std::filesystem::path& url() const { return reader_->url(); }
+    const std::filesystem::path& url() const { return url_; }
 
     // --- Reader side: the reader thread, or the control thread while preparing ---
     // Reads one chunk when the ring has room for it; false when there was nothing to read (ring full, segment
@@ -48,6 +50,11 @@ public:
     void prefill(int64_t frames, const BeforeRead& beforeRead = nullptr);
     // Logs, once, that the render ran dry; call off the render thread.
     void reportUnderrun();
+    // Nothing more is read: the reader goes back for the node's next segment (unless reading failed), once a read under
+    // way has ended. That read is waited for kLongestWaitForRead at most (a disk that does not answer holds no caller
+    // long): the reader thread then gives the reader back when it ends.
+    void finishReading();
+    static constexpr auto kLongestWaitForRead = std::chrono::milliseconds(50);
 
     // --- Render side ---
     // How many of the `count` frames from `offset` (frames into the segment) are in the ring. With `wait`, waits
@@ -64,8 +71,13 @@ public:
 
 private:
     void fail(int64_t at, const std::string& why);
+    // Under the fill lock.
+    void giveBackReader();
 
-    std::unique_ptr<AVAudioFile> reader_;
+    std::filesystem::path url_;
+    std::shared_ptr<PlayerFileReaders> readers_;
+    PlayerFileReaders::Reader reader_;  // none once given back (reader side)
+    std::atomic<bool> finished_{false};  // no more reading
     AVAudioFramePosition startingFrame_;
     int64_t frames_;
     uint32_t channels_;

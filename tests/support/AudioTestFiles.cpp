@@ -72,7 +72,7 @@ void writeSamples(const std::filesystem::path& path, double sampleRate, const st
 }
 
 bool encodeTone(const std::filesystem::path& path, const Tone& tone, const char* encoderName, const char* muxer,
-                int bitRate) {
+                int bitRate, const char* options) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
     if (!encoder) return false;
     AVFormatContext* output = nullptr;
@@ -84,7 +84,11 @@ bool encodeTone(const std::filesystem::path& path, const Tone& tone, const char*
     codec->bit_rate = bitRate;
     codec->time_base = AVRational{1, codec->sample_rate};
     if (output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(codec, encoder, nullptr) < 0) throw std::runtime_error("encoder refused the tone");
+    AVDictionary* settings = nullptr;
+    if (options && av_dict_parse_string(&settings, options, "=", ":", 0) < 0) throw std::runtime_error("bad encoder options");
+    const int opened = avcodec_open2(codec, encoder, &settings);
+    av_dict_free(&settings);
+    if (opened < 0) throw std::runtime_error("encoder refused the tone");
     AVStream* stream = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(stream->codecpar, codec);
     stream->time_base = codec->time_base;

@@ -34,10 +34,10 @@ void writeTone(const std::filesystem::path& path, const Tone& tone, int bits, bo
 // Writes float samples, one vector per channel (all of one length), into a 32-bit float WAV file at the rate.
 void writeSamples(const std::filesystem::path& path, double sampleRate, const std::vector<std::vector<float>>& channels);
 
-// Encodes a tone with an FFmpeg encoder ("libmp3lame", "aac") into a container ("mp3", "adts", "ipod").
-// False when this build has no such encoder or muxer.
+// Encodes a tone with an FFmpeg encoder ("libmp3lame", "aac") into a container ("mp3", "adts", "ipod"), with the
+// encoder's options given as "name=value:name=value". False when this build has no such encoder or muxer.
 bool encodeTone(const std::filesystem::path& path, const Tone& tone, const char* encoder, const char* muxer,
-                int bitRate = 128000);
+                int bitRate = 128000, const char* options = nullptr);
 
 struct Decoded {
     double sampleRate = 0;

@@ -5,6 +5,7 @@
 #include "AVAudioSettings.h"
 #include "AudioTestFiles.h"
 #include "DispatchQueue.h"
+#include "FFmpegStreamIndex.h"
 #include "LongAudioFiles.h"
 #include "OfflineChainRig.h"
 #include "SignalAnalysis.h"
@@ -112,10 +113,11 @@ TEST_F(SXPlayerStreaming, ALongWavFilePlaysSampleForSampleInLittleMemory) {
 }
 
 // Three minutes of AAC (45 times the read-ahead) stream the same way; the reference is the same file decoded on
-// its own. (Each opening of a compressed file decodes it whole once: longer would only cost time.)
+// its own. The file is counted once, at its first opening: playing, looping and seeking count it no more.
 TEST_F(SXPlayerStreaming, ALongCompressedFilePlaysSampleForSampleInLittleMemory) {
     const auto path = folder / "long.m4a";
     LongAudioFiles::writeLongAAC(path, kStreamRate, 2, int64_t(kStreamRate) * 180);
+    const uint64_t passes = FFmpegStreamIndex::countingPasses();
     AVAudioFile decoded(path);
     // The encoder pads the last packet out to its 1024 frames: the file is as long as it decodes.
     const int64_t frames = decoded.length();
@@ -131,10 +133,12 @@ TEST_F(SXPlayerStreaming, ALongCompressedFilePlaysSampleForSampleInLittleMemory)
         return chunk->floatChannelData()[channel][frame - chunkStart];
     };
     playLongFileThroughEveryPath(path, frames, reference);
+    EXPECT_EQ(FFmpegStreamIndex::countingPasses() - passes, 1u);
 }
 
-// A file that can no longer be read when playing starts (gone, cut short, not audio any more) is refused: the
-// player stays stopped with the "Unable to schedule file." line, nothing sounds, and no completion comes.
+// A file that can no longer be read when playing starts (gone, cut short, not audio any more), though it played
+// before, is refused: the player stays stopped with the "Unable to schedule file." line, nothing sounds, and no
+// completion comes.
 TEST_F(SXPlayerStreaming, AFileThatCannotBeReadIsRefusedWithoutACompletion) {
     const auto path = folder / "tone.wav";
     struct Case {
@@ -154,6 +158,9 @@ TEST_F(SXPlayerStreaming, AFileThatCannotBeReadIsRefusedWithoutACompletion) {
         auto player = SXPlayer::make(path);
         ASSERT_TRUE(player);
         rig->play(player);
+        player->play();
+        renderChecking(OfflineChainRig::kBlock, nullptr);
+        player->stop();
         int completions = 0;
         player->setCompletionHandler([&] { ++completions; });
         c.spoil();
