@@ -1,5 +1,7 @@
 #include "SXModulatedDelayDSP.h"
 
+#include "SXStereoChannels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,6 +64,9 @@ void SXModulatedDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
             in[c] = out[c];
         }
     }
+    // The lines are stereo: every channel from the third on passes unchanged, running or not.
+    SXStereoChannels(inBufferListPtr, outBufferListPtr, int32_t(outBufferListPtr->mNumberBuffers))
+        .passFromThird(bufferOffset, frameCount);
     if (!isStarted()) {
         for (uint32_t c = 0; c < channels; ++c) {
             if (in[c] != out[c]) std::memmove(out[c], in[c], frameCount * sizeof(float));
