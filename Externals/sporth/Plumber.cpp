@@ -38,6 +38,7 @@ int plumber_init(plumber_data* pd) {
     dropCurrent(pd, in);
     in->functions.clear();
     in->error.clear();
+    in->compiledOutputs = -1;
     pd->mode = PLUMBER_CREATE;
     std::memset(pd->p, 0, sizeof pd->p);
     return PLUMBER_OK;
@@ -54,6 +55,7 @@ int plumber_parse_string(plumber_data* pd, const char* text) {
     SporthInterpreter* in = interpreterOf(pd);
     if (!in) return PLUMBER_NOTOK;
     dropCurrent(pd, in);
+    in->compiledOutputs = -1;
     auto* program = new SporthProgram(pd->sp, in->functions);
     if (!program->compile(pd, text)) {
         in->error = program->error();
@@ -61,6 +63,7 @@ int plumber_parse_string(plumber_data* pd, const char* text) {
         return PLUMBER_NOTOK;
     }
     in->error.clear();
+    in->compiledOutputs = program->outputCount();
     in->current = program;
     pd->stack = &program->stack();
     return PLUMBER_OK;
@@ -98,6 +101,7 @@ int plumber_recompile_string_v2(plumber_data* pd, const char* text, void* ud, in
     SporthInterpreter* in = interpreterOf(pd);
     if (!in) return PLUMBER_NOTOK;
     in->functions.clear();
+    in->compiledOutputs = -1;
     if (cb && cb(pd, ud) != PLUMBER_OK) {
         in->error = "the custom words could not be registered";
         return PLUMBER_NOTOK;
@@ -110,6 +114,7 @@ int plumber_recompile_string_v2(plumber_data* pd, const char* text, void* ud, in
         return PLUMBER_NOTOK;
     }
     in->error.clear();
+    in->compiledOutputs = program->outputCount();
     // One compiled before and never swapped in was never run: it goes now.
     delete in->pending.exchange(program, std::memory_order_acq_rel);
     return PLUMBER_OK;
@@ -127,6 +132,11 @@ void* plumber_swap_program(plumber_data* pd) {
 }
 
 void plumber_free_program(void* program) { delete static_cast<SporthProgram*>(program); }
+
+int plumber_output_count(plumber_data* pd) {
+    SporthInterpreter* in = interpreterOf(pd);
+    return in ? in->compiledOutputs : -1;
+}
 
 const char* plumber_error_message(plumber_data* pd) {
     SporthInterpreter* in = interpreterOf(pd);

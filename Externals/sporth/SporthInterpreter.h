@@ -14,6 +14,7 @@ struct SporthInterpreter {
     std::vector<SporthFunction> functions;           // registered for the next compile
     sporth_stack emptyStack{};                       // the host's stack while there is no program
     std::string error;
+    int compiledOutputs = -1;                        // of the last program compiled; -1 after a failure
 
     ~SporthInterpreter() {
         delete pending.exchange(nullptr);

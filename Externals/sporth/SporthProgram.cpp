@@ -77,6 +77,8 @@ bool SporthProgram::compile(plumber_data* pd, const char* text) {
             return false;
         }
     }
+    outputCount_ = 0;
+    for (int i = 0; i < stack_.pos; ++i) outputCount_ += stack_.stack[i].type == SPORTH_FLOAT ? 1 : 0;
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
     void compute(plumber_data* pd);
 
     sporth_stack& stack() { return stack_; }
+    // The numbers a frame leaves on the stack, as the create pass left them (strings are not pushed when
+    // computing); 0 before a compile.
+    int outputCount() const { return outputCount_; }
     // A state of the program's own, for passes run away from the host's state (a compile while the host's
     // program runs, the destroy pass).
     plumber_data& context() { return context_; }
@@ -92,6 +95,7 @@ private:
     sporth_stack stack_{};
     plumber_data context_{};
     std::string error_;
+    int outputCount_ = 0;
     bool initialised_ = false;
     bool destroyed_ = false;
 };

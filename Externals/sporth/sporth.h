@@ -108,6 +108,9 @@ int plumber_recompile_string_v2(plumber_data *pd, const char *text, void *ud, in
 void *plumber_swap_program(plumber_data *pd);
 /* Runs the destroy pass of a program returned by plumber_swap_program and frees it. */
 void plumber_free_program(void *program);
+/* How many numbers a frame of the program compiled last (by plumber_parse_string or plumber_recompile_string_v2)
+ * leaves on the stack; -1 when that compile failed or there was none. On the compiling thread. */
+int plumber_output_count(plumber_data *pd);
 /* The error of the last failed compile or init pass, naming its token; "" when there was none. */
 const char *plumber_error_message(plumber_data *pd);
 

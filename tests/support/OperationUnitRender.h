@@ -2,6 +2,7 @@
 
 #include "AUAudioUnit.h"
 #include "CoreAudioTypes.h"
+#include "OSStatusError.h"
 
 #include <vector>
 
@@ -42,3 +43,13 @@ private:
     AudioTimeStamp timestamp_{};
     std::size_t position_ = 0;
 };
+
+// The status the allocation of the unit's render resources fails with; noErr when it succeeds.
+inline OSStatus allocationStatus(AUAudioUnit& unit) {
+    try {
+        unit.allocateRenderResources();
+        return noErr;
+    } catch (const OSStatusError& error) {
+        return error.status();
+    }
+}

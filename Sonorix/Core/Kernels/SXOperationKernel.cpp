@@ -2,6 +2,8 @@
 
 #include "SXLog.h"
 
+#include <string>
+
 SXOperationKernel::SXOperationKernel() = default;
 
 SXOperationKernel::~SXOperationKernel() {
@@ -20,14 +22,26 @@ void SXOperationKernel::init(int32_t channelCount, double rate) {
     plumber_init(&pd_);
     registerCustomUgens();
     pd_.sp = sp;
+    refusesFormat_ = false;
     hasProgram_ = sporthCode_ && compile();
 }
 
 bool SXOperationKernel::compile() {
     if (plumber_parse_string(&pd_, sporthCode_->c_str()) == PLUMBER_OK &&
-        plumber_compute(&pd_, PLUMBER_INIT) == PLUMBER_OK)
-        return true;
+        plumber_compute(&pd_, PLUMBER_INIT) == PLUMBER_OK) {
+        refusesFormat_ = !fillsEveryChannel();
+        return !refusesFormat_;
+    }
     SXLog("The operation program does not compile:", std::string(plumber_error_message(&pd_)));
+    return false;
+}
+
+bool SXOperationKernel::fillsEveryChannel() {
+    const int values = plumber_output_count(&pd_);
+    if (values >= channels) return true;
+    SXLogTo(SXSettings::general(), OSLogType::error,
+            "The operation program leaves " + std::to_string(values) + (values == 1 ? " value" : " values") +
+                " a frame, fewer than the " + std::to_string(channels) + " channels it would play on: it does not run");
     return false;
 }
 
@@ -43,8 +57,9 @@ bool SXOperationKernel::recompile() {
         return PLUMBER_OK;
     };
     const std::string text = sporthCode_.value_or("");
-    if (plumber_recompile_string_v2(&pd_, text.c_str(), this, registerAll) != PLUMBER_OK) {
-        SXLog("The operation program does not compile:", std::string(plumber_error_message(&pd_)));
+    const bool compiled = plumber_recompile_string_v2(&pd_, text.c_str(), this, registerAll) == PLUMBER_OK;
+    if (!compiled) SXLog("The operation program does not compile:", std::string(plumber_error_message(&pd_)));
+    if (!compiled || !fillsEveryChannel()) {
         handOff().perform([this] { hasProgram_ = false; });
         return false;
     }

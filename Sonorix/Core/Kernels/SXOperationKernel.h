@@ -16,7 +16,9 @@
 // The program is compiled off the render thread, at init (render-resource allocation) or by recompile(), which
 // hands the compiled program to the render thread through the hand-off; the program it replaces is freed off
 // the render thread. A program that does not compile never runs: the kernel then renders as if stopped, and
-// the failure is logged.
+// the failure is logged. Neither does a program that leaves fewer values a frame than the kernel has channels:
+// the error is logged, and at init the kernel refuses the format (refusesFormat), which its unit's allocation
+// turns into a failure; a program that leaves more values than channels plays, its extra values dropped.
 class SXOperationKernel : public SXSoundpipeKernel {
 public:
     static constexpr int kParameterCount = 14;
@@ -43,6 +45,10 @@ public:
     bool recompile();
     // Releases the interpreter and its program (render resources released).
     void clean();
+    // Whether the last init compiled a program that leaves fewer values a frame than its channel count, and what
+    // the unit's failed allocation then says.
+    bool refusesFormat() const { return refusesFormat_; }
+    static constexpr const char* kFormatRefusedText = "the operation program leaves fewer values than the format has channels";
 
     std::array<float, kParameterCount> parameters() const;
     // The first 14 numbers, 0 for those missing.
@@ -75,9 +81,12 @@ protected:
 
 private:
     bool compile();
+    // After a compile: whether the program leaves a value for every channel (logged when not).
+    bool fillsEveryChannel();
     void registerCustomUgens();
 
     std::optional<std::string> sporthCode_;
     std::vector<SXCustomUgenInfo> customUgens_;
     bool hasProgram_ = false;
+    bool refusesFormat_ = false;
 };

@@ -36,7 +36,7 @@ struct SXFilterModule {
 // The filter family's kernel: one module object per channel (at least two, so that one- and two-channel
 // streams keep the channel-0 object and the other-channel object), one linear ramp per parameter. A pair module
 // has one object for channels 0 and 1: a one-channel stream feeds channel 0 to both of its inputs and takes
-// channel 0 back; channels from the third on are left as they are while it runs.
+// channel 0 back; channels from the third on pass unchanged.
 //
 // Addresses 0 ... n-1 are the parameters; address n is the ramp duration (seconds, read back in whole seconds).
 // A value is clamped to its parameter's range as it is set, and a value that is not a finite number is ignored
@@ -175,6 +175,7 @@ private:
             return;
         }
         if (channels == 0) return;
+        for (std::size_t c = 2; c < outputs; ++c) *output(c) = input(c);
         float left = input(0);
         float right = outputs >= 2 ? input(1) : left;
         float spare = 0.0f;

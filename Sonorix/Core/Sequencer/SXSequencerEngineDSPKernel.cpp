@@ -23,7 +23,7 @@ void SXSequencerEngineDSPKernel::init(int32_t, double) {}
 
 void SXSequencerEngineDSPKernel::allocatePlayingNotes() {
     if (playingNotes_) return;
-    playingNotes_ = std::make_unique<MIDINote[]>(kPlayingNotesCapacity);
+    playingNotes_ = std::make_unique<PlayingNote[]>(kPlayingNotesCapacity);
     playingNotesCapacity_ = kPlayingNotesCapacity;
 }
 
@@ -98,6 +98,13 @@ void SXSequencerEngineDSPKernel::applyRequests() {
     const double tempo = requestedTempo_.exchange(kNoRequest, std::memory_order_acquire);
     if (!std::isnan(tempo)) {
         const double beats = foldedBeats(position);
+        // What is left of each playing note keeps its length in beats. It is counted from the next window's
+        // start, a cycle ahead of the position, while the position itself is what the new tempo rescales.
+        const double scale = renderTempo_ / tempo;
+        for (std::size_t i = 0; i < playingNoteCount_; ++i) {
+            int64_t& endsIn = playingNotes_[i].endsIn;
+            endsIn = std::max<int64_t>(0, std::llround(double(endsIn + lastFrames_) * scale) - lastFrames_);
+        }
         renderTempo_ = tempo;
         position = samples(beats);
     }
@@ -114,6 +121,21 @@ void SXSequencerEngineDSPKernel::send(uint8_t status, uint8_t data1, uint8_t dat
     MusicDeviceMIDIEvent(targetAU_.load(std::memory_order_relaxed), status, data1, data2, offset);
 }
 
+int64_t SXSequencerEngineDSPKernel::durationInSamples(const MIDINote& note, int64_t len) const {
+    const double on = note.noteOn.beat, length = length_.load(std::memory_order_relaxed);
+    const double duration = note.noteOff.beat - on;
+    if (duration < 0) {
+        // Ends where its note-off beat falls in the next pass.
+        const int64_t early = (int64_t(samples(on)) - samples(note.noteOff.beat)) % len;
+        return len - early;
+    }
+    // Whole passes counted apart, so that k pattern lengths make exactly k loop points; a rest a rounding above
+    // zero adds nothing, one below it ends the note a sample before its next start, never after.
+    const double passes = std::min(std::floor(duration / length), double(std::numeric_limits<int32_t>::max()));
+    const double rest = duration - passes * length;
+    return int64_t(passes) * len + (int64_t(samples(on + rest)) - samples(on));
+}
+
 bool SXSequencerEngineDSPKernel::playNote(const MIDINote& note, uint32_t offset) {
     if (note.noteOn.data2 == 0) {
         send(note.noteOff.status, note.noteOff.data1, note.noteOff.data2, offset);
@@ -121,12 +143,12 @@ bool SXSequencerEngineDSPKernel::playNote(const MIDINote& note, uint32_t offset)
     }
     if (playingNoteCount_ >= playingNotesCapacity_) return false;  // no room to remember its end: not played at all
     send(note.noteOn.status, note.noteOn.data1, note.noteOn.data2, offset);
-    playingNotes_[playingNoteCount_++] = note;
+    playingNotes_[playingNoteCount_++] = {note};
     return true;
 }
 
 void SXSequencerEngineDSPKernel::stopNoteAt(std::size_t index, uint32_t offset) {
-    const MIDIEvent& off = playingNotes_[index].noteOff;
+    const MIDIEvent& off = playingNotes_[index].note.noteOff;
     send(off.status, off.data1, off.data2, offset);
     std::move(&playingNotes_[index + 1], &playingNotes_[playingNoteCount_], &playingNotes_[index]);
     --playingNoteCount_;
@@ -162,20 +184,29 @@ void SXSequencerEngineDSPKernel::process(uint32_t frameCount, uint32_t) {
         for (const MIDIEvent& event : pattern.events)
             if (const auto offset = offsetOf(samples(event.beat)))
                 send(event.status, event.data1, event.data2, *offset);
+        // Note-offs before note-ons: at a loop point a note as long as the pattern ends, then starts again.
+        const int64_t windowLength = windowEnd - windowStart;
         for (std::size_t i = 0; i < playingNoteCount_;) {
-            if (const auto offset = offsetOf(samples(playingNotes_[i].noteOff.beat)))
-                stopNoteAt(i, *offset);
-            else
+            PlayingNote& playing = playingNotes_[i];
+            if (playing.endsIn < windowLength) {
+                stopNoteAt(i, uint32_t(playing.endsIn));
+            } else {
+                playing.endsIn -= windowLength;
                 ++i;
+            }
         }
         for (const MIDINote& note : pattern.notes) {
             const auto on = offsetOf(samples(note.noteOn.beat));
             if (!on) continue;
             if (!playNote(note, *on)) continue;
             // A note ending within the same window stops in it, after its start; else it would sound a whole pass.
-            const auto off = offsetOf(samples(note.noteOff.beat));
-            if (off && *off >= *on) stopNoteAt(playingNoteCount_ - 1, *off);
+            const int64_t end = int64_t(*on) + durationInSamples(note, len);
+            if (end < windowLength)
+                stopNoteAt(playingNoteCount_ - 1, uint32_t(end));
+            else
+                playingNotes_[playingNoteCount_ - 1].endsIn = end - windowLength;
         }
+        lastFrames_ = n;
         positionInSamples_.store(pos + n, std::memory_order_relaxed);
         currentPosition_.store(foldedBeats(pos + n), std::memory_order_relaxed);
     }

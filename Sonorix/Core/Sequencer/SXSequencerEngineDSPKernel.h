@@ -22,6 +22,13 @@
 // the position it finds. While render resources are not allocated nothing renders and the control thread
 // applies them itself. Playing notes live in a list of fixed capacity made once, when render resources are
 // first allocated; a note-on that finds it full is not sent (nor, so, its note-off).
+//
+// Note ends. A note's end is counted from its start in the samples playback goes through, not looked for at a
+// place in the pattern: a note of d beats with k whole pattern lengths in it ends k passes and the rest of d
+// after its start, however many loop points lie between. So a note as long as the pattern (or a multiple of it)
+// ends exactly at the loop point where it starts again, its note-off sent first; a longer note sounds on until
+// its end comes round; and no note-off is lost however far away it lies. A note whose note-off beat lies before
+// its note-on's ends where that beat falls in the next pass.
 class SXSequencerEngineDSPKernel : public SXDSPKernel {
 public:
     static constexpr std::size_t kPlayingNotesCapacity = 512;
@@ -89,9 +96,17 @@ private:
     int32_t samples(double beats) const;
     double foldedBeats(int64_t position) const;
     void send(uint8_t status, uint8_t data1, uint8_t data2, uint32_t offset) const;
+    // Samples from a note's start to its end (see "Note ends"), for a pattern of `len` samples.
+    int64_t durationInSamples(const MIDINote& note, int64_t len) const;
     // Whether the note is now playing (a note of velocity 0 only sends its note-off).
     bool playNote(const MIDINote& note, uint32_t offset);
     void stopNoteAt(std::size_t index, uint32_t offset);
+
+    // A note whose note-on was sent: its end's offset counted from the start of the next window.
+    struct PlayingNote {
+        MIDINote note;
+        int64_t endsIn = 0;
+    };
 
     AudioBufferList* outBufferListPtr = nullptr;
 
@@ -121,7 +136,8 @@ private:
     double renderTempo_ = 120.0;
     bool wasPlaying_ = false;
     int64_t lastPosition_ = 0;
-    std::unique_ptr<MIDINote[]> playingNotes_;
+    int64_t lastFrames_ = 0;  // of the last cycle that played
+    std::unique_ptr<PlayingNote[]> playingNotes_;
     std::size_t playingNoteCount_ = 0;
     std::size_t playingNotesCapacity_ = 0;
     ParameterRamper startPointRamper_{1.0f};

@@ -17,6 +17,7 @@ void expectOutputs(const std::vector<ProgramCase>& cases) {
     for (const ProgramCase& c : cases) {
         SporthTestInterpreter sporth;
         ASSERT_TRUE(sporth.compile(c.program)) << c.program << ": " << sporth.error();
+        EXPECT_EQ(plumber_output_count(&sporth.pd), int(c.expected.size())) << c.program;
         const std::vector<float> outputs = sporth.frame(int(c.expected.size()));
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_NEAR(outputs[i], c.expected[i], 1e-4f * std::max(1.0f, std::fabs(c.expected[i]))) << c.program << " #" << i;
@@ -239,18 +240,20 @@ TEST(SporthInterpreter, AProgramLeavingTooFewValuesGivesZeroThenSilence) {
 TEST(SporthInterpreter, ARecompiledProgramRunsOnlyOnceSwappedInAndAFailedOneLeavesTheOldRunning) {
     SporthTestInterpreter sporth;
     ASSERT_TRUE(sporth.compile("1"));
-    ASSERT_EQ(plumber_recompile_string_v2(&sporth.pd, "2", nullptr, nullptr), PLUMBER_OK);
+    ASSERT_EQ(plumber_recompile_string_v2(&sporth.pd, "2 _name 3", nullptr, nullptr), PLUMBER_OK);
+    EXPECT_EQ(plumber_output_count(&sporth.pd), 2);  // of the program compiled last; the string is no value
     EXPECT_EQ(sporth.frame(1)[0], 1.0f);
     void* old = plumber_swap_program(&sporth.pd);
     EXPECT_NE(old, nullptr);
     plumber_free_program(old);
-    EXPECT_EQ(sporth.frame(1)[0], 2.0f);
+    EXPECT_EQ(sporth.frame(2), (std::vector<float>{3.0f, 2.0f}));
     EXPECT_EQ(plumber_swap_program(&sporth.pd), nullptr);  // nothing waiting
 
     EXPECT_EQ(plumber_recompile_string_v2(&sporth.pd, "3 oops", nullptr, nullptr), PLUMBER_NOTOK);
+    EXPECT_EQ(plumber_output_count(&sporth.pd), -1);
     EXPECT_NE(sporth.error().find("'oops'"), std::string::npos);
     EXPECT_EQ(plumber_swap_program(&sporth.pd), nullptr);
-    EXPECT_EQ(sporth.frame(1)[0], 2.0f);
+    EXPECT_EQ(sporth.frame(2), (std::vector<float>{3.0f, 2.0f}));
 }
 
 TEST(SporthInterpreter, ACustomWordRunsInEveryPassWithItsOwnSlot) {

@@ -6,8 +6,6 @@
 #include "SXNodeUnitInstantiation.h"
 #include "SXSettings.h"
 
-#include <cmath>
-
 AudioComponentDescription SXSequencerTrack::ComponentDescription() { return AUDescription::instrument("sqcr"); }
 
 std::shared_ptr<SXSequencerTrack> SXSequencerTrack::make() {
@@ -86,11 +84,8 @@ void SXSequencerTrack::seek(double beat) {
 }
 
 void SXSequencerTrack::add(uint8_t noteNumber, uint8_t velocity, uint8_t, double position, double duration) {
-    if (!internalAU_) return;
-    double end = position + duration;
-    const double patternLength = length();
-    if (patternLength > 0 && end >= patternLength) end = std::fmod(end, patternLength);
-    internalAU_->addMIDINote(noteNumber, velocity, position, end - position);
+    // The duration as given: the engine counts a note's end from its start, across as many loop points as it spans.
+    if (internalAU_) internalAU_->addMIDINote(noteNumber, velocity, position, duration);
 }
 
 void SXSequencerTrack::add(const SXMIDIStatus& status, uint8_t data1, uint8_t data2, double position) {

@@ -51,8 +51,8 @@ public:
     void rewind();
     void seek(double beat);
 
-    // On the first MIDI channel whatever `channel` says. A note running past the pattern's end gets its
-    // note-off at that end folded into the pattern (while the length is above 0), so it ends in the next pass.
+    // On the first MIDI channel whatever `channel` says. A note running past the pattern's end ends in a later
+    // pass, when its whole duration has played; one as long as the pattern sounds through every pass.
     void add(uint8_t noteNumber, uint8_t velocity, uint8_t channel, double position, double duration);
     void add(const SXMIDIStatus& status, uint8_t data1, uint8_t data2, double position);
     // Only channel messages of at least three bytes; anything else is ignored.

@@ -28,6 +28,8 @@ void AdjustableDelayLine::deinit() { buffer_.reset(); }
 
 void AdjustableDelayLine::clear() {
     if (buffer_) std::fill_n(buffer_.get(), capacity_, 0.0f);
+    // What last left the line goes too: a ping-pong delay feeds it back, and would sound one more echo.
+    lastOutput_ = 0;
 }
 
 void AdjustableDelayLine::setDelayMs(double delayMs) {

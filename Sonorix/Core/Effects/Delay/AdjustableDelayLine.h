@@ -19,7 +19,7 @@ public:
     // back, feedback 0. A capacity below 2 samples is refused: the line is left without a buffer (false).
     bool init(double sampleRate, double maxDelayMs);
     void deinit();
-    // Silences what the line holds; indices and the last output stay.
+    // Silences what the line holds and its last output; the indices stay.
     void clear();
     // Aims the read position: d clamped to [0, maximum delay], then held between 1 sample and the capacity.
     void setDelayMs(double delayMs);

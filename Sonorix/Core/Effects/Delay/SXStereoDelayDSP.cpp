@@ -1,5 +1,7 @@
 #include "SXStereoDelayDSP.h"
 
+#include "SXStereoChannels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,6 +59,8 @@ void SXStereoDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
             in[c] = out[c];
         }
     }
+    // Two lines: every channel from the third on passes unchanged, running or not.
+    SXStereoChannels(inBufferListPtr, outBufferListPtr, channelCount).passFromThird(bufferOffset, frameCount);
     if (!isStarted()) {
         for (int c = 0; c < (stereo ? 2 : 1); ++c) {
             if (in[c] != out[c]) std::memmove(out[c], in[c], frameCount * sizeof(float));

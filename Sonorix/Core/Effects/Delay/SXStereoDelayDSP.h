@@ -10,7 +10,8 @@
 
 // Stereo delay: two lines of up to 2 s with feedback, a dry share and a ping-pong mode that acts at once.
 // Time, feedback and mix are clamped to their ranges and ramped, stepped every 8 frames; the lines always hold
-// the longest time. A one-channel stream runs channel 0 through the left line alone.
+// the longest time. A one-channel stream runs channel 0 through the left line alone; channels from the third on
+// pass unchanged.
 class SXStereoDelayDSP final : public SXDSPBase {
 public:
     enum Address : AUParameterAddress { timeAddress = 0, feedbackAddress, dryWetMixAddress, pingPongAddress,

@@ -22,6 +22,8 @@ public:
     void setModFrequencyHz(float hz) { lfo_.setFrequency(hz); }
     void setLeftFeedback(float feedback) { left_.setFeedback(feedback); }
     void setRightFeedback(float feedback) { right_.setFeedback(feedback); }
+    float leftFeedback() const { return left_.feedback(); }
+    float rightFeedback() const { return right_.feedback(); }
     void setModDepth(float depth) { depth_ = depth; }
     void setDryWetMix(float mix) { mix_ = mix; }
 

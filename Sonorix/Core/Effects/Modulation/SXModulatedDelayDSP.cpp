@@ -1,5 +1,7 @@
 #include "SXModulatedDelayDSP.h"
 
+#include "SXStereoChannels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,6 +64,9 @@ void SXModulatedDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
             in[c] = out[c];
         }
     }
+    // The lines are stereo: every channel from the third on passes unchanged, running or not.
+    SXStereoChannels(inBufferListPtr, outBufferListPtr, int32_t(outBufferListPtr->mNumberBuffers))
+        .passFromThird(bufferOffset, frameCount);
     if (!isStarted()) {
         for (uint32_t c = 0; c < channels; ++c) {
             if (in[c] != out[c]) std::memmove(out[c], in[c], frameCount * sizeof(float));
@@ -69,7 +74,7 @@ void SXModulatedDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
         return;
     }
     const int32_t mode = chorusMode_.load(std::memory_order_relaxed);
-    const float offset = mode >= 1 && mode <= 3 ? 0.2f : 0.0f;
+    const double offset = mode >= 1 && mode <= 3 ? 0.2 : 0.0;
     const double rate = sampleRate > 0 ? sampleRate : 44100.0;
     for (uint32_t k = 0; k < frameCount; k += 8) {
         const uint32_t n = std::min<uint32_t>(8, frameCount - k);
@@ -81,9 +86,16 @@ void SXModulatedDelayDSP::process(uint32_t frameCount, uint32_t bufferOffset) {
         setModDepth(ramps_[depthAddress].getValue());
         setDryWetMix(ramps_[dryWetMixAddress].getValue());
         const float fb = ramps_[feedbackAddress].getValue();
-        const double w = 2.0 * std::numbers::pi * double(frequency) / rate;
-        setLeftFeedback(float(fb * (1.0 + 0.05 * double(std::sin(float(w * double(t)))))));
-        setRightFeedback(float(fb * (1.0 + 0.05 * double(std::sin(float(w * double(float(t) + offset)))))));
+        // The wobble's phase at a sample time, in double and wrapped to the LFO's cycle before the sine: a fifth
+        // of a sample (the chorus mode's offset) still counts after hours, where single precision loses it after
+        // minutes.
+        const double cyclesPerSample = double(frequency) / rate;
+        const auto wobble = [cyclesPerSample](double time) {
+            const double cycles = cyclesPerSample * time;
+            return double(std::sin(float(2.0 * std::numbers::pi * (cycles - std::floor(cycles)))));
+        };
+        setLeftFeedback(float(fb * (1.0 + 0.05 * wobble(double(t)))));
+        setRightFeedback(float(fb * (1.0 + 0.05 * wobble(double(t) + offset))));
         const float* blockIn[2] = {in[0] + k, channels >= 2 ? in[1] + k : nullptr};
         float* blockOut[2] = {out[0] + k, channels >= 2 ? out[1] + k : nullptr};
         Render(channels, n, blockIn, blockOut);

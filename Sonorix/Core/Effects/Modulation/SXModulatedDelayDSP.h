@@ -41,7 +41,7 @@ inline constexpr float kSXFlanger_MaxDryWetMix = 1;
 // range so the lines cannot grow without bound, and the frequency to its range so the LFO's phase cannot run
 // away. The chorus mode (address 5, after the ramp duration) shifts the right feedback wobble by a fifth of a
 // sample. Made without render resources: the lines and the LFO table come with the first init (until then the
-// kernel passes its input).
+// kernel passes its input). Channels from the third on pass unchanged.
 class SXModulatedDelayDSP final : public SXDSPBase, public SXModulatedDelay {
 public:
     enum Address : AUParameterAddress { frequencyAddress = 0, depthAddress, feedbackAddress, dryWetMixAddress,

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,16 +29,22 @@ TEST(LV2ComponentCodes, AreFourPrintableCharactersFromTheURIAndItsHost) {
 }
 
 TEST(LV2ComponentCodes, AClashIsResolvedInURIOrderWhateverTheOrderListed) {
-    // The same URI twice meets itself: the second in URI order takes its next code.
-    const std::string a = "http://example.org/a", b = "http://example.org/b";
-    const auto forward = LV2ComponentCodes::assign({a, b, a});
-    const auto backward = LV2ComponentCodes::assign({a, a, b});
-    std::set<std::pair<OSType, OSType>> distinct;
-    for (const auto& c : forward) distinct.insert({c.subType, c.manufacturer});
-    EXPECT_EQ(distinct.size(), 3u);
-    EXPECT_EQ(forward[0].subType, LV2ComponentCodes::codeOf(a));
-    EXPECT_EQ(forward[2].subType, LV2ComponentCodes::codeOf(a, 1));
-    EXPECT_EQ(forward[1].subType, backward[2].subType) << "b keeps its code wherever it is listed";
+    // Two plug-ins of one maker whose URIs hash to the same subtype: the later URI (in URI order, not as listed)
+    // takes its next code.
+    const std::string first = "http://example.org/plugins/p7060", second = "http://example.org/plugins/p87";
+    ASSERT_LT(first, second);
+    ASSERT_EQ(LV2ComponentCodes::codeOf(first), LV2ComponentCodes::codeOf(second));
+    for (const auto& listed : {std::vector<std::string>{first, second}, std::vector<std::string>{second, first}}) {
+        SCOPED_TRACE(listed[0]);
+        const auto codes = LV2ComponentCodes::assign(listed);
+        const std::size_t at = listed[0] == first ? 0 : 1;
+        EXPECT_EQ(codes[at].subType, LV2ComponentCodes::codeOf(first));
+        EXPECT_EQ(codes[1 - at].subType, LV2ComponentCodes::codeOf(second, 1));
+        EXPECT_EQ(codes[0].manufacturer, codes[1].manufacturer);
+    }
+    // The same URI listed twice meets itself alike.
+    const auto twice = LV2ComponentCodes::assign({first, first});
+    EXPECT_NE(twice[0].subType, twice[1].subType);
 }
 
 TEST(LV2ComponentCodes, HostOfAURI) {

@@ -1,18 +1,21 @@
 #include "KernelBuffers.h"
+#include "OSLog.h"
 #include "SXOperationEffectDSPKernel.h"
 #include "SXOperationGeneratorDSPKernel.h"
 #include "SXOperationPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-// A program leaving two values a frame, as the generated ones and the periodic function's do, plays on one or three
-// channels for good, in the effect and the generator alike: the values go to the channels topmost first, a channel
-// past them is silent, and nothing builds up on the stack or runs it dry (either of which would latch its error
-// and silence the node after a few frames).
-TEST(SXOperationKernel, AProgramForTwoChannelsPlaysOnOneOrThreeForGood) {
+// A program leaving two values a frame, as the generated ones and the periodic function's do, in the effect and
+// the generator alike: on one channel it plays for good, the topmost value on the channel and the other dropped
+// (nothing builds up on the stack, which would latch its error and silence the node after a few frames); on three
+// it leaves a channel without a value, so the kernel refuses that format with a logged error and renders as if
+// stopped (the effect passes its input, the generator is silent).
+TEST(SXOperationKernel, AProgramOfTwoValuesPlaysOnOneChannelForGoodAndIsRefusedOnThree) {
     struct Case {
         bool effect;
         int32_t channels;
@@ -21,9 +24,10 @@ TEST(SXOperationKernel, AProgramForTwoChannelsPlaysOnOneOrThreeForGood) {
     const auto halfTheLeft = SXOperationPrograms::forOperation(
         SXOperation::make("*", "", {SXOperation::leftInput(), SXOperation::make(0.5)}));
     ASSERT_TRUE(halfTheLeft);
-    for (const Case& c : {Case{true, 1, {0.25f}}, Case{true, 3, {0.25f, 0.25f, 0.0f}}, Case{false, 1, {0.75f}},
-                          Case{false, 3, {0.75f, 0.25f, 0.0f}}}) {
+    for (const Case& c : {Case{true, 1, {0.25f}}, Case{true, 3, {0.5f, 0.5f, 0.5f}}, Case{false, 1, {0.75f}},
+                          Case{false, 3, {0.0f, 0.0f, 0.0f}}}) {
         SCOPED_TRACE(std::string(c.effect ? "effect" : "generator") + " on " + std::to_string(c.channels));
+        OSLogCapture log;
         KernelBuffers buffers(UInt32(c.channels), 256);
         buffers.fill(0.5f);
         std::unique_ptr<SXOperationKernel> kernel;
@@ -39,6 +43,15 @@ TEST(SXOperationKernel, AProgramForTwoChannelsPlaysOnOneOrThreeForGood) {
             kernel->setSporthCode("0.25 0.75");
         }
         kernel->init(c.channels, 44100);
+        const bool refused = c.channels > 2;
+        EXPECT_EQ(kernel->refusesFormat(), refused);
+        const auto entries = log.entries();
+        EXPECT_EQ(std::ranges::count_if(entries, [](const OSLogEntry& e) {
+                      return e.type == OSLogType::error &&
+                             e.text.find("The operation program leaves 2 values a frame, fewer than the 3 channels") !=
+                                 std::string::npos;
+                  }),
+                  refused ? 1 : 0);
         kernel->start();
         for (int call = 0; call < 8; ++call) {
             kernel->process(256, 0);

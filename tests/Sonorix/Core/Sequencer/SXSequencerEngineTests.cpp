@@ -1,10 +1,13 @@
 #include "SequencerEngineRig.h"
 #include "SonorixEngineFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -136,6 +139,21 @@ TEST_F(SXSequencerEngineTest, TempoChangesKeepThePositionInBeats) {
     EXPECT_EQ(idle.sequencer->kernel().positionInSamples(), 11025);
 }
 
+// A note of one beat whose tempo halves while it sounds still ends at its beat: 44100 samples at 60 BPM.
+TEST_F(SXSequencerEngineTest, ANoteKeepsItsLengthInBeatsAcrossATempoChange) {
+    unit().addMIDIEvent(0xB0, 1, 1, 0);
+    unit().addMIDINote(60, 100, 0, 1);
+    rig->allocate();
+    unit().start();
+    rig->cycles(10);  // positions [0, 5632) at 120 BPM, the note's first 0.2554 beats
+    unit().setTempo(60);
+    std::optional<int64_t> end;
+    for (int cycle = 10; cycle < 100 && !end; ++cycle)
+        for (const auto& x : rig->cycle())
+            if (x.status == 0x80) end = int64_t(cycle + 1) * 512 + x.offset - 5120 + 10240;  // at 60 BPM
+    EXPECT_EQ(end, std::optional<int64_t>(44100));
+}
+
 TEST_F(SXSequencerEngineTest, ClearingLeavesNotesSoundingUntilTheyAreStopped) {
     unit().addMIDIEvent(0xB0, 1, 1, 0);
     unit().addMIDINote(60, 100, beatOf(100), 2);
@@ -238,6 +256,57 @@ TEST_F(SXSequencerEngineTest, EveryEventAndNotePlaysOncePerPassOnTimeWhateverThe
             }
         }
     }
+}
+
+// Notes as long as the pattern, twice as long, and ending exactly at its end, over four passes of a one-beat
+// pattern: each note-off lies its duration after its note-on (however many loop points between), and where a
+// note-off and a note-on fall on the same sample the note-off goes first, so the note sounds through.
+TEST_F(SXSequencerEngineTest, NotesAsLongAsThePatternOrLongerSoundThroughEveryPass) {
+    const auto samples = [](double beats) { return int64_t(int32_t(beats / 120.0 * 60.0 * double(44100.0f))); };
+    const int64_t len = samples(1);
+    struct Note {
+        uint8_t number;
+        double beat, duration;
+    };
+    const std::vector<Note> notes{{60, 0, 1}, {62, 0, 2}, {64, 0.5, 0.5}};
+    unit().setLength(1);
+    unit().addMIDIEvent(0xB0, 1, 1, 0.25);  // so that the first cycle plays from beat 0
+    for (const Note& note : notes) unit().addMIDINote(note.number, 100, note.beat, note.duration);
+    rig->allocate();
+    unit().start();
+    constexpr int64_t n = SequencerEngineRig::kFrames;
+    constexpr int kCycles = 4 * 22050 / 512 + 2;
+    const int64_t until = (kCycles + 1) * n;
+
+    struct Placed {
+        int64_t place;
+        uint8_t status, note;
+        bool operator==(const Placed&) const = default;
+        bool operator<(const Placed& o) const {
+            return std::tie(place, status, note) < std::tie(o.place, o.status, o.note);
+        }
+    };
+    std::vector<Placed> sent;  // in the order sent
+    for (const auto& x : rig->cycles(kCycles))
+        if (x.status != 0xB0)
+            sent.push_back({(x.cycle == 0 ? 0 : int64_t(x.cycle + 1) * n) + x.offset, x.status, x.data1});
+    std::stable_sort(sent.begin(), sent.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        const bool onBeforeOff = sent[i].place == sent[i + 1].place && sent[i].status == 0x90 &&
+                                 sent[i + 1].status == 0x80 && sent[i].note == sent[i + 1].note;
+        EXPECT_FALSE(onBeforeOff) << "note " << int(sent[i].note) << " at " << sent[i].place;
+    }
+
+    std::vector<Placed> expected;
+    for (const Note& note : notes)
+        for (int64_t pass = 0; pass * len < until; ++pass) {
+            const int64_t on = pass * len + samples(note.beat), off = pass * len + samples(note.beat + note.duration);
+            if (on < until) expected.push_back({on, 0x90, note.number});
+            if (off < until) expected.push_back({off, 0x80, note.number});
+        }
+    std::sort(expected.begin(), expected.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, expected);
 }
 
 // A control thread edits the pattern every few cycles while a render thread plays four passes: the four

@@ -1,5 +1,6 @@
 #include "SXOperationEffectAudioUnit.h"
 
+#include "OSStatusError.h"
 
 SXOperationEffectAudioUnit::SXOperationEffectAudioUnit(const AudioComponentDescription& description,
                                                        AudioComponentInstantiationOptions options)
@@ -34,7 +35,11 @@ void SXOperationEffectAudioUnit::createParameters() {
 }
 
 void SXOperationEffectAudioUnit::allocateRenderResources() {
-    allocateKernelRenderResources(kernel_, [](auto&) {});
+    allocateKernelRenderResources(kernel_, [this](SXOperationEffectDSPKernel& kernel) {
+        if (!kernel.refusesFormat()) return;
+        deallocateRenderResources();
+        throw OSStatusError(kAudioUnitErr_FailedInitialization, SXOperationKernel::kFormatRefusedText);
+    });
 }
 
 void SXOperationEffectAudioUnit::deallocateRenderResources() {

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The operation effect's unit: one input bus, an empty parameter tree, 14 plain parameters, and a program
-// compiled when render resources are allocated. Render resources need as many output channels as input.
+// compiled when render resources are allocated. Render resources need as many output channels as input, and a
+// program that leaves a value a frame for each of them (else -10875, logged).
 class SXOperationEffectAudioUnit : public SXEffectAudioUnit {
 public:
     SXOperationEffectAudioUnit(const AudioComponentDescription& description, AudioComponentInstantiationOptions options);

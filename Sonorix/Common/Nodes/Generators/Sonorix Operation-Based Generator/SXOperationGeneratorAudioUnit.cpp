@@ -1,6 +1,7 @@
 #include "SXOperationGeneratorAudioUnit.h"
 
 #include "GeneratorRenderBlock.h"
+#include "OSStatusError.h"
 #include "SXLog.h"
 #include "SXSettings.h"
 
@@ -57,6 +58,10 @@ void SXOperationGeneratorAudioUnit::allocateRenderResources() {
     outputBusBuffer_.allocate(maximumFramesToRender());
     const AVAudioFormat format = outputBus()->format();
     kernel_.init(int32_t(format.channelCount()), format.sampleRate());
+    if (kernel_.refusesFormat()) {
+        deallocateRenderResources();
+        throw OSStatusError(kAudioUnitErr_FailedInitialization, SXOperationKernel::kFormatRefusedText);
+    }
     kernel_.handOff().setRendering(true);
 }
 

@@ -9,14 +9,16 @@
 #include <vector>
 
 // The operation generator's unit: no input, an empty parameter tree, 14 plain parameters and triggers. A new
-// program is compiled at once and taken by the render thread at its next cycle.
+// program is compiled at once and taken by the render thread at its next cycle. Render resources are refused
+// (-10875, logged) for a format with more channels than the program leaves values a frame.
 class SXOperationGeneratorAudioUnit : public SXAudioUnit {
 public:
     SXOperationGeneratorAudioUnit(const AudioComponentDescription& description,
                                   AudioComponentInstantiationOptions options);
     ~SXOperationGeneratorAudioUnit() override;
 
-    // Stores the text and compiles it now; false (logged) when it does not compile, the unit then silent.
+    // Stores the text and compiles it now; false (logged) when it does not compile or leaves too few values for
+    // the unit's channels, the unit then silent.
     bool setSporth(const std::string& text);
     std::vector<double> parameters() const;
     void setParameters(const std::vector<double>& values) { kernel_.setParameters(values); }

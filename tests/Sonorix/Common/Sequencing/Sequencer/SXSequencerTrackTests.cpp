@@ -106,6 +106,37 @@ TEST_F(SXSequencerTrackTest, PlaysIntoItsTargetWhereThePatternSays) {
     EXPECT_EQ(SignalAnalysis::onset(output), std::optional<std::size_t>(44100 + 5512));
 }
 
+// A note as long as the pattern, one twice as long and one ending exactly at the pattern's end, through the
+// track into a recorder whose output is 1 while a note sounds: over four passes each sounds wherever the pattern
+// holds it, without a gap at the loop points.
+TEST_F(SXSequencerTrackTest, NotesAsLongAsThePatternOrLongerSoundThroughEveryPass) {
+    struct Case {
+        double position, duration;
+        double soundsFrom;  // within each pass, in beats; to the pass's end
+    };
+    const std::vector<Case> cases{{0, 1, 0}, {0, 2, 0}, {0.5, 0.5, 0.5}};
+    constexpr std::size_t kPass = 22050, kPasses = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        OfflineChainRig rig;
+        auto target = recorderNode();
+        auto track = SXSequencerTrack::make(target);
+        track->setLength(1);
+        track->add(60, 127, 0, c.position, c.duration);
+        rig.play(target);
+        track->playAfterDelay(1);  // beat 0 comes one pass after the start
+        const auto output = rig.render(kPass * (kPasses + 1));
+
+        std::size_t wrong = 0, firstWrong = 0;
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            const bool sounds = i >= kPass && double(i % kPass) >= c.soundsFrom * double(kPass);
+            if ((output[i] == 1.0f) != sounds && wrong++ == 0) firstWrong = i;
+        }
+        EXPECT_EQ(wrong, 0u) << "first at sample " << firstWrong;
+        SXManager::resetForTesting();
+    }
+}
+
 // End to end: a track plays notes into a sampler of a 220 Hz tone; each note starts where the pattern puts it,
 // at its pitch.
 TEST_F(SXSequencerTrackTest, PlaysASamplerToTheSampleAndTheSemitone) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -103,14 +104,29 @@ TEST(SXStereoDelayDSP, OneChannelRunsThroughTheLeftLineAlone) {
     k.expectOnly(0, {{100, 1.0f}, {200, 0.5f}, {300, 0.25f}});
 }
 
+// Cleared with an echo in the lines, or (ping-pong) right after the right line gave one, whose feedback share
+// the next frame would otherwise send round again: silence from then on, on both channels.
 TEST(SXStereoDelayDSP, ClearSilencesTheEchoesStillInTheLines) {
-    StereoDelayKernel k(2, 1000);
-    k.set(0.5f, 0.5f, 0);
-    k.buffers.in[0][0] = 1;
-    k.dsp->process(100, 0);
-    k.dsp->clear();
-    k.dsp->process(900, 100);
-    EXPECT_TRUE(SignalAnalysis::isSilent(k.buffers.out[0], 0));
+    struct Case {
+        bool pingPong;
+        float time;
+        uint32_t clearAfter;  // frames
+    };
+    for (const Case c : {Case{false, 0.5f, 100}, Case{true, 0.25f, 501}}) {
+        SCOPED_TRACE(c.pingPong ? "ping-pong" : "two lines");
+        StereoDelayKernel k(2, 2000);
+        k.set(c.time, 0.5f, 0, c.pingPong);
+        k.buffers.in[0][0] = 1;
+        k.dsp->process(c.clearAfter, 0);
+        if (c.pingPong) {
+            EXPECT_NEAR(k.buffers.out[1][500], 0.5f, 1e-6);  // the right line's echo, the last frame before
+        }
+        k.dsp->clear();
+        k.dsp->process(2000 - c.clearAfter, c.clearAfter);
+        for (const auto& channel : k.buffers.out)
+            EXPECT_TRUE(SignalAnalysis::isSilent(std::vector<float>(channel.begin() + c.clearAfter, channel.end()), 0));
+    }
+    StereoDelayKernel k(2, 16);
     // Ping-pong switches at once, and back.
     k.dsp->setParameter(SXStereoDelayDSP::pingPongAddress, 1, false);
     EXPECT_EQ(k.dsp->getParameter(SXStereoDelayDSP::pingPongAddress), 1.0f);

@@ -64,21 +64,19 @@ TEST(SXDelayAndReverbKernels, StartAtTheirDefaultsAndReadTheRampDurationBackInWh
     }
 }
 
-TEST(SXDelayAndReverbKernels, StoppedKernelsCopyEveryChannelAndPairsLeaveTheThirdChannelAlone) {
+// (A pair module's third channel, which passes unchanged, is shown through the engine with the nodes.)
+TEST(SXDelayAndReverbKernels, StoppedKernelsCopyEveryChannelAndPerChannelOnesRenderTheThird) {
     for (const auto& m : effectKernelMembers()) {
         KernelRig k(m.create, 3, 2048);
         for (int c = 0; c < 3; ++c) std::ranges::copy(SignalAnalysis::sine(200.0 * (c + 1), 44100, 2048, 0.5), k.buffers.in[std::size_t(c)].begin());
         k.dsp->stop();
         k.renderAll();
         for (int c = 0; c < 3; ++c) EXPECT_EQ(k.buffers.out[std::size_t(c)], k.buffers.in[std::size_t(c)]) << m.name;
+        if (m.pair) continue;
         k.dsp->start();
         k.buffers.out[2].assign(2048, -9.0f);
         k.renderAll();
-        if (m.pair) {
-            EXPECT_EQ(k.buffers.out[2], std::vector<float>(2048, -9.0f)) << m.name;
-        } else {
-            EXPECT_NE(k.buffers.out[2], std::vector<float>(2048, -9.0f)) << m.name;
-        }
+        EXPECT_NE(k.buffers.out[2], std::vector<float>(2048, -9.0f)) << m.name;
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace {
 
 using SXDelayAndReverbNodesTest = SonorixEngineFixture;
@@ -107,5 +110,38 @@ TEST_F(SXDelayAndReverbNodesTest, ANodeWithoutInputIsSilentAndAStoppedOnePassesI
         const auto dry = rig.renderChannels(2048);
         for (std::size_t c = 0; c < channels.size(); ++c)
             EXPECT_NEAR(SignalAnalysis::rms(channels[c]), SignalAnalysis::rms(dry[c]), 1e-3) << m.name;
+    }
+}
+
+// In a graph of three channels the stereo effects pass the third on unchanged: while running, while stopped, and
+// once started again (the engine does not clear a node's output memory, so a channel left unwritten would keep
+// whatever was last there).
+TEST_F(SXDelayAndReverbNodesTest, StereoEffectsPassTheThirdChannelOfAThreeChannelGraphUnchanged) {
+    SXSettings::setAudioFormat(*AVAudioFormat::standardFormat(44100, 3));
+    OfflineChainRig rig;
+    constexpr std::size_t kStage = 4096;
+    const std::set<std::string> stereo{"Chorus", "Flanger", "StereoDelay", "ZitaReverb", "CostelloReverb", "Phaser"};
+    for (const auto& m : allEffectNodeMembers()) {
+        if (!stereo.contains(m.name)) continue;
+        SCOPED_TRACE(m.name);
+        // The input: the source alone, from the same start.
+        rig.play(rig.source(0.5f, 440));
+        const auto input = rig.renderChannels(3 * kStage)[2];
+        ASSERT_FALSE(SignalAnalysis::isSilent(input, 0));
+
+        auto h = m.make(rig.source(0.5f, 440));
+        rig.play(h.node);
+        const char* stages[] = {"running", "stopped", "started again"};
+        for (std::size_t stage = 0; stage < 3; ++stage) {
+            if (stage == 1) h.toggle->stop();
+            if (stage == 2) h.toggle->start();
+            const auto output = rig.renderChannels(kStage);
+            ASSERT_EQ(output.size(), 3u);
+            const std::vector<float> expected(input.begin() + long(stage * kStage), input.begin() + long((stage + 1) * kStage));
+            EXPECT_EQ(output[2], expected) << stages[stage];
+            if (stage != 1) {
+                EXPECT_NE(output[0], expected) << stages[stage] << ": the first channel is the effect's";
+            }
+        }
     }
 }

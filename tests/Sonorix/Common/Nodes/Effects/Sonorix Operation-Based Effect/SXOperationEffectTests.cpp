@@ -94,6 +94,18 @@ TEST_F(SXOperationEffectTest, StoppedOrWithoutACompiledProgramTheInputIsCopiedTo
     EXPECT_TRUE(logged("The operation program does not compile: Could not find function called '1e-05'"));
 }
 
+// A program that leaves a channel of the format without a value is refused with the format: the allocation fails
+// with -10875 and says why, and the engine then renders the node as silence.
+TEST_F(SXOperationEffectTest, AProgramLeavingFewerValuesThanTheFormatHasChannelsIsRefusedAtAllocation) {
+    auto effect = SXOperationEffect::make(nullptr, "(14 p)");
+    EXPECT_EQ(allocationStatus(*effect->internalAU()), kAudioUnitErr_FailedInitialization);
+    EXPECT_FALSE(effect->internalAU()->renderResourcesAllocated());
+    EXPECT_TRUE(logged("The operation program leaves 1 value a frame, fewer than the 2 channels it would play on"));
+    effect->internalAU()->setSporth("(14 p) dup");
+    EXPECT_EQ(allocationStatus(*effect->internalAU()), noErr);
+    EXPECT_TRUE(effect->internalAU()->renderResourcesAllocated());
+}
+
 TEST_F(SXOperationEffectTest, ParametersCrossAsFourteenNumbersAndAProgramMayWriteThem) {
     auto effect = SXOperationEffect::make(nullptr, "0.75 5 pset (0 p) (2 p) +  dup");
     effect->setParameters({0.25, 0.5, 1.0});

@@ -125,6 +125,27 @@ TEST_F(SXOperationGeneratorTest, AProgramThatDoesNotCompileIsLoggedAndTheGenerat
     EXPECT_TRUE(allEqual(render.render(64)[0], 0.25f));
 }
 
+// A program that leaves a channel without a value: refused with the format at allocation (-10875, logged), and,
+// given while the unit renders, refused like one that does not compile.
+TEST_F(SXOperationGeneratorTest, AProgramLeavingFewerValuesThanTheFormatHasChannelsIsRefused) {
+    auto generator = SXOperationGenerator::make("0.5");
+    EXPECT_EQ(allocationStatus(*generator->internalAU()), kAudioUnitErr_FailedInitialization);
+    EXPECT_FALSE(generator->internalAU()->renderResourcesAllocated());
+    EXPECT_TRUE(logged("The operation program leaves 1 value a frame, fewer than the 2 channels it would play on"));
+
+    generator->setSporth("0.5 dup");
+    generator->start();
+    OperationUnitRender render(*generator->internalAU());
+    EXPECT_TRUE(allEqual(render.render(64)[1], 0.5f));
+    capture.clear();
+    generator->setSporth("0.25");
+    EXPECT_TRUE(logged("The operation program leaves 1 value a frame"));
+    const auto refused = render.render(64);
+    EXPECT_TRUE(allEqual(refused[0], 0.0f) && allEqual(refused[1], 0.0f));
+    generator->setSporth("0.25 dup");
+    EXPECT_TRUE(allEqual(render.render(64)[1], 0.25f));
+}
+
 TEST_F(SXOperationGeneratorTest, CustomWordsAreRegisteredUnderTheirNamesOnceAcrossRestarts) {
     auto generator = SXOperationGenerator::make("1 _half fe 1 _quarter fe _quarter fe", {halving("half"), halving("quarter")});
     generator->start();
