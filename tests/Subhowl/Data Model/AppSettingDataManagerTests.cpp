@@ -247,6 +247,8 @@ TEST_F(AppSettingDataManagerTests, AnUnusableFileIsKeptAsideLoggedAndToldOnce) {
         {"no object", [] { FilePersistence::saveData("[1, 2, 3]", AppGroup::sharedContainer(), AppSetting::fileName); },
          true, "it does not hold a settings object"},
     };
+    AppSetting ranBefore;
+    ranBefore.setFirstRun(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(container);
@@ -256,9 +258,13 @@ TEST_F(AppSettingDataManagerTests, AnUnusableFileIsKeptAsideLoggedAndToldOnce) {
         manager = std::make_unique<AppSettingDataManager>(
             AppSettingDataManager::Targets{[this] { return keyboard; }, [this] { return conductor; }});
         keyboard->setOctaveCount(3);
+        conductor->setMidiChannelIn(6);
         manager->loadOrCreate();
         EXPECT_EQ(keyboard->octaveCount(), c.applied ? 2 : 3);
-        EXPECT_FALSE(manager->appSettings().firstRun());  // the file shows the app ran before
+        EXPECT_EQ(conductor->midiChannelIn(), c.applied ? 0 : 6);
+        // The defaults, but the file shows the app ran before.
+        EXPECT_FALSE(manager->appSettings().firstRun());
+        EXPECT_EQ(manager->appSettings(), ranBefore);
 
         const auto unusable = manager->takeUnusableFile();
         ASSERT_TRUE(unusable);
@@ -271,7 +277,8 @@ TEST_F(AppSettingDataManagerTests, AnUnusableFileIsKeptAsideLoggedAndToldOnce) {
 
         // The next save writes a new file beside the one kept.
         manager->saveAppSettings();
-        EXPECT_TRUE(settingsSaved(AppGroup::sharedContainer()));
+        ASSERT_TRUE(settingsSaved(AppGroup::sharedContainer()));
+        EXPECT_EQ(savedSettings(), ranBefore.encode());
         EXPECT_TRUE(fs::exists(*unusable->keptAs));
     }
     // A missing file is no unusable one.
