@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& preset : choice.presets) preset->dictionary();
 
     auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    // A list read element by element holds what reading it whole gives.
+    const auto list = PresetsListStartup::parse(bytes);
+    const bool isList = !json.is_discarded() && json.is_array();
+    if (list.has_value() != isList || (list && list->size() != SubhowlPreset::presetsFromArray(json).size()))
+        __builtin_trap();
     if (json.is_discarded()) return 0;
     SubhowlPreset::fromDictionary(json)->dictionary();
     SubhowlPreset::fromStateDictionary(json)->dictionary();

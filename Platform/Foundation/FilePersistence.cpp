@@ -3,6 +3,7 @@
 #include "FileManager.h"
 #include "NSError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -128,11 +129,38 @@ std::string FilePersistence::retrieveData(const std::string& path, const Persist
     std::error_code error;
     if (!std::filesystem::is_regular_file(file.fileSystemPath(), error))
         throw cocoaError(fileNoSuchFileError, "The file \u201c" + path + "\u201d doesn\u2019t exist.");
-    std::ifstream in(file.fileSystemPath(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) throw NSError::withErrno(errno ? errno : EIO, "Cannot read " + file.path());
-    return bytes.str();
+    return readContents(file.fileSystemPath());
+}
+
+std::string FilePersistence::readContents(const std::filesystem::path& file, std::size_t limit) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw NSError::withErrno(errno, "Cannot open " + file.string());
+    std::string bytes;
+    struct stat status {};
+    // The size told is only a hint for the buffer (one byte more finds the end without growing it): the file may
+    // change while it is read.
+    if (::fstat(descriptor, &status) == 0 && status.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(std::size_t(status.st_size), limit - 1) + 1);
+    constexpr std::size_t block = 1 << 20;
+    while (bytes.size() < limit) {
+        const std::size_t start = bytes.size();
+        const std::size_t room = bytes.capacity() > start ? bytes.capacity() - start : block;
+        bytes.resize(start + std::min({block, limit - start, room}));
+        const ssize_t got = ::read(descriptor, bytes.data() + start, bytes.size() - start);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(start);
+            continue;
+        }
+        if (got < 0) {
+            const int failure = errno;
+            ::close(descriptor);
+            throw NSError::withErrno(failure, "Cannot read " + file.string());
+        }
+        bytes.resize(start + std::size_t(got));
+        if (got == 0) break;
+    }
+    ::close(descriptor);
+    return bytes;
 }
 
 nlohmann::json FilePersistence::retrieve(const std::string& path, const PersistenceDirectory& directory) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 // Where FilePersistence keeps a file.
@@ -53,6 +54,11 @@ public:
 
     // The atomic write underneath saveData, for any file.
     static void writeAtomically(const URL& file, const std::string& bytes);
+    // The read underneath retrieveData, for any file: its bytes, in large blocks, but never more than `limit` of
+    // them (a caller that refuses a longer file asks for one byte more than it takes, which tells a file that
+    // grew since it was looked at too). Throws NSError when it cannot be opened or read.
+    static std::string readContents(const std::filesystem::path& file,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     // Tests: called with the temporary file once it is complete and flushed, just before the rename. A hook that
     // throws interrupts the write there: the temporary file is removed and the write fails (none: no hook).

@@ -76,11 +76,7 @@ bool PresetsList::loadPresets(const std::string& bytes) {
     return true;
 }
 
-void PresetsList::rememberStored(const Presets& presets) {
-    storedImage_.clear();
-    for (const auto& preset : presets)
-        if (auto encoded = preset->dictionary()) storedImage_.push_back(std::move(*encoded));
-}
+void PresetsList::rememberStored(const Presets& presets) { storedImage_ = PresetsListImage::of(presets); }
 
 PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const PersistenceDirectory& shared,
                                                  const PersistenceDirectory& copy) {
@@ -127,9 +123,7 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
 bool PresetsList::followStoredList(const std::string& bytes) {
     auto current = PresetsListStartup::parse(bytes);
     if (!current) return false;
-    std::vector<nlohmann::json> image;
-    for (const auto& preset : *current)
-        if (auto encoded = preset->dictionary()) image.push_back(std::move(*encoded));
+    auto image = PresetsListImage::of(*current);
     if (image == storedImage_) return false;
     auto merged = PresetsListMerge::merge(*current, storedImage_, sortedPresets_);
     for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePersistence.h"
+#include "PresetsListImage.h"
 #include "SubhowlPreset.h"
 
 #include <memory>
@@ -49,7 +50,7 @@ public:
     bool loadPresets(const std::string& bytes);
 
     // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
-    const std::vector<nlohmann::json>& storedImage() const { return storedImage_; }
+    const PresetsListImage& storedImage() const { return storedImage_; }
 
     struct SaveOutcome {
         bool stored = false;  // the file of the shared folder holds the list
@@ -78,7 +79,7 @@ private:
     void rememberStored(const Presets& presets);
 
     std::shared_ptr<PresetsListStore> store_;
-    std::vector<nlohmann::json> storedImage_;
+    PresetsListImage storedImage_;
     Presets presets_;
     Presets sortedPresets_;
 };

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "PresetsListImage.h"
 #include "SubhowlPreset.h"
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <vector>
@@ -20,11 +19,8 @@ class PresetsListMerge {
 public:
     using Presets = std::vector<std::shared_ptr<SubhowlPreset>>;
 
-    // `stored`: the file's presets now; `base`: the encoded presets of the file as last read or written (empty
-    // when this process has not read it); `working`: this process's list in its order. The result holds objects
-    // of `working` and of `stored`; positions are left for the caller to renumber.
-    static Presets merge(const Presets& stored, const std::vector<nlohmann::json>& base, const Presets& working);
-
-    // A preset's encoding without its position: what tells whether it changed.
-    static nlohmann::json content(nlohmann::json encoded);
+    // `stored`: the file's presets now; `base`: the file as last read or written (empty when this process has
+    // not read it); `working`: this process's list in its order. The result holds objects of `working` and of
+    // `stored`; positions are left for the caller to renumber. Linear in the lists' length.
+    static Presets merge(const Presets& stored, const PresetsListImage& base, const Presets& working);
 };

@@ -1,9 +1,9 @@
 #include "PresetsListStartup.h"
 
+#include "PresetsListReader.h"
+
 std::optional<std::vector<std::shared_ptr<SubhowlPreset>>> PresetsListStartup::parse(const std::string& bytes) {
-    auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded() || !json.is_array()) return std::nullopt;
-    return SubhowlPreset::presetsFromArray(json);
+    return PresetsListReader::read(bytes);
 }
 
 PresetsListStartup::Choice PresetsListStartup::choose(

@@ -3,9 +3,7 @@
 #include "AppGroup.h"
 #include "UnusableFile.h"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -20,12 +18,11 @@ std::shared_ptr<PresetsListStore>& installedStore() {
 std::optional<std::string> readWhole(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(content).str();
+    try {
+        return FilePersistence::readContents(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

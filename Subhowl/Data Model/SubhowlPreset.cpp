@@ -49,21 +49,24 @@ std::optional<std::string> SubhowlPreset::mainBundleVersion() {
 std::string SubhowlPreset::newUUIDText() { return UUID().uuidString(); }
 
 std::shared_ptr<SubhowlPreset> SubhowlPreset::fromDictionary(const json& dictionary) {
-    auto preset = make(dictionaryName);
-    if (auto uid = JSONFields::text(dictionary, "uid")) preset->uid_ = *uid;
+    std::shared_ptr<SubhowlPreset> preset(new SubhowlPreset(dictionaryName, Unset{}));
+    auto uid = JSONFields::text(dictionary, "uid");
+    preset->uid_ = uid ? std::move(*uid) : newUUIDText();
     preset->originalUid_ = preset->uid_;
-    if (auto name = JSONFields::text(dictionary, "name")) preset->name_ = *name;
+    if (auto name = JSONFields::text(dictionary, "name")) preset->name_ = std::move(*name);
     if (auto position = JSONFields::integer(dictionary, "position")) preset->position_ = *position;
-    if (auto info = JSONFields::text(dictionary, "infoText")) preset->infoText_ = *info;
+    if (auto info = JSONFields::text(dictionary, "infoText")) preset->infoText_ = std::move(*info);
     if (auto wheel = JSONFields::integer(dictionary, "modWheelDestination"))
         preset->modWheelDestination_ = modwheelDestinationFromRawValue(*wheel).value_or(ModwheelDestination::vibrato);
     if (auto user = JSONFields::boolean(dictionary, "isUser")) preset->isUser_ = *user;
     if (auto favorite = JSONFields::boolean(dictionary, "isFavorite")) preset->isFavorite_ = *favorite;
-    if (auto version = JSONFields::text(dictionary, "version")) preset->version_ = *version;
+    auto version = JSONFields::text(dictionary, "version");
+    preset->version_ = version ? std::move(*version) : bundleVersion();
 
     auto values = dictionary.is_object() ? dictionary.find("parameterValues") : dictionary.end();
     if (dictionary.is_object() && values != dictionary.end() && values->is_array()) {
         Pairs pairs;
+        pairs.reserve(values->size());
         bool allObjects = true;
         for (const auto& element : *values) {
             if (!element.is_object()) {

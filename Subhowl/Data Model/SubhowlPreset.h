@@ -89,6 +89,10 @@ public:
     void setParameterValues(Pairs value) { parameterValues_ = std::move(value); }
 
 private:
+    // A preset whose uid and version its reader sets: no UUID or bundle version is made only to be replaced.
+    struct Unset {};
+    SubhowlPreset(std::string name, Unset) : name_(std::move(name)) {}
+
     std::string uid_;
     std::string name_;
     std::int64_t position_ = 0;

@@ -1,8 +1,12 @@
-// What saving the preset list costs the main thread: savePresetsList() renumbers the list, encodes it, writes it
-// atomically (flushed to disk) into the shared container and again into documents, then reads it back. Measured
-// in wall time, as the flushes wait on the disk, for the 24 factory presets and for a large list of 500:
+// What the preset list costs the main thread.
+// Saving: savePresetsList() renumbers the list, encodes it, writes it atomically (flushed to disk) into the shared
+// container and again into documents, then reads it back. Measured in wall time, as the flushes wait on the disk,
+// for the 24 factory presets and for a large list of 500:
 //   - "ms" per save, and "frames" as a share of one 60 Hz frame (16.7 ms);
 //   - the reference: one atomic write of the same bytes ("x one write").
+// Loading: the list built from a stored file, as a plug-in instance builds it when a host makes it, for 1,000 and
+// 40,000 presets: "ms" per load against parsing the same bytes ("x parse"), which a linear load keeps whatever the
+// count.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include "FilePersistence.h"
 #include "PresetsController.h"
 #include "PresetsList.h"
+#include "PresetsListStore.h"
 #include "SubhowlPreset.h"
 
 namespace {
@@ -96,6 +101,30 @@ void BM_SavePresetsList(benchmark::State& state) {
     state.counters["presets"] = double(list->sortedPresets().size());
 }
 
+// The list built from a stored file of `count` presets: reading, the presets made from it, the image kept of the
+// file, and the sort.
+void BM_LoadPresetsList(benchmark::State& state) {
+    TemporaryHome home;
+    const auto presets = presetsOf(std::size_t(state.range(0)));
+    const std::string bytes = PresetsList::encode(presets).dump();
+    FilePersistence::saveData(bytes, AppGroup::sharedContainer(), PresetsList::fileName);
+    const auto store = std::make_shared<PresetsListStore>(AppGroup::sharedContainer());
+    double reference = 0;
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(nlohmann::json::parse(bytes));
+        reference = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    std::size_t loaded = 0;
+    const double perLoad = millisecondsPerStep(state, [&] { loaded = PresetsList::make(store)->presets().size(); });
+    state.counters["ms"] = perLoad;
+    if (reference > 0) state.counters["x parse"] = perLoad / reference;
+    state.counters["presets"] = double(loaded);
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_SavePresetsList)->Arg(24)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPresetsList)->Arg(1000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);

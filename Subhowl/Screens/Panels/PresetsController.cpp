@@ -12,15 +12,16 @@
 #include "PositiveModulo.h"
 #include "PresetUIButton.h"
 #include "PresetsList.h"
+#include "PresetsListStartup.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
 #include "VUMeter.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -254,18 +255,23 @@ bool PresetsController::restoreFactoryPresets() {
     if (!factory) return false;
     auto sorted = list.sortedPresets();
     std::int64_t end = 0;
-    for (const auto& preset : sorted) end = std::max(end, preset->position() + 1);
+    // The first listed preset of each uid.
+    std::unordered_map<std::string, std::shared_ptr<SubhowlPreset>> byUid;
+    for (const auto& preset : sorted) {
+        end = std::max(end, preset->position() + 1);
+        byUid.emplace(preset->uid(), preset);
+    }
     for (const auto& original : *factory) {
-        auto listed = std::find_if(sorted.begin(), sorted.end(),
-                                   [&](const auto& preset) { return preset->uid() == original->uid(); });
-        if (listed == sorted.end()) {
+        const auto listed = byUid.find(original->uid());
+        if (listed == byUid.end()) {
             original->setPosition(end++);
             sorted.push_back(original);
-        } else if (!(*listed)->isUser()) {
-            (*listed)->setName(original->name());
-            (*listed)->setInfoText(original->infoText());
-            (*listed)->setParameterValues(original->parameterValues());
-            (*listed)->setModWheelDestination(original->modWheelDestination());
+            byUid.emplace(original->uid(), original);
+        } else if (!listed->second->isUser()) {
+            listed->second->setName(original->name());
+            listed->second->setInfoText(original->infoText());
+            listed->second->setParameterValues(original->parameterValues());
+            listed->second->setModWheelDestination(original->modWheelDestination());
         }
     }
     list.setSortedPresets(std::move(sorted));
@@ -281,17 +287,17 @@ void PresetsController::mergeResourcePresets(const std::vector<std::string>& nam
     for (const auto& name : names) {
         const auto url = bundle ? bundle->url(name, "json") : std::nullopt;
         if (!url) continue;
-        std::ifstream in(url->path(), std::ios::binary);
-        if (!in) return;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
-        if (json.is_discarded() || !json.is_array()) return;
-        std::vector<std::string> listed;
-        for (const auto& preset : list.sortedPresets()) listed.push_back(preset->name());
+        std::optional<PresetsList::Presets> resource;
+        try {
+            resource = PresetsListStartup::parse(FilePersistence::readContents(url->fileSystemPath()));
+        } catch (const std::exception&) {
+        }
+        if (!resource) return;
+        std::unordered_set<std::string> listed;
+        for (const auto& preset : list.sortedPresets()) listed.insert(preset->name());
         auto sorted = list.sortedPresets();
-        for (const auto& preset : SubhowlPreset::presetsFromArray(json))
-            if (std::find(listed.begin(), listed.end(), preset->name()) == listed.end()) sorted.push_back(preset);
+        for (const auto& preset : *resource)
+            if (!listed.count(preset->name())) sorted.push_back(preset);
         list.setSortedPresets(std::move(sorted));
         savePresetsList();
     }

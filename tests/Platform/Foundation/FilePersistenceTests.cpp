@@ -82,6 +82,24 @@ TEST_F(FilePersistenceTest, FailuresAreErrors) {
     EXPECT_FALSE(FileManager::defaultManager().containerURL("group.test.subhowl"));
 }
 
+TEST_F(FilePersistenceTest, ReadsWholeFilesAndNeverMoreThanTheLimit) {
+    const auto file = root / "list.json";
+    // Larger than the block the reader takes at once, and not a multiple of it.
+    std::string text(3 * (1 << 20) + 17, ' ');
+    for (std::size_t i = 0; i < text.size(); i += 7) text[i] = char('a' + i % 26);
+    std::ofstream(file, std::ios::binary) << text;
+    EXPECT_EQ(FilePersistence::readContents(file), text);
+    EXPECT_EQ(FilePersistence::readContents(file, text.size() + 1), text);
+    EXPECT_EQ(FilePersistence::readContents(file, text.size()), text);
+    EXPECT_EQ(FilePersistence::readContents(file, 100), text.substr(0, 100));
+    EXPECT_EQ(FilePersistence::readContents(file, 0), "");
+    std::ofstream(root / "empty.json", std::ios::binary).flush();
+    EXPECT_EQ(FilePersistence::readContents(root / "empty.json"), "");
+    // A file whose size the system tells as 0 is read to its end all the same.
+    EXPECT_NE(FilePersistence::readContents("/proc/self/status").find("Name:"), std::string::npos);
+    EXPECT_THROW(FilePersistence::readContents(root / "missing.json"), NSError);
+}
+
 // A write that fails part-way (the file-size limit stops it) leaves the previous file whole and no
 // temporary file behind.
 TEST_F(FilePersistenceTest, FailedSaveLeavesThePreviousFileWhole) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -34,11 +35,7 @@ PresetsList::Presets listOf(const std::string& words) {
     for (std::string word; in >> word;) presets.push_back(presetOf(word));
     return presets;
 }
-std::vector<nlohmann::json> imageOf(const std::string& words) {
-    std::vector<nlohmann::json> image;
-    for (const auto& preset : listOf(words)) image.push_back(preset->encode());
-    return image;
-}
+PresetsListImage imageOf(const std::string& words) { return PresetsListImage::of(listOf(words)); }
 std::string wordsOf(const PresetsList::Presets& presets) {
     std::string words;
     for (const auto& preset : presets) {
@@ -176,6 +173,48 @@ TEST_F(PresetsListSharing, SavesRacingOnTwoThreadsLoseNothing) {
         for (int i = 0; i < savesEach; ++i)
             EXPECT_TRUE(std::find(stored.begin(), stored.end(), prefix + std::to_string(i)) != stored.end())
                 << prefix << i << " lost";
+}
+
+// What a save or a follow takes for a change: any field of a preset's encoding but its position.
+TEST(PresetsListImageTests, EveryFieldButThePositionTellsAChange) {
+    const auto encoded = SubhowlPreset::fromDictionary(nlohmann::json::parse(R"({
+        "uid":"U","name":"ab","position":4,"infoText":"c","modWheelDestination":0,"isUser":false,"isFavorite":true,
+        "version":"3","parameterValues":[{"identifier":"subhowlvolume","value":0.25},{"identifier":"x","value":1}]})"))
+                             ->encode();
+    const auto content = PresetsListImage::contentOf(*SubhowlPreset::decode(encoded));
+    ASSERT_TRUE(content);
+    auto moved = encoded;
+    moved["position"] = 9;
+    EXPECT_EQ(PresetsListImage::contentOf(*SubhowlPreset::decode(moved)), content);
+
+    std::vector<std::pair<std::string, nlohmann::json>> changes;
+    for (const auto& [key, value] : encoded.items()) {
+        if (value.is_string()) changes.push_back({key, value.get<std::string>() + "x"});
+        else if (value.is_boolean()) changes.push_back({key, !value.get<bool>()});
+        else if (key == "modWheelDestination") changes.push_back({key, 1});
+    }
+    ASSERT_EQ(changes.size(), 8u);  // every field but the position and the values
+    auto values = encoded["parameterValues"];
+    changes.push_back({"parameterValues", nlohmann::json::array({values[0]})});
+    changes.push_back({"parameterValues", nlohmann::json::array({values[1], values[0]})});
+    values[1]["value"] = 0.5;
+    changes.push_back({"parameterValues", values});
+    values[1]["value"] = 1;
+    values[1]["identifier"] = "y";
+    changes.push_back({"parameterValues", values});
+    // Texts that run together alike.
+    changes.push_back({"name", "a"});
+    for (const auto& [key, value] : changes) {
+        SCOPED_TRACE(key + " " + value.dump());
+        auto changed = encoded;
+        changed[key] = value;
+        if (key == "name" && value == "a") changed["infoText"] = "bc";
+        EXPECT_NE(PresetsListImage::contentOf(*SubhowlPreset::decode(changed)), content);
+    }
+    // A preset that cannot be written has no content.
+    auto broken = SubhowlPreset::decode(encoded);
+    broken->setParameterValues({ParameterValuePair::make("x", std::numeric_limits<float>::infinity())});
+    EXPECT_FALSE(PresetsListImage::contentOf(*broken));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "OSLog.h"
 #include "PresetNames.h"
 #include "PresetsList.h"
+#include "PresetsListReader.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "UnusableFile.h"
@@ -92,6 +93,38 @@ TEST(PresetsListStartup, ChoosesBetweenStoredFileAndFactoryList) {
         EXPECT_EQ(choice.source, c.source);
         EXPECT_EQ(choice.setStoredFileAside, c.setAside);
         EXPECT_EQ(asked, c.factoryAsked);
+    }
+}
+
+// A list file read element by element gives the presets, in order, that reading it whole gives.
+TEST(PresetsListReader, ReadsWhatAWholeParseReads) {
+    const char* files[] = {
+        "[]",
+        R"([{"name":"A","position":3,"uid":"U1","version":"2"},5,"x",null,true,[{"name":"in an array"}],{"name":"B"}])",
+        R"([{"name":"A","name":"last","parameterValues":[{"identifier":"i","value":0.5},{"value":-2}]}])",
+        R"([{"name":"deep","more":{"a":[1,[2,{"b":{}}],{"c":[]}],"d":"e"},"parameterValues":[{"identifier":"i","value":1e300}]}])",
+        R"([{"parameterValues":[{"identifier":"i","value":1},"no object"]},{"parameterValues":{"identifier":"i"}}])",
+        R"([{"name":"\u00e9\ud83c\udfb8 \"q\"","position":-4,"modWheelDestination":1,"isUser":true,"isFavorite":1,"infoText":2.5}])",
+        R"( [ {"uid":"X","position":18446744073709551615} , {"position":2.0}, {"uid":"X"} ] )",
+    };
+    for (const std::string file : files) {
+        SCOPED_TRACE(file);
+        const auto read = PresetsListReader::read(file);
+        ASSERT_TRUE(read);
+        const auto whole = SubhowlPreset::presetsFromArray(nlohmann::json::parse(file));
+        ASSERT_EQ(read->size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            auto expected = whole[i]->encode(), actual = (*read)[i]->encode();
+            // A preset without a uid gets a new one of its own.
+            if (file.find("\"" + whole[i]->uid() + "\"") == std::string::npos)
+                for (auto* encoded : {&expected, &actual}) encoded->erase("uid"), encoded->erase("originalUid");
+            EXPECT_EQ(actual, expected) << i;
+        }
+    }
+    for (const char* bytes : {"", " ", "{}", R"({"name":"A"})", "5", "\"x\"", "null", "[", R"([{"name":}])", "[] []",
+                              "[{}] x", "[{\"name\":\"\xff\"}]"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_FALSE(PresetsListReader::read(bytes));
     }
 }
 
