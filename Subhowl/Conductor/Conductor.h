@@ -26,8 +26,8 @@
 // The instrument's owner: the voice graph, its 19 parameters and the Audio Unit parameter tree carrying them.
 // Every parameter change, from whatever thread sets it, lands in the tree's value observer, which writes the
 // graph's node properties and posts the parameter's notification on the private centre. Notes from MIDI and
-// the on-screen keyboard are played on the serial queue "audioQueue"; controllers, pitch wheel and program
-// changes act at once on the calling thread.
+// the on-screen keyboard are played on the serial queue "audioQueue"; controllers and pitch wheel act at once on
+// the calling thread; a program change loads its preset on the main queue, where the preset list lives.
 //
 // Make it with Conductor::make(): the tree's callbacks hold the conductor weakly.
 class Conductor : public SXMIDIListener, public SXKeyboardDelegate, public std::enable_shared_from_this<Conductor> {
@@ -119,8 +119,8 @@ public:
     void setMIDIInputOpen(const std::shared_ptr<MIDIInput>& input, bool open);
 
     const std::shared_ptr<PresetsList>& presetsList() const { return presetsList_; }
-    // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced (replace it
-    // before MIDI arrives: it is read on the MIDI thread without a lock).
+    // The list program changes and selectPreset() look in; PresetsList::shared() unless replaced. Main thread,
+    // as the list is.
     void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
     std::shared_ptr<SubhowlPreset> currentPreset() const;
     void setCurrentPreset(std::shared_ptr<SubhowlPreset> preset);
@@ -189,6 +189,8 @@ private:
     void applyModWheel(uint8_t value);
     // Reset All Controllers: the wheels at rest and the sustain pedal up.
     void resetControllers();
+    // Main thread: loads the preset at the program's position in the list, if any.
+    void loadProgram(uint8_t program);
     // Under sourcesMutex_: the hub's input on this source, in place of one left from an earlier visit.
     void openSource(const EndpointInfo& source);
 

@@ -1,5 +1,5 @@
-// The conductor's MIDI and keyboard entries: notes go through the serial audio queue, everything else acts
-// on the calling thread.
+// The conductor's MIDI and keyboard entries: notes go through the serial audio queue, program changes through
+// the main queue, everything else acts on the calling thread.
 #include "Conductor.h"
 
 #include "DispatchQueue.h"
@@ -111,13 +111,23 @@ void Conductor::receivedMIDIPitchWheel(uint16_t pitchWheelValue, uint8_t, std::o
 
 void Conductor::receivedMIDIProgramChange(uint8_t program, uint8_t channel, std::optional<MIDIUniqueID>,
                                           MIDITimeStamp) {
-    if (!passesChannelFilter(channel) || !presetsList_) return;
-    const auto presets = presetsList_->presets();
+    if (!passesChannelFilter(channel)) return;
+    // The preset list belongs to the main thread, which replaces it whenever a save is made or followed: the
+    // change is looked up and loaded there, in the order the changes came.
+    DispatchQueue::main().async([weak = weak_from_this(), program] {
+        if (auto self = weak.lock()) self->loadProgram(program);
+    });
+}
+
+void Conductor::loadProgram(uint8_t program) {
+    if (!presetsList_) return;
+    const auto& presets = presetsList_->presets();
     if (presets.empty()) return;
     const auto index = static_cast<int64_t>(program % presets.size());
     for (const auto& preset : presets) {
         if (preset && preset->position() == index) {
-            loadPreset(preset, false);
+            const auto chosen = preset;  // loading may replace the list
+            loadPreset(chosen, false);
             return;
         }
     }

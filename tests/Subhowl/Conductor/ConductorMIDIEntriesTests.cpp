@@ -292,6 +292,7 @@ TEST_F(ConductorMIDIEntriesTest, ProgramChangeLoadsThePresetAtThatPosition) {
         conductor->setPresetsList(used);
         conductor->setCurrentPreset(nullptr);
         conductor->receivedMIDIProgramChange(c.program, 0, std::nullopt, 0);
+        DispatchQueue::main().drain();
         if (c.loaded) {
             ASSERT_NE(conductor->currentPreset(), nullptr);
             EXPECT_EQ(conductor->currentPreset()->name(), c.loaded);
@@ -305,6 +306,7 @@ TEST_F(ConductorMIDIEntriesTest, ProgramChangeLoadsThePresetAtThatPosition) {
     conductor->setPresetsList(used);
     conductor->setOmniMode(false);
     conductor->receivedMIDIProgramChange(0, 4, std::nullopt, 0);
+    DispatchQueue::main().drain();
     EXPECT_EQ(conductor->currentPreset(), nullptr);
 }
 

@@ -4,19 +4,41 @@
 // synchronisation; in a plain build they check the values and the sound stay sound.
 
 #include "ConductorFixture.h"
+#include "FileManager.h"
+#include "FilePersistence.h"
 #include "SXSamplerDSP.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 using P = BaseParameter;
 
 class ConductorThreadingTest : public ConductorFixture {};
+
+// The files of the test under a fresh folder, for as long as it lives.
+class TemporaryRoot {
+public:
+    explicit TemporaryRoot(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        FileManager::defaultManager().setRootForTesting(path_);
+    }
+    ~TemporaryRoot() {
+        FileManager::defaultManager().setRootForTesting(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Fractions of each parameter's range the writer steps through, ending on a value inside the range.
 const std::vector<float> kFractions{0.0f, 1.0f, 0.25f, 0.9f, 0.5f, 0.1f, 0.7f};
@@ -173,6 +195,58 @@ TEST_F(ConductorThreadingTest, ControllersOnTheMIDIThreadWhileLearnAndTheSetting
     EXPECT_NEAR(read(P::cutoff), 1.0f, 1e-6);
     EXPECT_NEAR(read(P::resonance), 1.0f, 1e-6);
     EXPECT_EQ(read(P::volume), volume);
+}
+
+// The preset list belongs to the main thread, which replaces it when it follows a save made elsewhere, while
+// program changes keep coming from the MIDI thread. Under ThreadSanitizer a read of the list off the main thread
+// shows; in a plain build the program last sent loads from the list as last followed.
+TEST_F(ConductorThreadingTest, ProgramChangesFromTheMIDIThreadWhileSavesFromAnotherProcessAreFollowed) {
+    const TemporaryRoot root("conductor-programs");
+    const auto shared = PersistenceDirectory::sharedContainer("group.test.programs");
+    PresetsList::Presets first;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        first.push_back(SubhowlPreset::make(name));
+        first.back()->setPosition(std::int64_t(first.size() - 1));
+    }
+    FilePersistence::save(PresetsList::encode(first), shared, PresetsList::fileName);
+    const auto store = std::make_shared<PresetsListStore>(shared);
+    auto here = PresetsList::make(store), elsewhere = PresetsList::make(store);
+    conductor->setPresetsList(here);
+
+    constexpr int kSaves = 10;
+    constexpr long kOverlappingChanges = 100;
+    constexpr long kChangesASave = 5;
+    std::atomic<bool> following{true};
+    // The changes sent, and how many the MIDI thread may have sent so far: a few for each save, so that the main
+    // thread keeps up. Relaxed, as they must order nothing else between the threads.
+    std::atomic<long> changesWhileFollowing{0}, allowed{kChangesASave};
+    std::thread midi([&] {
+        for (int i = 0; following.load(std::memory_order_relaxed);) {
+            if (changesWhileFollowing.load(std::memory_order_relaxed) >= allowed.load(std::memory_order_relaxed)) {
+                std::this_thread::yield();
+                continue;
+            }
+            conductor->receivedMIDIProgramChange(uint8_t(i++ % 128), 0, std::nullopt, 0);
+            changesWhileFollowing.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int save = 0; save < kSaves || changesWhileFollowing.load() < kOverlappingChanges; ++save) {
+        allowed.fetch_add(kChangesASave, std::memory_order_relaxed);
+        auto working = elsewhere->sortedPresets();
+        working.push_back(SubhowlPreset::make("Saved elsewhere " + std::to_string(save)));
+        for (std::size_t i = 0; i < working.size(); ++i) working[i]->setPosition(std::int64_t(i));
+        ASSERT_TRUE(elsewhere->saveMerged(working, shared, PersistenceDirectory::documents()).stored);
+        EXPECT_TRUE(here->followStoredList(FilePersistence::retrieveData(PresetsList::fileName, shared)));
+        DispatchQueue::main().drain();
+    }
+    following.store(false, std::memory_order_relaxed);
+    midi.join();
+    DispatchQueue::main().drain();
+
+    conductor->receivedMIDIProgramChange(4, 0, std::nullopt, 0);
+    DispatchQueue::main().drain();
+    ASSERT_NE(conductor->currentPreset(), nullptr);
+    EXPECT_EQ(conductor->currentPreset()->name(), "Saved elsewhere 0");
 }
 
 }  // namespace
