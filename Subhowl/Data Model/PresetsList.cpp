@@ -1,6 +1,7 @@
 #include "PresetsList.h"
 
 #include "FileLock.h"
+#include "NotificationCenter.h"
 #include "PresetsListMerge.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
@@ -117,6 +118,7 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     loadPresets(bytes);
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
+    NotificationCenter::defaultCenter().post(storedListChanged(), this);
     return outcome;
 }
 
@@ -130,7 +132,13 @@ bool PresetsList::followStoredList(const std::string& bytes) {
     storedImage_ = std::move(image);
     presets_ = merged;
     sortedPresets_ = std::move(merged);
+    NotificationCenter::defaultCenter().post(storedListChanged(), this);
     return true;
+}
+
+const std::string& PresetsList::storedListChanged() {
+    static const std::string name = "PresetsListStoredListChanged";
+    return name;
 }
 
 void PresetsList::sortPresetsByPosition(Presets& presets) {

@@ -59,12 +59,20 @@ public:
     // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
     // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
     // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
-    // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects. Throws nothing.
+    // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects, and
+    // storedListChanged() is posted. Throws nothing.
     SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
-    // lists become it merged with this list's changes not saved yet, in file order and renumbered. True when the
-    // lists changed; false for the same file or bytes that are not a preset list.
+    // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
+    // storedListChanged() is posted. True when the lists changed; false for the same file or bytes that are not a
+    // preset list.
     bool followStoredList(const std::string& bytes);
+
+    // Posted on the process's default centre, on the calling thread, with the list as its object, whenever a list
+    // took in a change of the stored file: its own save or one it followed. A file watcher cannot tell the other
+    // screens of this process (another plug-in instance in the same host) of a save made here: the file then
+    // holds what their list already holds.
+    static const std::string& storedListChanged();  // "PresetsListStoredListChanged"
 
     // Stable sort by ascending position.
     static void sortPresetsByPosition(Presets& presets);

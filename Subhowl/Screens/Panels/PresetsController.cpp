@@ -9,6 +9,7 @@
 #include "FilePersistence.h"
 #include "FileWatcher.h"
 #include "LocalNotificationCenter.h"
+#include "NotificationCenter.h"
 #include "PositiveModulo.h"
 #include "PresetUIButton.h"
 #include "PresetsList.h"
@@ -48,6 +49,7 @@ PresetsController::PresetsController()
 PresetsController::~PresetsController() {
     LevelMeterClock::stopFollowingApplication(this);
     LocalNotificationCenter::shared()->center().removeObserver(this);
+    if (storedListObserver_) NotificationCenter::defaultCenter().removeObserver(storedListObserver_);
 }
 
 std::shared_ptr<PresetsList> PresetsController::presetsList() const {
@@ -116,6 +118,18 @@ void PresetsController::viewDidDisappear(bool animated) {
 }
 
 void PresetsController::followStoredListChanges() {
+    // Saves of this process, which the file watcher cannot tell from what the list already holds.
+    if (!storedListObserver_) {
+        std::weak_ptr<UIViewController> weak = weak_from_this();
+        storedListObserver_ = NotificationCenter::defaultCenter().addObserver(
+            PresetsList::storedListChanged(), nullptr, [weak](const Notification& notice) {
+                if (Thread::isMainThread()) {
+                    if (auto self = std::static_pointer_cast<PresetsController>(weak.lock())) self->storedListChanged(notice);
+                    return;
+                }
+                laterOnMain(weak, [notice](PresetsController& me) { me.storedListChanged(notice); });
+            });
+    }
     std::filesystem::path folder;
     try {
         folder = AppGroup::sharedContainer().url().fileSystemPath();
@@ -229,7 +243,9 @@ bool PresetsController::savePresetsList() {
     }
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
     // written. When it could not be written, the working list keeps the user's edit for the next save that works.
+    savingList_ = true;
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
+    savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
     if (!outcome.stored) list.setSortedPresets(std::move(sorted));
     if (conductor_)
@@ -244,7 +260,17 @@ void PresetsController::followStoredList() {
     } catch (const std::exception&) {
         return;  // none yet, or gone: the list stays as this process has it
     }
-    if (!presetsList()->followStoredList(bytes)) return;
+    presetsList()->followStoredList(bytes);  // a change is shown as every screen of the list is told of it
+}
+
+void PresetsController::storedListChanged(const Notification& notice) {
+    // Another list of this process wrote the file: this one follows it like any other process's save.
+    if (notice.object != presetsList().get()) {
+        followStoredList();
+        return;
+    }
+    // This screen's own save shows the list once it is done.
+    if (savingList_) return;
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
 }

@@ -8,6 +8,7 @@
 
 #include "LevelMeterClock.h"
 #include "Notification.h"
+#include "NotificationCenter.h"
 #include "PresetCellDelegate.h"
 #include "PresetPopOverDelegate.h"
 #include "UIDocumentPickerViewController.h"
@@ -82,7 +83,8 @@ public:
     // ("error saving" on the console otherwise).
     virtual bool savePresetsList();
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it.
-    // From the view's load on, this follows every change of the file.
+    // From the view's load on, this follows every change of the file, and every save of this process: one of
+    // another screen of the same list is shown, one of another list is followed from the file.
     void followStoredList();
     // Brings the factory presets back as the restore confirmation promises: a factory preset no listed preset
     // carries the uid of is appended; a listed one with a factory uid that is not a user preset takes back the
@@ -150,10 +152,13 @@ private:
     void importFile(const std::string& path);
     void refuseImport(const std::string& path, const std::string& reason);
     void followStoredListChanges();
+    void storedListChanged(const Notification& notice);
 
     Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
     LevelMeterClock meterClock_;
     std::unique_ptr<FileWatcher> storedListWatcher_;
+    NotificationCenter::ObserverToken storedListObserver_;
+    bool savingList_ = false;
 };

@@ -1,10 +1,13 @@
 // Two processes keep one preset list: this one with its presets screen shown, the other running this test binary
 // again. A save in either keeps what the other saved, a deletion stays deleted, and the screen follows the other's
-// saves as they happen: its table and the arrows step through the list as stored.
+// saves as they happen: its table and the arrows step through the list as stored. Two screens of one process (two
+// plug-in instances in one host) show each other's changes too.
 #include <gtest/gtest.h>
 
 #include "../Screens/Panels/PresetsScreenFixture.h"
 #include "PresetsListStore.h"
+#include "UILabel.h"
+#include "UIScreen.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +38,14 @@ protected:
     bool stored(const std::string& name) const {
         const auto all = storedNames();
         return std::find(all.begin(), all.end(), name) != all.end();
+    }
+    // The rows a table shows, as their labels read.
+    static std::vector<std::string> rowsShown(UITableView& table) {
+        std::vector<std::string> shown;
+        for (const auto& cell : table.visibleCells())
+            if (auto row = std::dynamic_pointer_cast<PresetCell>(cell))
+                shown.push_back(row->outlets().presetNameLabel.lock()->text());
+        return shown;
     }
     // Runs the main queue until the screen has followed the file so far.
     bool followed(const std::function<bool()>& done) { return DispatchQueue::main().runUntil(done, 10); }
@@ -71,6 +82,46 @@ TEST_F(PresetsSharedListTests, SavesInTurnKeepBothListsWholeAndTheScreenFollows)
     screen->toggleFavorite();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "From B"}));
     EXPECT_EQ(storedList()[2]["isFavorite"], false);
+}
+
+// Two plug-in instances in one host share the process and its one preset list: a save, a rename and a delete
+// made on either presets screen show on the other, although the file then holds what both lists hold already.
+TEST_F(PresetsSharedListTests, TwoScreensOfOneProcessShowEachOthersChanges) {
+    show({"A", "B", "C"});
+    load("B");
+    // The other instance's interface: its own conductor and screen beside this one, the process's list.
+    auto otherConductor = Conductor::make();
+    otherConductor->setPresetsList(presets);
+    auto other = std::dynamic_pointer_cast<PresetsController>(
+        UIStoryboard::make("PresetsPanel")->instantiateViewController("PresetsController"));
+    ASSERT_NE(other, nullptr);
+    other->setConductor(otherConductor);
+    other->setPresetsList(presets);
+    auto otherWindow = std::make_shared<UIWindow>(UIScreen::main().bounds());
+    otherWindow->setRootViewController(other);
+    otherWindow->setVisible(true);
+    drain();
+    auto& otherTable = *other->outlets().tableView.lock();
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(rowsShown(otherTable), (Rows{"0: A", "1: B", "2: C"}));
+
+    screen->savePreset("Saved here", false);
+    drain();
+    EXPECT_EQ(rowsShown(otherTable), (Rows{"0: A", "1: B", "2: C", "3: Saved here"}));
+
+    otherConductor->loadPreset(named("A"), false);
+    other->savePreset("Renamed there", true);
+    drain();
+    EXPECT_EQ(rowsShown(table()), (Rows{"0: Renamed there", "1: B", "2: C", "3: Saved here"}));
+
+    table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(2, 0));
+    drain();
+    EXPECT_EQ(rowsShown(otherTable), (Rows{"0: Renamed there", "1: B", "2: Saved here"}));
+    EXPECT_EQ(storedNames(), (Rows{"Renamed there", "B", "Saved here"}));
+
+    otherWindow.reset();
+    other.reset();
+    otherConductor->audioQueue()->sync([] {});
 }
 
 // The other process of the test above; skipped when run on its own. It reads the stored list as a fresh process
