@@ -1,12 +1,17 @@
 #include "UIActivityViewController.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "DocumentChooserView.h"
+#include "UIAlertController.h"
 #include "UIDarkStyle.h"
 #include "UIDevice.h"
 #include "UILabel.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 UIActivityViewController::FolderPicker& folderPicker() {
@@ -30,12 +35,55 @@ UIActivityViewController::UIActivityViewController(std::vector<std::string> acti
 void UIActivityViewController::setFolderPicker(FolderPicker picker) { folderPicker() = std::move(picker); }
 
 bool UIActivityViewController::shareInto(const std::string& folder) {
-    namespace fs = std::filesystem;
+    std::vector<std::string> taken;
+    for (const auto& item : items_) {
+        const auto name = fs::path(pathOf(item)).filename();
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(fs::path(folder) / name, error))) taken.push_back(name.string());
+    }
+    if (taken.empty()) return copyInto(folder, TakenNames::none);
+    askAboutTakenNames(folder, taken);
+    return false;
+}
+
+void UIActivityViewController::askAboutTakenNames(const std::string& folder, const std::vector<std::string>& taken) {
+    const auto quoted = [](const std::string& text) { return "\u201c" + text + "\u201d"; };
+    const auto where = quoted(fs::path(folder).filename().empty() ? folder : fs::path(folder).filename().string());
+    std::string title, message;
+    if (taken.size() == 1) {
+        title = "Replace " + quoted(taken.front()) + "?";
+        message = "A file of that name is already in " + where + ". Keep both to copy this one as " +
+                  quoted(nextFreeName(folder, taken.front())) + ".";
+    } else {
+        std::string names;
+        for (const auto& name : taken) names += (names.empty() ? "" : ", ") + quoted(name);
+        title = "Replace " + std::to_string(taken.size()) + " files?";
+        message = "Files of these names are already in " + where + ": " + names + ".";
+    }
+    auto alert = UIAlertController::make(title, message, UIAlertController::Style::alert);
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    const auto then = [weak, folder](TakenNames choice) {
+        return [weak, folder, choice](UIAlertAction&) {
+            if (auto self = std::static_pointer_cast<UIActivityViewController>(weak.lock())) self->copyInto(folder, choice);
+        };
+    };
+    alert->addAction(UIAlertAction::make(cancelTitle, UIAlertAction::Style::cancel));
+    alert->addAction(UIAlertAction::make(keepBothTitle, UIAlertAction::Style::defaultStyle, then(TakenNames::keepBoth)));
+    alert->addAction(UIAlertAction::make(replaceTitle, UIAlertAction::Style::destructive, then(TakenNames::replace)));
+    present(alert, true);
+}
+
+bool UIActivityViewController::copyInto(const std::string& folder, TakenNames taken) {
     std::string failure;
     for (const auto& item : items_) {
         const fs::path source = pathOf(item);
+        auto target = fs::path(folder) / source.filename();
         std::error_code error;
-        fs::copy_file(source, fs::path(folder) / source.filename(), fs::copy_options::overwrite_existing, error);
+        if (taken == TakenNames::keepBoth && fs::exists(fs::symlink_status(target, error)))
+            target = fs::path(folder) / nextFreeName(folder, source.filename().string());
+        // Only a name the user said to replace is written over; one taken meanwhile fails the copy.
+        const auto options = taken == TakenNames::replace ? fs::copy_options::overwrite_existing : fs::copy_options::none;
+        fs::copy_file(source, target, options, error);
         if (error && failure.empty()) failure = source.filename().string() + ": " + error.message();
     }
     if (!failure.empty() && chooser_ && presentingViewController()) {
@@ -44,6 +92,29 @@ bool UIActivityViewController::shareInto(const std::string& folder) {
     }
     finish(std::string(saveToFolderActivity), failure.empty());
     return failure.empty();
+}
+
+std::string UIActivityViewController::nextFreeName(const std::string& folder, const std::string& fileName) {
+    const auto isWord = [](const std::string& part) {
+        return !part.empty() && part.size() <= 8 && std::islower(static_cast<unsigned char>(part[0])) &&
+               std::all_of(part.begin(), part.end(), [](char c) {
+                   return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
+               });
+    };
+    // A leading dot starts a name, not an extension.
+    auto dot = fileName.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = fileName.size();
+    if (dot < fileName.size()) {
+        const auto before = fileName.rfind('.', dot - 1);
+        if (before != std::string::npos && before > 0 && isWord(fileName.substr(before + 1, dot - before - 1)))
+            dot = before;
+    }
+    const auto stem = fileName.substr(0, dot), extension = fileName.substr(dot);
+    for (int n = 2;; ++n) {
+        auto name = stem + " " + std::to_string(n) + extension;
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(fs::path(folder) / name, error))) return name;
+    }
 }
 
 void UIActivityViewController::cancel() { finish(std::nullopt, false); }

@@ -31,9 +31,19 @@ public:
 
     static void setFolderPicker(FolderPicker picker);
 
-    // Copies the items into `folder` (replacing files of the same name), dismisses and reports. False when a copy
-    // failed: the chooser then says so and stays for another folder or Cancel.
+    // Copies the items into `folder`, dismisses and reports. A name already taken there is not replaced unasked:
+    // an alert over the sheet asks, as a file manager does, to replace that file, to keep both (the copy under the
+    // next free name, nextFreeName()) or to cancel, which copies nothing and leaves the sheet for another folder or
+    // its own Cancel. False while that is asked, and when a copy failed: the chooser then says so and stays.
     bool shareInto(const std::string& folder);
+    // What to do with a name already taken: the alert's buttons.
+    static constexpr const char* replaceTitle = "Replace";
+    static constexpr const char* keepBothTitle = "Keep Both";
+    static constexpr const char* cancelTitle = "Cancel";
+    // The first name of the form "Name 2.ext", "Name 3.ext" … free in `folder`, for a file named `fileName`. The
+    // extension is what follows the last dot, with the part before it when that is a short lower-case word as well
+    // ("Bass.subhowl.json" gives "Bass 2.subhowl.json", "Sub v1.2.json" gives "Sub v1.2 2.json").
+    static std::string nextFreeName(const std::string& folder, const std::string& fileName);
     // The chooser, once the view is loaded.
     std::shared_ptr<DocumentChooserView> chooser() const { return chooser_; }
     // Dismisses without sharing.
@@ -45,6 +55,10 @@ public:
     void viewDidAppear(bool animated) override;
 
 private:
+    enum class TakenNames { none, replace, keepBoth };
+    // Asks what to do with the items whose names `folder` already holds.
+    void askAboutTakenNames(const std::string& folder, const std::vector<std::string>& taken);
+    bool copyInto(const std::string& folder, TakenNames taken);
     void finish(std::optional<std::string> type, bool completed);
 
     std::shared_ptr<DocumentChooserView> chooser_;

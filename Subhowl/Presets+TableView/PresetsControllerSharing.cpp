@@ -14,9 +14,7 @@
 #include "UIStoryboardSegue.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -24,6 +22,11 @@ constexpr const char* shareSuffix = ".subhowl.json";
 // The file system's limit, less what the atomic write adds for its temporary file beside it ("." and ".XXXXXX").
 constexpr std::size_t maximumFileNameBytes = 255 - 8;
 constexpr CGSize savePopOverSize{360, 190};
+
+std::function<void(const std::string&)>& beforeImportRead() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
 
 // The length of the longest prefix of `text` that ends on a UTF-8 character boundary and fits `bytes`.
 std::size_t boundaryAtMost(const std::string& text, std::size_t bytes) {
@@ -145,30 +148,37 @@ void PresetsController::documentPickerDidPick(UIDocumentPickerViewController&, c
     if (!paths.empty()) importFile(paths.front());
 }
 
+void PresetsController::setBeforeImportReadForTesting(std::function<void(const std::string& path)> hook) {
+    beforeImportRead() = std::move(hook);
+}
+
 void PresetsController::importFile(const std::string& path) {
-    // A picked file is outside input: only a regular file of a preset's size is read, and only an object with a
-    // preset's fields becomes one. Whatever is refused is said in the window as well as logged.
+    // A picked file is outside input: only a regular file is read, never more than a preset's size of it, and only
+    // an object with a preset's fields becomes one. Whatever is refused is said in the window as well as logged.
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const bool isFile = !error && std::filesystem::is_regular_file(status);
-    const auto size = isFile ? std::filesystem::file_size(path, error) : 0;
-    if (isFile && !error && size > maximumImportBytes) {
-        std::cout << "*** error loading " << path << ": larger than 1 MiB" << std::endl;
-        refuseImport(path, "it is larger than 1 MiB");
-        return;
+    std::optional<std::string> bytes;
+    if (isFile) {
+        if (beforeImportRead()) beforeImportRead()(path);
+        try {
+            bytes = FilePersistence::readContents(path, maximumImportBytes + 1);
+        } catch (const std::exception&) {
+        }
     }
-    std::ifstream in;
-    if (isFile && !error) in.open(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    if (!bytes) {
         const std::string reason =
             isFile || !std::filesystem::exists(status) ? "it cannot be read" : "it is not a file";
         std::cout << "*** error loading " << path << ": " << reason << std::endl;
         refuseImport(path, reason);
         return;
     }
-    const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (bytes->size() > maximumImportBytes) {
+        std::cout << "*** error loading " << path << ": larger than 1 MiB" << std::endl;
+        refuseImport(path, "it is larger than 1 MiB");
+        return;
+    }
+    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
     if (json.is_discarded()) {
         std::cout << "*** error parsing presets in " << path << std::endl;
         refuseImport(path, "it is not JSON");

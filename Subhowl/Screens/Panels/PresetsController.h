@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,8 +127,11 @@ public:
     void prepare(UIStoryboardSegue& segue, const std::any& sender) override;
     void importPressed();
     void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
-    // The largest preset file an import reads.
-    static constexpr std::uintmax_t maximumImportBytes = 1 << 20;
+    // The largest preset file an import reads: the read itself stops one byte past it, so that a file that grew
+    // after it was looked at is refused as well.
+    static constexpr std::size_t maximumImportBytes = 1 << 20;
+    // Tests: called with the picked file's path once it was looked at, just before it is read (none: no hook).
+    static void setBeforeImportReadForTesting(std::function<void(const std::string& path)> hook);
     // The alert that tells an import was refused, naming the file and why.
     static constexpr const char* importRefusedTitle = "Could Not Import";
     // The share file's path below the caches folder: "temp/<name>.subhowl.json", the name made one file name.

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "DocumentChooserView.h"
 #include "UIActivityViewController.h"
+#include "UIAlertController.h"
 #include "UIButton.h"
 #include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
@@ -210,6 +213,11 @@ TEST_F(DocumentChooserTests, TheShareSheetCopiesIntoTheFolderChosenAndSaysWhenIt
 
     tapEntry(*chooser, "blocked");
     tap(chooser->chooseButton());
+    // The name is taken: asked first, and a folder is no file to replace.
+    auto asked = std::dynamic_pointer_cast<UIAlertController>(sheet->presentedViewController());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->performAction(UIActivityViewController::replaceTitle));
+    window->layoutIfNeeded();
     EXPECT_EQ(root->presentedViewController(), sheet);  // stays, saying why
     EXPECT_NE(chooser->problem().find("Could not copy"), std::string::npos);
 
@@ -229,6 +237,80 @@ TEST_F(DocumentChooserTests, TheShareSheetCopiesIntoTheFolderChosenAndSaysWhenIt
     tap(again->chooser()->cancelButton());
     EXPECT_FALSE(completed);
     EXPECT_EQ(type, std::nullopt);
+}
+
+// A name already taken in the folder chosen is not written over unasked: replace it, keep both, or cancel.
+TEST_F(DocumentChooserTests, TheShareSheetAsksBeforeItReplacesAFile) {
+    const auto shared = write("cache/temp/Bass.subhowl.json", "{\"name\":\"new\"}");
+    const auto folder = home / "Documents/exports";
+    write("Documents/exports/Bass.subhowl.json", "earlier");
+    using Files = std::map<std::string, std::string>;
+    // Each file of the folder with its text.
+    auto contents = [&] {
+        Files files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path());
+            files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    struct Case {
+        const char* answer;
+        Files files;  // what the folder then holds
+        bool sheetStays;
+    };
+    const std::vector<Case> cases{
+        {UIActivityViewController::cancelTitle, {{"Bass.subhowl.json", "earlier"}}, true},
+        {UIActivityViewController::keepBothTitle,
+         {{"Bass.subhowl.json", "earlier"}, {"Bass 2.subhowl.json", "{\"name\":\"new\"}"}}, false},
+        {UIActivityViewController::keepBothTitle,
+         {{"Bass.subhowl.json", "earlier"}, {"Bass 2.subhowl.json", "{\"name\":\"new\"}"},
+          {"Bass 3.subhowl.json", "{\"name\":\"new\"}"}}, false},
+        {UIActivityViewController::replaceTitle,
+         {{"Bass.subhowl.json", "{\"name\":\"new\"}"}, {"Bass 2.subhowl.json", "{\"name\":\"new\"}"},
+          {"Bass 3.subhowl.json", "{\"name\":\"new\"}"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        bool completed = false;
+        auto sheet = std::make_shared<UIActivityViewController>(std::vector<std::string>{shared.string()});
+        sheet->setCompletionWithItemsHandler([&](std::optional<std::string>, bool done) { completed = done; });
+        root->present(sheet, true);
+        window->layoutIfNeeded();
+        const auto before = contents();
+        EXPECT_FALSE(sheet->shareInto(folder.string()));
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(sheet->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), "Replace \u201cBass.subhowl.json\u201d?");
+        EXPECT_NE(alert->message()->find("\u201cexports\u201d"), std::string::npos);
+        EXPECT_EQ(alert->actionTitles(), (std::vector<std::string>{"Cancel", "Keep Both", "Replace"}));
+        EXPECT_EQ(contents(), before) << "nothing written before the answer";
+        EXPECT_TRUE(alert->performAction(c.answer));
+        window->layoutIfNeeded();
+        EXPECT_EQ(contents(), c.files);
+        EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
+        EXPECT_EQ(completed, !c.sheetStays);
+        if (c.sheetStays) sheet->cancel();
+        window->layoutIfNeeded();
+    }
+}
+
+TEST(UIActivityViewControllerNames, AKeptCopyTakesTheNextFreeNumberBeforeItsExtension) {
+    const auto folder = fs::temp_directory_path() / ("kept-copies-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* taken : {"Bass 2.subhowl.json", "notes 2"}) std::ofstream(folder / taken) << "";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Bass.subhowl.json", "Bass 3.subhowl.json"},  // "Bass 2" is taken
+        {"Sub v1.2.subhowl.json", "Sub v1.2 2.subhowl.json"},
+        {"Sub v1.2.json", "Sub v1.2 2.json"},
+        {"Deep.Bass.json", "Deep.Bass 2.json"},
+        {"archive.tar.gz", "archive 2.tar.gz"},
+        {"notes", "notes 3"},
+        {".hidden", ".hidden 2"},
+        {"Bass 2.subhowl.json", "Bass 2 2.subhowl.json"},
+    };
+    for (const auto& [name, kept] : cases) EXPECT_EQ(UIActivityViewController::nextFreeName(folder.string(), name), kept) << name;
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class PresetsControllerSharingTests : public PresetsScreenFixture {
 protected:
     void TearDown() override {
         UIActivityViewController::setFolderPicker(nullptr);
+        PresetsController::setBeforeImportReadForTesting(nullptr);
         PresetsScreenFixture::TearDown();
     }
     std::shared_ptr<PresetSavePopOver> openSave() {
@@ -189,6 +190,21 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low.subhowl.json"));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
+    // Shared there again (another preset of that name, say), the earlier file is kept when asked to.
+    screen->sharePreset();
+    drain();
+    sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->chooser()->goTo(folder.string()));
+    sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
+    drain();
+    auto asked = std::dynamic_pointer_cast<UIAlertController>(sheet->presentedViewController());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->performAction(UIActivityViewController::keepBothTitle));
+    drain();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low 2.subhowl.json"));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+
     // The screen going away takes the share files with it.
     container->showChildView(ChildView::mainView);
     drain();
@@ -276,6 +292,21 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
         EXPECT_TRUE(alert->performAction("OK"));
         drain();
     }
+}
+
+// The limit holds for what is read, not only for the size the file had when it was looked at.
+TEST_F(PresetsControllerSharingTests, AFileThatGrowsPastTheLimitBeforeItIsReadIsRefused) {
+    show({"A"});
+    const auto path = file("growing.json", SubhowlPreset::make("Growing")->encodedText());
+    PresetsController::setBeforeImportReadForTesting([](const std::string& picked) {
+        // Still one preset, as JSON goes.
+        std::ofstream(picked, std::ios::binary | std::ios::app) << std::string(PresetsController::maximumImportBytes, ' ');
+    });
+    EXPECT_NE(import(path).find("larger than 1 MiB"), std::string::npos);
+    EXPECT_EQ(names(), std::vector<std::string>{"A"});
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "\u201cgrowing.json\u201d was not imported: it is larger than 1 MiB.");
 }
 
 TEST_F(PresetsControllerSharingTests, ImportingTwiceGivesTwoPresetsAndACollidingUidIsReplaced) {
