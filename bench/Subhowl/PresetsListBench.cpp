@@ -24,6 +24,7 @@
 #include "PresetsList.h"
 #include "PresetsListStore.h"
 #include "SubhowlPreset.h"
+#include "TemporaryHome.h"
 
 namespace {
 
@@ -45,21 +46,6 @@ PresetsList::Presets presetsOf(std::size_t count) {
     return out;
 }
 
-class TemporaryHome {
-public:
-    TemporaryHome() : path_(std::filesystem::temp_directory_path() / ("presets-bench-" + std::to_string(getpid()))) {
-        FileManager::defaultManager().setRootForTesting(path_);
-    }
-    ~TemporaryHome() {
-        FileManager::defaultManager().setRootForTesting(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
 template <typename Step>
 double millisecondsPerStep(benchmark::State& state, Step step) {
     using Clock = std::chrono::steady_clock;
@@ -77,7 +63,7 @@ double millisecondsPerStep(benchmark::State& state, Step step) {
 }
 
 void BM_SavePresetsList(benchmark::State& state) {
-    TemporaryHome home;
+    TemporaryHome home("presets-bench");
     auto list = std::make_shared<PresetsList>(nullptr);
     const auto presets = presetsOf(std::size_t(state.range(0)));
     list->setPresets(presets);
@@ -104,7 +90,7 @@ void BM_SavePresetsList(benchmark::State& state) {
 // The list built from a stored file of `count` presets: reading, the presets made from it, the image kept of the
 // file, and the sort.
 void BM_LoadPresetsList(benchmark::State& state) {
-    TemporaryHome home;
+    TemporaryHome home("presets-bench");
     const auto presets = presetsOf(std::size_t(state.range(0)));
     const std::string bytes = PresetsList::encode(presets).dump();
     FilePersistence::saveData(bytes, AppGroup::sharedContainer(), PresetsList::fileName);

@@ -4,41 +4,21 @@
 // synchronisation; in a plain build they check the values and the sound stay sound.
 
 #include "ConductorFixture.h"
-#include "FileManager.h"
 #include "FilePersistence.h"
 #include "SXSamplerDSP.h"
+#include "TemporaryHome.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 using P = BaseParameter;
 
 class ConductorThreadingTest : public ConductorFixture {};
-
-// The files of the test under a fresh folder, for as long as it lives.
-class TemporaryRoot {
-public:
-    explicit TemporaryRoot(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-        FileManager::defaultManager().setRootForTesting(path_);
-    }
-    ~TemporaryRoot() {
-        FileManager::defaultManager().setRootForTesting(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Fractions of each parameter's range the writer steps through, ending on a value inside the range.
 const std::vector<float> kFractions{0.0f, 1.0f, 0.25f, 0.9f, 0.5f, 0.1f, 0.7f};
@@ -201,7 +181,7 @@ TEST_F(ConductorThreadingTest, ControllersOnTheMIDIThreadWhileLearnAndTheSetting
 // program changes keep coming from the MIDI thread. Under ThreadSanitizer a read of the list off the main thread
 // shows; in a plain build the program last sent loads from the list as last followed.
 TEST_F(ConductorThreadingTest, ProgramChangesFromTheMIDIThreadWhileSavesFromAnotherProcessAreFollowed) {
-    const TemporaryRoot root("conductor-programs");
+    const TemporaryHome home("conductor-programs");
     const auto shared = PersistenceDirectory::sharedContainer("group.test.programs");
     PresetsList::Presets first;
     for (const char* name : {"A", "B", "C", "D"}) {

@@ -42,6 +42,16 @@ protected:
         drain();
         return testing::internal::GetCapturedStdout();
     }
+    // Shares the current preset into the folder as chosen in the sheet's chooser; the sheet, none when none came.
+    std::shared_ptr<UIActivityViewController> shareInto(const std::filesystem::path& folder) {
+        screen->sharePreset();
+        drain();
+        auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+        if (!sheet || !sheet->chooser()->goTo(folder.string())) return nullptr;
+        sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
+        drain();
+        return sheet;
+    }
     float stored(const std::shared_ptr<SubhowlPreset>& preset, BaseParameter which) {
         for (const auto& pair : preset->parameterValues())
             if (pair->identifier() == BaseParameter::productPrefix + which.identifier()) return pair->value();
@@ -180,24 +190,14 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     drain();
 
     // The file is copied into the folder chosen in the sheet.
-    screen->sharePreset();
-    drain();
-    sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    sheet = shareInto(folder);
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->chooser()->goTo(folder.string()));
-    sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
-    drain();
     EXPECT_TRUE(std::filesystem::exists(folder / "Sub_Low.subhowl.json"));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
     // Shared there again (another preset of that name, say), the earlier file is kept when asked to.
-    screen->sharePreset();
-    drain();
-    sheet = std::dynamic_pointer_cast<UIActivityViewController>(screen->presentedViewController());
+    sheet = shareInto(folder);
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->chooser()->goTo(folder.string()));
-    sheet->chooser()->chooseButton().sendActions(UIControlEvents::touchUpInside);
-    drain();
     auto asked = std::dynamic_pointer_cast<UIAlertController>(sheet->presentedViewController());
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->performAction(UIActivityViewController::keepBothTitle));
