@@ -1,17 +1,19 @@
 #pragma once
 
 #include "FilePersistence.h"
+#include "MirroredFile.h"
 #include "SubhowlPreset.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PresetsListStore;
 
-// The one preset list of a process: from the preset list file of the shared container, or from the factory
-// list when there is no such file. The two lists hold the same preset objects; they carry no lock.
+// The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
+// cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -65,6 +67,12 @@ public:
     // lists changed; false for the same file or bytes that are not a preset list.
     bool followStoredList(const std::string& bytes);
 
+    // The stored files found unusable in both places at start-up, each kept aside, when the factory list was used
+    // instead; once, then none.
+    std::optional<std::vector<MirroredFile::Unusable>> takeUnusableFiles() {
+        return std::exchange(unusableAtStartup_, std::nullopt);
+    }
+
     // Stable sort by ascending position.
     static void sortPresetsByPosition(Presets& presets);
 
@@ -74,11 +82,15 @@ public:
 
 private:
     void loadAtStartup();
+    // The stored list from the shared container, or from its copy when that one cannot be used (MirroredFile);
+    // none when neither can.
+    std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
 
     std::shared_ptr<PresetsListStore> store_;
     std::vector<nlohmann::json> storedImage_;
+    std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
     Presets presets_;
     Presets sortedPresets_;
 };

@@ -42,8 +42,11 @@ class ParentController : public UIViewController,
                          public KeySettingsPopOverDelegate,
                          public MIDISettingsPopOverDelegate {
 public:
-    // Said once at the first appearance when the settings file could not be used and was kept aside.
+    // Said once at the first appearance when neither the settings file nor its copy, or neither the preset list nor
+    // its copy, could be used, and each was kept aside.
     static constexpr const char* unusableSettingsTitle = "Settings Could Not Be Read";
+    static constexpr const char* unusablePresetsTitle = "Presets Could Not Be Read";
+    static constexpr const char* unusableFilesTitle = "Settings and Presets Could Not Be Read";
 
     ParentController();
     ~ParentController() override;
@@ -191,7 +194,8 @@ private:
     // The address the conductor posts with, read on any thread.
     const void* ownSynthObject() const { return ownSynthObject_.load(std::memory_order_acquire); }
     void refreshOnMainThread();
-    void showUnusableSettingsAlert(const AppSettingDataManager::UnusableSettings& unusable);
+    void showUnusableFilesAlert(const std::optional<AppSettingDataManager::UnusableSettings>& settings,
+                                const std::optional<std::vector<MirroredFile::Unusable>>& presets);
     template <typename Panel>
     std::shared_ptr<Panel> panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
                                               const std::string& identifier);
