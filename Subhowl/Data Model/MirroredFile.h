@@ -40,9 +40,12 @@ public:
     };
 
     // `copy` none: the shared place alone. Each unusable file is logged once (file handling, error) with the name it
-    // was kept as and what was used instead; a write back that fails is logged too. Never throws.
+    // was kept as and what was used instead; a write back that fails is logged too. `lockFile`: the lock that
+    // writers of the file take, taken here only when a file is to be kept aside or written again, the places then
+    // read again under it. Reads only, when both places are whole or missing. Never throws.
     static Reading read(const std::string& fileName, const PersistenceDirectory& shared,
                         const std::optional<PersistenceDirectory>& copy, const Check& check,
                         const Description& description,
+                        const std::optional<std::filesystem::path>& lockFile = std::nullopt,
                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 };

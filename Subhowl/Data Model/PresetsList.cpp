@@ -36,10 +36,10 @@ void PresetsList::loadAtStartup() {
 
 std::optional<PresetsList::Presets> PresetsList::readStoredList() {
     const auto& shared = *store_->container();
-    // Under the savers' lock: a file restored from its copy is written as a save is.
-    std::optional<FileLock> lock;
+    // A file restored from its copy is written under the savers' lock, as a save is.
+    std::optional<std::filesystem::path> lockFile;
     try {
-        lock.emplace(shared.url().fileSystemPath() / lockFileName);
+        lockFile = shared.url().fileSystemPath() / lockFileName;
     } catch (const std::exception&) {
     }
     std::optional<Presets> parsed[2];
@@ -50,7 +50,7 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
             if (!parsed[int(place)]) return "it is not a JSON array of presets";
             return std::nullopt;
         },
-        {"The preset list", "factory presets"});
+        {"The preset list", "factory presets"}, lockFile);
     for (const auto& unusable : reading.unusable)
         if (unusable.readError && unusable.place == MirroredFile::Place::shared)
             std::cerr << "*** error loading " << fileName << std::endl;
