@@ -316,7 +316,10 @@ void ParentController::showMessage(const std::string& text) {
 void ParentController::showCurrentPresetName() {
     auto panelConductor = presetsController()->conductor();
     auto preset = panelConductor ? panelConductor->currentPreset() : nullptr;
-    if (!preset) return;
+    if (!preset) {
+        showMessage(noPresetTitle);
+        return;
+    }
     const bool edited = !preset->matchesValues(conductor_.get());
     showMessage((edited ? "* " : "") + preset->name());
 }

@@ -47,6 +47,8 @@ public:
     static constexpr const char* unusableSettingsTitle = "Settings Could Not Be Read";
     static constexpr const char* unusablePresetsTitle = "Presets Could Not Be Read";
     static constexpr const char* unusableFilesTitle = "Settings and Presets Could Not Be Read";
+    // What the display shows while no preset is current.
+    static constexpr const char* noPresetTitle = "Subhowl";
 
     ParentController();
     ~ParentController() override;
@@ -113,7 +115,8 @@ public:
     // MARK: Display and navigation
     // The text in the display, on the main queue.
     void showMessage(const std::string& text);
-    // The current preset's name, "* " before it when the sounding values differ from it.
+    // The current preset's name, "* " before it when the sounding values differ from it; the instrument's name
+    // while no preset is current.
     void showCurrentPresetName();
     void displayLabelTapped();
     void rightPresetPressed();
