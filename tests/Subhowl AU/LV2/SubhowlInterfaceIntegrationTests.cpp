@@ -311,6 +311,28 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     for (auto* state : presets) lilv_state_free(state);
 }
 
+// A new instance starts from the first preset of the list: its interface names it on the display and selects its
+// row on the presets screen, just as when the host restores that preset.
+TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom) {
+    auto presets = host->presets();
+    ASSERT_FALSE(presets.empty());
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_TRUE(ui.valid());
+    const Window widget = Window(ui.widget());
+    ASSERT_TRUE(idleFor(ui, 0.5));
+    click(ui, 735, 32);  // the display: the presets screen
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto fresh = client.screenshot(widget);
+    synth->restore(presets[0]);  // the bundle's first preset
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto restored = client.screenshot(widget);
+    ASSERT_TRUE(fresh && restored);
+    RenderProbe::writePNG(UIImage(fresh), (pictures() / "interface_first_start_presets.png").string());
+    EXPECT_EQ(changedPixels(*fresh, *restored, 572, 12, 326, 40), 0) << "the display";
+    EXPECT_EQ(changedPixels(*fresh, *restored, 0, 64, 1024, 440), 0) << "the presets screen";
+    for (auto* state : presets) lilv_state_free(state);
+}
+
 // The interface opens naming the preset the host chose before, as it names one the host chooses while it is open.
 TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
     auto presets = host->presets();
