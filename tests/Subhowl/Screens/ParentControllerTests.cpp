@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "AppSceneFixture.h"
+#include "BuildTreePaths.h"
 #include "Conductor.h"
 #include "IntroController.h"
 #include "Knob.h"
@@ -16,6 +17,7 @@
 #include "MainController.h"
 #include "MoreController.h"
 #include "PresetsListStore.h"
+#include "RenderProbe.h"
 #include "SXVerticalPad.h"
 #include "SynthUIButton.h"
 #include "Stepper.h"
@@ -182,6 +184,11 @@ TEST_F(ParentControllerTests, FilesRestoredFromTheirCopiesAreNotToldAndFilesLost
         for (const auto& path : kept) EXPECT_NE(message.find(path), std::string::npos) << path << " in " << message;
         EXPECT_EQ(message.find("The default settings are used.") != std::string::npos, c.keptSettings > 0) << message;
         EXPECT_EQ(message.find("The factory presets are used.") != std::string::npos, c.keptList > 0) << message;
+        if (c.keptSettings && c.keptList) {  // for a person to look at: <build>/tests/screens/unusable_files.png
+            const auto folder = fs::path(SX_TEST_BINARY_DIR) / "screens";
+            fs::create_directories(folder);
+            RenderProbe::writePNG(*RenderProbe::render(*window, 1), (folder / "unusable_files.png").string());
+        }
         EXPECT_TRUE(alert->performAction("OK"));
     }
 }
