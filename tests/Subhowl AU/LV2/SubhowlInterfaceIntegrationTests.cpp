@@ -105,6 +105,13 @@ protected:
         client.click(Window(ui.widget()), x, y);
         deliver(ui);
     }
+    // The interface drawn, then showing the presets screen: a click on the display.
+    void openPresetsScreen(LV2TestInterface& ui) {
+        ASSERT_TRUE(ui.valid());
+        ASSERT_TRUE(idleFor(ui, 0.5));
+        click(ui, 735, 32);
+        ASSERT_TRUE(idleFor(ui, 0.3));
+    }
     // Pixels that differ between two pictures inside a rectangle.
     static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
         int changed = 0;
@@ -317,11 +324,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom)
     auto presets = host->presets();
     ASSERT_FALSE(presets.empty());
     LV2TestInterface ui(*host, *synth, parent);
-    ASSERT_TRUE(ui.valid());
+    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    click(ui, 735, 32);  // the display: the presets screen
-    ASSERT_TRUE(idleFor(ui, 0.3));
     const auto fresh = client.screenshot(widget);
     synth->restore(presets[0]);  // the bundle's first preset
     ASSERT_TRUE(idleFor(ui, 0.3));
@@ -362,11 +366,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
 // back through the ports at its next runs. They change nothing, so the display keeps the preset's name.
 TEST_F(SubhowlInterfaceIntegrationTests, APresetLoadedOnThePresetsScreenKeepsItsNameWhenTheHostHandsTheValuesBack) {
     LV2TestInterface ui(*host, *synth, parent);
-    ASSERT_TRUE(ui.valid());
+    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    click(ui, 735, 32);  // the display: the presets screen
-    ASSERT_TRUE(idleFor(ui, 0.3));
     const auto before = client.screenshot(widget);
     click(ui, 172, 64 + 16 + 44 + 22);  // the second preset's row
     ASSERT_TRUE(idleFor(ui, 0.3));
