@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    auto choice = PresetsListStartup::choose(StoredPresetFile::read(bytes), [&] { return bytes; });
-    for (const auto& preset : choice.presets) preset->dictionary();
+    if (auto presets = PresetsListStartup::parse(bytes))
+        for (const auto& preset : *presets) preset->dictionary();
 
     auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     // A list read element by element holds what reading it whole gives.

@@ -176,7 +176,13 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
     std::weak_ptr<AUAudioUnit> weakUnit = weak_from_this();
     scheduleStateRestore(kStateRestoreDelay, [weakUnit, preset] {
         auto unit = std::static_pointer_cast<SubhowlAudioUnit>(weakUnit.lock());
-        if (unit) unit->conductor()->loadPreset(preset, true);
+        if (!unit) return;
+        const auto& conductor = unit->conductor();
+        conductor->loadPreset(preset, true);
+        // Each value applied announced itself; the restored preset is announced after them, so that the screens
+        // name it as they name a preset loaded on its own.
+        if (auto current = conductor->currentPreset())
+            LocalNotificationCenter::shared()->postPresetLoaded(conductor->notificationObject(), current);
     });
 }
 

@@ -103,6 +103,9 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
     if (format.channelCount() != 2 || format.isInterleaved())
         throw std::runtime_error("the unit's output is not two separate channels");
     parameters_ = LV2ParameterPort::portsOf(*unit_);
+    const auto tree = unit_->parameterTree();
+    for (const auto& port : parameters_)
+        portParameters_.push_back(tree ? tree->parameterWithAddress(port.address) : nullptr);
     controls_.assign(parameters_.size(), nullptr);
     lastControlValues_.resize(parameters_.size());
     for (std::size_t i = 0; i < parameters_.size(); ++i) lastControlValues_[i] = parameters_[i].defaultValue;
@@ -201,7 +204,13 @@ void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
         if (interfaceWrites_[i].exchange(kNoInterfaceWrite, std::memory_order_relaxed) == bits) continue;
         if (!std::isfinite(value)) continue;  // a broken value changes nothing
         const auto& port = parameters_[i];
-        unit_->scheduleParameter(at, 0, port.address, std::clamp(value, port.minimum, port.maximum));
+        const float clamped = std::clamp(value, port.minimum, port.maximum);
+        // A host that restores a state or a preset writes the ports the values the restore gave the unit: what the
+        // parameter holds already is no change, and announcing it would hide the preset's name behind its values.
+        if (const auto& parameter = portParameters_[i];
+            parameter && std::bit_cast<uint32_t>(parameter->storedValue()) == std::bit_cast<uint32_t>(clamped))
+            continue;
+        unit_->scheduleParameter(at, 0, port.address, clamped);
     }
 }
 

@@ -66,6 +66,7 @@ private:
     LV2FrameworkContext framework_;  // declared before the unit: the unit's engine outlives it
     std::shared_ptr<AUAudioUnit> unit_;
     std::vector<LV2ParameterPort> parameters_;
+    std::vector<std::shared_ptr<AUParameter>> portParameters_;  // per control port, the parameter it sets
 
     // Ports as the host connected them.
     const LV2_Atom_Sequence* midiIn_ = nullptr;

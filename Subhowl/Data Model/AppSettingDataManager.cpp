@@ -12,7 +12,6 @@
 #include "SXTry.h"
 #include "SynthKeyboard.h"
 #include "Thread.h"
-#include "UnusableFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,7 +66,8 @@ void save(const AppSetting& setting) {
 AppSettingDataManager::AppSettingDataManager(Targets targets) : targets_(std::move(targets)) {}
 
 void AppSettingDataManager::loadOrCreate() {
-    if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer())) {
+    if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer()) ||
+        FilePersistence::exists(AppSetting::fileName, PersistenceDirectory::documents())) {
         loadSettingsFromDevice();
         return;
     }
@@ -76,31 +76,32 @@ void AppSettingDataManager::loadOrCreate() {
 }
 
 void AppSettingDataManager::loadSettingsFromDevice() {
-    std::string bytes;
-    try {
-        bytes = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
-    } catch (const std::exception& error) {
-        SXLog("*** error loading", std::string(AppSetting::fileName) + ":", error.what());
-        if (FilePersistence::exists(AppSetting::fileName, AppGroup::sharedContainer()))
-            keepUnusableFileAside("it cannot be read");
-        return;
+    nlohmann::json parsed[2];
+    const auto reading = MirroredFile::read(
+        AppSetting::fileName, AppGroup::sharedContainer(), PersistenceDirectory::documents(),
+        [&parsed](const std::string& bytes, MirroredFile::Place place) -> std::optional<std::string> {
+            auto dictionary = nlohmann::json::parse(bytes, nullptr, false);
+            if (dictionary.is_discarded()) return "it is not JSON";
+            if (!dictionary.is_object()) return "it does not hold a settings object";
+            parsed[int(place)] = std::move(dictionary);
+            return std::nullopt;
+        },
+        {"The settings file", "default settings"});
+    bool sharedUnreadable = false;
+    for (const auto& unusable : reading.unusable) {
+        if (!unusable.readError) continue;
+        SXLog("*** error loading", std::string(AppSetting::fileName) + ":", *unusable.readError);
+        sharedUnreadable = sharedUnreadable || unusable.place == MirroredFile::Place::shared;
     }
-    const auto dictionary = nlohmann::json::parse(bytes, nullptr, false);
-    if (dictionary.is_object()) *settings_ = withinLimits(*AppSetting::fromDictionary(dictionary));
-    else keepUnusableFileAside(dictionary.is_discarded() ? "it is not JSON" : "it does not hold a settings object");
+    if (reading.used) {
+        *settings_ = withinLimits(*AppSetting::fromDictionary(parsed[int(*reading.used)]));
+    } else {
+        if (reading.unusable.empty()) return;  // no file at all
+        settings_->setFirstRun(false);
+        unusableFile_ = reading.unusable;
+        if (sharedUnreadable) return;
+    }
     setDefaultsFromAppSettings();
-}
-
-void AppSettingDataManager::keepUnusableFileAside(std::string problem) {
-    auto kept = UnusableFile::setAside(AppSetting::fileName, AppGroup::sharedContainer(), std::chrono::system_clock::now());
-    if (kept)
-        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The settings file", AppSetting::fileName, "is unusable:",
-                problem + "; kept aside as", kept->filename().string() + ", default settings used");
-    else
-        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The settings file", AppSetting::fileName, "is unusable:",
-                problem + "; it could not be renamed, default settings used");
-    settings_->setFirstRun(false);
-    unusableFile_ = UnusableSettings{std::move(problem), std::move(kept)};
 }
 
 void AppSettingDataManager::setDefaultsFromAppSettings() {

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "AppSetting.h"
+#include "MirroredFile.h"
 #include "UIDevice.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class Conductor;
 class SynthKeyboard;
@@ -36,27 +37,26 @@ public:
     static constexpr float widestPitchBend = 12, defaultPitchBend = 2;
     static constexpr int defaultBufferLengthRawValue = 7;
 
-    // A settings file found unusable (unreadable, not JSON, not an object) and kept aside rather than overwritten
-    // by the next save, which would lose the MIDI-learn bindings and every choice in it.
-    struct UnusableSettings {
-        std::string problem;                          // why it could not be used
-        std::optional<std::filesystem::path> keptAs;  // none when it could not be renamed
-    };
+    // Settings files found unusable (unreadable, not JSON, not an object) in both places, each kept aside rather
+    // than overwritten by the next save, which would lose the MIDI-learn bindings and every choice in them.
+    using UnusableSettings = std::vector<MirroredFile::Unusable>;
 
     explicit AppSettingDataManager(Targets targets);
 
     AppSetting& appSettings() { return *settings_; }
     const AppSetting& appSettings() const { return *settings_; }
 
-    // The first appearance's step: load and apply the file when the shared container has one; otherwise apply
-    // the record as it is (all defaults) and save it.
+    // The first appearance's step: load and apply the file when the shared container or the documents folder has
+    // one; otherwise apply the record as it is (all defaults) and save it.
     void loadOrCreate();
-    // Reads the file into the record and applies it. An unreadable file is logged ("*** error loading") and
-    // nothing is applied; a file that is not a JSON object leaves the record as it was (and applies it). Either
-    // is kept aside as "settings.json.bad-<time>", logged, and told once by takeUnusableFile(); the record is
-    // then no first run, as the file shows the app ran before.
+    // Reads the file into the record and applies it: the shared container's, or its copy in the documents folder
+    // when the shared one cannot be used (MirroredFile: an unusable file is kept aside as "settings.json.bad-<time>"
+    // and written again from the other place). When neither can be used, each is kept aside and told once by
+    // takeUnusableFile(), and the record is no first run, as the files show the app ran before: after an
+    // unreadable shared file ("*** error loading") nothing is applied; otherwise the record stays as it was and is
+    // applied.
     void loadSettingsFromDevice();
-    // The unusable file the last load kept aside, once; then none.
+    // The unusable files the last load kept aside when none could be used, once; then none.
     std::optional<UnusableSettings> takeUnusableFile() { return std::exchange(unusableFile_, std::nullopt); }
     // Applies the record to the keyboard, the conductor, the framework's buffer length and the audio session.
     void setDefaultsFromAppSettings();
@@ -86,8 +86,6 @@ public:
     static void setPreferredBufferDuration(bool logFailure);
 
 private:
-    void keepUnusableFileAside(std::string problem);
-
     Targets targets_;
     std::optional<UnusableSettings> unusableFile_;
     std::shared_ptr<AppSetting> settings_ = AppSetting::make();

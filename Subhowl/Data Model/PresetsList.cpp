@@ -2,6 +2,7 @@
 
 #include "FileLock.h"
 #include "NotificationCenter.h"
+#include "MirroredFile.h"
 #include "PresetsListMerge.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
@@ -25,29 +26,40 @@ std::shared_ptr<PresetsList> PresetsList::make(std::shared_ptr<PresetsListStore>
 void PresetsList::loadAtStartup() {
     presets_.clear();
     sortedPresets_.clear();
-    if (store_) {
-        auto stored = StoredPresetFile::absent();
-        if (store_->exists(fileName)) {
-            auto bytes = store_->retrieve(fileName);
-            if (!bytes) std::cerr << "*** error loading " << fileName << std::endl;
-            stored = bytes ? StoredPresetFile::read(std::move(*bytes)) : StoredPresetFile::unreadable();
-        }
-        auto choice = PresetsListStartup::choose(stored, [this] { return store_->factoryResource(); });
-        if (choice.setStoredFileAside) {
-            auto kept = store_->setAside(fileName, std::chrono::system_clock::now());
-            if (kept)
-                SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list", fileName, "is unusable:",
-                        choice.problem + "; kept aside as", kept->filename().string() + ", factory presets used");
-            else
-                SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list", fileName, "is unusable:",
-                        choice.problem + "; it could not be renamed, factory presets used");
-        }
-        presets_ = std::move(choice.presets);
-    }
+    std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
+    if (stored) presets_ = std::move(*stored);
+    else if (auto factory = factoryPresets()) presets_ = std::move(*factory);
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
+}
+
+std::optional<PresetsList::Presets> PresetsList::readStoredList() {
+    const auto& shared = *store_->container();
+    // A file restored from its copy is written under the savers' lock, as a save is.
+    std::optional<std::filesystem::path> lockFile;
+    try {
+        lockFile = shared.url().fileSystemPath() / lockFileName;
+    } catch (const std::exception&) {
+    }
+    std::optional<Presets> parsed[2];
+    const auto reading = MirroredFile::read(
+        fileName, shared, store_->copy(),
+        [&parsed](const std::string& bytes, MirroredFile::Place place) -> std::optional<std::string> {
+            parsed[int(place)] = PresetsListStartup::parse(bytes);
+            if (!parsed[int(place)]) return "it is not a JSON array of presets";
+            return std::nullopt;
+        },
+        {"The preset list", "factory presets"}, lockFile);
+    for (const auto& unusable : reading.unusable)
+        if (unusable.readError && unusable.place == MirroredFile::Place::shared)
+            std::cerr << "*** error loading " << fileName << std::endl;
+    if (!reading.used) {
+        if (!reading.unusable.empty()) unusableAtStartup_ = reading.unusable;
+        return std::nullopt;
+    }
+    return std::move(parsed[int(*reading.used)]);
 }
 
 void PresetsList::loadFactoryPresets() {

@@ -2,17 +2,19 @@
 
 #include "FilePersistence.h"
 #include "PresetsListImage.h"
+#include "MirroredFile.h"
 #include "SubhowlPreset.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PresetsListStore;
 
-// The one preset list of a process: from the preset list file of the shared container, or from the factory
-// list when there is no such file. The two lists hold the same preset objects; they carry no lock.
+// The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
+// cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -73,6 +75,11 @@ public:
     // screens of this process (another plug-in instance in the same host) of a save made here: the file then
     // holds what their list already holds.
     static const std::string& storedListChanged();  // "PresetsListStoredListChanged"
+    // The stored files found unusable in both places at start-up, each kept aside, when the factory list was used
+    // instead; once, then none.
+    std::optional<std::vector<MirroredFile::Unusable>> takeUnusableFiles() {
+        return std::exchange(unusableAtStartup_, std::nullopt);
+    }
 
     // Stable sort by ascending position.
     static void sortPresetsByPosition(Presets& presets);
@@ -83,11 +90,15 @@ public:
 
 private:
     void loadAtStartup();
+    // The stored list from the shared container, or from its copy when that one cannot be used (MirroredFile);
+    // none when neither can.
+    std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
 
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;
+    std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
     Presets presets_;
     Presets sortedPresets_;
 };

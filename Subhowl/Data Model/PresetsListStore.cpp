@@ -29,7 +29,9 @@ std::optional<std::string> readWhole(const fs::path& path) {
 
 std::shared_ptr<PresetsListStore> PresetsListStore::standard() {
     std::lock_guard lock(standardMutex);
-    if (!installedStore()) installedStore() = std::make_shared<PresetsListStore>(AppGroup::sharedContainer());
+    if (!installedStore())
+        installedStore() =
+            std::make_shared<PresetsListStore>(AppGroup::sharedContainer(), nullptr, PersistenceDirectory::documents());
     return installedStore();
 }
 

@@ -54,9 +54,12 @@ void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle
     auto renumbered = kept;
     PresetsList::sortPresetsByPosition(renumbered);
     for (std::size_t i = 0; i < renumbered.size(); ++i) renumbered[i]->setPosition(std::int64_t(i));
+    const auto place = tablePlace();
     list.setSortedPresets(std::move(kept));
+    // The current preset deleted: nothing to show and select any more, and the table stays where it was.
+    forgetCurrentPresetIfGone();
     savePresetsList();
-    table.reloadData();
+    reloadAt(place);
 }
 
 void PresetsController::moveRow(UITableView&, const IndexPath& from, const IndexPath& to) {
@@ -160,7 +163,8 @@ void PresetsController::doneEditingPressed() {
 void PresetsController::cancelEditingPressed() {
     if (isViewLoaded()) view()->endEditing(true);
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    if (auto field = outlets_.presetDescriptionField.lock()) field->setText(current ? current->infoText() : "Text here");
+    if (auto field = outlets_.presetDescriptionField.lock())
+        field->setText(current ? current->infoText() : noDescriptionText);
 }
 
 void PresetsController::touchesBegan(const UITouchSet&, UIEvent*) {

@@ -272,16 +272,29 @@ void ParentController::viewDidAppear(bool animated) {
     if (stored < current && (stored == 1.0 || stored < 1.1)) presetsController()->mergeResourcePresets({"subSubhowl"});
     AppSettingDataManager::countLaunch(appSettings());
     settings_.collectAndSaveAppSettings();
-    if (auto unusable = settings_.takeUnusableFile()) showUnusableSettingsAlert(*unusable);
+    const auto settings = settings_.takeUnusableFile();
+    const auto presets = presetsList()->takeUnusableFiles();
+    if (settings || presets) showUnusableFilesAlert(settings, presets);
 }
 
-void ParentController::showUnusableSettingsAlert(const AppSettingDataManager::UnusableSettings& unusable) {
-    const std::string kept = unusable.keptAs ? "It was kept as " + unusable.keptAs->string() + ". "
-                                             : "It could not be kept aside. ";
-    auto alert = UIAlertController::make(std::string(unusableSettingsTitle),
-                                         std::string(AppSetting::fileName) + " could not be used: " + unusable.problem +
-                                             ". " + kept + "The default settings are used.",
-                                         UIAlertController::Style::alert);
+void ParentController::showUnusableFilesAlert(const std::optional<AppSettingDataManager::UnusableSettings>& settings,
+                                              const std::optional<std::vector<MirroredFile::Unusable>>& presets) {
+    // Each file found unusable in its place, why, and where it was kept.
+    auto told = [](const std::string& fileName, const std::vector<MirroredFile::Unusable>& files) {
+        std::string text;
+        for (const auto& file : files) {
+            text += (file.place == MirroredFile::Place::copy ? "The copy of " + fileName : fileName) +
+                    " could not be used: " + file.problem + ". ";
+            text += file.keptAs ? "It was kept as " + file.keptAs->string() + ". " : "It could not be kept aside. ";
+        }
+        return text;
+    };
+    std::string message;
+    if (settings) message += told(AppSetting::fileName, *settings) + "The default settings are used.";
+    if (presets) message += (message.empty() ? "" : "\n") + told(PresetsList::fileName, *presets) +
+                            "The factory presets are used.";
+    const char* title = settings && presets ? unusableFilesTitle : settings ? unusableSettingsTitle : unusablePresetsTitle;
+    auto alert = UIAlertController::make(std::string(title), message, UIAlertController::Style::alert);
     alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::defaultStyle));
     present(alert, true);
 }
@@ -303,7 +316,10 @@ void ParentController::showMessage(const std::string& text) {
 void ParentController::showCurrentPresetName() {
     auto panelConductor = presetsController()->conductor();
     auto preset = panelConductor ? panelConductor->currentPreset() : nullptr;
-    if (!preset) return;
+    if (!preset) {
+        showMessage(noPresetTitle);
+        return;
+    }
     const bool edited = !preset->matchesValues(conductor_.get());
     showMessage((edited ? "* " : "") + preset->name());
 }

@@ -42,8 +42,13 @@ class ParentController : public UIViewController,
                          public KeySettingsPopOverDelegate,
                          public MIDISettingsPopOverDelegate {
 public:
-    // Said once at the first appearance when the settings file could not be used and was kept aside.
+    // Said once at the first appearance when neither the settings file nor its copy, or neither the preset list nor
+    // its copy, could be used, and each was kept aside.
     static constexpr const char* unusableSettingsTitle = "Settings Could Not Be Read";
+    static constexpr const char* unusablePresetsTitle = "Presets Could Not Be Read";
+    static constexpr const char* unusableFilesTitle = "Settings and Presets Could Not Be Read";
+    // What the display shows while no preset is current.
+    static constexpr const char* noPresetTitle = "Subhowl";
 
     ParentController();
     ~ParentController() override;
@@ -110,7 +115,8 @@ public:
     // MARK: Display and navigation
     // The text in the display, on the main queue.
     void showMessage(const std::string& text);
-    // The current preset's name, "* " before it when the sounding values differ from it.
+    // The current preset's name, "* " before it when the sounding values differ from it; the instrument's name
+    // while no preset is current.
     void showCurrentPresetName();
     void displayLabelTapped();
     void rightPresetPressed();
@@ -191,7 +197,8 @@ private:
     // The address the conductor posts with, read on any thread.
     const void* ownSynthObject() const { return ownSynthObject_.load(std::memory_order_acquire); }
     void refreshOnMainThread();
-    void showUnusableSettingsAlert(const AppSettingDataManager::UnusableSettings& unusable);
+    void showUnusableFilesAlert(const std::optional<AppSettingDataManager::UnusableSettings>& settings,
+                                const std::optional<std::vector<MirroredFile::Unusable>>& presets);
     template <typename Panel>
     std::shared_ptr<Panel> panelWithConductor(std::weak_ptr<Panel>& cache, const std::string& storyboard,
                                               const std::string& identifier);

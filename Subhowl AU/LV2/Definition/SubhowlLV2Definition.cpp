@@ -77,15 +77,20 @@ std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUni
     return controller;
 }
 
+// A new instance plays the first preset of the list and names it, as the app does at its first start; a host's
+// restore replaces it. The bundle's port defaults are made from such an instance, over the factory list alone, so
+// a host that sets every port to its default hands the instance the values it already holds.
+std::shared_ptr<AUAudioUnit> makeUnit() {
+    findResources();
+    auto unit = SubhowlAudioUnit::make();
+    if (const auto& list = unit->presetsList(); list && !list->sortedPresets().empty())
+        unit->conductor()->loadPreset(list->sortedPresets().front(), false);
+    return unit;
+}
+
 }  // namespace
 
 const LV2PluginDefinition& lv2PluginDefinition() {
-    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl",
-                                                [] {
-                                                    findResources();
-                                                    return std::static_pointer_cast<AUAudioUnit>(
-                                                        SubhowlAudioUnit::make());
-                                                },
-                                                makeInterface};
+    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl", makeUnit, makeInterface};
     return definition;
 }

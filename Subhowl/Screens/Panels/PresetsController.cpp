@@ -18,6 +18,7 @@
 #include "Thread.h"
 #include "VUMeter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -260,7 +261,10 @@ void PresetsController::followStoredList() {
     } catch (const std::exception&) {
         return;  // none yet, or gone: the list stays as this process has it
     }
+    // Where the table stood is taken before the list changes: its selected row names a preset of the old list.
+    placeBeforeFollow_ = tablePlace();
     presetsList()->followStoredList(bytes);  // a change is shown as every screen of the list is told of it
+    placeBeforeFollow_.reset();
 }
 
 void PresetsController::storedListChanged(const Notification& notice) {
@@ -271,8 +275,46 @@ void PresetsController::storedListChanged(const Notification& notice) {
     }
     // This screen's own save shows the list once it is done.
     if (savingList_) return;
-    if (auto table = outlets_.tableView.lock()) table->reloadData();
-    selectCurrentPresetRow();
+    forgetCurrentPresetIfGone();
+    // Told of a change another screen of this list took in, the table keeps its scroll and the current preset.
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    reloadAt(placeBeforeFollow_.value_or(
+        TablePlace{tableOffset(), current ? std::optional(current->uid()) : std::nullopt}));
+}
+
+CGPoint PresetsController::tableOffset() const {
+    auto table = outlets_.tableView.lock();
+    return table ? table->contentOffset() : CGPoint{};
+}
+
+PresetsController::TablePlace PresetsController::tablePlace() const {
+    auto table = outlets_.tableView.lock();
+    if (!table) return {};
+    const auto path = table->indexPathForSelectedRow();
+    const auto& sorted = presetsList()->sortedPresets();
+    const bool listed = path && path->row >= 0 && std::size_t(path->row) < sorted.size();
+    return {table->contentOffset(), listed ? std::optional(sorted[std::size_t(path->row)]->uid()) : std::nullopt};
+}
+
+void PresetsController::reloadAt(const TablePlace& place) {
+    auto table = outlets_.tableView.lock();
+    if (!table) return;
+    table->reloadData();
+    const CGFloat furthest = std::max<CGFloat>(0, table->contentSize().height - table->bounds().height());
+    table->setContentOffset({place.offset.x, std::clamp<CGFloat>(place.offset.y, 0, furthest)}, false);
+    std::optional<IndexPath> row;
+    const auto& sorted = presetsList()->sortedPresets();
+    for (std::size_t i = 0; i < sorted.size() && place.selectedUid && !row; ++i)
+        if (sorted[i]->uid() == *place.selectedUid) row = IndexPath(int(i), 0);
+    table->selectRow(row, false, UITableView::ScrollPosition::none);
+}
+
+void PresetsController::forgetCurrentPresetIfGone() {
+    if (!conductor_ || !conductor_->currentPreset() || currentRow()) return;
+    conductor_->setCurrentPreset(nullptr);
+    if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    // Announced with no preset: the container's display stops naming it.
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
 }
 
 bool PresetsController::restoreFactoryPresets() {

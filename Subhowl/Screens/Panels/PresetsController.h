@@ -47,6 +47,8 @@ public:
     static constexpr const char* cellIdentifier = "PresetCell";
     static constexpr const char* newPresetName = "SubBass Init";
     static constexpr const char* tempFolder = "temp";
+    // The description field's text when no preset is current.
+    static constexpr const char* noDescriptionText = "Text here";
 
     // The views its scene connects: held weakly, as the view tree owns them.
     struct Outlets {
@@ -83,9 +85,10 @@ public:
     // Writes the list, merged with what other processes stored meanwhile; true when both files were written
     // ("error saving" on the console otherwise).
     virtual bool savePresetsList();
-    // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it.
-    // From the view's load on, this follows every change of the file, and every save of this process: one of
-    // another screen of the same list is shown, one of another list is followed from the file.
+    // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
+    // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
+    // change of the file, and every save of this process: one of another screen of the same list is shown, one of
+    // another list is followed from the file.
     void followStoredList();
     // Brings the factory presets back as the restore confirmation promises: a factory preset no listed preset
     // carries the uid of is appended; a listed one with a factory uid that is not a user preset takes back the
@@ -157,6 +160,19 @@ private:
     void refuseImport(const std::string& path, const std::string& reason);
     void followStoredListChanges();
     void storedListChanged(const Notification& notice);
+    // Where the table is scrolled to and which preset its selected row shows.
+    struct TablePlace {
+        CGPoint offset;
+        std::optional<std::string> selectedUid;
+    };
+    TablePlace tablePlace() const;
+    // Reloads the table at that scroll position, selecting that preset wherever it is now, without scrolling to it.
+    void reloadAt(const TablePlace& place);
+    // When the current preset has left the list (deleted here or elsewhere), no preset is current any more: the
+    // sound stays, and the screens stop naming it.
+    void forgetCurrentPresetIfGone();
+    CGPoint tableOffset() const;
+    std::optional<TablePlace> placeBeforeFollow_;
 
     Outlets outlets_;
     std::shared_ptr<Conductor> conductor_;

@@ -153,7 +153,7 @@ std::shared_ptr<UIView> ParentScene::build(ParentController& controller, bool ph
     auto headsUp = std::make_shared<UIView>(l.display);
     headsUp->setBackgroundColor(ScreenStyle::display());
     auto display = std::make_shared<UILabel>(CGRect(6, 2, l.display.width() - 12, l.display.height() - 4));
-    display->setText("Subhowl");
+    display->setText(ParentController::noPresetTitle);
     display->setFont(ScreenStyle::displayFont(l.displaySize));
     display->setTextColor(ScreenStyle::displayText());
     display->setTextAlignment(NSTextAlignment::center);

@@ -105,6 +105,13 @@ protected:
         client.click(Window(ui.widget()), x, y);
         deliver(ui);
     }
+    // The interface drawn, then showing the presets screen: a click on the display.
+    void openPresetsScreen(LV2TestInterface& ui) {
+        ASSERT_TRUE(ui.valid());
+        ASSERT_TRUE(idleFor(ui, 0.5));
+        click(ui, 735, 32);
+        ASSERT_TRUE(idleFor(ui, 0.3));
+    }
     // Pixels that differ between two pictures inside a rectangle.
     static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
         int changed = 0;
@@ -262,6 +269,10 @@ TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShows
     EXPECT_TRUE(ui.writes().empty()) << "the host's own change was sent back";
 }
 
+// A host restores a preset, or a saved state, tells the interface each control port's new value, and hands the
+// values to the plug-in through the ports at its next runs, as jalv does. The display names the preset and keeps
+// naming it: the values handed back change nothing, and a state's own values are applied before its preset is
+// named.
 TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnTheDisplay) {
     auto presets = host->presets();
     ASSERT_GE(presets.size(), 2u);
@@ -269,21 +280,60 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     ASSERT_TRUE(ui.valid());
     const Window widget = Window(ui.widget());
     ASSERT_TRUE(idleFor(ui, 0.5));
-    std::shared_ptr<CGImage> shown = client.screenshot(widget);
-    for (std::size_t i : {std::size_t(1), std::size_t(0)}) {
-        SCOPED_TRACE(i);
-        const auto before = shown;
-        synth->restore(presets[i]);
-        bool changed = false;
-        for (int turn = 0; turn < 10 && !changed; ++turn) {
-            ui.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(33));
-            shown = client.screenshot(widget);
-            changed = shown && changedPixels(*before, *shown, 572, 12, 326, 40) > 50;
-        }
-        EXPECT_TRUE(changed) << "the display label";
-    }
-    RenderProbe::writePNG(UIImage(shown), (pictures() / "interface_host_preset.png").string());
+    // The host's restore, then its runs with the restored ports and its port events to the interface.
+    auto restore = [&](const LilvState* state) {
+        synth->restore(state);
+        for (uint32_t port = synth->portIndex("subhowlvolumeControl"); port < synth->controls().size(); ++port)
+            ui.portEvent(port, synth->controls()[port]);
+        EXPECT_TRUE(idleFor(ui, 0.3));
+        const auto named = client.screenshot(widget);
+        for (int run = 0; run < 4; ++run) synth->render(256);
+        EXPECT_TRUE(idleFor(ui, 0.3));
+        return named;
+    };
+    auto sameDisplay = [&](const std::shared_ptr<CGImage>& a, const std::shared_ptr<CGImage>& b) {
+        return a && b && changedPixels(*a, *b, 572, 12, 326, 40) == 0;
+    };
+    const auto plain = client.screenshot(widget);
+
+    const auto classic = restore(presets[1]);
+    const auto classicAfterRuns = client.screenshot(widget);
+    ASSERT_TRUE(plain && classic && classicAfterRuns);
+    EXPECT_GT(changedPixels(*plain, *classic, 572, 12, 326, 40), 50) << "the display names the preset";
+    EXPECT_TRUE(sameDisplay(classic, classicAfterRuns)) << "the values handed back hid the preset's name";
+    RenderProbe::writePNG(UIImage(classicAfterRuns), (pictures() / "interface_host_preset.png").string());
+
+    LilvState* saved = synth->save();
+    ASSERT_NE(saved, nullptr);
+    restore(presets[0]);
+    const auto other = client.screenshot(widget);
+    ASSERT_NE(other, nullptr);
+    EXPECT_GT(changedPixels(*classicAfterRuns, *other, 572, 12, 326, 40), 50) << "another preset, another name";
+
+    restore(saved);
+    const auto restored = client.screenshot(widget);
+    EXPECT_TRUE(sameDisplay(classicAfterRuns, restored)) << "the restored state's preset is named";
+    if (restored) RenderProbe::writePNG(UIImage(restored), (pictures() / "interface_host_state.png").string());
+    lilv_state_free(saved);
+    for (auto* state : presets) lilv_state_free(state);
+}
+
+// A new instance starts from the first preset of the list: its interface names it on the display and selects its
+// row on the presets screen, just as when the host restores that preset.
+TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom) {
+    auto presets = host->presets();
+    ASSERT_FALSE(presets.empty());
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
+    const Window widget = Window(ui.widget());
+    const auto fresh = client.screenshot(widget);
+    synth->restore(presets[0]);  // the bundle's first preset
+    ASSERT_TRUE(idleFor(ui, 0.3));
+    const auto restored = client.screenshot(widget);
+    ASSERT_TRUE(fresh && restored);
+    RenderProbe::writePNG(UIImage(fresh), (pictures() / "interface_first_start_presets.png").string());
+    EXPECT_EQ(changedPixels(*fresh, *restored, 572, 12, 326, 40), 0) << "the display";
+    EXPECT_EQ(changedPixels(*fresh, *restored, 0, 64, 1024, 440), 0) << "the presets screen";
     for (auto* state : presets) lilv_state_free(state);
 }
 
@@ -316,11 +366,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
 // back through the ports at its next runs. They change nothing, so the display keeps the preset's name.
 TEST_F(SubhowlInterfaceIntegrationTests, APresetLoadedOnThePresetsScreenKeepsItsNameWhenTheHostHandsTheValuesBack) {
     LV2TestInterface ui(*host, *synth, parent);
-    ASSERT_TRUE(ui.valid());
+    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    click(ui, 735, 32);  // the display: the presets screen
-    ASSERT_TRUE(idleFor(ui, 0.3));
     const auto before = client.screenshot(widget);
     click(ui, 172, 64 + 16 + 44 + 22);  // the second preset's row
     ASSERT_TRUE(idleFor(ui, 0.3));

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace SignalAnalysis;
@@ -43,6 +44,14 @@ nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {
 nlohmann::json factoryList() {
     std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
     return nlohmann::json::parse(file, nullptr, false);
+}
+
+// The preset a new instance starts from: the first of the list.
+nlohmann::json firstFactoryPreset() {
+    nlohmann::json first;
+    for (const auto& preset : factoryList())
+        if (first.is_null() || preset.value("position", 0) < first.value("position", 0)) first = preset;
+    return first;
 }
 
 class SubhowlPluginLilvTest : public ::testing::Test {
@@ -76,12 +85,18 @@ TEST_F(SubhowlPluginLilvTest, DescribesAnInstrumentWithAPortPerParameterInParame
     lilv_node_free(type);
     std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size()), defaults(minimum.size());
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+    // Each port's default is the value a new instance starts with, the first preset's (or the parameter's own
+    // default, which a preset without that value gives it).
+    const auto preset = firstFactoryPreset();
+    std::map<std::string, float> first;
+    for (const auto& pair : preset["parameterValues"]) first[pair["identifier"]] = pair["value"];
     uint32_t index = kFirstControl;
     for (BaseParameter parameter : BaseParameter::parameterOrder()) {
         SCOPED_TRACE(parameter.identifier());
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
         EXPECT_EQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), parameter.fullIdentifier());
-        EXPECT_FLOAT_EQ(defaults[index], parameter.defaultValue());
+        const auto starting = first.find(parameter.fullIdentifier());
+        EXPECT_FLOAT_EQ(defaults[index], starting != first.end() ? starting->second : parameter.defaultValue());
         EXPECT_LE(minimum[index], defaults[index]);
         EXPECT_GE(maximum[index], defaults[index]);
         ++index;
@@ -232,9 +247,9 @@ TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
     EXPECT_NEAR(dominantFrequency(slice(firstOut, 4096, 32768), 44100), noteFrequency(36), 2.0);
     EXPECT_NEAR(dominantFrequency(slice(secondOut, 8192, 65536), 96000), noteFrequency(43), 2.0);
     const auto firstState = savedFullState(host, *first), secondState = savedFullState(host, *second);
-    EXPECT_FALSE(firstState.contains("presetUID"));
+    EXPECT_TRUE(firstState.contains("presetUID"));  // the preset it started from
     EXPECT_FLOAT_EQ(firstState["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
-    EXPECT_TRUE(secondState.contains("presetUID"));
+    EXPECT_NE(secondState.value("presetUID", ""), firstState.value("presetUID", ""));
 
     first.reset();  // the host removes one track
     auto still = second->render(9600);

@@ -268,23 +268,98 @@ TEST_F(AppSettingDataManagerTests, AnUnusableFileIsKeptAsideLoggedAndToldOnce) {
 
         const auto unusable = manager->takeUnusableFile();
         ASSERT_TRUE(unusable);
-        EXPECT_EQ(unusable->problem, c.problem);
-        ASSERT_TRUE(unusable->keptAs);
-        EXPECT_EQ(unusable->keptAs->parent_path(), container);
-        EXPECT_EQ(unusable->keptAs->filename().string().rfind("settings.json.bad-", 0), 0u);
-        EXPECT_EQ(logCount("kept aside as " + unusable->keptAs->filename().string()), 1);
+        ASSERT_EQ(unusable->size(), 1u);  // no copy
+        const auto& file = unusable->front();
+        EXPECT_EQ(file.place, MirroredFile::Place::shared);
+        EXPECT_EQ(file.problem, c.problem);
+        ASSERT_TRUE(file.keptAs);
+        EXPECT_EQ(file.keptAs->parent_path(), container);
+        EXPECT_EQ(file.keptAs->filename().string().rfind("settings.json.bad-", 0), 0u);
+        EXPECT_EQ(logCount("kept aside as " + file.keptAs->filename().string()), 1);
         EXPECT_FALSE(manager->takeUnusableFile());  // told once
 
         // The next save writes a new file beside the one kept.
         manager->saveAppSettings();
         ASSERT_TRUE(settingsSaved(AppGroup::sharedContainer()));
         EXPECT_EQ(savedSettings(), ranBefore.encode());
-        EXPECT_TRUE(fs::exists(*unusable->keptAs));
+        EXPECT_TRUE(fs::exists(*file.keptAs));
+        fs::remove_all(PersistenceDirectory::documents().url().fileSystemPath());
     }
     // A missing file is no unusable one.
     fs::remove_all(container);
     manager->loadSettingsFromDevice();
     EXPECT_FALSE(manager->takeUnusableFile());
+}
+
+// The settings live in the shared container and, as a copy, in the documents folder: one file that cannot be used
+// (or is missing from the shared container) is restored from the other, which is applied and written back to both
+// places; the defaults are used, and said, only when neither can be used.
+TEST_F(AppSettingDataManagerTests, AFileThatCannotBeUsedIsRestoredFromTheOtherPlace) {
+    namespace fs = std::filesystem;
+    const auto shared = AppGroup::sharedContainer(), copy = PersistenceDirectory::documents();
+    const nlohmann::json users = {{"midiChannel", 6}, {"omniMode", false}, {"currentPresetIndex", 4},
+                                  {"midiCCs", {{{"identifier", "subhowlcutoff"}, {"ccs", {74}}}}}};
+    const std::string damaged = "{\"midiChannel\": 6, \"midiC";
+    const struct {
+        const char* what;
+        std::optional<std::string> shared, copy;  // none: no file there
+        bool restored;                            // the user's settings are applied and written to both places
+        std::vector<std::string> kept;            // folders holding a file kept aside
+    } cases[] = {
+        {"shared damaged", damaged, users.dump(), true, {"shared"}},
+        {"copy damaged", users.dump(), damaged, true, {"copy"}},
+        {"shared missing", std::nullopt, users.dump(), true, {}},
+        {"copy missing", users.dump(), std::nullopt, true, {}},
+        {"shared not an object, copy damaged", "[6]", damaged, false, {"shared", "copy"}},
+    };
+    auto keptIn = [](const PersistenceDirectory& where) {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(where.url().fileSystemPath()))
+            count += entry.path().filename().string().rfind("settings.json.bad-", 0) == 0;
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& where : {shared, copy}) {
+            fs::remove_all(where.url().fileSystemPath());
+            fs::create_directories(where.url().fileSystemPath());
+        }
+        if (c.shared) FilePersistence::saveData(*c.shared, shared, AppSetting::fileName);
+        if (c.copy) FilePersistence::saveData(*c.copy, copy, AppSetting::fileName);
+        conductor->setMidiChannelIn(0);
+        conductor->setOmniMode(true);
+        capture.clear();
+        manager = std::make_unique<AppSettingDataManager>(
+            AppSettingDataManager::Targets{[this] { return keyboard; }, [this] { return conductor; }});
+        manager->loadOrCreate();
+
+        const auto told = manager->takeUnusableFile();
+        EXPECT_EQ(keptIn(shared), std::count(c.kept.begin(), c.kept.end(), "shared"));
+        EXPECT_EQ(keptIn(copy), std::count(c.kept.begin(), c.kept.end(), "copy"));
+        if (c.restored) {
+            EXPECT_EQ(conductor->midiChannelIn(), 6);
+            EXPECT_FALSE(conductor->omniMode());
+            EXPECT_EQ(manager->appSettings().currentPresetIndex(), 4);
+            EXPECT_EQ(manager->appSettings().midiCCs(), (std::vector<MIDICCDefinition>{{"subhowlcutoff", {74}}}));
+            EXPECT_FALSE(told);  // nothing was lost: the window has nothing to say
+            EXPECT_EQ(savedSettings(shared), users);
+            if (c.copy) {  // a missing copy is left to the next save
+                EXPECT_EQ(savedSettings(copy), users);
+            }
+        } else {
+            EXPECT_TRUE(conductor->omniMode());
+            EXPECT_EQ(manager->appSettings().midiChannel(), 0);
+            ASSERT_TRUE(told);
+            ASSERT_EQ(told->size(), 2u);
+            EXPECT_EQ((*told)[0].place, MirroredFile::Place::shared);
+            EXPECT_EQ((*told)[0].problem, "it does not hold a settings object");
+            EXPECT_EQ((*told)[1].place, MirroredFile::Place::copy);
+            EXPECT_EQ((*told)[1].problem, "it is not JSON");
+            EXPECT_FALSE(settingsSaved(shared));
+            EXPECT_FALSE(settingsSaved(copy));
+        }
+        EXPECT_EQ(logCount("kept aside as settings.json.bad-"), int(c.kept.size()));
+    }
 }
 
 TEST_F(AppSettingDataManagerTests, WithoutTheSharedContainerNothingIsWrittenAndTheFailureLoggedOnce) {

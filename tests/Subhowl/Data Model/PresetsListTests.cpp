@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> names(const PresetsListStartup::Choice& choice) { return names(choice.presets); }
-
 const std::string storedList = R"([{"name":"B","position":2},{"name":"A","position":1},{"name":"C","position":1}])";
 const std::string factoryList = R"([{"name":"F0","position":0},{"name":"F1","position":1}])";
 
@@ -34,6 +32,10 @@ protected:
         fs::create_directories(root / "resources");
         store = std::make_shared<PresetsListStore>(PersistenceDirectory::sharedContainer("group.test.presets"),
                                                    std::make_shared<Bundle>(root / "resources"));
+        copyFolder = PersistenceDirectory::documents().url().fileSystemPath();
+        mirroredStore = std::make_shared<PresetsListStore>(PersistenceDirectory::sharedContainer("group.test.presets"),
+                                                           std::make_shared<Bundle>(root / "resources"),
+                                                           PersistenceDirectory::documents());
     }
     void TearDown() override {
         FileManager::defaultManager().setRootForTesting(std::nullopt);
@@ -43,56 +45,89 @@ protected:
     void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     void writeStored(const std::string& text) { write(container / "subSubhowl.json", text); }
     void writeFactory(const std::string& text) { write(root / "resources" / "subSubhowl.json", text); }
+    // Beside the lock file that readers and savers take.
     std::vector<std::string> containerFiles() {
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(container)) files.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(container))
+            if (entry.path().filename() != PresetsList::lockFileName) files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         return files;
     }
 
     fs::path root;
-    fs::path container;
-    std::shared_ptr<PresetsListStore> store;
+    fs::path container, copyFolder;
+    std::shared_ptr<PresetsListStore> store;          // the shared container alone
+    std::shared_ptr<PresetsListStore> mirroredStore;  // with the copy in the documents folder
 };
 
 }  // namespace
 
-TEST(PresetsListStartup, ChoosesBetweenStoredFileAndFactoryList) {
-    using Source = PresetsListStartup::Source;
+// The list starts from the stored file of the shared container, or from its copy in the documents folder when that
+// one cannot be used (the damaged file kept aside, the usable one written back to both places), or from the factory
+// list when neither can; only then is the start told, once.
+TEST_F(PresetsListFiles, StartsFromTheStoredListOrItsCopyAndFromTheFactoryListOnlyWhenNeitherServes) {
+    const std::string damaged = "[{\"name\":";
     struct Case {
         const char* what;
-        StoredPresetFile stored;
-        std::optional<std::string> factory;
+        std::optional<std::string> shared, copy, factory;  // none: no such file
         std::vector<std::string> expected;
-        Source source;
-        bool setAside;
-        bool factoryAsked;
+        int keptShared, keptCopy;  // files kept aside in each place
+        bool told;                 // the factory list stands in for an unusable stored list
     } cases[] = {
-        {"no stored file", StoredPresetFile::absent(), factoryList, {"F0", "F1"}, Source::factoryList, false, true},
-        {"nothing at all", StoredPresetFile::absent(), std::nullopt, {}, Source::none, false, true},
-        {"stored list", StoredPresetFile::read(storedList), factoryList, {"B", "A", "C"}, Source::storedFile, false, false},
-        {"stored empty list", StoredPresetFile::read("[]"), factoryList, {}, Source::storedFile, false, false},
-        {"stored mixed array", StoredPresetFile::read(R"([{"name":"A"},3,"x"])"), factoryList, {"A"}, Source::storedFile,
-         false, false},
-        {"stored unreadable", StoredPresetFile::unreadable(), factoryList, {"F0", "F1"}, Source::factoryList, true, true},
-        {"stored not JSON", StoredPresetFile::read("[{\"name\":"), factoryList, {"F0", "F1"}, Source::factoryList, true,
-         true},
-        {"stored object", StoredPresetFile::read(R"({"name":"A"})"), factoryList, {"F0", "F1"}, Source::factoryList,
-         true, true},
-        {"stored empty file", StoredPresetFile::read(""), factoryList, {"F0", "F1"}, Source::factoryList, true, true},
-        {"bad stored and bad factory", StoredPresetFile::read("x"), std::string("{}"), {}, Source::none, true, true},
+        {"no stored file", {}, {}, factoryList, {"F0", "F1"}, 0, 0, false},
+        {"nothing at all", {}, {}, {}, {}, 0, 0, false},
+        {"stored list", storedList, {}, factoryList, {"B", "A", "C"}, 0, 0, false},
+        {"stored empty list", "[]", "[]", factoryList, {}, 0, 0, false},
+        {"stored mixed array", R"([{"name":"A"},3,"x"])", {}, factoryList, {"A"}, 0, 0, false},
+        {"shared damaged, copy whole", damaged, storedList, factoryList, {"B", "A", "C"}, 1, 0, false},
+        {"shared an object, copy whole", R"({"name":"A"})", storedList, factoryList, {"B", "A", "C"}, 1, 0, false},
+        {"shared missing, copy whole", {}, storedList, factoryList, {"B", "A", "C"}, 0, 0, false},
+        {"copy damaged, shared whole", storedList, damaged, factoryList, {"B", "A", "C"}, 0, 1, false},
+        {"copy empty, shared whole", storedList, "", factoryList, {"B", "A", "C"}, 0, 1, false},
+        {"both damaged", "not json", "", factoryList, {"F0", "F1"}, 1, 1, true},
+        {"shared damaged, no copy", R"({"name":"A"})", {}, factoryList, {"F0", "F1"}, 1, 0, true},
+        {"bad stored and bad factory", "x", {}, std::string("{}"), {}, 1, 0, true},
+    };
+    auto kept = [](const fs::path& folder) {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("subSubhowl.json.bad-", 0) == 0;
+        return count;
+    };
+    auto content = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bool asked = false;
-        auto choice = PresetsListStartup::choose(c.stored, [&] {
-            asked = true;
-            return c.factory;
-        });
-        EXPECT_EQ(names(choice), c.expected);
-        EXPECT_EQ(choice.source, c.source);
-        EXPECT_EQ(choice.setStoredFileAside, c.setAside);
-        EXPECT_EQ(asked, c.factoryAsked);
+        for (const auto& folder : {container, copyFolder, root / "resources"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        if (c.shared) writeStored(*c.shared);
+        if (c.copy) write(copyFolder / "subSubhowl.json", *c.copy);
+        if (c.factory) writeFactory(*c.factory);
+        OSLogCapture capture;
+        auto list = PresetsList::make(mirroredStore);
+        EXPECT_EQ(names(list->presets()), c.expected);
+        EXPECT_EQ(kept(container), c.keptShared);
+        EXPECT_EQ(kept(copyFolder), c.keptCopy);
+        const auto entries = capture.entries();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.type == OSLogType::error; }),
+                  c.keptShared + c.keptCopy);  // an error for each file kept aside
+        const bool restored = !c.told && c.expected == std::vector<std::string>{"B", "A", "C"};
+        if (restored) {
+            EXPECT_EQ(content(container / "subSubhowl.json"), storedList);
+            if (c.copy) {
+                EXPECT_EQ(content(copyFolder / "subSubhowl.json"), storedList);
+            }
+        }
+        const auto told = list->takeUnusableFiles();
+        EXPECT_EQ(told.has_value(), c.told);
+        if (told) {
+            EXPECT_EQ(int(told->size()), c.keptShared + c.keptCopy);
+        }
+        EXPECT_FALSE(list->takeUnusableFiles());  // told once
     }
 }
 

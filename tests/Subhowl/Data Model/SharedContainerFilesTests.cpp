@@ -69,7 +69,7 @@ TEST_F(SharedContainerFiles, BadStoredListIsKeptAsideInTheContainer) {
     EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer()));
     std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(AppGroup::sharedContainer().url().fileSystemPath()))
-        kept.push_back(entry.path().filename());
+        if (entry.path().filename() != PresetsList::lockFileName) kept.push_back(entry.path().filename());
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].rfind("subSubhowl.json.bad-", 0), 0u) << kept[0];
 }

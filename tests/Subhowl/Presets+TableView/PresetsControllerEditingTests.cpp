@@ -31,7 +31,9 @@ TEST_F(PresetsControllerEditingTests, TheLastPresetCannotBeDeleted) {
     EXPECT_EQ(names(), std::vector<std::string>{"Only"});
 }
 
-TEST_F(PresetsControllerEditingTests, DeletingTheCurrentPresetRenumbersAndSendsTheTableToTheTop) {
+// The current preset deleted: the list renumbers, the sound stays, but nothing names the preset any more, neither
+// the display nor the description, and the table stays where the user had it.
+TEST_F(PresetsControllerEditingTests, DeletingTheCurrentPresetRenumbersNamesItNoMoreAndKeepsTheTablesPlace) {
     std::vector<std::string> many;
     for (int i = 0; i < 30; ++i) many.push_back("P" + std::to_string(i));
     show(many);
@@ -39,14 +41,23 @@ TEST_F(PresetsControllerEditingTests, DeletingTheCurrentPresetRenumbersAndSendsT
     named("P20")->setInfoText("going");
     load("P20");
     table().layoutIfNeeded();
+    ASSERT_EQ(container->displayLabel()->text(), "P20");
+    const CGFloat offset = table().contentOffset().y;
+    ASSERT_GT(offset, 0);
+    const float cutoff = conductor->parameter(BaseParameter::cutoff)->param()->value();
     remove(20);
     drain();
     EXPECT_EQ(names().size(), 29u);
     EXPECT_EQ(named("P20"), nullptr);
     for (std::size_t i = 0; i < 29; ++i) EXPECT_EQ(presets->sortedPresets()[i]->position(), std::int64_t(i));
     EXPECT_EQ(storedNames().size(), 29u);
-    EXPECT_EQ(table().contentOffset().y, 0);
-    EXPECT_EQ(description().text(), "going");  // the conductor keeps the deleted preset as current
+    EXPECT_EQ(conductor->currentPreset(), nullptr);
+    EXPECT_EQ(conductor->parameter(BaseParameter::cutoff)->param()->value(), cutoff);
+    EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
+    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(table().contentOffset().y, offset);
+    EXPECT_FALSE(table().indexPathForSelectedRow());
+    picture("presets_deleted_current");
 }
 
 TEST_F(PresetsControllerEditingTests, MovingRowZeroBelowRowTwoGivesBCAD) {

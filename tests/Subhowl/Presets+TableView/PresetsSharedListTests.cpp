@@ -124,6 +124,45 @@ TEST_F(PresetsSharedListTests, TwoScreensOfOneProcessShowEachOthersChanges) {
     otherConductor->audioQueue()->sync([] {});
 }
 
+// Another instance changes the list while this one's table is scrolled away from its selected row: the table stays
+// where the user had it, the current preset's row still selected at its new place. When the other instance deletes
+// the current preset, this one names it no more.
+TEST_F(PresetsSharedListTests, TheTableKeepsItsPlaceAndSelectionWhenAnotherInstanceChangesTheList) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("P" + std::to_string(i));
+    show(many);
+    ASSERT_TRUE(screen->savePresetsList());
+    load("P25");
+    drain();
+    table().setContentOffset({0, 300}, false);
+    const auto selectedBefore = table().indexPathForSelectedRow();
+    ASSERT_EQ(selectedBefore, IndexPath(25, 0));
+
+    // Elsewhere: a new preset first in the list.
+    auto stored = storedList();
+    stored.insert(stored.begin(), SubhowlPreset::make("From elsewhere")->encode());
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i]["position"] = i;
+    FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
+    ASSERT_TRUE(followed([&] { return listed("From elsewhere"); }));
+    drain();
+    EXPECT_EQ(table().contentOffset().y, 300);
+    EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(26, 0));
+    EXPECT_EQ(currentName(), "P25");
+    EXPECT_EQ(container->displayLabel()->text(), "P25");
+    picture("presets_followed");
+
+    // Elsewhere: the current preset deleted.
+    stored = storedList();
+    stored.erase(stored.begin() + 26);
+    FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
+    ASSERT_TRUE(followed([&] { return !listed("P25"); }));
+    drain();
+    EXPECT_EQ(table().contentOffset().y, 300);
+    EXPECT_FALSE(table().indexPathForSelectedRow());
+    EXPECT_EQ(conductor->currentPreset(), nullptr);
+    EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
+}
+
 // The other process of the test above; skipped when run on its own. It reads the stored list as a fresh process
 // does and changes it through its own presets screen.
 TEST_F(PresetsSharedListTests, TheOtherProcessSaves) {

@@ -2,17 +2,22 @@
 // storyboards with a recording presets panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "AppSceneFixture.h"
+#include "BuildTreePaths.h"
 #include "Conductor.h"
 #include "IntroController.h"
 #include "Knob.h"
 #include "KeyboardContainer.h"
 #include "MainController.h"
 #include "MoreController.h"
+#include "PresetsListStore.h"
+#include "RenderProbe.h"
 #include "SXVerticalPad.h"
 #include "SynthUIButton.h"
 #include "Stepper.h"
@@ -121,6 +126,71 @@ TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheW
     window->setVisible(false);
     window->setVisible(true);
     EXPECT_EQ(container->presentedViewController(), nullptr);
+}
+
+// The settings and the preset list each live in the shared container and, as a copy, in the documents folder. A
+// damaged file restored from its copy loses nothing, and the window keeps quiet; when both places are damaged, the
+// defaults stand in and one alert names every file kept aside.
+TEST_F(ParentControllerTests, FilesRestoredFromTheirCopiesAreNotToldAndFilesLostInBothPlacesAre) {
+    namespace fs = std::filesystem;
+    const auto shared = AppGroup::sharedContainer(), copy = PersistenceDirectory::documents();
+    const std::string settings = R"({"firstRun": false, "userEmail": "me@example.org"})";
+    const std::string list = R"([{"name":"Mine","position":0},{"name":"Yours","position":1}])";
+    const std::string damaged = "{\"midiCh";
+    const struct {
+        const char* what;
+        std::string settingsShared, settingsCopy, listShared, listCopy;
+        const char* title;  // none: no alert
+        int keptSettings, keptList;  // files kept aside
+    } cases[] = {
+        {"each damaged in one place", damaged, settings, list, damaged, nullptr, 1, 1},
+        {"the settings damaged in both", damaged, "[]", list, list, ParentController::unusableSettingsTitle, 2, 0},
+        {"the list damaged in both", settings, settings, damaged, "{}", ParentController::unusablePresetsTitle, 0, 2},
+        {"both damaged in both", damaged, damaged, damaged, damaged, ParentController::unusableFilesTitle, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& where : {shared, copy}) {
+            fs::remove_all(where.url().fileSystemPath());
+            fs::create_directories(where.url().fileSystemPath());
+        }
+        FilePersistence::saveData(c.settingsShared, shared, AppSetting::fileName);
+        FilePersistence::saveData(c.settingsCopy, copy, AppSetting::fileName);
+        FilePersistence::saveData(c.listShared, shared, PresetsList::fileName);
+        FilePersistence::saveData(c.listCopy, copy, PresetsList::fileName);
+        presets = PresetsList::make(PresetsListStore::standard());
+        launch();
+        drain();
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(container->presentedViewController());
+        std::vector<std::string> kept;
+        for (const auto& where : {shared, copy})
+            for (const auto& entry : fs::directory_iterator(where.url().fileSystemPath()))
+                if (entry.path().filename().string().find(".bad-") != std::string::npos) kept.push_back(entry.path());
+        const auto count = [&](const std::string& name) {
+            return std::count_if(kept.begin(), kept.end(), [&](const auto& p) { return p.find(name + ".bad-") != std::string::npos; });
+        };
+        EXPECT_EQ(count(AppSetting::fileName), c.keptSettings);
+        EXPECT_EQ(count(PresetsList::fileName), c.keptList);
+        if (!c.title) {
+            EXPECT_EQ(alert, nullptr);
+            EXPECT_EQ(container->appSettings().userEmail(), "me@example.org");
+            ASSERT_EQ(presets->sortedPresets().size(), 2u);
+            EXPECT_EQ(presets->sortedPresets()[1]->name(), "Yours");
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), c.title);
+        const std::string message = alert->message().value_or("");
+        for (const auto& path : kept) EXPECT_NE(message.find(path), std::string::npos) << path << " in " << message;
+        EXPECT_EQ(message.find("The default settings are used.") != std::string::npos, c.keptSettings > 0) << message;
+        EXPECT_EQ(message.find("The factory presets are used.") != std::string::npos, c.keptList > 0) << message;
+        if (c.keptSettings && c.keptList) {  // for a person to look at: <build>/tests/screens/unusable_files.png
+            const auto folder = fs::path(SX_TEST_BINARY_DIR) / "screens";
+            fs::create_directories(folder);
+            RenderProbe::writePNG(*RenderProbe::render(*window, 1), (folder / "unusable_files.png").string());
+        }
+        EXPECT_TRUE(alert->performAction("OK"));
+    }
 }
 
 // The welcome's button lies over the "MIDI" switch: a press and release on it handled at once (as a host's idle
