@@ -203,7 +203,8 @@ protected:
                                   const std::string& display = {}) {
         // A make around the tests hands its job slots down; the make started here has none of them.
         auto replaced = [](const std::string& entry) {
-            for (const char* name : {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "JACK_DEFAULT_SERVER=", "PATH=", "DISPLAY="})
+            for (const char* name :
+                 {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "JACK_DEFAULT_SERVER=", "PATH=", "DISPLAY="})
                 if (entry.rfind(name, 0) == 0) return true;
             return false;
         };
@@ -217,12 +218,12 @@ protected:
         environment.push_back("TMPDIR=" + dir.string());
         environment.push_back("SUBHOWL_JACKD_DRIVER=dummy");
         if (!display.empty()) environment.push_back("DISPLAY=" + display);
-        return std::make_unique<MakeRun>(std::vector<std::string>{"make", "--no-print-directory", "-C", dir.string(), target},
-                                         environment, inTerminal);
+        std::vector<std::string> args{"make", "--no-print-directory", "-C", dir.string(), target};
+        return std::make_unique<MakeRun>(args, environment, inTerminal);
     }
     // The servers and other clients a run said it started, for the test's clean-up.
     void note(const MakeRun& run) {
-        if (auto server = pidIn(run.output(), std::regex("Started jackd .* as process ([0-9]+)"))) servers.push_back(server);
+        if (auto server = startedServer(run)) servers.push_back(server);
         std::ifstream in(dir / "other-client.pid");
         if (pid_t pid = 0; in >> pid) otherClient = pid;
     }
