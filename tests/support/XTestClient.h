@@ -104,23 +104,32 @@ public:
         }
     }
 
-    // The window's pixels as they are on the server; none while it cannot be seen whole (not mapped yet, or being
-    // laid out partly off the screen), which the server answers with an error that is caught here.
-    std::shared_ptr<CGImage> screenshot(Window window) {
+    // Runs X requests that may name a window gone meanwhile (a program's windows come and go as it lays itself
+    // out): the error the server answers with is caught here rather than ending the test. Whether none came.
+    bool withoutXErrors(const std::function<void()>& requests) {
         XSync(display, False);
         failed() = false;
         const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) {
             failed() = true;
             return 0;
         });
-        XWindowAttributes attributes{};
-        XImage* image = nullptr;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-            image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                              ZPixmap);
+        requests();
         XSync(display, False);
         XSetErrorHandler(previous);
-        if (image && failed()) {
+        return !failed();
+    }
+
+    // The window's pixels as they are on the server; none while it cannot be seen whole (not mapped yet, or being
+    // laid out partly off the screen).
+    std::shared_ptr<CGImage> screenshot(Window window) {
+        XImage* image = nullptr;
+        const bool whole = withoutXErrors([&] {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        });
+        if (image && !whole) {
             XDestroyImage(image);
             image = nullptr;
         }

@@ -203,8 +203,12 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     std::optional<Window> top, widget;
     const bool shown = waitFor(
         [&] {
-            top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
-            if (top) widget = leafOfSize(display, *top, int(size.width), int(size.height));
+            // jalv's windows come and go as it lays itself out: a search that met one gone is made again.
+            const bool searched = client.withoutXErrors([&] {
+                top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
+                if (top) widget = leafOfSize(display, *top, int(size.width), int(size.height));
+            });
+            if (!searched) top = widget = std::nullopt;
             return widget.has_value() || !jalv.running();
         },
         std::chrono::seconds(30));

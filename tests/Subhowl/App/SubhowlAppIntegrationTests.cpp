@@ -275,20 +275,26 @@ protected:
     std::optional<Window> appWindow(const std::string& title = "Subhowl", std::chrono::milliseconds limit = 15s) {
         std::optional<Window> found;
         waitFor([&] {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(client.display, DefaultRootWindow(client.display), &root, &parent, &children, &count)) return false;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(client.display, children[i], &name) && name) {
-                    XWindowAttributes attributes;
-                    if (std::string(name).rfind(title, 0) == 0 && XGetWindowAttributes(client.display, children[i], &attributes) &&
-                        attributes.map_state == IsViewable)
-                        found = children[i];
-                    XFree(name);
+            // Windows come and go meanwhile: a search that met one gone is made again.
+            const bool searched = client.withoutXErrors([&] {
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(client.display, DefaultRootWindow(client.display), &root, &parent, &children, &count))
+                    return;
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    if (XFetchName(client.display, children[i], &name) && name) {
+                        XWindowAttributes attributes;
+                        if (std::string(name).rfind(title, 0) == 0 &&
+                            XGetWindowAttributes(client.display, children[i], &attributes) &&
+                            attributes.map_state == IsViewable)
+                            found = children[i];
+                        XFree(name);
+                    }
                 }
-            }
-            if (children) XFree(children);
+                if (children) XFree(children);
+            });
+            if (!searched) found = std::nullopt;
             return found.has_value();
         }, limit);
         return found;
