@@ -1,9 +1,13 @@
 # Sourced by play.sh and run.sh: the JACK server to play on. The running one when there is one (a PipeWire
 # desktop's too, under pw-jack); otherwise one started here, on the sound card with its ALSA MIDI ports, or on the
-# dummy driver (silent) when the machine has no card that plays, and stopped when the script ends unless another
-# client still uses it.
+# dummy driver (silent) when the machine has no card that plays or SUBHOWL_JACKD_DRIVER=dummy asks for it.
+#
+# A server these scripts started ends with the last of them that plays on it: each one, as it ends, stops it
+# unless another client still uses it, whichever script started it. A server the user started is never stopped.
+# The scripts know theirs by a mark in its environment, SUBHOWL_SCRIPTS_JACKD=<server name>.
 started_jack=
 jack_log=
+jack_server=${JACK_DEFAULT_SERVER:-default}
 
 start_jack_if_needed() {
     if jack_lsp >/dev/null 2>&1; then
@@ -11,16 +15,18 @@ start_jack_if_needed() {
         return 0
     fi
     local args
-    if grep -qs playback /proc/asound/pcm; then
+    if [ "${SUBHOWL_JACKD_DRIVER:-}" != dummy ] && grep -qs playback /proc/asound/pcm; then
         args=(-d alsa -X seq)  # -X seq: ALSA MIDI devices (a USB keyboard) appear as JACK MIDI ports
     else
         args=(-d dummy)
-        echo "No sound card that plays: starting JACK on the dummy driver, which is silent."
+        [ "${SUBHOWL_JACKD_DRIVER:-}" = dummy ] || echo "No sound card that plays:" \
+            "starting JACK on the dummy driver, which is silent."
     fi
     jack_log=$(mktemp "${TMPDIR:-/tmp}/subhowl-jackd.XXXXXX")
     # A session of its own, away from the terminal, so that Ctrl-C reaches the player and not the server, which
     # is stopped last.
-    JACK_NO_AUDIO_RESERVATION=1 setsid jackd "${args[@]}" </dev/null >"$jack_log" 2>&1 &
+    SUBHOWL_SCRIPTS_JACKD="$jack_server" JACK_NO_AUDIO_RESERVATION=1 setsid jackd "${args[@]}" \
+        </dev/null >"$jack_log" 2>&1 &
     started_jack=$!
     echo "Started jackd ${args[*]} as process $started_jack (its messages go to $jack_log)."
     for _ in $(seq 100); do
@@ -32,6 +38,25 @@ start_jack_if_needed() {
     cat "$jack_log" >&2
     echo "If another sound server holds the card, play through it instead (PipeWire: pw-jack make run)." >&2
     stop_jack
+    return 1
+}
+
+# Whether the process runs (a process that ended but was not yet reaped counts as ended).
+process_runs() {
+    local state
+    state=$(sed -n 's/^[^)]*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# The process of the server one of these scripts started under this server name, when it runs.
+scripts_jackd() {
+    local pid
+    for pid in $(pgrep -x -u "$(id -u)" jackd); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "SUBHOWL_SCRIPTS_JACKD=$jack_server" &&
+            process_runs "$pid"; then
+            echo "$pid"
+            return 0
+        fi
+    done
     return 1
 }
 
@@ -50,19 +75,30 @@ other_jack_clients() {
     echo "$clients"
 }
 
+# Stops the server one of these scripts started, unless another client still uses it.
 stop_jack() {
-    if [ -n "$started_jack" ]; then
-        local others
+    local server others
+    if server=$(scripts_jackd); then
         others=$(other_jack_clients)
-        if [ -n "$others" ]; then
-            echo "Leaving the JACK server running (pid $started_jack): other clients still use it:" \
-                "$(paste -sd ' ' <<<"$others"). Its messages go to $jack_log."
+        if [ -z "$others" ]; then
+            # Its messages went to a file of the script that started it, which may have ended since.
+            if [ "$server" != "$started_jack" ]; then
+                jack_log=$(readlink "/proc/$server/fd/1" 2>/dev/null || true)
+                case "$jack_log" in */subhowl-jackd.*) ;; *) jack_log= ;; esac
+            fi
+            kill "$server" 2>/dev/null || true
+            if [ "$server" = "$started_jack" ]; then
+                wait "$server" 2>/dev/null || true
+            else
+                for _ in $(seq 100); do process_runs "$server" || break; sleep 0.1; done
+            fi
+        elif [ "$server" = "$started_jack" ]; then
+            echo "Leaving the JACK server running (pid $server): other clients still use it:" \
+                "$(paste -sd ' ' <<<"$others"). The last \`make run\` or \`make play\` on it stops it as it ends," \
+                "if nothing else uses it then. Its messages go to $jack_log."
             jack_log=
-        else
-            kill "$started_jack" 2>/dev/null || true
-            wait "$started_jack" 2>/dev/null || true
         fi
-        started_jack=
     fi
+    started_jack=
     if [ -n "$jack_log" ]; then rm -f "$jack_log"; jack_log=; fi
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Plays the built plug-in in jalv on a JACK server (see jack-server.sh), its outputs connected to the system's
-# playback ports. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C ends it; a server started here is
-# stopped then, unless another client still uses it. Ends with jalv's status.
+# playback ports: in jalv.gtk3's window, showing the plug-in's interface, when there is a display, else in the
+# console jalv. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C, a signal to the script or closing
+# the window ends it, with or without a terminal (see player.sh); a server started here is stopped then, unless
+# another client still uses it. Ends with jalv's status.
 set -euo pipefail
 BUILD=${1:-build}
 BUNDLE_PARENT=$(cd "$BUILD" && pwd)
@@ -9,15 +11,19 @@ URI=$(sed -n 's/^<\([^>]*\)>.*/\1/p' "$BUNDLE_PARENT/subhowl.lv2/manifest.ttl" |
 [ -n "$URI" ] || { echo "no plug-in in $BUNDLE_PARENT/subhowl.lv2" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/jack-server.sh"
+. "$here/player.sh"
 
-# A folder holding only the bundle, so that the host looks at nothing else of the build tree.
-lv2_dir=$(mktemp -d)
+# A folder of the script's own: in it, a folder holding only the bundle, so that the host looks at nothing else
+# of the build tree.
+work=$(mktemp -d)
+lv2_dir="$work/lv2"
+mkdir "$lv2_dir"
 ln -s "$BUNDLE_PARENT/subhowl.lv2" "$lv2_dir/subhowl.lv2"
 connector=
 cleanup() {
     if [ -n "$connector" ]; then kill "$connector" 2>/dev/null || true; fi
     stop_jack
-    rm -rf "$lv2_dir"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM  # run once jalv has ended, so that the server is seen to
@@ -40,7 +46,13 @@ client="subhowl-$$"
     echo "Connect a MIDI source to $client:midi_in (jack_connect, or any patchbay)."
 ) &
 connector=$!
-# Job control: jalv runs in a process group of its own, the terminal's foreground one, so that Ctrl-C reaches it
-# alone. It quits on it cleanly, and neither this script nor a make around it is cut short.
-set -m  # only now: under job control, the setsid that starts the server would fork and lose its process number
-LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" jalv -x -n "$client" "$URI"
+if [ -n "${DISPLAY:-}" ]; then
+    jalv_program=jalv.gtk3
+else
+    jalv_program=jalv
+    # The console jalv reads commands and quits at the end of its input: without a terminal it reads a pipe that
+    # never ends (opened for writing too, so that opening it waits for nobody).
+    mkfifo "$work/commands"
+    PLAYER_INPUT="$work/commands"
+fi
+run_player env LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" "$jalv_program" -x -n "$client" "$URI"

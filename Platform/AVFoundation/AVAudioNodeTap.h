@@ -31,6 +31,8 @@ public:
     const AVAudioFormat& format() const { return format_; }
     AVAudioFrameCount bufferSize() const { return bufferSize_; }
     uint64_t droppedFrames() const { return dropped_.load(); }
+    // Stand-in extra: the frames written and not yet handed to the block (a test waits for the tap's thread).
+    uint64_t waitingFrames() const { return written_.load() - read_.load(); }
 
     // Render thread: never allocates or waits.
     void write(const AudioBufferList* list, uint32_t frames, int64_t sampleTime);

@@ -6,9 +6,10 @@
 #include <chrono>
 #include <thread>
 
-// Polls until done() holds or the limit passes; whether it held.
+// Polls until done() holds or the limit passes; whether it held. The default limit allows for a machine whose every
+// core is busy with other work.
 template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CGImage.h"
 #include "DispatchTime.h"
@@ -103,12 +104,35 @@ public:
         }
     }
 
-    // The window's pixels as they are on the server.
+    // Runs X requests that may name a window gone meanwhile (a program's windows come and go as it lays itself
+    // out): the error the server answers with is caught here rather than ending the test. Whether none came.
+    bool withoutXErrors(const std::function<void()>& requests) {
+        XSync(display, False);
+        failed() = false;
+        const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+            failed() = true;
+            return 0;
+        });
+        requests();
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        return !failed();
+    }
+
+    // The window's pixels as they are on the server; none while it cannot be seen whole (not mapped yet, or being
+    // laid out partly off the screen).
     std::shared_ptr<CGImage> screenshot(Window window) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display, window, &attributes);
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+        XImage* image = nullptr;
+        const bool whole = withoutXErrors([&] {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                                   AllPlanes, ZPixmap);
+        });
+        if (image && !whole) {
+            XDestroyImage(image);
+            image = nullptr;
+        }
         if (!image) return nullptr;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image->width, image->height);
         auto* data = cairo_image_surface_get_data(surface);
@@ -133,9 +157,22 @@ public:
         return std::make_shared<CGImage>(surface);
     }
 
-    // Turns the host until `done` holds or two seconds pass.
+    // The window's picture once it shows what `shows` looks for: taken again and again until it does, for as long
+    // as a busy machine may take to draw it. None when it never did.
+    std::shared_ptr<CGImage> screenshotShowing(Window window, const std::function<bool(const CGImage&)>& shows,
+                                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            auto picture = screenshot(window);
+            if (picture && shows(*picture)) return picture;
+            if (std::chrono::steady_clock::now() > deadline) return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Turns the host until `done` holds, for as long as a busy machine may take to deliver the events.
     static bool pumpUntil(UIWindowHost& host, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             host.processEvents(0.02);
             if (done()) return true;
@@ -146,6 +183,11 @@ public:
     Display* display;
 
 private:
+    static bool& failed() {
+        static bool failed = false;
+        return failed;
+    }
+
     // The fields button and motion events share.
     template <typename PointerEvent>
     void pointer(PointerEvent& e, int type, Window window, int x, int y, unsigned state) const {

@@ -7,6 +7,7 @@
 #include "NullAudioDevice.h"
 #include "TestAudioUnits.h"
 #include "RealtimeRenderLoop.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -114,12 +115,22 @@ TEST(RenderPathAllocations, DeviceThreadCyclesAllocateNothingWhileTheGraphIsRewi
         AllocationCounter::watchThisThread(false);
     });
     auto format = stereo();
-    for (int i = 0; i < 100; ++i) {  // new graphs reach the render thread; it swaps them in and retires the old
+    // New graphs reach the render thread; it swaps them in and retires the old. Each stays until the render
+    // thread has run two cycles with it.
+    auto twoCyclesMore = [&] {
+        const uint64_t from = cycles.load();
+        return waitFor([&] { return cycles.load() >= from + 2; });
+    };
+    for (int i = 0; i < 100; ++i) {
         auto extra = makeUnit(sineDescription());
         engine->attach(extra);
         engine->connect(extra, graph.mixer, format);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const bool rendered = twoCyclesMore();
         engine->detach(extra);
+        if (!rendered) {
+            ADD_FAILURE() << "the render thread stopped";
+            break;
+        }
     }
     done = true;
     renderer.join();

@@ -8,6 +8,7 @@
 #include "OSStatusError.h"
 #include "SignalAnalysis.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -252,13 +253,10 @@ TEST_F(EngineRendering, TapsDeliverANodesOutputOffTheRenderThread) {
     EXPECT_THROW(sineNode->installTapOnBus(0, 1024, std::nullopt, nullptr), NSException);  // one tap per bus
     engine->start();
     device->pump(12);  // 3072 frames: three buffers of 1024
-    for (int i = 0; i < 500; ++i) {
-        {
-            std::lock_guard lock(mutex);
-            if (deliveries.size() >= 3) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    waitFor([&] {
+        std::lock_guard lock(mutex);
+        return deliveries.size() >= 3;
+    });
     engine->stop();
     sineNode->removeTapOnBus(0);
     std::lock_guard lock(mutex);

@@ -210,16 +210,22 @@ TEST(JackAudioDevice, withInputEnabledTheInputNodeHearsTheInputPorts) {
 TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
     auto client = JackClient::shared();
     ASSERT_TRUE(client) << "needs a running JACK server";
+    // What the device tells, kept for as long as the device may tell it: its events come on a thread of its own,
+    // also while the test ends (the other client leaving the server is news too).
+    struct Heard {
+        std::mutex mutex;
+        std::vector<int> reasons;
+        std::vector<std::thread::id> threads;
+    };
+    auto heard = std::make_shared<Heard>();
     auto device = JackAudioDevice::make(client);
-    std::mutex mutex;
-    std::vector<int> reasons;
-    std::vector<std::thread::id> threads;
-    device->addEventListener([&](AudioDeviceEvent event, int reason) {
+    device->addEventListener([heard](AudioDeviceEvent event, int reason) {
         if (event != AudioDeviceEvent::routeChanged) return;
-        std::lock_guard lock(mutex);
-        reasons.push_back(reason);
-        threads.push_back(std::this_thread::get_id());
+        std::lock_guard lock(heard->mutex);
+        heard->reasons.push_back(reason);
+        heard->threads.push_back(std::this_thread::get_id());
     });
+    auto& [mutex, reasons, threads] = *heard;
     auto count = [&] {
         std::lock_guard lock(mutex);
         return reasons.size();

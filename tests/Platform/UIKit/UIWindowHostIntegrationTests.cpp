@@ -62,24 +62,25 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     const Window xid = host->nativeWindow();
     ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
     host->redraw();
-    XSync(client.display, False);
 
-    auto before = client.screenshot(xid);
-    ASSERT_NE(before, nullptr);
-    EXPECT_TRUE(RenderProbe::near(before->pixel(60, 60), {1, 0, 0, 1}));
-    EXPECT_TRUE(RenderProbe::near(before->pixel(130, 150), {0.5, 0.5, 0.5, 1}, 0.03));
+    // The host's drawing reaches the server on its own connection: the pictures are taken until they show it.
+    auto before = client.screenshotShowing(xid, [](const CGImage& shot) {
+        return RenderProbe::near(shot.pixel(60, 60), {1, 0, 0, 1}) &&
+               RenderProbe::near(shot.pixel(130, 150), {0.5, 0.5, 0.5, 1}, 0.03);
+    });
+    ASSERT_NE(before, nullptr) << "the red indicator and the grey button";
 
     client.click(xid, 200, 170);
     ASSERT_TRUE(
         XTestClient::pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
     host->processEvents(0);
-    XSync(client.display, False);
-    auto after = client.screenshot(xid);
-    ASSERT_NE(after, nullptr);
+    auto after = client.screenshotShowing(xid, [](const CGImage& shot) {
+        return RenderProbe::near(shot.pixel(60, 60), {0, 1, 0, 1});
+    });
+    ASSERT_NE(after, nullptr) << "the indicator turned green";
     const auto png = after->pngData();
     std::ofstream(std::filesystem::path(SX_TEST_BINARY_DIR) / "UIWindowHostClick.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    EXPECT_TRUE(RenderProbe::near(after->pixel(60, 60), {0, 1, 0, 1}));
 
     // Hidden (as when minimised): the app goes to the background; shown again: back to active.
     XUnmapWindow(client.display, xid);
@@ -197,10 +198,10 @@ TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
     ASSERT_TRUE(
         XTestClient::pumpUntil(*host, [&] { return scene.indicator->backgroundColor() == UIColor::green(); }));
     host->processEvents(0);
-    XSync(client.display, False);
-    auto shot = client.screenshot(parent);  // the host's window, seen through the plug-in host's
-    ASSERT_NE(shot, nullptr);
-    EXPECT_TRUE(RenderProbe::near(shot->pixel(60, 60), {0, 1, 0, 1}));
+    // The host's window, seen through the plug-in host's.
+    EXPECT_NE(client.screenshotShowing(parent, [](const CGImage& shot) {
+        return RenderProbe::near(shot.pixel(60, 60), {0, 1, 0, 1});
+    }), nullptr) << "the indicator turned green";
     host->close();
     XDestroyWindow(client.display, parent);
 }

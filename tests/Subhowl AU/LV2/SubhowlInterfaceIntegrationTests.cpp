@@ -8,6 +8,7 @@
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 #include "UIImage.h"
+#include "WaitFor.h"
 #include "XTestClient.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <set>
+#include <functional>
 #include <thread>
 
 namespace {
+
+using RenderProbe::changedPixels;
 
 class SubhowlInterfaceIntegrationTests : public XDisplayTest {
 protected:
@@ -93,6 +96,39 @@ protected:
         }
         return open;
     }
+    // Idle turns (`turn`) at a host's rate until `done` holds, for as long as a busy machine may take; whether it
+    // held.
+    static bool idleUntil(const std::function<void()>& turn, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            turn();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+    }
+    static bool idleUntil(LV2TestInterface& ui, const std::function<bool()>& done) {
+        return idleUntil([&] { ui.idle(); }, done);
+    }
+    // The widget's picture once it shows what `shows` looks for and has stopped changing (a panel that slides in
+    // has arrived): an interface draws in its idle turns, and what it drew reaches the server on its own
+    // connection. None when it never did.
+    std::shared_ptr<CGImage> pictureShowing(Window widget, const std::function<void()>& turn,
+                                            const std::function<bool(const CGImage&)>& shows) {
+        std::shared_ptr<CGImage> previous, shown;
+        idleUntil(turn, [&] {
+            auto picture = client.screenshot(widget);
+            if (picture && previous && RenderProbe::samePixels(*previous, *picture) && shows(*picture)) shown = picture;
+            previous = picture;
+            return shown != nullptr;
+        });
+        return shown;
+    }
+    std::shared_ptr<CGImage> pictureShowing(LV2TestInterface& ui, const std::function<bool(const CGImage&)>& shows) {
+        return pictureShowing(Window(ui.widget()), [&] { ui.idle(); }, shows);
+    }
+    // The interface drawn: the screens, not the window's empty ground.
+    static bool drawn(const CGImage& picture) { return RenderProbe::showsScreens(picture); }
     // What the test just sent reaches the server, then a few idle turns handle it, as at a host's idle rate.
     void deliver(LV2TestInterface& ui) {
         XSync(client.display, False);
@@ -105,20 +141,16 @@ protected:
         client.click(Window(ui.widget()), x, y);
         deliver(ui);
     }
-    // The interface drawn, then showing the presets screen: a click on the display.
-    void openPresetsScreen(LV2TestInterface& ui) {
-        ASSERT_TRUE(ui.valid());
-        ASSERT_TRUE(idleFor(ui, 0.5));
+    // The interface drawn, then showing the presets screen (a click on the display): the screen's picture, none
+    // when it never came.
+    std::shared_ptr<CGImage> openPresetsScreen(LV2TestInterface& ui) {
+        if (!ui.valid()) return nullptr;
+        const auto main = pictureShowing(ui, drawn);
+        if (!main) return nullptr;
         click(ui, 735, 32);
-        ASSERT_TRUE(idleFor(ui, 0.3));
-    }
-    // Pixels that differ between two pictures inside a rectangle.
-    static int changedPixels(const CGImage& a, const CGImage& b, int x0, int y0, int width, int height) {
-        int changed = 0;
-        for (int y = y0; y < y0 + height; ++y)
-            for (int x = x0; x < x0 + width; ++x)
-                if (!RenderProbe::near(a.pixel(x, y), b.pixel(x, y), 0.02)) ++changed;
-        return changed;
+        return pictureShowing(ui, [&](const CGImage& picture) {
+            return changedPixels(*main, picture, 0, 64, 1024, 440) > 5000;
+        });
     }
     static std::filesystem::path pictures() {
         auto folder = std::filesystem::path(SX_TEST_BINARY_DIR) / "plugin";
@@ -148,18 +180,10 @@ TEST_F(SubhowlInterfaceIntegrationTests, ShowsTheMainContainerEmbeddedAtItsSizeW
     ASSERT_TRUE(XQueryTree(client.display, Window(ui.widget()), &root, &parentOfWidget, &children, &count));
     if (children) XFree(children);
     EXPECT_EQ(parentOfWidget, parent);
-    auto shot = client.screenshot(Window(ui.widget()));
-    ASSERT_NE(shot, nullptr);
+    const auto shot = pictureShowing(ui, drawn);
+    ASSERT_NE(shot, nullptr) << "the screens' colours";
     EXPECT_EQ(shot->width(), 1024);
     EXPECT_EQ(shot->height(), 558);
-    // Drawn: the screens' many colours, not the window's empty black.
-    std::set<uint32_t> colours;
-    for (int y = 0; y < shot->height(); y += 16)
-        for (int x = 0; x < shot->width(); x += 16) {
-            const auto p = shot->pixel(x, y);
-            colours.insert(uint32_t(p.red * 255) << 16 | uint32_t(p.green * 255) << 8 | uint32_t(p.blue * 255));
-        }
-    EXPECT_GT(colours.size(), 20u);
     RenderProbe::writePNG(UIImage(shot), (pictures() / "interface_main.png").string());
 
     // The keyboard is hidden and nothing of it is left: below the panels one row, the switches that set the
@@ -177,7 +201,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, ClicksShowTheMoreAndPresetsPanelsAndThe
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
+    auto before = pictureShowing(ui, drawn);
     struct Step {
         const char* picture;
         int x, y;                // where the click goes
@@ -189,14 +213,15 @@ TEST_F(SubhowlInterfaceIntegrationTests, ClicksShowTheMoreAndPresetsPanelsAndThe
                           {"interface_midi_settings.png", 456, 532, 0, 0, 1024, 558}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.picture);
-        const auto before = client.screenshot(widget);
+        ASSERT_NE(before, nullptr);
         client.click(widget, step.x, step.y);
         XSync(client.display, False);
-        ASSERT_TRUE(idleFor(ui, 0.5));
-        const auto after = client.screenshot(widget);
-        ASSERT_TRUE(before && after);
-        EXPECT_GT(changedPixels(*before, *after, step.x0, step.y0, step.w, step.h), 5000);
+        const auto after = pictureShowing(ui, [&](const CGImage& picture) {
+            return changedPixels(*before, picture, step.x0, step.y0, step.w, step.h) > 5000;
+        });
+        ASSERT_NE(after, nullptr) << "what the click shows";
         RenderProbe::writePNG(UIImage(after), (pictures() / step.picture).string());
+        before = after;
     }
 }
 
@@ -204,7 +229,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
+    ASSERT_NE(pictureShowing(ui, drawn), nullptr);
 
     const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
     synth->noteOn(0, 36, 110);
@@ -222,10 +247,16 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
     }
     client.release(widget, x, y + 150);
     deliver(ui);
+    // The drag's last step told to the host, once the interface has handled the events.
+    const float dragged = 0.777f - 0.75f;
+    EXPECT_TRUE(idleUntil(ui, [&] {
+        const auto sent = ui.writes();
+        return !sent.empty() && std::abs(sent.back().value - dragged) <= 0.01f;
+    }));
     const auto writes = ui.writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back().port, volumePort);
-    EXPECT_NEAR(writes.back().value, 0.777f - 0.75f, 0.01f);
+    EXPECT_NEAR(writes.back().value, dragged, 0.01f);
     for (const auto& write : writes) EXPECT_EQ(write.port, volumePort);
     // A host keeps what the interface wrote in its port; the plug-in hears no change from that.
     synth->setControl("subhowlvolumeControl", writes.back().value);
@@ -240,28 +271,19 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
 TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShowsOnTheDisplayWithoutAnEcho) {
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
-    const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
     synth->render(512);
-    ASSERT_TRUE(idleFor(ui, 0.2));
-    const auto before = client.screenshot(widget);
+    const auto before = pictureShowing(ui, drawn);
     ASSERT_NE(before, nullptr);
 
     synth->setControl("subhowlvolumeControl", 0.1f);
     ui.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
     synth->render(512);
-    // Within a few idle calls: the volume knob turned, the display names the change.
-    std::shared_ptr<CGImage> after;
-    bool moved = false;
-    for (int turn = 0; turn < 6 && !moved; ++turn) {
-        ui.idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(33));
-        after = client.screenshot(widget);
-        moved = after && changedPixels(*before, *after, 136, 130, 88, 88) > 50;
-    }
-    EXPECT_TRUE(moved) << "the volume knob";
-    ASSERT_NE(after, nullptr);
-    EXPECT_GT(changedPixels(*before, *after, 572, 12, 326, 40), 50) << "the display label";
+    // In the next idle calls: the volume knob turned, the display names the change.
+    const auto after = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*before, picture, 136, 130, 88, 88) > 50 &&
+               changedPixels(*before, picture, 572, 12, 326, 40) > 50;
+    });
+    ASSERT_NE(after, nullptr) << "the volume knob turned and the display label changed";
     // The knobs elsewhere stay.
     EXPECT_EQ(changedPixels(*before, *after, 296, 130, 88, 88), 0);
     RenderProbe::writePNG(UIImage(after), (pictures() / "interface_host_volume.png").string());
@@ -278,42 +300,41 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     ASSERT_GE(presets.size(), 2u);
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
-    const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    // The host's restore, then its runs with the restored ports and its port events to the interface.
-    auto restore = [&](const LilvState* state) {
+    const auto plain = pictureShowing(ui, drawn);
+    ASSERT_NE(plain, nullptr);
+    // The host's restore and its port events to the interface, until the display shows `named`; then its runs with
+    // the restored ports, after which the display has settled.
+    auto restore = [&](const LilvState* state, const std::function<bool(const CGImage&)>& named) {
         synth->restore(state);
         for (uint32_t port = synth->portIndex("subhowlvolumeControl"); port < synth->controls().size(); ++port)
             ui.portEvent(port, synth->controls()[port]);
-        EXPECT_TRUE(idleFor(ui, 0.3));
-        const auto named = client.screenshot(widget);
+        auto shown = pictureShowing(ui, named);
         for (int run = 0; run < 4; ++run) synth->render(256);
         EXPECT_TRUE(idleFor(ui, 0.3));
-        return named;
+        return std::pair{shown, pictureShowing(ui, drawn)};
     };
-    auto sameDisplay = [&](const std::shared_ptr<CGImage>& a, const std::shared_ptr<CGImage>& b) {
-        return a && b && changedPixels(*a, *b, 572, 12, 326, 40) == 0;
+    auto displayDiffers = [](const std::shared_ptr<CGImage>& from) {
+        return [from](const CGImage& picture) { return changedPixels(*from, picture, 572, 12, 326, 40) > 50; };
     };
-    const auto plain = client.screenshot(widget);
+    auto displayAs = [](const std::shared_ptr<CGImage>& as) {
+        return [as](const CGImage& picture) { return changedPixels(*as, picture, 572, 12, 326, 40) == 0; };
+    };
 
-    const auto classic = restore(presets[1]);
-    const auto classicAfterRuns = client.screenshot(widget);
-    ASSERT_TRUE(plain && classic && classicAfterRuns);
-    EXPECT_GT(changedPixels(*plain, *classic, 572, 12, 326, 40), 50) << "the display names the preset";
-    EXPECT_TRUE(sameDisplay(classic, classicAfterRuns)) << "the values handed back hid the preset's name";
+    const auto [classic, classicAfterRuns] = restore(presets[1], displayDiffers(plain));
+    ASSERT_NE(classic, nullptr) << "the display names the preset";
+    ASSERT_NE(classicAfterRuns, nullptr);
+    EXPECT_TRUE(displayAs(classic)(*classicAfterRuns)) << "the values handed back hid the preset's name";
     RenderProbe::writePNG(UIImage(classicAfterRuns), (pictures() / "interface_host_preset.png").string());
 
     LilvState* saved = synth->save();
     ASSERT_NE(saved, nullptr);
-    restore(presets[0]);
-    const auto other = client.screenshot(widget);
-    ASSERT_NE(other, nullptr);
-    EXPECT_GT(changedPixels(*classicAfterRuns, *other, 572, 12, 326, 40), 50) << "another preset, another name";
+    const auto other = restore(presets[0], displayDiffers(classicAfterRuns)).first;
+    EXPECT_NE(other, nullptr) << "another preset, another name";
 
-    restore(saved);
-    const auto restored = client.screenshot(widget);
-    EXPECT_TRUE(sameDisplay(classicAfterRuns, restored)) << "the restored state's preset is named";
-    if (restored) RenderProbe::writePNG(UIImage(restored), (pictures() / "interface_host_state.png").string());
+    const auto restored = restore(saved, displayAs(classicAfterRuns)).second;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(displayAs(classicAfterRuns)(*restored)) << "the restored state's preset is named";
+    RenderProbe::writePNG(UIImage(restored), (pictures() / "interface_host_state.png").string());
     lilv_state_free(saved);
     for (auto* state : presets) lilv_state_free(state);
 }
@@ -324,13 +345,12 @@ TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom)
     auto presets = host->presets();
     ASSERT_FALSE(presets.empty());
     LV2TestInterface ui(*host, *synth, parent);
-    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
-    const Window widget = Window(ui.widget());
-    const auto fresh = client.screenshot(widget);
+    const auto fresh = openPresetsScreen(ui);
+    ASSERT_NE(fresh, nullptr) << "the presets screen";
     synth->restore(presets[0]);  // the bundle's first preset
     ASSERT_TRUE(idleFor(ui, 0.3));
-    const auto restored = client.screenshot(widget);
-    ASSERT_TRUE(fresh && restored);
+    const auto restored = pictureShowing(ui, drawn);
+    ASSERT_NE(restored, nullptr);
     RenderProbe::writePNG(UIImage(fresh), (pictures() / "interface_first_start_presets.png").string());
     EXPECT_EQ(changedPixels(*fresh, *restored, 572, 12, 326, 40), 0) << "the display";
     EXPECT_EQ(changedPixels(*fresh, *restored, 0, 64, 1024, 440), 0) << "the presets screen";
@@ -345,20 +365,23 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
     {
         LV2TestInterface ui(*host, *synth, parent);
         ASSERT_TRUE(ui.valid());
-        ASSERT_TRUE(idleFor(ui, 0.5));
-        plain = client.screenshot(Window(ui.widget()));
+        plain = pictureShowing(ui, drawn);
+        ASSERT_NE(plain, nullptr);
         synth->restore(presets[1]);
-        ASSERT_TRUE(idleFor(ui, 0.5));
-        named = client.screenshot(Window(ui.widget()));
+        named = pictureShowing(ui, [&](const CGImage& picture) {
+            return changedPixels(*plain, picture, 572, 12, 326, 40) > 50;
+        });
+        ASSERT_NE(named, nullptr) << "a preset chosen while open";
     }
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    const auto opened = client.screenshot(Window(ui.widget()));
-    ASSERT_TRUE(plain && named && opened);
+    auto opened = pictureShowing(ui, [&](const CGImage& picture) {
+        return drawn(picture) && changedPixels(*named, picture, 572, 12, 326, 40) == 0;
+    });
+    EXPECT_NE(opened, nullptr) << "the display on opening";
+    if (!opened) opened = client.screenshot(Window(ui.widget()));
+    ASSERT_NE(opened, nullptr);
     RenderProbe::writePNG(UIImage(opened), (pictures() / "interface_opened_with_preset.png").string());
-    EXPECT_GT(changedPixels(*plain, *named, 572, 12, 326, 40), 50) << "a preset chosen while open";
-    EXPECT_EQ(changedPixels(*named, *opened, 572, 12, 326, 40), 0) << "the display on opening";
     for (auto* state : presets) lilv_state_free(state);
 }
 
@@ -366,21 +389,20 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensShowingTheCurrentPresetsName) {
 // back through the ports at its next runs. They change nothing, so the display keeps the preset's name.
 TEST_F(SubhowlInterfaceIntegrationTests, APresetLoadedOnThePresetsScreenKeepsItsNameWhenTheHostHandsTheValuesBack) {
     LV2TestInterface ui(*host, *synth, parent);
-    ASSERT_NO_FATAL_FAILURE(openPresetsScreen(ui));
-    const Window widget = Window(ui.widget());
-    const auto before = client.screenshot(widget);
+    const auto before = openPresetsScreen(ui);
+    ASSERT_NE(before, nullptr) << "the presets screen";
     click(ui, 172, 64 + 16 + 44 + 22);  // the second preset's row
-    ASSERT_TRUE(idleFor(ui, 0.3));
-    const auto named = client.screenshot(widget);
-    ASSERT_TRUE(before && named);
-    EXPECT_GT(changedPixels(*before, *named, 572, 12, 326, 40), 50) << "the display names the loaded preset";
+    const auto named = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*before, picture, 572, 12, 326, 40) > 50;
+    });
+    ASSERT_NE(named, nullptr) << "the display names the loaded preset";
+    EXPECT_TRUE(idleUntil(ui, [&] { return !ui.writes().empty(); })) << "the host is told the preset's values";
     const auto writes = ui.writes();
-    ASSERT_FALSE(writes.empty()) << "the host is told the preset's values";
 
     for (const auto& write : writes) synth->controls()[write.port] = write.value;
     for (int run = 0; run < 4; ++run) synth->render(256);
     ASSERT_TRUE(idleFor(ui, 0.3));
-    const auto after = client.screenshot(widget);
+    const auto after = pictureShowing(ui, drawn);
     ASSERT_NE(after, nullptr);
     RenderProbe::writePNG(UIImage(after), (pictures() / "interface_preset_loaded.png").string());
     EXPECT_EQ(changedPixels(*named, *after, 572, 12, 326, 40), 0) << "the display still names the preset";
@@ -389,27 +411,26 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetLoadedOnThePresetsScreenKeepsIts
 TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsNextControllerWhichThenMovesKnobAndSound) {
     LV2TestInterface ui(*host, *synth, parent);
     ASSERT_TRUE(ui.valid());
-    const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
     const uint32_t cutoffPort = synth->portIndex("subhowlcutoff");
     constexpr uint8_t kLearned = 21;  // bound to nothing before
     // The square of the cutoff knob on the more panel, with its learn overlay's border.
     const int knobX = 340 - 57, knobY = 64 + 110 - 57, knobSize = 114;
-    const auto onMain = client.screenshot(widget);
+    const auto onMain = pictureShowing(ui, drawn);
+    ASSERT_NE(onMain, nullptr);
 
     click(ui, 294, 32);   // "More"
     click(ui, 567, 532);  // "Learn"
-    ASSERT_TRUE(idleFor(ui, 0.2));
-    const auto learnOn = client.screenshot(widget);
+    const auto learnOn = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*onMain, picture, 0, 64, 1024, 440) > 1000;
+    });
+    ASSERT_NE(learnOn, nullptr) << "the more panel with learn overlays";
     click(ui, 340, 64 + 110);  // the cutoff knob
-    ASSERT_TRUE(idleFor(ui, 0.2));
-    const auto waiting = client.screenshot(widget);
-    ASSERT_TRUE(onMain && learnOn && waiting);
+    const auto waiting = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*learnOn, picture, knobX, knobY, knobSize, knobSize) > 50 &&
+               changedPixels(*learnOn, picture, 572, 12, 326, 40) > 50;
+    });
+    ASSERT_NE(waiting, nullptr) << "the touched knob's active look, and the display asking for a controller";
     RenderProbe::writePNG(UIImage(waiting), (pictures() / "interface_learn.png").string());
-    EXPECT_GT(changedPixels(*onMain, *learnOn, 0, 64, 1024, 440), 1000) << "the more panel with learn overlays";
-    EXPECT_GT(changedPixels(*learnOn, *waiting, knobX, knobY, knobSize, knobSize), 50)
-        << "the touched knob's active look";
-    EXPECT_GT(changedPixels(*learnOn, *waiting, 572, 12, 326, 40), 50) << "the display asks for a controller";
     EXPECT_TRUE(ui.writes().empty()) << "touching a knob in learn mode";
 
     // The host's next controller binds the knob; it moves nothing yet.
@@ -420,20 +441,21 @@ TEST_F(SubhowlInterfaceIntegrationTests, MIDILearnBindsTheTouchedKnobToTheHostsN
     ASSERT_GT(before, 0.01);
     ASSERT_TRUE(idleFor(ui, 0.3));
     EXPECT_TRUE(ui.writes().empty());
-    const auto bound = client.screenshot(widget);
+    const auto bound = pictureShowing(ui, drawn);
     ASSERT_NE(bound, nullptr);
 
     // Later messages of that controller turn the cutoff down: knob, host and sound follow.
     synth->addMIDI(0, {0xB0, kLearned, 0});
     synth->render(512);
-    ASSERT_TRUE(idleFor(ui, 0.3));
+    EXPECT_TRUE(idleUntil(ui, [&] { return !ui.writes().empty(); })) << "the host is told";
     const auto writes = ui.writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back().port, cutoffPort);
     EXPECT_NEAR(writes.back().value, 0.0f, 1e-6f);
-    const auto moved = client.screenshot(widget);
-    ASSERT_NE(moved, nullptr);
-    EXPECT_GT(changedPixels(*bound, *moved, knobX, knobY, knobSize, knobSize), 50) << "the cutoff knob";
+    const auto moved = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*bound, picture, knobX, knobY, knobSize, knobSize) > 50;
+    });
+    ASSERT_NE(moved, nullptr) << "the cutoff knob";
     EXPECT_EQ(changedPixels(*bound, *moved, 500 - 57, knobY, knobSize, knobSize), 0) << "the resonance knob";
     synth->setControl("subhowlcutoff", writes.back().value);  // a host keeps what the interface wrote
     synth->render(24000);
@@ -454,18 +476,17 @@ TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOn
     SubhowlInterfaceHome::writeSettings(R"({"firstRun": false})");
     ASSERT_TRUE(ui.valid());
     const Window widget = Window(ui.widget());
-    ASSERT_TRUE(idleFor(ui, 0.5));
-    const auto welcome = client.screenshot(widget);
+    const auto welcome = pictureShowing(ui, drawn);
+    ASSERT_NE(welcome, nullptr);
 
     client.press(widget, 470, 532);
     client.release(widget, 470, 532);
     XSync(client.display, False);
-    ui.idle();
-    ASSERT_TRUE(idleFor(ui, 0.3));
-    const auto after = client.screenshot(widget);
-    ASSERT_TRUE(welcome && after);
+    const auto after = pictureShowing(ui, [&](const CGImage& picture) {
+        return changedPixels(*welcome, picture, 0, 64, 1024, 440) > 100000;
+    });
+    ASSERT_NE(after, nullptr) << "the welcome closed";
     RenderProbe::writePNG(UIImage(after), (pictures() / "interface_after_welcome.png").string());
-    EXPECT_GT(changedPixels(*welcome, *after, 0, 64, 1024, 440), 100000) << "the welcome closed";
     // "MIDI" as unselected as "Learn", and no pop-over over the main panel's lower half.
     EXPECT_TRUE(RenderProbe::near(after->pixel(470, 520), after->pixel(580, 520)));
     EXPECT_TRUE(RenderProbe::near(after->pixel(512, 420), after->pixel(40, 420)));
@@ -482,32 +503,29 @@ TEST_F(SubhowlInterfaceIntegrationTests, TwoInstancesWithTheirInterfacesNeverSho
     {
         LV2TestInterface first(*host, *synth, parent), second(*host, other, otherParent);
         ASSERT_TRUE(first.valid() && second.valid());
-        auto idleBoth = [&](int turns) {
-            for (int turn = 0; turn < turns; ++turn) {
-                first.idle();
-                second.idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(33));
-            }
+        auto idleBoth = [&] {
+            first.idle();
+            second.idle();
         };
         // The server keeps no pixels of a covered window: each is raised and redrawn for its picture.
-        auto picture = [&](Window window, LV2TestInterface& ui) {
+        auto picture = [&](Window window, LV2TestInterface& ui, const std::function<bool(const CGImage&)>& shows) {
             XRaiseWindow(client.display, window);
             XSync(client.display, False);
-            idleBoth(5);
-            return client.screenshot(Window(ui.widget()));
+            return pictureShowing(Window(ui.widget()), idleBoth, shows);
         };
-        idleBoth(15);
-        const auto firstBefore = picture(parent, first);
-        const auto secondBefore = picture(otherParent, second);
+        const auto firstBefore = picture(parent, first, drawn);
+        const auto secondBefore = picture(otherParent, second, drawn);
+        ASSERT_TRUE(firstBefore && secondBefore);
         synth->setControl("subhowlvolumeControl", 0.1f);
         first.portEvent(synth->portIndex("subhowlvolumeControl"), 0.1f);
         synth->render(512);
         other.render(512);
-        idleBoth(10);
-        const auto secondAfter = picture(otherParent, second);
-        const auto firstAfter = picture(parent, first);
-        ASSERT_TRUE(firstBefore && secondBefore && firstAfter && secondAfter);
-        EXPECT_GT(changedPixels(*firstBefore, *firstAfter, 136, 130, 88, 88), 50) << "its own knob";
+        const auto secondAfter = picture(otherParent, second, drawn);
+        const auto firstAfter = picture(parent, first, [&](const CGImage& shot) {
+            return changedPixels(*firstBefore, shot, 136, 130, 88, 88) > 50;
+        });
+        ASSERT_NE(firstAfter, nullptr) << "its own knob";
+        ASSERT_NE(secondAfter, nullptr);
         EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 136, 130, 88, 88), 0) << "the other's knob";
         EXPECT_EQ(changedPixels(*secondBefore, *secondAfter, 572, 12, 326, 40), 0) << "the other's display";
         EXPECT_TRUE(first.writes().empty());
@@ -532,8 +550,9 @@ TEST_F(SubhowlInterfaceIntegrationTests, OpensAgainAfterClosingAndAParentGoneFir
     XDestroyWindow(client.display, parent);
     XSync(client.display, False);
     parent = 0;
-    for (int turn = 0; turn < 5 && ui->idle() == 0; ++turn) std::this_thread::sleep_for(std::chrono::milliseconds(33));
-    EXPECT_EQ(ui->idle(), 1);  // its window went with the parent
+    // Its window went with the parent, as the interface finds in its next idle turns.
+    EXPECT_TRUE(waitFor([&] { return ui->idle() == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(ui->idle(), 1);
     ui.reset();
     // The instance plays on.
     stopRendering();

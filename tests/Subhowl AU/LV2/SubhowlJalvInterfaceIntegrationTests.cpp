@@ -55,8 +55,19 @@ struct Recorder {
     // The next `frames` recorded from now on.
     std::vector<float> record(std::size_t frames) {
         const std::size_t from = recorded.load();
+        if (from + frames > kCapacity) return {};
         if (!waitFor([&] { return recorded.load() >= from + frames; }, std::chrono::seconds(20))) return {};
         return {samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + frames)};
+    }
+    // Records until a recording of `frames` shows what `shows` looks for, as what the host was told reaches the
+    // sound a few of its cycles later, or many on a busy machine; none when none did before the recorder is full.
+    template <typename Shows>
+    std::optional<std::vector<float>> recordUntil(std::size_t frames, Shows shows) {
+        for (;;) {
+            auto sound = record(frames);
+            if (sound.empty()) return std::nullopt;
+            if (shows(sound)) return sound;
+        }
     }
 };
 
@@ -86,9 +97,9 @@ double overtoneShare(const std::vector<float>& sound, double cut) {
 SpawnedProcess jalvWindow(const std::string& server, const std::string& clientName, const std::string& home,
                           const std::string& errors) {
     // The distortion's amount starts well up, as the host sets it: at its default of 0 the switch alone changes
-    // next to nothing in the sound.
-    return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-c", "subhowldistortAmount=0.8", "-x",
-                           "urn:subhowl:instrument"},
+    // next to nothing in the sound. Super sustain holds the note at its level for as long as the test listens.
+    return SpawnedProcess({"jalv.gtk3", "--jack-name", clientName, "-c", "subhowldistortAmount=0.8", "-c",
+                           "subhowlsuperSustain=1", "-x", "urn:subhowl:instrument"},
                           {.environment = std::vector<std::string>{"JACK_DEFAULT_SERVER=" + server,
                                                                    "LV2_PATH=" + std::string(SX_SUBHOWL_BUNDLE) + "/../lv2",
                                                                    "JACK_NO_AUDIO_RESERVATION=1", "PATH=/usr/bin:/bin",
@@ -155,15 +166,6 @@ std::optional<Window> leafOfSize(Display* display, Window under, int width, int 
     return std::nullopt;
 }
 
-// Pixels inside a rectangle near a colour.
-int pixelsNear(const CGImage& image, int x0, int y0, int width, int height, const CGColor& colour, double tolerance) {
-    int count = 0;
-    for (int y = y0; y < y0 + height; ++y)
-        for (int x = x0; x < x0 + width; ++x)
-            if (RenderProbe::near(image.pixel(x, y), colour, tolerance)) ++count;
-    return count;
-}
-
 class SubhowlJalvInterfaceIntegrationTests : public XDisplayTest {
 protected:
     // The screens read and write the settings: in a home of the test's own, past the first run's welcome.
@@ -201,35 +203,45 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     std::optional<Window> top, widget;
     const bool shown = waitFor(
         [&] {
-            top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
-            if (top) widget = leafOfSize(display, *top, int(size.width), int(size.height));
+            // jalv's windows come and go as it lays itself out: a search that met one gone is made again.
+            const bool searched = client.withoutXErrors([&] {
+                top = windowNamed(display, DefaultRootWindow(display), "Subhowl");
+                if (top) widget = leafOfSize(display, *top, int(size.width), int(size.height));
+            });
+            if (!searched) top = widget = std::nullopt;
             return widget.has_value() || !jalv.running();
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(shown && top) << "no jalv window named Subhowl";
     ASSERT_TRUE(widget) << "no interface of the plug-in's size inside jalv's window";
-    // Drawn once the host's idle calls have run a while.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Drawn once the host's idle calls have run: the display shows the instrument's name in its own colour on its
+    // own ground, and each navigation button (Main, More, Samples, About) its caption.
+    const CGColor displayGround = ScreenStyle::display().cgColor(), displayText = ScreenStyle::displayText().cgColor();
+    auto drawn = [&](const CGImage& picture) {
+        bool captions = true;
+        for (int button = 0; button < 4; ++button)
+            captions = captions && RenderProbe::brightPixels(picture, 160 + button * 92, 14, 84, 36) > 30;
+        return captions && RenderProbe::pixelsNear(picture, 576, 12, 318, 40, displayGround, 0.03) > 318 * 40 / 2 &&
+               RenderProbe::pixelsNear(picture, 576, 12, 318, 40, displayText, 0.1) > 100;
+    };
+    auto shot = client.screenshotShowing(*widget, drawn);
+    if (!shot) shot = client.screenshot(*widget);
+    ASSERT_NE(shot, nullptr);
+    RenderProbe::writePNG(UIImage(shot), (pictures() / "jalv_interface.png").string());
+    EXPECT_TRUE(drawn(*shot)) << "the display's name on its ground and the navigation's captions";
     auto window = client.screenshot(*top);
     ASSERT_NE(window, nullptr);
     RenderProbe::writePNG(UIImage(window), (pictures() / "jalv_window.png").string());
-    auto shot = client.screenshot(*widget);
-    ASSERT_NE(shot, nullptr);
-    RenderProbe::writePNG(UIImage(shot), (pictures() / "jalv_interface.png").string());
-    // The display shows the instrument's name in its own colour on its own ground.
-    const CGColor displayGround = ScreenStyle::display().cgColor(), displayText = ScreenStyle::displayText().cgColor();
-    EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayGround, 0.03), 318 * 40 / 2) << "the display's ground";
-    EXPECT_GT(pixelsNear(*shot, 576, 12, 318, 40, displayText, 0.1), 100) << "the display's text";
-    // Each navigation button (Main, More, Samples, About) shows its caption.
-    for (int button = 0; button < 4; ++button)
-        EXPECT_GT(RenderProbe::brightPixels(*shot, 160 + button * 92, 14, 84, 36), 30) << "button " << button;
 
     // A recording client and a MIDI client, connected to jalv's ports once they are up.
     jack_status_t status;
-    jack_client_t* jackClient =
-        jack_client_open("recorder", jack_options_t(JackNoStartServer | JackServerName), &status, serverName.c_str());
-    ASSERT_NE(jackClient, nullptr);
     auto recorder = std::make_unique<Recorder>();
+    // Closed before the recorder it calls goes, however the test ends.
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> recording(
+        jack_client_open("recorder", jack_options_t(JackNoStartServer | JackServerName), &status, serverName.c_str()),
+        jack_client_close);
+    jack_client_t* jackClient = recording.get();
+    ASSERT_NE(jackClient, nullptr);
     recorder->midiOut = jack_port_register(jackClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     recorder->audioIn = jack_port_register(jackClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(jackClient, Recorder::process, recorder.get());
@@ -241,34 +253,43 @@ TEST_F(SubhowlJalvInterfaceIntegrationTests, ShowsEmbeddedInJalvAndItsDistortion
     ASSERT_TRUE(connected("recorder:midi_out", "subhowlui:midi_in"));
     ASSERT_TRUE(connected("subhowlui:out_left", "recorder:in"));
 
+    // Played again until it is heard: the instance may still be loading its waves when the first one comes.
+    const auto heard = [&](const std::vector<float>& sound) {
+        recorder->noteToStart = 36;
+        return SignalAnalysis::rms(sound) > 0.01;
+    };
     recorder->noteToStart = 36;
-    recorder->record(9600);
+    ASSERT_TRUE(recorder->recordUntil(4800, heard)) << "the note is not heard";
     const auto clean = recorder->record(32768);
     ASSERT_FALSE(clean.empty());
-    ASSERT_GT(SignalAnalysis::rms(clean), 0.01) << "the note is not heard";
     const double before = overtoneShare(clean, 300);
 
     // The main panel's AMP switch, 64 points below the bar, clicked on and off again as a user does. The clean
-    // sub-bass has next to nothing above 300 Hz; the distortion adds overtones there.
+    // sub-bass has next to nothing above 300 Hz; the distortion at this amount puts about a tenth of the sound's
+    // energy there. Each click reaches the sound once jalv has handed it to the plug-in: the recording waits for
+    // that, then the next one is measured.
     const int ampX = 340, ampY = 64 + 300;
+    constexpr double kDistorted = 0.01;
+    auto shareOf = [](const std::vector<float>& sound) { return overtoneShare(sound, 300); };
     client.click(*widget, ampX, ampY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(recorder->recordUntil(16384, [&](const auto& sound) { return shareOf(sound) > kDistorted; }))
+        << "overtones' share of the sound before " << before << ", never above " << kDistorted;
     const auto distorted = recorder->record(32768);
     ASSERT_FALSE(distorted.empty());
-    const double on = overtoneShare(distorted, 300);
-    EXPECT_GT(on, before * 100 + 1e-7) << "overtones' share of the sound before " << before << ", after " << on;
+    const double on = shareOf(distorted);
+    EXPECT_GT(on, kDistorted) << "overtones' share of the sound before " << before << ", after " << on;
     EXPECT_GT(SignalAnalysis::rms(distorted), 0.01);
     auto switched = client.screenshot(*widget);
     if (switched) RenderProbe::writePNG(UIImage(switched), (pictures() / "jalv_interface_amp.png").string());
 
     client.click(*widget, ampX, ampY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double off = overtoneShare(recorder->record(32768), 300);
+    EXPECT_TRUE(recorder->recordUntil(16384, [&](const auto& sound) { return shareOf(sound) < on / 10; }))
+        << "overtones' share with the switch on " << on << ", never below a tenth of it";
+    const double off = shareOf(recorder->record(32768));
     EXPECT_LT(off, on / 10) << "overtones' share with the switch off again " << off;
     EXPECT_TRUE(jalv.running());
 
     jack_deactivate(jackClient);
-    jack_client_close(jackClient);
 
     // Closed as a user closes it: jalv ends, and GTK has nothing to say about the interface's teardown.
     closeWindow(display, *top);

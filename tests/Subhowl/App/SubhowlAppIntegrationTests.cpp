@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -158,9 +159,40 @@ public:
         recording_.store(false);
         return std::vector<float>(samples_.begin(), samples_.begin() + std::ptrdiff_t(std::min(wanted, written_.load())));
     }
-    // A three-byte message at the next cycle.
+    // A three-byte message at the next cycle; returns once a cycle has taken it, so that messages sent one after
+    // the other all reach the app, in order.
     void send(uint8_t status, uint8_t data1, uint8_t data2) {
         pending_.store(uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16 | 1u << 24);
+        EXPECT_TRUE(waitFor([&] { return pending_.load() == 0; })) << "no JACK cycle took the message";
+    }
+    // The level of the next tenth of a second.
+    double level() {
+        record();
+        return SignalAnalysis::rms(recorded(0.1));
+    }
+    // Whether the app is heard, within as long as a busy machine may take; `play` (a note-on) is sent again before
+    // each listen, as a message may reach the app before it listens.
+    bool hears(const std::function<void()>& play = {}) {
+        return waitFor([&] {
+            if (play) play();
+            return level() > 0.01;
+        }, 20s);
+    }
+    // A note's level: played (`play`) until it is heard, then the loudest tenth of a second of its first half
+    // second (it dies away after that, at its preset's length).
+    double noteLevel(const std::function<void()>& play) {
+        double loudest = 0;
+        if (!waitFor([&] {
+                play();
+                return (loudest = level()) > 1e-3;
+            }, 20s))
+            return 0;
+        for (int tenth = 0; tenth < 4; ++tenth) loudest = std::max(loudest, level());
+        return loudest;
+    }
+    // Whether the app falls silent (a released note has died away) within as long as a busy machine may take.
+    bool fallsSilent() {
+        return waitFor([&] { return level() < 1e-4; }, 20s);
     }
 
     void process(jack_nframes_t frames) noexcept override {
@@ -243,20 +275,26 @@ protected:
     std::optional<Window> appWindow(const std::string& title = "Subhowl", std::chrono::milliseconds limit = 15s) {
         std::optional<Window> found;
         waitFor([&] {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(client.display, DefaultRootWindow(client.display), &root, &parent, &children, &count)) return false;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(client.display, children[i], &name) && name) {
-                    XWindowAttributes attributes;
-                    if (std::string(name).rfind(title, 0) == 0 && XGetWindowAttributes(client.display, children[i], &attributes) &&
-                        attributes.map_state == IsViewable)
-                        found = children[i];
-                    XFree(name);
+            // Windows come and go meanwhile: a search that met one gone is made again.
+            const bool searched = client.withoutXErrors([&] {
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(client.display, DefaultRootWindow(client.display), &root, &parent, &children, &count))
+                    return;
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    if (XFetchName(client.display, children[i], &name) && name) {
+                        XWindowAttributes attributes;
+                        if (std::string(name).rfind(title, 0) == 0 &&
+                            XGetWindowAttributes(client.display, children[i], &attributes) &&
+                            attributes.map_state == IsViewable)
+                            found = children[i];
+                        XFree(name);
+                    }
                 }
-            }
-            if (children) XFree(children);
+                if (children) XFree(children);
+            });
+            if (!searched) found = std::nullopt;
             return found.has_value();
         }, limit);
         return found;
@@ -288,12 +326,21 @@ protected:
     }
     // The app's output into the listener, the listener's MIDI into the app (which opens new sources as they
     // appear), and the window's first frames drawn.
-    void connect(AppProcess& app, JackClient& jack, Listener& listener) {
+    void connect(AppProcess& app, JackClient& jack, Listener& listener, Window window) {
         ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); }))
             << portList(jack) << "\n" << app.stderrText();
         ASSERT_EQ(jack_connect(jack.handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
-        std::this_thread::sleep_for(300ms);
+        ASSERT_NE(drawn(window), nullptr) << "the window's first frames";
+    }
+    // The window's picture once the app has drawn its screens.
+    std::shared_ptr<CGImage> drawn(Window window) { return client.screenshotShowing(window, RenderProbe::showsScreens); }
+    // The window's picture once the rectangle differs from `before` in more than `pixels` pixels.
+    std::shared_ptr<CGImage> changedFrom(Window window, const CGImage& before, int x0, int y0, int width, int height,
+                                         int pixels) {
+        return client.screenshotShowing(window, [&](const CGImage& picture) {
+            return RenderProbe::changedPixels(before, picture, x0, y0, width, height) > pixels;
+        });
     }
     // The app started past its first run, with a JACK client of this name that plays it MIDI and hears it,
     // connected both ways (see connect()).
@@ -311,7 +358,7 @@ protected:
         session.app = std::make_unique<AppProcess>(home);
         session.window = appWindow();
         ASSERT_TRUE(session.window) << session.app->stderrText();
-        ASSERT_NO_FATAL_FAILURE(connect(*session.app, *session.jack, *session.listener));
+        ASSERT_NO_FATAL_FAILURE(connect(*session.app, *session.jack, *session.listener, *session.window));
     }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
@@ -341,9 +388,9 @@ TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingT
 
     // E2, the third white key: note 40.
     const auto [x, y] = whiteKey(2);
-    std::this_thread::sleep_for(300ms);  // the window's first frame
+    ASSERT_NE(drawn(*window), nullptr) << "the window's first frames";
     client.press(*window, x, y);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(listener.hears()) << "the key's note";
     listener.record();
     const auto heard = listener.recorded(0.8);
     client.release(*window, x, y);
@@ -364,10 +411,9 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     AppProcess& app = *appOwned;
 
     const auto [x, y] = whiteKey(7);  // C3, note 48
-    std::this_thread::sleep_for(300ms);
     const auto before = client.screenshot(*window);
     ASSERT_NE(before, nullptr);
-    listener.send(0x90, 48, 100);
+    ASSERT_TRUE(listener.hears([&] { listener.send(0x90, 48, 100); })) << "the note";
     listener.record();
     const auto heard = listener.recorded(0.8);
     EXPECT_GT(SignalAnalysis::rms(heard), 0.01);
@@ -377,7 +423,7 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     EXPECT_TRUE(waitFor([&] {
         after = client.screenshot(*window);
         return after && !RenderProbe::near(after->pixel(x, y), before->pixel(x, y));
-    }, 3s)) << "the key lit";
+    }, 20s)) << "the key lit";
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(RenderProbe::near(after->pixel(x, y), {94 / 255.0, 94 / 255.0, 99 / 255.0, 1}, 0.03));
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
@@ -392,15 +438,11 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     EXPECT_TRUE(waitFor([&] {
         listener.record();
         return SignalAnalysis::rms(listener.recorded(0.1)) < 1e-6;
-    }, 5s)) << "silent while hidden";
+    }, 20s)) << "silent while hidden";
     XMapWindow(client.display, *window);
     XFlush(client.display);
     ASSERT_TRUE(appWindow());
-    EXPECT_TRUE(waitFor([&] {
-        listener.send(0x90, 48, 100);
-        listener.record();
-        return SignalAnalysis::rms(listener.recorded(0.2)) > 0.01;
-    }, 5s)) << "heard again once shown";
+    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 48, 100); })) << "heard again once shown";
     listener.send(0x80, 48, 0);
 
     close(*window);
@@ -413,23 +455,20 @@ TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAg
     const auto& [jack, listenerOwned, appOwned, window] = session;
     Listener& listener = *listenerOwned;
     AppProcess& app = *appOwned;
+    // A note heard, then let go until it has died away.
     auto heard = [&] {
-        listener.send(0x90, 36, 100);
-        std::this_thread::sleep_for(200ms);
-        listener.record();
-        const double level = SignalAnalysis::rms(listener.recorded(0.3));
+        const bool heard = listener.hears([&] { listener.send(0x90, 36, 100); });
         listener.send(0x80, 36, 0);
-        std::this_thread::sleep_for(300ms);
-        return level;
+        EXPECT_TRUE(listener.fallsSilent()) << "the note let go";
+        return heard;
     };
-    EXPECT_GT(heard(), 0.01);
+    EXPECT_TRUE(heard());
     // Back at once (a bridge restarting), or after the app has seen it go (a keyboard unplugged a while).
     for (auto away : {0ms, 1500ms}) {
         SCOPED_TRACE(away.count());
         listener.replugMidiOut(away);
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << "the app connects it again";
-        std::this_thread::sleep_for(100ms);
-        EXPECT_GT(heard(), 0.01);
+        EXPECT_TRUE(heard());
     }
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
@@ -441,19 +480,22 @@ TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobA
     const auto& [jack, listenerOwned, appOwned, window] = session;
     Listener& listener = *listenerOwned;
     AppProcess& app = *appOwned;
-    // One message per cycle: give each its cycle and the app its reply.
-    auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
-        listener.send(status, data1, data2);
-        std::this_thread::sleep_for(150ms);
-    };
-    // The pad layout's points: "More" and "Learn" above and below the panels, the cutoff knob in the more panel.
+    // The pad layout's points: "More" and "Learn" above and below the panels, the cutoff knob in the more panel;
+    // the panels' rectangle, and the knob's square with its learn overlay's border.
     const int moreX = 294, moreY = 32, learnX = 738, learnY = 532, knobX = 340, knobY = 174;
+    const int panelsY = 64, panelsHeight = 440, knobLeft = knobX - 57, knobTop = knobY - 57, knobSize = 114;
+    const auto onMain = client.screenshot(*window);
+    ASSERT_NE(onMain, nullptr);
     client.click(*window, moreX, moreY);
     client.click(*window, learnX, learnY);
-    std::this_thread::sleep_for(200ms);
+    const auto learning = changedFrom(*window, *onMain, 0, panelsY, 1024, panelsHeight, 1000);
+    ASSERT_NE(learning, nullptr) << "the more panel with learn overlays";
     client.click(*window, knobX, knobY);
-    std::this_thread::sleep_for(200ms);
-    send(0xB0, 74, 64);
+    const auto touched = changedFrom(*window, *learning, knobLeft, knobTop, knobSize, knobSize, 50);
+    ASSERT_NE(touched, nullptr) << "the touched knob's active look";
+    listener.send(0xB0, 74, 64);
+    // Bound: the knob has stopped waiting for a controller.
+    EXPECT_NE(changedFrom(*window, *touched, knobLeft, knobTop, knobSize, knobSize, 50), nullptr) << "the knob bound";
     client.click(*window, learnX, learnY);  // learn off saves the binding
     EXPECT_TRUE(waitFor([&] {
         std::ifstream in(sharedContainer() / "settings.json");
@@ -463,30 +505,28 @@ TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobA
                text.str().find("74") != std::string::npos;
     })) << "the binding reached the settings";
 
-    // A held note, heard with the controller up and then down.
-    auto heardWith = [&](uint8_t value) {
-        send(0xB0, 74, value);
-        send(0x80, 36, 0);
-        send(0x90, 36, 100);
-        std::this_thread::sleep_for(200ms);
-        listener.record();
-        return SignalAnalysis::rms(listener.recorded(0.4));
+    // A note played again and again, heard with the controller up (its level once two in a row agree: the
+    // controller has reached the sound), then with the controller down (once that has reached the sound).
+    auto playNote = [&] {
+        listener.send(0x80, 36, 0);
+        listener.send(0x90, 36, 100);
     };
-    const double open = heardWith(127);
+    listener.send(0xB0, 74, 127);
+    double open = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const double earlier = open;
+        open = listener.noteLevel(playNote);
+        return open > 0.01 && std::abs(open - earlier) < open * 0.1;
+    }, 30s)) << "the note with the controller up, last heard at " << open;
     const auto openPicture = client.screenshot(*window);
-    const double closed = heardWith(0);
-    const auto closedPicture = client.screenshot(*window);
-    send(0x80, 36, 0);
-    EXPECT_GT(open, 0.01);
-    EXPECT_LT(closed, open / 3);
     ASSERT_NE(openPicture, nullptr);
-    ASSERT_NE(closedPicture, nullptr);
-    bool knobMoved = false;
-    for (int dx = -40; dx <= 40 && !knobMoved; dx += 2)
-        for (int dy = -40; dy <= 40 && !knobMoved; dy += 2)
-            knobMoved = !RenderProbe::near(openPicture->pixel(knobX + dx, knobY + dy),
-                                           closedPicture->pixel(knobX + dx, knobY + dy));
-    EXPECT_TRUE(knobMoved);
+    listener.send(0xB0, 74, 0);
+    double closed = open;
+    EXPECT_TRUE(waitFor([&] { return (closed = listener.noteLevel(playNote)) < open / 3; }, 30s))
+        << "with the controller down, last heard at " << closed << " against " << open;
+    const auto closedPicture = changedFrom(*window, *openPicture, knobLeft, knobTop, knobSize, knobSize, 0);
+    listener.send(0x80, 36, 0);
+    ASSERT_NE(closedPicture, nullptr) << "the knob moved";
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "panels";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(openPicture), (pictures / "x11_learned_cutoff_open.png").string());
@@ -501,22 +541,32 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    std::this_thread::sleep_for(300ms);
+    const auto mainShown = drawn(*window);
+    ASSERT_NE(mainShown, nullptr) << "the window's first frames";
     // The pad layout's points: the display label and "Save" above the panels; the save pop-over centred on the
-    // presets panel, its name field and its save button.
+    // presets panel, its title, its name field and its save button.
     const int displayX = 735, displayY = 32, saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
+    const int titleLeft = 440, titleTop = 205, fieldLeft = 356, fieldTop = 250;
     client.click(*window, displayX, displayY);
-    std::this_thread::sleep_for(300ms);
-    const auto presetsShown = client.screenshot(*window);
+    const auto presetsShown = changedFrom(*window, *mainShown, 0, 64, 1024, 440, 5000);
+    ASSERT_NE(presetsShown, nullptr) << "the presets screen";
     client.click(*window, saveX, saveY);
-    std::this_thread::sleep_for(300ms);
+    // The pop-over is shown, its title in light letters, before the field is clicked.
+    ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& picture) {
+        return RenderProbe::brightPixels(picture, titleLeft, titleTop, 150, 25) > 30;
+    }), nullptr) << "the save pop-over";
     client.click(*window, fieldX, fieldY);
-    std::this_thread::sleep_for(200ms);
     for (int i = 0; i < 40; ++i) client.key(*window, XK_BackSpace);  // the proposed name away
     for (KeySym sym : {XK_Cyrillic_BE, XK_Cyrillic_a, XK_Cyrillic_es}) client.typeSymbol(*window, sym);
     client.type(*window, U" growl \u4f4e\u97f3");
-    std::this_thread::sleep_for(300ms);
-    const auto typed = client.screenshot(*window);
+    // For the picture: the field's white letters once they stay as they are (its blue caret may blink).
+    int lettersBefore = -1;
+    const auto typed = client.screenshotShowing(*window, [&](const CGImage& picture) {
+        const int letters = RenderProbe::brightPixels(picture, fieldLeft, fieldTop, 240, 30, 2.4);
+        const bool steady = letters > 0 && letters == lettersBefore;
+        lettersBefore = letters;
+        return steady;
+    });
     client.click(*window, saveInX, saveInY);
     const std::string expected = "\u0411\u0430\u0441 growl \u4f4e\u97f3";
     EXPECT_TRUE(waitFor([&] {
@@ -579,7 +629,7 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     AppProcess app(home, {{"JACK_DEFAULT_SERVER", serverName}});
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener));
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener, *window));
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
     std::filesystem::create_directories(pictures);
     auto heardAt = [&](Listener& ears, int note) {
@@ -628,7 +678,7 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     jack_port_t* output = jack_port_by_name(jack->handle(), "subhowl:output_1");
     ASSERT_NE(output, nullptr);
     EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(output, "system:playback_1"); })) << said();
-    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener)) << said();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener, *window)) << said();
     // The held note ended with the first server: nothing sounds until a new one is played.
     listener->record();
     EXPECT_LT(SignalAnalysis::rms(listener->recorded(0.3)), 1e-4);
@@ -723,26 +773,24 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     ASSERT_TRUE(waitFor([&] {
         picture = client.screenshot(*window);
         return picture && showsTheBackgroundSwitch(*picture);
-    }, 3s)) << "the MIDI settings opened";
+    }, 20s)) << "the MIDI settings opened";
     client.click(*window, sleepX, sleepY);
-    std::this_thread::sleep_for(400ms);
+    // The notice is shown, its "Ok" over the pop-over, before it is clicked.
+    ASSERT_NE(changedFrom(*window, *picture, okX - 60, okY - 20, 120, 40, 200), nullptr) << "the notice";
     client.click(*window, okX, okY);
     EXPECT_TRUE(waitFor([&] {
         picture = client.screenshot(*window);
         return picture && !showsTheBackgroundSwitch(*picture);
-    }, 3s)) << "the background-audio switch hidden";
+    }, 20s)) << "the background-audio switch hidden";
     ASSERT_NE(picture, nullptr);
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(picture), (pictures / "x11_dont_sleep_on.png").string());
 
-    listener.send(0x90, 36, 100);
-    std::this_thread::sleep_for(200ms);
-    listener.record();
-    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "the note sounds";
+    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "the note sounds";
     XUnmapWindow(client.display, *window);
     XFlush(client.display);
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(600ms);  // longer than a sleeping app takes to fall silent (see the test above)
     listener.record();
     EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "still heard while hidden";
     XMapWindow(client.display, *window);

@@ -43,15 +43,16 @@ TEST_F(SynthKeyboardIntegrationTests, PressDragAcrossThreeKeysRelease) {
     ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 5; }));
 
     host->redraw();
-    XSync(client.display, False);
-    const auto shot = client.screenshot(xid);
-    ASSERT_NE(shot, nullptr);
+    // E under the pointer lit, D and C released, once the host's drawing has reached the server.
+    const auto shot = client.screenshotShowing(xid, [&](const CGImage& picture) {
+        return RenderProbe::near(picture.pixel(e, 50), rgb255(170, 170, 170).cgColor()) &&
+               RenderProbe::near(picture.pixel(d, 50), {1, 1, 1, 1}) &&
+               RenderProbe::near(picture.pixel(c, 50), {1, 1, 1, 1});
+    });
+    ASSERT_NE(shot, nullptr) << "E lit, D and C released";
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "controls";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(shot), (pictures / "keyboard_x11_dragged.png").string());
-    EXPECT_TRUE(RenderProbe::near(shot->pixel(e, 50), rgb255(170, 170, 170).cgColor())) << "E under the pointer lit";
-    EXPECT_TRUE(RenderProbe::near(shot->pixel(d, 50), {1, 1, 1, 1})) << "D released";
-    EXPECT_TRUE(RenderProbe::near(shot->pixel(c, 50), {1, 1, 1, 1})) << "C released";
 
     client.release(xid, e, y);
     ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 6; }));

@@ -245,11 +245,12 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
         }
     });
     manager->connectEffects();
-    for (int i = 0; i < 20; ++i) DispatchQueue::main().runUntil([] { return false; }, 0.01);
+    // The installed effects are made on a worker thread and stored from the main queue: the last ones arrive
+    // while the renderer goes on.
+    EXPECT_TRUE(waitOnMain([&] { return manager->effectsCount() > 0; }));
     finished = true;
     renderer.join();
     EXPECT_TRUE(finite);
-    EXPECT_GT(manager->effectsCount(), 0);
 }
 
 }  // namespace

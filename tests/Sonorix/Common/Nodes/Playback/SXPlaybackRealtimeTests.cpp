@@ -67,13 +67,19 @@ TEST_F(SXPlaybackRealtime, TheClipRecordersTapRendersWithoutAllocating) {
     });
     ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
 
+    // Far faster than real time: every few cycles, the tap's thread takes what was rendered before more comes, so
+    // that no frame is dropped on the way.
+    const auto tap = source->outputNode()->tapOnBus(0);
+    ASSERT_NE(tap, nullptr);
     AllocationCounter::reset();
     for (int cycle = 0; cycle < 64; ++cycle) {
         {
             AllocationCounter::Scope watch;
             ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
         }
-        if (cycle % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (cycle % 4 == 0) {
+            ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); }));
+        }
     }
     EXPECT_EQ(AllocationCounter::count(), 0u);
     EXPECT_TRUE(waitFor([&] { return clips.load() == 1; }));

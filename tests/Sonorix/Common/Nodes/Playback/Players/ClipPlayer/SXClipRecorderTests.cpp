@@ -276,12 +276,15 @@ TEST_F(SXClipRecorderTest, RecordsAClipOfAnOfflineRenderThroughTheTap) {
         }
         ++calls;
     });
-    // In steps the tap's thread keeps up with, so that no frame is dropped on the way.
+    // In steps the tap's thread keeps up with, so that no frame is dropped on the way: each once the tap's thread
+    // has taken the one before.
+    const auto tap = source->outputNode()->tapOnBus(0);
+    ASSERT_NE(tap, nullptr);
     for (int step = 0; step < 7; ++step) {
         rig->render(2048);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); }));
     }
-    EXPECT_EQ(source->outputNode()->tapOnBus(0)->droppedFrames(), 0u);
+    EXPECT_EQ(tap->droppedFrames(), 0u);
     ASSERT_TRUE(waitFor([&] { return calls.load() > 0; }));
     EXPECT_EQ(calls.load(), 1);
     EXPECT_NEAR(duration, 0.1, 1.0 / kRecorderRate);

@@ -84,11 +84,13 @@ TEST_F(SXPlayerRealtime, AStreamedFileRendersWithoutAllocatingOrLockingWhileTheR
 
     AllocationCounter::reset();
     LockCounter::reset();
+    // Rendered until a second of what lies past the read-ahead was heard, or the file (20 s) is nearly through: on a
+    // busy machine the reader may fall behind a while, and what it missed plays as silence.
     const auto frames = std::size_t(RealtimeRenderLoop::kFrames);
-    const std::size_t cycles = std::size_t(12 * rate) / frames;
+    const std::size_t cycles = std::size_t(19 * rate) / frames;
     const auto readAhead = std::size_t((AVAudioPlayerNode::kReadAheadSeconds + 1) * rate);
     std::size_t laterFramesHeard = 0;
-    for (std::size_t cycle = 1; cycle < cycles; ++cycle) {
+    for (std::size_t cycle = 1; cycle < cycles && laterFramesHeard <= std::size_t(rate); ++cycle) {
         {
             AllocationCounter::Scope allocations;
             LockCounter::Scope locks;
