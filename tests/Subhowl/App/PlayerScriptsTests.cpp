@@ -231,6 +231,17 @@ protected:
         return pidIn(run.output(), std::regex("Started jackd .* as process ([0-9]+)"));
     }
 
+    // Plays `target` until a Ctrl-C ends it, as a user would: the player came up, and make ended with 0.
+    std::unique_ptr<MakeRun> playUntilCtrlC(const std::string& target) {
+        auto run = make(target, "play", true);
+        EXPECT_TRUE(run->says("player ready")) << run->output();
+        run->typeCtrlC();
+        const auto status = run->end();
+        note(*run);
+        EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run->output();
+        return run;
+    }
+
     bool serverAnswers() const { return JackClient::open(serverName) != nullptr; }
 
     fs::path dir;
@@ -242,12 +253,7 @@ protected:
 TEST_F(PlayerScripts, CtrlCEndsThePlayerAloneAndMakeWithZeroAndStopsTheServerStartedForIt) {
     for (const char* target : {"run", "play"}) {
         SCOPED_TRACE(target);
-        const auto run = make(target, "play", true);
-        ASSERT_TRUE(run->says("player ready")) << run->output();
-        run->typeCtrlC();
-        const auto status = run->end();
-        note(*run);
-        EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run->output();
+        const auto run = playUntilCtrlC(target);
         EXPECT_NE(run->output().find("player quit"), std::string::npos) << run->output();
         ASSERT_TRUE(startedServer(*run)) << "no server was started:\n" << run->output();
         EXPECT_FALSE(serverAnswers()) << run->output();
@@ -297,12 +303,7 @@ TEST_F(PlayerScripts, AServerTheUserStartedIsLeftRunning) {
     ASSERT_NE(own.connect(), nullptr) << "jackd did not come up";
     for (const char* target : {"run", "play"}) {
         SCOPED_TRACE(target);
-        const auto run = make(target, "play", true);
-        ASSERT_TRUE(run->says("player ready")) << run->output();
-        run->typeCtrlC();
-        const auto status = run->end();
-        note(*run);
-        EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run->output();
+        const auto run = playUntilCtrlC(target);
         EXPECT_NE(run->output().find("Playing on the running JACK server."), std::string::npos) << run->output();
         EXPECT_TRUE(serverAnswers()) << run->output();
     }
