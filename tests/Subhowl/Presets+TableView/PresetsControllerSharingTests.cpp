@@ -52,6 +52,15 @@ protected:
         drain();
         return sheet;
     }
+    // What this process has read from files so far.
+    static std::uint64_t bytesReadByProcess() {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return 0;
+    }
     float stored(const std::shared_ptr<SubhowlPreset>& preset, BaseParameter which) {
         for (const auto& pair : preset->parameterValues())
             if (pair->identifier() == BaseParameter::productPrefix + which.identifier()) return pair->value();
@@ -300,9 +309,12 @@ TEST_F(PresetsControllerSharingTests, AFileThatGrowsPastTheLimitBeforeItIsReadIs
     const auto path = file("growing.json", SubhowlPreset::make("Growing")->encodedText());
     PresetsController::setBeforeImportReadForTesting([](const std::string& picked) {
         // Still one preset, as JSON goes.
-        std::ofstream(picked, std::ios::binary | std::ios::app) << std::string(PresetsController::maximumImportBytes, ' ');
+        std::ofstream(picked, std::ios::binary | std::ios::app) << std::string(4 * PresetsController::maximumImportBytes, ' ');
     });
+    const auto readBefore = bytesReadByProcess();
     EXPECT_NE(import(path).find("larger than 1 MiB"), std::string::npos);
+    // No more of it was read than the limit, however far it grew.
+    EXPECT_LT(bytesReadByProcess() - readBefore, 2 * PresetsController::maximumImportBytes);
     EXPECT_EQ(names(), std::vector<std::string>{"A"});
     auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
