@@ -51,12 +51,21 @@ void UIWindow::setVisible(bool visible) {
 }
 
 std::shared_ptr<UIViewController> UIWindow::topViewController() const {
-    auto top = root_;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
+    // A child controller (a panel inside a container) presents as well as the root does: the presented view
+    // nearest the front is the top one.
+    const auto& views = subviews();
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        for (const auto& [shown, controller] : presented_)
+            if (shown.lock() == *view)
+                if (auto c = controller.lock(); c && c->presentingViewController()) return c;
+    return root_;
 }
 
-void UIWindow::addPresentedView(const std::shared_ptr<UIView>& view) { addSubview(view); }
+void UIWindow::addPresentedView(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIViewController>& controller) {
+    std::erase_if(presented_, [](const auto& entry) { return entry.first.expired() || entry.second.expired(); });
+    presented_.emplace_back(view, controller);
+    addSubview(view);
+}
 
 void UIWindow::layoutSubviews() {
     if (root_ && root_->isViewLoaded()) root_->view()->setFrame(bounds());

@@ -31,7 +31,8 @@ public:
     bool isVisible() const { return visible_; }
     // Shown or hidden by its host (minimised, unmapped): controllers appear or disappear.
     void setVisible(bool visible);
-    // The controller on top: the last one presented over the root, else the root.
+    // The controller on top: the last one presented (over the root or over any controller inside the window),
+    // else the root.
     std::shared_ptr<UIViewController> topViewController() const;
 
     // MARK: Events
@@ -62,13 +63,16 @@ public:
     bool escape();
 
     // MARK: Presentation (UIViewController puts presented views here)
-    void addPresentedView(const std::shared_ptr<UIView>& view);
+    // `view` shows `controller`, presented over whichever controller of the window presents it.
+    void addPresentedView(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIViewController>& controller);
     void layoutSubviews() override;
 
 private:
     void dispatch(UITouchPhase phase, const std::vector<TouchPoint>& touches);
 
     std::shared_ptr<UIViewController> root_;
+    // What presentations added, in order: each view and the controller it shows.
+    std::vector<std::pair<std::weak_ptr<UIView>, std::weak_ptr<UIViewController>>> presented_;
     std::vector<std::shared_ptr<UITouch>> active_;
     std::map<UITouch*, std::vector<std::shared_ptr<UIGestureRecognizer>>> recognizers_;
     std::map<UITouch*, bool> cancelledForView_;
