@@ -218,12 +218,41 @@ bool UIWindow::escape() {
     return top->accessibilityPerformEscape();
 }
 
+UIResponder* UIWindow::keyResponder() const {
+    auto* responder = UIResponder::currentFirstResponder();
+    return responder == this ? nullptr : responder;
+}
+
 void UIWindow::insertText(const std::string& text) {
-    if (auto* responder = UIResponder::currentFirstResponder(); responder && responder != this)
-        responder->insertText(text);
+    if (auto* responder = keyResponder()) responder->insertText(text);
 }
 
 void UIWindow::deleteBackward() {
-    if (auto* responder = UIResponder::currentFirstResponder(); responder && responder != this)
-        responder->deleteBackward();
+    if (auto* responder = keyResponder()) responder->deleteBackward();
+}
+
+void UIWindow::deleteForward() {
+    if (auto* responder = keyResponder()) responder->deleteForward();
+}
+
+void UIWindow::moveCaret(CaretMove move) {
+    if (auto* responder = keyResponder()) responder->moveCaret(move);
+}
+
+void UIWindow::selectAll() {
+    if (auto* responder = keyResponder()) responder->selectAll();
+}
+
+std::optional<std::string> UIWindow::copySelection() {
+    auto* responder = keyResponder();
+    return responder ? responder->copySelection() : std::nullopt;
+}
+
+std::optional<std::string> UIWindow::cutSelection() {
+    auto* responder = keyResponder();
+    return responder ? responder->cutSelection() : std::nullopt;
+}
+
+void UIWindow::paste(const std::string& text) {
+    if (auto* responder = keyResponder()) responder->paste(text);
 }

@@ -55,9 +55,16 @@ public:
     // above it that does (see UIResponder::scrollWheel). Returns whether something scrolled.
     bool scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY);
 
-    // Key input for the first responder: text (a return arrives as "\n") and backspace.
+    // Key input for the first responder: text (a return arrives as "\n"), backspace, Delete, the caret keys and
+    // the editing shortcuts.
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CaretMove move) override;
+    void selectAll() override;
+    std::optional<std::string> copySelection() override;
+    std::optional<std::string> cutSelection() override;
+    void paste(const std::string& text) override;
     // The Escape key: the controller presented on top closes as its Cancel would close it (see
     // UIViewController::accessibilityPerformEscape). Returns whether one closed.
     bool escape();
@@ -69,6 +76,8 @@ public:
 
 private:
     void dispatch(UITouchPhase phase, const std::vector<TouchPoint>& touches);
+    // The first responder that key input goes to: none when it is the window itself.
+    UIResponder* keyResponder() const;
 
     std::shared_ptr<UIViewController> root_;
     // What presentations added, in order: each view and the controller it shows.

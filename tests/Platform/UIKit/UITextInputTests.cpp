@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,65 @@ TEST_F(UITextInputTests, TextIsTypedIntoTheFocusedFieldAndReturnReachesTheDelega
     EXPECT_FALSE(field->isFirstResponder());
     field->setText(std::nullopt);
     EXPECT_EQ(field->text(), "");
+}
+
+// The desktop's editing keys on a focused field holding "Saw Bäss", the caret at its end: what the field then
+// holds, and what a copy or cut gave for the clipboard.
+TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPaste) {
+    using Move = UIResponder::CaretMove;
+    struct Case {
+        const char* keys;
+        std::function<std::optional<std::string>(UIWindow&)> press;
+        std::string text;
+        std::optional<std::string> clipboard;
+    };
+    const auto typing = [](std::function<void(UIWindow&)> keys) {
+        return [keys](UIWindow& w) -> std::optional<std::string> {
+            keys(w);
+            return std::nullopt;
+        };
+    };
+    const Case cases[] = {
+        {"Ctrl+A, typing", typing([](UIWindow& w) { w.selectAll(); w.insertText("Preset A1"); }), "Preset A1", {}},
+        {"Home, typing", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.insertText("My "); }), "My Saw Bäss", {}},
+        {"Home, End, typing",
+         typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.moveCaret(Move::toEnd); w.insertText("!"); }),
+         "Saw Bäss!", {}},
+        {"Left thrice, typing, Right, typing",
+         typing([](UIWindow& w) {
+             for (int i = 0; i < 3; ++i) w.moveCaret(Move::back);
+             w.insertText("-");
+             w.moveCaret(Move::forward);
+             w.insertText("+");
+         }),
+         "Saw B-ä+ss", {}},
+        {"Ctrl+A, Left, typing", typing([](UIWindow& w) { w.selectAll(); w.moveCaret(Move::back); w.insertText("x"); }),
+         "xSaw Bäss", {}},
+        {"Home, Delete", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.deleteForward(); }), "aw Bäss", {}},
+        {"Ctrl+A, backspace", typing([](UIWindow& w) { w.selectAll(); w.deleteBackward(); }), "", {}},
+        {"Ctrl+C with nothing selected", [](UIWindow& w) { return w.copySelection(); }, "Saw Bäss", std::nullopt},
+        {"Ctrl+A, Ctrl+C", [](UIWindow& w) { w.selectAll(); return w.copySelection(); }, "Saw Bäss", "Saw Bäss"},
+        {"Ctrl+A, Ctrl+X", [](UIWindow& w) { w.selectAll(); return w.cutSelection(); }, "", "Saw Bäss"},
+        {"Ctrl+A, Ctrl+V of two lines", typing([](UIWindow& w) { w.selectAll(); w.paste("Deep\nGrowl"); }),
+         "DeepGrowl", {}},
+        {"Home, Ctrl+V", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.paste("Big "); }), "Big Saw Bäss", {}},
+    };
+    auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
+    auto delegate = std::make_shared<FieldDelegate>();
+    field->setDelegate(delegate);
+    rootView()->addSubview(field);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        field->resignFirstResponder();
+        field->setText("Saw Bäss");
+        window->tap({50, 20});
+        ASSERT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(c.press(*window), c.clipboard);
+        EXPECT_EQ(field->text(), c.text);
+    }
+    // A pasted line break is no Return.
+    EXPECT_TRUE(std::none_of(delegate->calls.begin(), delegate->calls.end(),
+                             [](const std::string& call) { return call.starts_with("return"); }));
 }
 
 TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {

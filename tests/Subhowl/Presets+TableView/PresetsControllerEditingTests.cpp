@@ -97,6 +97,12 @@ TEST_F(PresetsControllerEditingTests, RenamingStoresTheTrimmedNameAndPublishesIt
     EXPECT_TRUE(popOver->isEditingPreset());
     EXPECT_EQ(popOver->outlets().nameTextField.lock()->text(), "Old");
     picture("save_popover_rename");
+    // Ctrl+A selects the old name, to be typed over.
+    auto field = popOver->outlets().nameTextField.lock();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    window->selectAll();
+    EXPECT_EQ(field->selectedRange(), (std::pair<std::size_t, std::size_t>{0, 3}));
+    picture("save_popover_name_selected");
     popOver->outlets().nameTextField.lock()->setText("New name   ");
     popOver->savePressed();
     drain();
