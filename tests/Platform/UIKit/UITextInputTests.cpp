@@ -153,6 +153,46 @@ TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {
     EXPECT_EQ(delegate->calls.back(), "field ended");
 }
 
+// A text longer than its view scrolls by the wheel and by a drag (which, unlike a tap, does not start editing),
+// never past its ends; one that fits leaves the wheel to what lies under it.
+TEST_F(UITextInputTests, ALongTextScrollsByTheWheelAndByDragging) {
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 200, 100));
+    rootView()->addSubview(notes);
+    notes->setText("Short.");
+    EXPECT_FALSE(window->scrollWheelAt({100, 100}, 0, 48));
+
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "Line " + std::to_string(i) + " of the description.\n";
+    notes->setText(text);
+    const CGFloat furthest = notes->contentSize().height - notes->bounds().height();
+    ASSERT_GT(furthest, 200);
+    EXPECT_TRUE(window->scrollWheelAt({100, 100}, 0, 48));
+    EXPECT_EQ(notes->contentOffset().y, 48);
+    window->scrollWheelAt({100, 100}, 0, -100);
+    EXPECT_EQ(notes->contentOffset().y, 0);
+
+    auto finger = window->touchDown({100, 150});
+    window->touchMove(finger, {100, 120});
+    window->touchMove(finger, {100, 90});
+    window->touchUp(finger, {100, 90});
+    EXPECT_EQ(notes->contentOffset().y, 60) << "the text follows the finger up";
+    EXPECT_FALSE(notes->isFirstResponder());
+    finger = window->touchDown({100, 70});
+    window->touchMove(finger, {100, 155});
+    window->touchUp(finger, {100, 155});
+    EXPECT_EQ(notes->contentOffset().y, 0);
+
+    window->scrollWheelAt({100, 100}, 0, 100000);
+    EXPECT_EQ(notes->contentOffset().y, furthest);
+    notes->setText(text);
+    EXPECT_EQ(notes->contentOffset().y, 0) << "a new text shows from its start";
+    window->tap({100, 100});
+    EXPECT_TRUE(notes->isFirstResponder());
+    window->insertText("The end.");
+    EXPECT_EQ(notes->contentOffset().y, notes->contentSize().height - notes->bounds().height()) << "typing shows the end";
+    notes->resignFirstResponder();
+}
+
 TEST_F(UITextInputTests, SegmentedControlsChangeByTouchAndTreatOutOfRangeAsNone) {
     auto control = std::make_shared<UISegmentedControl>(std::vector<std::string>{"16", "24", "32", "float"});
     control->setFrame({0, 0, 400, 30});
