@@ -140,6 +140,28 @@ TEST_F(DocumentChooserTests, AFileTwoFoldersDownIsReachedAndFoldersAreLeftByUpHo
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// The next chooser opens where the last file was picked, cancelled or not since; once that folder is gone, in
+// ~/Documents again.
+TEST_F(DocumentChooserTests, AChooserOpensInTheFolderOfTheLastPick) {
+    const auto picked = write("Documents/bass/deep/low.json");
+    auto chooser = presentPicker({"json"})->chooser();
+    chooser->goTo((home / "Documents/bass/deep").string());
+    tapEntry(*chooser, "low.json");
+    ASSERT_EQ(record->picked, std::vector<std::string>{picked.string()});
+
+    for (const char* time : {"after a pick", "after a cancel"}) {
+        SCOPED_TRACE(time);
+        auto next = presentPicker({"json"});
+        EXPECT_EQ(fs::path(next->chooser()->folder()), home / "Documents/bass/deep");
+        next->chooser()->goHome();
+        tap(next->chooser()->cancelButton());
+    }
+    fs::remove_all(home / "Documents/bass");
+    auto next = presentPicker({"json"});
+    EXPECT_EQ(fs::path(next->chooser()->folder()), home / "Documents");
+    tap(next->chooser()->cancelButton());
+}
+
 TEST_F(DocumentChooserTests, ATypedFilePathPicksIt) {
     const auto wanted = write("elsewhere/typed.json");
     auto picker = presentPicker({"json"});
