@@ -9,6 +9,7 @@
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,23 +40,43 @@ std::string lineOf(const AVAudioUnitComponent& c) {
            code(d.componentSubType) + " " + code(d.componentManufacturer) + " | " + version + " | " + c.uri();
 }
 
-// The installed components another process lists, by the helper program beside this test's.
-std::set<std::string> listedByAnotherProcess() {
+// The lines the lists' helper program (beside this test's) prints with these arguments, and its exit status.
+std::pair<std::vector<std::string>, int> helperOutput(const std::string& arguments) {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     const std::string helper = std::filesystem::path(std::string(self, std::size_t(std::max<ssize_t>(length, 0))))
                                    .parent_path() / "list_audio_units";
-    std::set<std::string> lines;
-    FILE* pipe = popen(("'" + helper + "' --installed").c_str(), "r");
-    if (!pipe) return lines;
+    std::vector<std::string> lines;
+    FILE* pipe = popen(("'" + helper + "' " + arguments).c_str(), "r");
+    if (!pipe) return {lines, -1};
     std::array<char, 1024> line{};
     while (std::fgets(line.data(), int(line.size()), pipe)) {
         std::string text(line.data());
         if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.insert(text);
+        lines.push_back(text);
     }
-    EXPECT_EQ(pclose(pipe), 0) << helper;
-    return lines;
+    const int status = pclose(pipe);
+    return {lines, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The installed components another process lists.
+std::set<std::string> listedByAnotherProcess() {
+    const auto [lines, status] = helperOutput("--installed");
+    EXPECT_EQ(status, 0);
+    return {lines.begin(), lines.end()};
+}
+
+// --help prints how to call the helper and lists nothing; an unknown option is refused with the same text.
+TEST(ListAudioUnitsHelper, HelpPrintsItsUsage) {
+    const auto [help, status] = helperOutput("--help");
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(help.empty());
+    EXPECT_TRUE(help.front().starts_with("Usage: ")) << help.front();
+    EXPECT_NE(help.front().find("[--installed]"), std::string::npos) << help.front();
+    for (const auto& line : help) EXPECT_EQ(line.find("Folders searched"), std::string::npos) << line;
+    const auto [refused, refusedStatus] = helperOutput("--wrong 2>&1");
+    EXPECT_EQ(refusedStatus, 2);
+    EXPECT_EQ(refused, help);
 }
 
 class SXAudioUnitManagerInstalledPlugIns : public SonorixEngineFixture {
