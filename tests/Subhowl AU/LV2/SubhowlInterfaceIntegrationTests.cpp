@@ -478,6 +478,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOn
     const Window widget = Window(ui.widget());
     const auto welcome = pictureShowing(ui, drawn);
     ASSERT_NE(welcome, nullptr);
+    RenderProbe::writePNG(UIImage(welcome), (pictures() / "interface_welcome.png").string());
 
     client.press(widget, 470, 532);
     client.release(widget, 470, 532);

@@ -105,6 +105,20 @@ TEST_F(ParentControllerTests, FirstAppearanceShowsTheIntroOnceAndCountsTheLaunch
     EXPECT_EQ(savedSettings()["launches"], 1);
 }
 
+// The plug-in shows no keyboard, pads or octave stepper and has no JACK input of its own: its welcome says to play
+// from the host.
+TEST_F(ParentControllerTests, ThePlugInsWelcomeSaysToPlayFromTheHostsMIDITrack) {
+    launch();
+    auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
+    ASSERT_NE(intro, nullptr);
+    std::string shown;
+    for (const auto& view : intro->view()->subviews())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view)) shown += label->text() + "\n";
+    EXPECT_NE(shown.find("host's MIDI track"), std::string::npos) << shown;
+    for (const char* absent : {"keyboard below", "JACK", "octave stepper", "pads beside"})
+        EXPECT_EQ(shown.find(absent), std::string::npos) << absent;
+}
+
 TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheWindow) {
     FilePersistence::saveData("{\"midiCCs\": [{\"cc\": 7", AppGroup::sharedContainer(), AppSetting::fileName);
     launch();
