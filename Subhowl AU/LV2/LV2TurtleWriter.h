@@ -34,6 +34,8 @@ public:
 
 private:
     std::string presetURI(std::size_t index) const;
+    // The project the plug-in belongs to, which names its maker.
+    std::string projectURI() const;
 
     const LV2PluginDefinition& definition_;
     std::string binary_;

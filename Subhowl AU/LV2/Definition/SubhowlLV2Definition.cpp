@@ -1,6 +1,7 @@
 #include "AudioUnitViewController.h"
 #include "Bundle.h"
 #include "LV2PluginDefinition.h"
+#include "MakerAddresses.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
 #include "SubhowlAudioUnit.h"
@@ -91,6 +92,7 @@ std::shared_ptr<AUAudioUnit> makeUnit() {
 }  // namespace
 
 const LV2PluginDefinition& lv2PluginDefinition() {
-    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl", makeUnit, makeInterface};
+    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl", makeUnit, makeInterface,
+                                                MakerAddresses::makerName()};
     return definition;
 }
