@@ -54,6 +54,16 @@ protected:
         client.click(host->nativeWindow(), 200, 35);
         ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
     }
+    // A plug-in host's window, shown, for a window to open inside.
+    Window pluginHostsWindow(unsigned width, unsigned height) {
+        const int screen = DefaultScreen(client.display);
+        const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, width,
+                                                  height, 0, WhitePixel(client.display, screen),
+                                                  WhitePixel(client.display, screen));
+        XMapWindow(client.display, parent);
+        XSync(client.display, False);
+        return parent;
+    }
 };
 
 TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
@@ -127,11 +137,7 @@ TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDe
     EXPECT_EQ(client.clipboardText("UTF8_STRING", turn), "Saw B\u00e4ss");
     EXPECT_EQ(client.clipboardText("STRING", turn), "Saw B\xe4ss");
 
-    const int screen = DefaultScreen(client.display);
-    const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 320, 240, 0,
-                                              WhitePixel(client.display, screen), WhitePixel(client.display, screen));
-    XMapWindow(client.display, parent);
-    XSync(client.display, False);
+    const Window parent = pluginHostsWindow(320, 240);
     Scene plugIn;
     auto pasteInto = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
     pasteInto->setText("Growl");
@@ -218,11 +224,7 @@ TEST_F(UIWindowHostIntegrationTests, KeysOfAnyScriptTypeTheirLetters) {
 }
 
 TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
-    const int screen = DefaultScreen(client.display);
-    const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 400, 300, 0,
-                                              WhitePixel(client.display, screen), WhitePixel(client.display, screen));
-    XMapWindow(client.display, parent);
-    XSync(client.display, False);
+    const Window parent = pluginHostsWindow(400, 300);
 
     Scene scene;
     auto host = UIWindowHost::open(scene.window, {.title = "", .parent = parent, .display = ""});
