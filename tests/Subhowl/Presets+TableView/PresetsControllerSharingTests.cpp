@@ -127,6 +127,39 @@ TEST_F(PresetsControllerSharingTests, ReturnInTheNameSavesAndClosesAsTheSaveButt
     EXPECT_EQ(conductor->currentPreset()->name(), "Deep");
 }
 
+// A name of nothing, or of spaces only, is refused, for a new preset and a rename alike: Save is disabled until
+// there is a name, and neither a tap on it nor Return saves.
+TEST_F(PresetsControllerSharingTests, AnEmptyNameIsNotSaved) {
+    show({"Bass"});
+    load("Bass");
+    for (const char* segue : {"SegueToSave", "SegueToEdit"}) {
+        for (const std::string typed : {"", "  \t "}) {
+            SCOPED_TRACE(std::string(segue) + " \"" + typed + "\"");
+            screen->performSegue(segue, std::any(std::static_pointer_cast<UIViewController>(screen)));
+            drain();
+            auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+            ASSERT_NE(popOver, nullptr);
+            auto field = popOver->outlets().nameTextField.lock();
+            auto save = popOver->outlets().saveButton.lock();
+            EXPECT_TRUE(save->isEnabled());  // the proposed name
+            field->becomeFirstResponder();
+            while (!field->text()->empty()) field->deleteBackward();
+            field->insertText(typed);
+            EXPECT_FALSE(save->isEnabled());
+            picture("save_popover_empty_name");
+            window->tap(save->convert(CGPoint{save->bounds().midX(), save->bounds().midY()}, nullptr));
+            field->insertText("\n");
+            drain();
+            EXPECT_EQ(names(), std::vector<std::string>{"Bass"});
+            EXPECT_EQ(screen->presentedViewController(), popOver);
+            field->insertText("x");
+            EXPECT_TRUE(save->isEnabled());
+            popOver->cancelPressed();
+            drain();
+        }
+    }
+}
+
 TEST_F(PresetsControllerSharingTests, WithoutACurrentPresetThePopOverProposesNewPresetAndWithoutADelegateOnlyCloses) {
     show({"A"});
     auto popOver = openSave();
