@@ -87,8 +87,11 @@ void PresetsController::viewWillAppear(bool animated) {
     center.removeObserver(this, LocalNotificationCenter::presetLoaded());
     center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
                        [this](const Notification& notification) { presetChanged(notification); });
-    if (conductor_)
-        if (auto current = conductor_->currentPreset()) displayPreset(current);
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (current) displayPreset(current);
+    // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
+    // it) says there is none.
+    else if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
 }
 
 void PresetsController::viewDidAppear(bool animated) {
