@@ -54,14 +54,16 @@ void framePopOver(PresetSavePopOver& popOver, const std::shared_ptr<UIView>& anc
 }  // namespace
 
 std::string PresetsController::shareFilePath(const std::string& presetName) {
-    // One file name in "temp", whatever the user typed: no separators or control characters, never empty, and
-    // short enough for the file system with the suffix.
+    // One file name in "temp", whatever the user typed: no separators or control characters, never empty, not
+    // hidden (file choosers, the import's too, leave out names that begin with a dot), and short enough for the
+    // file system with the suffix.
     std::string name;
     for (const char c : presetName) {
         const auto byte = static_cast<unsigned char>(c);
         name += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
     }
     if (name.empty()) name = "Unnamed";
+    if (name.front() == '.') name.front() = '_';
     name.resize(boundaryAtMost(name, maximumFileNameBytes - std::string(shareSuffix).size()));
     return std::string(tempFolder) + "/" + name + shareSuffix;
 }

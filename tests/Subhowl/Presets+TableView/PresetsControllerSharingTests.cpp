@@ -185,7 +185,8 @@ TEST_F(PresetsControllerSharingTests, ShareFileNamesStayOneFileInTempAndFitTheFi
     };
     for (const Case& c : {Case{"Sub/Low", "Sub_Low.subhowl.json"}, Case{std::string("A\0B", 3), "A_B.subhowl.json"},
                           Case{"Tab\there", "Tab_here.subhowl.json"}, Case{"", "Unnamed.subhowl.json"},
-                          Case{"..", "...subhowl.json"}, Case{"../../x", ".._.._x.subhowl.json"}, Case{longName, ""}}) {
+                          Case{"..", "_..subhowl.json"}, Case{"../../x", "_._.._x.subhowl.json"},
+                          Case{".hidden", "_hidden.subhowl.json"}, Case{longName, ""}}) {
         const auto path = PresetsController::shareFilePath(c.name);
         ASSERT_EQ(path.rfind("temp/", 0), 0u);
         const auto file = path.substr(5);
@@ -251,6 +252,30 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     container->showChildView(ChildView::mainView);
     drain();
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
+// Whatever the preset's name, the file Share writes is one that Import offers.
+TEST_F(PresetsControllerSharingTests, TheImportChooserListsEveryFileShareWrites) {
+    const std::vector<std::string> presetNames{".hidden", "..", "Sub/Low", "Bass"};
+    show(presetNames);
+    const auto folder = home / "shared";
+    std::filesystem::create_directories(folder);
+    for (const auto& name : presetNames) {
+        load(name);
+        ASSERT_NE(shareInto(folder), nullptr) << name;
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) written.push_back(entry.path().string());
+    ASSERT_EQ(written.size(), presetNames.size());
+    screen->outlets().importButton.lock()->callback()(1);
+    drain();
+    auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(folder.string());
+    auto offered = picker->candidates();
+    std::sort(offered.begin(), offered.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(offered, written);
 }
 
 TEST_F(PresetsControllerSharingTests, AShareFileThatCannotBeWrittenShowsNoSheet) {
