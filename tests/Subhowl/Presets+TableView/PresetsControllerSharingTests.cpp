@@ -11,6 +11,12 @@
 #include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace {
 
 using P = BaseParameter;
@@ -320,6 +326,8 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
     show({"A"});
     const auto folder = home / "a folder.json";
     std::filesystem::create_directories(folder);
+    const auto pipe = home / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto unreadable = file("locked.json", SubhowlPreset::make("Locked")->encodedText());
     std::filesystem::permissions(unreadable, std::filesystem::perms::none);
     const bool rootReadsAnyway = bool(std::ifstream(unreadable));
@@ -337,6 +345,7 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
         {file("broken.json", "{\"name\": "), "*** error parsing presets", "it is not JSON"},
         {file("big.json", big->encodedText()), "*** error loading", "it is larger than 1 MiB"},
         {folder.string(), "*** error loading", "it is not a file"},
+        {pipe.string(), "*** error loading", "it is not a file"},  // refused without waiting for a writer
         {(home / "missing.json").string(), "*** error loading", "it cannot be read"}};
     if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading", "it cannot be read"});
     for (const auto& c : cases) {
@@ -377,6 +386,31 @@ TEST_F(PresetsControllerSharingTests, AFileThatGrowsPastTheLimitBeforeItIsReadIs
     auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), "\u201cgrowing.json\u201d was not imported: it is larger than 1 MiB.");
+}
+
+// The file picked turns into a pipe once it was looked at: what is read is the file that was looked at, and the
+// import neither waits for the pipe nor reads it.
+TEST_F(PresetsControllerSharingTests, AFileThatTurnsIntoAPipeOnceLookedAtIsReadAsItWas) {
+    show({"A"});
+    const auto path = file("turning.json", SubhowlPreset::make("Turning")->encodedText());
+    std::thread writer;
+    PresetsController::setBeforeImportReadForTesting([&writer](const std::string& picked) {
+        std::filesystem::remove(picked);
+        ASSERT_EQ(::mkfifo(picked.c_str(), 0600), 0);
+        // A writer that waits for the pipe to be opened for reading, and then writes nothing.
+        writer = std::thread([picked] {
+            const int end = ::open(picked.c_str(), O_WRONLY | O_CLOEXEC);
+            if (end >= 0) ::close(end);
+        });
+    });
+    import(path);
+    ASSERT_TRUE(writer.joinable());
+    // Releases the writer if the import never opened the pipe.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Turning"}));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);  // no refusal
 }
 
 TEST_F(PresetsControllerSharingTests, ImportingTwiceGivesTwoPresetsAndACollidingUidIsReplaced) {
