@@ -135,6 +135,17 @@ std::string FilePersistence::retrieveData(const std::string& path, const Persist
 std::string FilePersistence::readContents(const std::filesystem::path& file, std::size_t limit) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw NSError::withErrno(errno, "Cannot open " + file.string());
+    try {
+        auto bytes = readContents(descriptor, file.string(), limit);
+        ::close(descriptor);
+        return bytes;
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+}
+
+std::string FilePersistence::readContents(int descriptor, const std::string& name, std::size_t limit) {
     std::string bytes;
     struct stat status {};
     // The size told is only a hint for the buffer (one byte more finds the end without growing it): the file may
@@ -153,13 +164,11 @@ std::string FilePersistence::readContents(const std::filesystem::path& file, std
         }
         if (got < 0) {
             const int failure = errno;
-            ::close(descriptor);
-            throw NSError::withErrno(failure, "Cannot read " + file.string());
+            throw NSError::withErrno(failure, "Cannot read " + name);
         }
         bytes.resize(start + std::size_t(got));
         if (got == 0) break;
     }
-    ::close(descriptor);
     return bytes;
 }
 

@@ -59,6 +59,10 @@ public:
     // grew since it was looked at too). Throws NSError when it cannot be opened or read.
     static std::string readContents(const std::filesystem::path& file,
                                     std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The same read from a descriptor the caller opened and still owns (it is left open); `name` names it in the
+    // error. Throws NSError when it cannot be read.
+    static std::string readContents(int descriptor, const std::string& name,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     // Tests: called with the temporary file once it is complete and flushed, just before the rename. A hook that
     // throws interrupts the write there: the temporary file is removed and the write fails (none: no hook).

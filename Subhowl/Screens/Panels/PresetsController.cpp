@@ -34,13 +34,6 @@ void laterOnMain(const std::weak_ptr<UIViewController>& weak, std::function<void
     });
 }
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 }  // namespace
 
 PresetsController::PresetsController()
@@ -94,8 +87,11 @@ void PresetsController::viewWillAppear(bool animated) {
     center.removeObserver(this, LocalNotificationCenter::presetLoaded());
     center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
                        [this](const Notification& notification) { presetChanged(notification); });
-    if (conductor_)
-        if (auto current = conductor_->currentPreset()) displayPreset(current);
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (current) displayPreset(current);
+    // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
+    // it) says there is none.
+    else if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
 }
 
 void PresetsController::viewDidAppear(bool animated) {
@@ -240,7 +236,7 @@ bool PresetsController::savePresetsList() {
     PresetsList::sortPresetsByPosition(sorted);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         sorted[i]->setPosition(std::int64_t(i));
-        sorted[i]->setName(trimmed(sorted[i]->name()));
+        sorted[i]->setName(SubhowlPreset::trimmedName(sorted[i]->name()));
     }
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
     // written. When it could not be written, the working list keeps the user's edit for the next save that works.

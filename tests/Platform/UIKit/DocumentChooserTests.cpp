@@ -329,7 +329,10 @@ TEST(UIActivityViewControllerNames, AKeptCopyTakesTheNextFreeNumberBeforeItsExte
         {"archive.tar.gz", "archive 2.tar.gz"},
         {"notes", "notes 3"},
         {".hidden", ".hidden 2"},
-        {"Bass 2.subhowl.json", "Bass 2 2.subhowl.json"},
+        // A number at the end is counted on from, past the names taken.
+        {"Bass 2.subhowl.json", "Bass 3.subhowl.json"},
+        {"notes 1", "notes 3"},
+        {"Take 99999999999999999999.json", "Take 99999999999999999999 2.json"},  // too large to count on from
     };
     for (const auto& [name, kept] : cases) EXPECT_EQ(UIActivityViewController::nextFreeName(folder.string(), name), kept) << name;
     fs::remove_all(folder);
