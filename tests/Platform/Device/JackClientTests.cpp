@@ -32,14 +32,27 @@ protected:
 
 }  // namespace
 
-TEST_F(NoServer, withoutAServerTheDefaultDeviceIsTheNullDeviceAndNoServerIsStarted) {
+// With no server, the default device is the JACK device waiting for one: it plays silent on the null device's
+// clock meanwhile, and no server is started for it. A process that may not connect to a server (a plug-in) gets
+// the null device.
+TEST_F(NoServer, withoutAServerTheDefaultDeviceWaitsSilentlyForOneAndNoServerIsStarted) {
     EXPECT_EQ(JackClient::shared(), nullptr);
-    EXPECT_EQ(JackAudioDevice::makeIfServerReachable(), nullptr);
-    auto device = AudioDevice::makeDefault();
-    EXPECT_TRUE(std::dynamic_pointer_cast<NullAudioDevice>(device)) << device->name();
+    auto device = std::dynamic_pointer_cast<JackAudioDevice>(AudioDevice::makeDefault());
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->hasServer());
+    EXPECT_EQ(device->sampleRate(), NullAudioDevice().sampleRate());
     EXPECT_TRUE(device->outputPorts().empty());
+    std::atomic<int> cycles{0};
+    device->start([&](uint32_t, const float* const*, uint32_t, float* const*, uint32_t) { ++cycles; });
+    EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; })) << "the engine's cycles go on while it waits";
+    device->stop();
     // Had a server been started for the probe, it would answer now.
     EXPECT_EQ(JackClient::open(), nullptr);
+
+    JackClient::setServerConnectionsAllowed(false);
+    auto plugInDevice = AudioDevice::makeDefault();
+    JackClient::setServerConnectionsAllowed(true);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NullAudioDevice>(plugInDevice)) << plugInDevice->name();
 }
 
 namespace {
