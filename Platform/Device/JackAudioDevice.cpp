@@ -225,14 +225,15 @@ void JackAudioDevice::stop() {
 }
 
 void JackAudioDevice::process(jack_nframes_t frames) noexcept {
-    uint32_t outs = liveOutputs_.load(std::memory_order_relaxed);
+    // Acquiring the counts makes the handles written before them (registerPorts) visible here.
+    uint32_t outs = liveOutputs_.load(std::memory_order_acquire);
     float* out[kMaxChannels];
     for (uint32_t c = 0; c < outs; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(outputHandles_[c], frames));
     if (!running_.load()) {
         for (uint32_t c = 0; c < outs; ++c) std::memset(out[c], 0, frames * sizeof(float));
         return;
     }
-    uint32_t ins = liveInputs_.load(std::memory_order_relaxed);
+    uint32_t ins = liveInputs_.load(std::memory_order_acquire);
     const float* in[kMaxChannels];
     for (uint32_t c = 0; c < ins; ++c)
         in[c] = static_cast<const float*>(jack_port_get_buffer(inputHandles_[c], frames));
