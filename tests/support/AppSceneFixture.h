@@ -151,6 +151,16 @@ protected:
                 throw std::system_error(error, std::generic_category());
         });
     }
+    // Makes the change with the named file's writes failing so; the alert on top afterwards, or none.
+    std::shared_ptr<UIAlertController> alertAfterFailedWrites(const std::string& fileName, int error,
+                                                              const std::function<void()>& change) {
+        failWrites(fileName, error);
+        testing::internal::CaptureStdout();  // "error saving"
+        change();
+        drain();
+        testing::internal::GetCapturedStdout();
+        return alertOnTop();
+    }
     // The alert on top of what the window shows, or none.
     std::shared_ptr<UIAlertController> alertOnTop() const {
         auto top = window ? window->rootViewController() : nullptr;

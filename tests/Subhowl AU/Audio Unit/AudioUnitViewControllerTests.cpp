@@ -139,12 +139,7 @@ TEST_F(AudioUnitViewControllerTests, ChangesThatCannotBeSavedAreToldInThePlugIns
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
-        failWrites(c.fileName, ENOSPC);
-        testing::internal::CaptureStdout();
-        c.change();
-        drain();
-        testing::internal::GetCapturedStdout();
-        auto alert = alertOnTop();
+        auto alert = alertAfterFailedWrites(c.fileName, ENOSPC, c.change);
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alertTitle(), c.told);
         EXPECT_NE(alert->message()->find("No space left on device"), std::string::npos) << *alert->message();

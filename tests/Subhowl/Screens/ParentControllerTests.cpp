@@ -133,10 +133,8 @@ TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheW
 TEST_F(ParentControllerTests, ASettingsFileThatCannotBeWrittenIsToldOnce) {
     launchWithConductor();
     const auto before = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
-    failWrites(AppSetting::fileName, EROFS);
-    container->keySettingsDidChange(2, 1, true);
-    drain();
-    auto alert = alertOnTop();
+    auto alert =
+        alertAfterFailedWrites(AppSetting::fileName, EROFS, [&] { container->keySettingsDidChange(2, 1, true); });
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), ParentController::settingsNotSavedTitle);
     EXPECT_NE(alert->message()->find("Read-only file system"), std::string::npos) << *alert->message();

@@ -199,13 +199,7 @@ TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShows
         ASSERT_TRUE(screen->savePresetsList());
         drain();
         const auto before = FilePersistence::retrieveData(PresetsList::fileName, shared);
-        failWrites(PresetsList::fileName, c.error);
-        testing::internal::CaptureStdout();
-        c.make();
-        drain();
-        testing::internal::GetCapturedStdout();
-
-        auto alert = alertOnTop();
+        auto alert = alertAfterFailedWrites(PresetsList::fileName, c.error, c.make);
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alertTitle(), PresetsController::saveFailedTitle);
         EXPECT_NE(alert->message()->find(std::strerror(c.error)), std::string::npos) << *alert->message();
