@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,9 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
     if (const auto& hook = beforeRenameHook()) {
         try {
             hook(temporary);
+        } catch (const std::system_error& failure) {
+            ::unlink(temporary.c_str());
+            throw NSError::withErrno(failure.code().value(), "Cannot write " + target.string());
         } catch (...) {
             ::unlink(temporary.c_str());
             throw NSError::withErrno(EINTR, "Interrupted writing " + target.string());

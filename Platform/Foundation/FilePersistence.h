@@ -65,6 +65,7 @@ public:
                                     std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     // Tests: called with the temporary file once it is complete and flushed, just before the rename. A hook that
-    // throws interrupts the write there: the temporary file is removed and the write fails (none: no hook).
+    // throws interrupts the write there: the temporary file is removed and the write fails, with the system's error
+    // a thrown std::system_error carries (ENOSPC: a full disk), else as interrupted (none: no hook).
     static void setBeforeRenameForTesting(std::function<void(const std::filesystem::path& temporary)> hook);
 };

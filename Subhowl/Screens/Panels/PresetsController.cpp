@@ -14,6 +14,7 @@
 #include "PresetUIButton.h"
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
+#include "SaveFailureAlert.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
 #include "VUMeter.h"
@@ -239,12 +240,12 @@ bool PresetsController::savePresetsList() {
         sorted[i]->setName(SubhowlPreset::trimmedName(sorted[i]->name()));
     }
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
-    // written. When it could not be written, the working list keeps the user's edit for the next save that works.
+    // written; when it could not be written, what is stored.
     savingList_ = true;
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
-    if (!outcome.stored) list.setSortedPresets(std::move(sorted));
+    if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
     return outcome.copied;
@@ -308,9 +309,29 @@ void PresetsController::reloadAt(const TablePlace& place) {
 void PresetsController::forgetCurrentPresetIfGone() {
     if (!conductor_ || !conductor_->currentPreset() || currentRow()) return;
     conductor_->setCurrentPreset(nullptr);
-    if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    // After a description still queued for the preset gone.
+    laterOnMain(weak_from_this(), [](PresetsController& me) {
+        if (me.conductor_ && me.conductor_->currentPreset()) return;
+        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    });
     // Announced with no preset: the container's display stops naming it.
     LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
+}
+
+bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
+    auto stored = conductor_ ? storedPreset(uid) : nullptr;
+    if (!stored) return false;
+    conductor_->setCurrentPreset(stored);
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), stored);
+    return true;
+}
+
+void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (current && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
+    const auto shown = conductor_ ? conductor_->currentPreset() : nullptr;
+    reloadAt({tableOffset(), shown ? std::optional(shown->uid()) : std::nullopt});
+    SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
 }
 
 bool PresetsController::restoreFactoryPresets() {

@@ -58,9 +58,10 @@ protected:
         drain();
         return sheet;
     }
-    // What this process has read from files so far.
-    static std::uint64_t bytesReadByProcess() {
-        std::ifstream io("/proc/self/io");
+    // What one thread of this process has read from files so far: its own count, which no other thread's
+    // reading moves.
+    static std::uint64_t bytesReadByThread(pid_t thread) {
+        std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
         std::string key;
         std::uint64_t value = 0;
         while (io >> key >> value)
@@ -374,14 +375,19 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
 TEST_F(PresetsControllerSharingTests, AFileThatGrowsPastTheLimitBeforeItIsReadIsRefused) {
     show({"A"});
     const auto path = file("growing.json", SubhowlPreset::make("Growing")->encodedText());
-    PresetsController::setBeforeImportReadForTesting([](const std::string& picked) {
+    // The import's own reads: those of the thread that reads the file, from just before it does.
+    pid_t reader = 0;
+    std::uint64_t readBefore = 0;
+    PresetsController::setBeforeImportReadForTesting([&](const std::string& picked) {
         // Still one preset, as JSON goes.
         std::ofstream(picked, std::ios::binary | std::ios::app) << std::string(4 * PresetsController::maximumImportBytes, ' ');
+        reader = ::gettid();
+        readBefore = bytesReadByThread(reader);
     });
-    const auto readBefore = bytesReadByProcess();
     EXPECT_NE(import(path).find("larger than 1 MiB"), std::string::npos);
+    ASSERT_NE(reader, 0);
     // No more of it was read than the limit, however far it grew.
-    EXPECT_LT(bytesReadByProcess() - readBefore, 2 * PresetsController::maximumImportBytes);
+    EXPECT_LT(bytesReadByThread(reader) - readBefore, 2 * PresetsController::maximumImportBytes);
     EXPECT_EQ(names(), std::vector<std::string>{"A"});
     auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
