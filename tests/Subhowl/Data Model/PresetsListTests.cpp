@@ -228,13 +228,13 @@ TEST_F(PresetsListFiles, SetAsideNeverOverwritesAnEarlierBadFile) {
     auto when = std::chrono::system_clock::from_time_t(1800000000);
     EXPECT_EQ(UnusableFile::badFileSuffix(when), ".bad-20270115T080000Z");
     writeStored("one");
-    auto first = store->setAside("subSubhowl.json", when);
+    auto first = UnusableFile::setAside("subSubhowl.json", *store->container(), when);
     writeStored("two");
-    auto second = store->setAside("subSubhowl.json", when);
+    auto second = UnusableFile::setAside("subSubhowl.json", *store->container(), when);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->filename(), "subSubhowl.json.bad-20270115T080000Z");
     EXPECT_EQ(second->filename(), "subSubhowl.json.bad-20270115T080000Z-2");
-    EXPECT_FALSE(store->setAside("missing.json", when));
+    EXPECT_FALSE(UnusableFile::setAside("missing.json", *store->container(), when));
 }
 
 TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {
