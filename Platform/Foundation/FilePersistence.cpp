@@ -89,7 +89,6 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
     try {
         ::fchmod(fd, 0644);
         writeAll(fd, bytes);
-        if (::fsync(fd) != 0) throw errno;
         if (::close(fd) != 0) {
             const int closeError = errno;
             ::unlink(temporary.c_str());
@@ -100,6 +99,22 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
         ::unlink(temporary.c_str());
         throw NSError::withErrno(writeError, "Cannot write " + target.string());
     }
+    renameDurably(temporary, target);
+}
+
+void FilePersistence::renameDurably(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    const auto fail = [&](int error, const std::string& what) {
+        ::unlink(temporary.c_str());
+        throw NSError::withErrno(error, what + target.string());
+    };
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(errno, "Cannot write ");
+    if (::fsync(fd) != 0) {
+        const int syncError = errno;
+        ::close(fd);
+        fail(syncError, "Cannot write ");
+    }
+    ::close(fd);
     if (const auto& hook = beforeRenameHook()) {
         try {
             hook(temporary);
@@ -107,17 +122,12 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
             ::unlink(temporary.c_str());
             throw NSError::withErrno(failure.code().value(), "Cannot write " + target.string());
         } catch (...) {
-            ::unlink(temporary.c_str());
-            throw NSError::withErrno(EINTR, "Interrupted writing " + target.string());
+            fail(EINTR, "Interrupted writing ");
         }
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporary.c_str());
-        throw NSError::withErrno(renameError, "Cannot write " + target.string());
-    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "Cannot write ");
     // Make the rename itself durable.
-    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
+    if (const int folderFd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
     }

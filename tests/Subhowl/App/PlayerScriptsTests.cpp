@@ -393,6 +393,8 @@ TEST_F(PlayerScripts, WithoutATerminalMakePlayPlaysUntilItIsSignalled) {
         run->signal(SIGTERM);
         const auto status = run->end();
         ASSERT_TRUE(status) << run->output();
+        // make ends as asked, once the script and the player have: by the signal, which it passed on to them.
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << describe(status) << ":\n" << run->output();
         EXPECT_NE(run->output().find("player quit"), std::string::npos) << run->output();
         EXPECT_FALSE(serverAnswers()) << run->output();
     }

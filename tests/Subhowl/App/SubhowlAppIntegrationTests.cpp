@@ -791,9 +791,9 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     AppProcess& app = *appOwned;
 
     // The pad layout's points: the "MIDI" button below the panels, and in its pop-over the two switches, an empty
-    // spot of the pop-over's ground, and the notice's "Ok".
+    // spot of the pop-over's ground, its close button and the notice's "Ok".
     const int midiX = 627, midiY = 532, sleepX = 668, sleepY = 384, backgroundX = 668, backgroundY = 424;
-    const int groundX = 598, groundY = 424, okX = 512, okY = 440;
+    const int groundX = 598, groundY = 424, closeX = 931, closeY = 197, okX = 512, okY = 440;
     auto showsTheBackgroundSwitch = [&](const CGImage& picture) {
         for (int dx = -24; dx <= 24; dx += 4)
             for (int dy = -12; dy <= 12; dy += 4)
@@ -801,6 +801,8 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
                     return true;
         return false;
     };
+    const auto closed = client.screenshot(*window);
+    ASSERT_NE(closed, nullptr);
     client.click(*window, midiX, midiY);
     std::shared_ptr<CGImage> picture;
     ASSERT_TRUE(waitFor([&] {
@@ -819,18 +821,26 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(picture), (pictures / "x11_dont_sleep_on.png").string());
+    // Closed again, so that clicks reach the keys.
+    client.click(*window, closeX, closeY);
+    ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& shown) {
+        return RenderProbe::changedPixels(*closed, shown, 300, 175, 655, 325) == 0;
+    }), nullptr) << "the MIDI settings closed";
 
-    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "the note sounds";
     XUnmapWindow(client.display, *window);
     XFlush(client.display);
-    std::this_thread::sleep_for(600ms);  // longer than a sleeping app takes to fall silent (see the test above)
+    // The app handles its window's events in order: a key pressed after the window was hidden sounds only once the
+    // app has handled the hiding, where it would have gone to sleep. Held, it sounds on.
+    const auto [keyX, keyY] = whiteKey(8);
+    client.press(*window, keyX, keyY);
+    EXPECT_TRUE(listener.hears()) << "a key pressed while hidden heard";
     listener.record();
     EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "still heard while hidden";
+    client.release(*window, keyX, keyY);
     XMapWindow(client.display, *window);
     XFlush(client.display);
     ASSERT_TRUE(appWindow());
-    listener.record();
-    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "heard once shown again";
+    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "heard once shown again";
     listener.send(0x80, 36, 0);
 
     close(*window);

@@ -247,30 +247,38 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
     auto output = SXMixer::make();
     SXManager::setOutput(output);
     request(&SXAudioUnitManager::requestEffects);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
     manager->connectEffects(tone, output);
     RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
 
     std::atomic<bool> finished{false};
     std::atomic<bool> finite{true};
+    std::atomic<int> rendered{0};
     std::thread renderer([&] {
         while (!finished) {
             loop.renderOnce();
             for (float v : loop.left) finite = finite && std::isfinite(v);
+            ++rendered;
         }
     });
+    std::atomic<int> inserted{0};
     runOnTwoThreadsBesideTheMainQueue([&](int first) {
         static const char* const names[] = {"Simple Amplifier", "MDA Delay", "MDA Overdrive"};
         for (int round = 0; round < 10; ++round) {
             for (int slot = first; slot < 6; slot += 2) {
                 manager->insertAudioUnit(names[(round + slot) % 3], slot);
+                ++inserted;
                 if (round % 3 == 2) manager->removeEffect(slot, round % 2 == 0);
             }
         }
     });
     manager->connectEffects();
-    // The installed effects are made on a worker thread and stored from the main queue: the last ones arrive
-    // while the renderer goes on.
-    EXPECT_TRUE(waitOnMain([&] { return manager->effectsCount() > 0; }));
+    // The installed effects are made on a worker thread and stored from the main queue, the last ones while the
+    // renderer goes on; it renders on through the chain they end in (a whole block begun after the last).
+    EXPECT_TRUE(waitOnMain([&] { return delegate->count("added") == inserted; }));
+    const int renderedBefore = rendered;
+    EXPECT_TRUE(waitOnMain([&] { return rendered >= renderedBefore + 2; }));
     finished = true;
     renderer.join();
     EXPECT_TRUE(finite);
