@@ -11,8 +11,11 @@ jack_server=${JACK_DEFAULT_SERVER:-default}
 # The names the player's JACK client may have (an extended regular expression), set by the script.
 player_clients=
 
+# jack_lsp, given at most ten seconds: a client that meets a server in the middle of ending can wait for it forever.
+jack_ports() { timeout -k 1 10 jack_lsp "$@"; }
+
 start_jack_if_needed() {
-    if jack_lsp >/dev/null 2>&1; then
+    if jack_ports >/dev/null 2>&1; then
         echo "Playing on the running JACK server."
         return 0
     fi
@@ -33,7 +36,7 @@ start_jack_if_needed() {
     started_jack=$!
     echo "Started jackd ${args[*]} as process $started_jack (its messages go to $jack_log)."
     for _ in $(seq 100); do
-        jack_lsp >/dev/null 2>&1 && return 0
+        jack_ports >/dev/null 2>&1 && return 0
         kill -0 "$started_jack" 2>/dev/null || break
         sleep 0.1
     done
@@ -72,7 +75,7 @@ now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 other_jack_clients() {
     local ports clients= until=$(($(now_us) + 1000000))
     while :; do
-        if ports=$(jack_lsp 2>/dev/null); then
+        if ports=$(jack_ports 2>/dev/null); then
             clients=$(sed -n 's/^\([^:]*\):.*/\1/p' <<<"$ports" | grep -vx system | sort -u || true)
             [ -z "$clients" ] && return 0
             if [ -z "$player_clients" ] || grep -Evxq "$player_clients" <<<"$clients"; then break; fi

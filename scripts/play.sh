@@ -38,10 +38,10 @@ player_clients=$client
 # The plug-in's outputs to the first two playback ports, once jalv has made them.
 (
     for _ in $(seq 100); do
-        jack_lsp "$client:out_right" 2>/dev/null | grep -q . && break
+        jack_ports "$client:out_right" 2>/dev/null | grep -q . && break
         sleep 0.1
     done
-    mapfile -t playback < <(jack_lsp -p 2>/dev/null | awk '/^system:playback_/ {print $1}' | head -n 2)
+    mapfile -t playback < <(jack_ports -p 2>/dev/null | awk '/^system:playback_/ {print $1}' | head -n 2)
     if [ ${#playback[@]} -ge 2 ]; then
         jack_connect "$client:out_left" "${playback[0]}" && jack_connect "$client:out_right" "${playback[1]}" &&
             echo "$client:out_left and $client:out_right play on ${playback[0]} and ${playback[1]}."

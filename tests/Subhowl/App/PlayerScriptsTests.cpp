@@ -4,8 +4,8 @@
 // ends make ends the player. A server the scripts started ends with the last of them that plays on it; one the
 // user started, or one another client still uses, is left running. And the Makefile configures a build once.
 #include "BuildTreePaths.h"
-#include "JackClient.h"
 #include "JackTestServer.h"
+#include "SpawnedProcess.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 // and its process (<name>.pid). PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
 // app's name, or the one given to jalv), says it is ready, and quits with 0 on Ctrl-C or SIGTERM; as the console
 // jalv, it quits at once when its input is at its end, as jalv does. PLAYER_MODE=leave-a-client: starts another
-// JACK client away from the terminal, then ends with 0.
+// JACK client away from the terminal, then ends with 0, its quitting also written down in <dir>/questions.
 constexpr const char* kStandInPlayer = R"(#!/usr/bin/env bash
 name=$(basename "$0")
 printf '%s\n' "$@" >"$PLAYER_DIR/$name.args"
@@ -47,7 +47,10 @@ echo $$ >"$PLAYER_DIR/$name.pid"
 if [ "$PLAYER_MODE" = leave-a-client ]; then
     setsid jack_midi_dump </dev/null >/dev/null 2>&1 &
     echo $! >"$PLAYER_DIR/other-client.pid"
-    for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^midi-monitor:' && { echo "player quit"; exit 0; }; sleep 0.05; done
+    for _ in $(seq 200); do
+        jack_lsp 2>/dev/null | grep -q '^midi-monitor:' && { echo "player quit" | tee -a "$PLAYER_DIR/questions"; exit 0; }
+        sleep 0.05
+    done
     exit 1
 fi
 if [ "$name" = jalv ] && read -r -t 0 && ! read -r _; then
@@ -301,7 +304,14 @@ protected:
         return run;
     }
 
-    bool serverAnswers() const { return JackClient::open(serverName) != nullptr; }
+    // Asked from a process of its own, given a time to answer: a client of this process that met the server in the
+    // middle of ending could wait for it forever, and hold the test up to its end.
+    bool serverAnswers() const {
+        SpawnedProcess::Options quiet;
+        quiet.errorsToNull = true;
+        SpawnedProcess lister({"jack_lsp", "-s", serverName}, quiet);
+        return lister.waitForExit(std::chrono::seconds(10)) == 0;
+    }
 
     fs::path dir;
     std::string serverName = "subhowl-player-scripts-" + std::to_string(getpid());
@@ -319,21 +329,25 @@ TEST_F(PlayerScripts, CtrlCEndsThePlayerAloneAndMakeWithZeroAndStopsTheServerSta
     }
 }
 
-// A word, and at once: the other client is seen with one question to the server, even a server that takes half a
-// second to answer each (as a busy machine's may), where asking again and again for a while would keep make from
-// ending for seconds.
+// A word, and at once: the other client is seen with one question to the server, where asking again and again
+// for a while would keep make from ending for seconds on a busy machine, whose server is slow to answer each.
 TEST_F(PlayerScripts, AServerAnotherClientStillUsesIsLeftRunningWithAWordAtOnce) {
     const auto lsp = onPath("jack_lsp", dir / "bin");
     ASSERT_FALSE(lsp.empty());
-    writeExecutable(dir / "bin/jack_lsp", "#!/bin/sh\nsleep 0.5\nexec '" + lsp.string() + "' \"$@\"\n");
+    const auto questions = dir / "questions";  // one line a question, then the player's quitting, then the script's
+    writeExecutable(dir / "bin/jack_lsp", "#!/bin/sh\necho asked >>'" + questions.string() + "'\nexec '" +
+                                              lsp.string() + "' \"$@\"\n");
     const auto run = make("run", "leave-a-client", true);
     ASSERT_TRUE(run->says("player quit")) << run->output();
-    const auto quit = std::chrono::steady_clock::now();
     const auto status = run->end();
-    const auto returned = std::chrono::steady_clock::now() - quit;
     note(*run);
-    EXPECT_LT(returned, 4s) << run->output(); printf("RETURNED %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(returned).count());
     EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run->output();
+    std::ifstream asked(questions);
+    std::string line;
+    while (std::getline(asked, line) && line != "player quit") {}
+    int afterThePlayerQuit = 0;
+    while (std::getline(asked, line)) ++afterThePlayerQuit;
+    EXPECT_EQ(afterThePlayerQuit, 1) << run->output();
     const auto server = startedServer(*run);
     ASSERT_TRUE(server) << "no server was started:\n" << run->output();
     ASSERT_TRUE(otherClient) << run->output();
