@@ -303,6 +303,29 @@ TEST_F(SubhowlAudioUnitTest, StateWithoutAUsablePresetOrSnapshotChangesNothing) 
     }
 }
 
+// A state saved while no preset was current brings values that are no preset's: the preset named before is named no
+// more, and the screens are told so once the values are in.
+TEST_F(SubhowlAudioUnitTest, AStateWithValuesButNoPresetLeavesNoneCurrentAndSaysSo) {
+    unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff)->setValue(0.3f);
+    auto state = unit->fullState();
+    ASSERT_FALSE(state.contains("presetUID"));
+    unit->setCurrentPreset(AUAudioUnitPreset::make(5, ""));
+    unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff)->setValue(0.6f);
+
+    std::vector<std::string> announced;  // the names announced, "none" for no preset
+    auto& center = LocalNotificationCenter::shared()->center();
+    auto token = center.addObserver(LocalNotificationCenter::presetLoaded(), nullptr, [&](const Notification& n) {
+        const auto* preset = n.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
+        announced.push_back(preset && *preset ? (*preset)->name() : "none");
+    });
+    unit->setFullState(state);
+    DispatchQueue::main().advanceClock(1);
+    center.removeObserver(token);
+    EXPECT_EQ(unit->currentPreset()->name(), "");
+    EXPECT_EQ(announced, std::vector<std::string>{"none"});
+    EXPECT_EQ(unit->fullState(), state);
+}
+
 TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
     nlohmann::json state = unit->fullState();
     unit->setFullState(state);

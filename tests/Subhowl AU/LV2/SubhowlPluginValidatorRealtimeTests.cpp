@@ -90,10 +90,13 @@ TEST_F(SubhowlPluginValidatorTest, EmptyAndRandomStateIsRefusedAndTheInstrumentP
         LV2_URID key, type;
     };
     const LV2_URID fullState = host.map((host.pluginURI() + "#fullState").c_str());
+    const LV2_URID preset = host.map((host.pluginURI() + "#preset").c_str());
     const LV2_URID text = host.map(LV2_ATOM__String);
     for (const Property& property : {Property{"", 1, fullState, text}, Property{random, uint32_t(random.size()), fullState, text},
                                      Property{"[1, 2, 3]", 10, fullState, text},
-                                     Property{random, 4, fullState, host.map(LV2_ATOM__Int)}}) {
+                                     Property{random, 4, fullState, host.map(LV2_ATOM__Int)},
+                                     Property{random, uint32_t(random.size()), preset, text},
+                                     Property{"[1, 2, 3]", 10, preset, text}, Property{"{}", 3, preset, text}}) {
         SCOPED_TRACE(property.body.substr(0, 20));
         LV2TestInstance synth(host, 48000);
         auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,

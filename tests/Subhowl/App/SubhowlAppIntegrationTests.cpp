@@ -58,6 +58,7 @@ public:
             const auto eq = entry.find('=');
             if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
+        variables["HOME"] = home.string();  // what it offers plug-in hosts lands there too
         variables["XDG_DATA_HOME"] = (home / "data").string();
         variables["XDG_CACHE_HOME"] = (home / "cache").string();
         for (const auto& [name, value] : environment) {
