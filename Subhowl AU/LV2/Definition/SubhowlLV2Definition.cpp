@@ -78,6 +78,12 @@ std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUni
     return controller;
 }
 
+// The user's presets offered to hosts, kept in step from the first instance on, for as long as the library.
+const UserPresetBundle& offerUserPresets(const std::shared_ptr<PresetsList>& list) {
+    static const auto* offered = new UserPresetBundle(list);
+    return *offered;
+}
+
 // A new instance plays the first factory preset and names it; a host's restore replaces it. The bundle's port
 // defaults are made from such an instance, so the host's ports, its generic controls and every state it saves
 // (which carries the ports' values, handed back when restored) agree with the sound from the start, whatever the
@@ -87,10 +93,7 @@ std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUni
 std::shared_ptr<AUAudioUnit> makeUnit() {
     findResources();
     auto unit = SubhowlAudioUnit::make();
-    if (PresetsListStore::standard()->container()) {
-        static const auto* offered = new UserPresetBundle(unit->presetsList());  // for as long as the library
-        (void)offered;
-    }
+    if (PresetsListStore::standard()->container()) offerUserPresets(unit->presetsList());
     unit->loadFirstFactoryPreset();
     return unit;
 }
