@@ -9,8 +9,18 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 deps:
 	./scripts/install-deps.sh
 
+# Configures build folder $(1) with the CMake flags $(2) once: again only when the flags differ from those it was
+# last configured with (kept in it as make-cmake-flags). In between, its build runs CMake again by itself when
+# the CMake files change.
+define configure_once
+	@if [ ! -f '$(1)/build.ninja' ] || [ "$$(cat '$(1)/make-cmake-flags' 2>/dev/null)" != '$(strip $(2))' ]; then \
+	  echo 'cmake -S . -B $(1) -G Ninja $(strip $(2))'; rm -f '$(1)/make-cmake-flags'; \
+	  cmake -S . -B '$(1)' -G Ninja $(2) && echo '$(strip $(2))' >'$(1)/make-cmake-flags'; \
+	fi
+endef
+
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	$(call configure_once,$(BUILD),$(CMAKE_FLAGS))
 
 build: configure
 	cmake --build $(BUILD)
@@ -31,8 +41,8 @@ test: build
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out).
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF \
-	  -DSX_INTEGRATION_TESTS=OFF
+	$(call configure_once,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF \
+	  -DSX_INTEGRATION_TESTS=OFF)
 	cmake --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
@@ -41,8 +51,8 @@ test-sanitize: deps
 # third-party library frames only.
 TSAN_LABEL ?=
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF \
-	  -DSX_INTEGRATION_TESTS=OFF -DSX_ONLY_THREAD_TESTS=$(if $(filter threads,$(TSAN_LABEL)),ON,OFF)
+	$(call configure_once,$(TSAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSX_TSAN=ON -DSX_BUILD_BENCH=OFF \
+	  -DSX_INTEGRATION_TESTS=OFF -DSX_ONLY_THREAD_TESTS=$(if $(filter threads,$(TSAN_LABEL)),ON,OFF))
 	cmake --build $(TSAN_BUILD)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp $${TSAN_OPTIONS:-}" \
 	  ctest --test-dir $(TSAN_BUILD) -LE integration $(if $(TSAN_LABEL),-L $(TSAN_LABEL)) \

@@ -9,7 +9,7 @@ packages=(
   libkissfft-dev libinih-dev libmd-dev lv2-dev liblilv-dev lilv-utils sordi jalv
   lv2-examples mda-lv2
   libcairo2-dev libpango1.0-dev libx11-dev libxi-dev xvfb xdotool x11-apps
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 fonts-symbola locales-all
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 fonts-symbola fonts-noto-color-emoji locales-all
 )
 [ $# -gt 0 ] && packages=("$@")
 missing=()

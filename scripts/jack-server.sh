@@ -8,6 +8,8 @@
 started_jack=
 jack_log=
 jack_server=${JACK_DEFAULT_SERVER:-default}
+# The names the player's JACK client may have (an extended regular expression), set by the script.
+player_clients=
 
 start_jack_if_needed() {
     if jack_lsp >/dev/null 2>&1; then
@@ -15,7 +17,8 @@ start_jack_if_needed() {
         return 0
     fi
     local args
-    if [ "${SUBHOWL_JACKD_DRIVER:-}" != dummy ] && grep -qs playback /proc/asound/pcm; then
+    # A device that plays is a line of the kernel's PCM list with ": playback N" (a MIDI keyboard lists none).
+    if [ "${SUBHOWL_JACKD_DRIVER:-}" != dummy ] && grep -qs ': playback ' /proc/asound/pcm; then
         args=(-d alsa -X seq)  # -X seq: ALSA MIDI devices (a USB keyboard) appear as JACK MIDI ports
     else
         args=(-d dummy)
@@ -60,16 +63,21 @@ scripts_jackd() {
     return 1
 }
 
-# Clients of the server other than its own driver ("system"), one a line, by the ports they hold. A client that
-# just ended may still be listed for a moment, and a busy server may not answer at once: asked again for up to a
-# second before a client counts. Only an answer that lists none ends the asking early.
+# Microseconds since the epoch.
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# Clients of the server other than its own driver ("system"), one a line, by the ports they hold. The first answer
+# decides, unless it lists nothing but the player's own client, which may still be listed for a moment after the
+# player ended, or the server does not answer at once: then it is asked again, for about a second at most.
 other_jack_clients() {
-    local ports clients=
-    for _ in $(seq 10); do
+    local ports clients= until=$(($(now_us) + 1000000))
+    while :; do
         if ports=$(jack_lsp 2>/dev/null); then
             clients=$(sed -n 's/^\([^:]*\):.*/\1/p' <<<"$ports" | grep -vx system | sort -u || true)
             [ -z "$clients" ] && return 0
+            if [ -z "$player_clients" ] || grep -Evxq "$player_clients" <<<"$clients"; then break; fi
         fi
+        [ "$(now_us)" -lt "$until" ] || break
         sleep 0.1
     done
     echo "$clients"

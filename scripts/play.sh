@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Plays the built plug-in in jalv on a JACK server (see jack-server.sh), its outputs connected to the system's
 # playback ports: in jalv.gtk3's window, showing the plug-in's interface, when there is a display, else in the
-# console jalv. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C, a signal to the script or closing
-# the window ends it, with or without a terminal (see player.sh); a server started here is stopped then, unless
-# another client still uses it. Ends with jalv's status.
+# console jalv. Connect a MIDI source to its midi_in with any patchbay. Ctrl-C, a signal to the script, make
+# ending or closing the window ends it, with or without a terminal (see player.sh); a server started here is
+# stopped then, unless another client still uses it. Ends with jalv's status.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/player.sh"
+end_with_parent "$@"
 BUILD=${1:-build}
 BUNDLE_PARENT=$(cd "$BUILD" && pwd)
 URI=$(sed -n 's/^<\([^>]*\)>.*/\1/p' "$BUNDLE_PARENT/subhowl.lv2/manifest.ttl" | head -n 1)
 [ -n "$URI" ] || { echo "no plug-in in $BUNDLE_PARENT/subhowl.lv2" >&2; exit 1; }
-here=$(cd "$(dirname "$0")" && pwd)
 . "$here/jack-server.sh"
-. "$here/player.sh"
 
 # A folder of the script's own: in it, a folder holding only the bundle, so that the host looks at nothing else
 # of the build tree.
@@ -20,8 +21,11 @@ lv2_dir="$work/lv2"
 mkdir "$lv2_dir"
 ln -s "$BUNDLE_PARENT/subhowl.lv2" "$lv2_dir/subhowl.lv2"
 connector=
+# Once jalv has ended; what it printed to may be gone (a pipe whose reader Ctrl-C ended).
 cleanup() {
-    if [ -n "$connector" ]; then kill "$connector" 2>/dev/null || true; fi
+    set +e
+    trap '' PIPE
+    if [ -n "$connector" ]; then kill "$connector" 2>/dev/null; fi
     stop_jack
     rm -rf "$work"
 }
@@ -30,6 +34,7 @@ trap 'exit 143' TERM  # run once jalv has ended, so that the server is seen to
 start_jack_if_needed
 
 client="subhowl-$$"
+player_clients=$client
 # The plug-in's outputs to the first two playback ports, once jalv has made them.
 (
     for _ in $(seq 100); do
@@ -46,13 +51,16 @@ client="subhowl-$$"
     echo "Connect a MIDI source to $client:midi_in (jack_connect, or any patchbay)."
 ) &
 connector=$!
+# Each front end names the client in its own way (jalv.gtk3's -n hides its menus, Presets among them).
 if [ -n "${DISPLAY:-}" ]; then
     jalv_program=jalv.gtk3
+    name_option=(--jack-name "$client")
 else
     jalv_program=jalv
+    name_option=(-n "$client")
     # The console jalv reads commands and quits at the end of its input: without a terminal it reads a pipe that
     # never ends (opened for writing too, so that opening it waits for nobody).
     mkfifo "$work/commands"
     PLAYER_INPUT="$work/commands"
 fi
-run_player env LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" "$jalv_program" -x -n "$client" "$URI"
+run_player env LV2_PATH="$lv2_dir${LV2_PATH:+:$LV2_PATH}" "$jalv_program" -x "${name_option[@]}" "$URI"

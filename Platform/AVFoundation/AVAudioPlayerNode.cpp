@@ -99,6 +99,7 @@ void AVAudioPlayerNode::scheduleSegment(const std::shared_ptr<AVAudioFile>& file
 void AVAudioPlayerNode::prepareWithFrameCount(AVAudioFrameCount frameCount) { unit().prepare(frameCount); }
 
 std::size_t AVAudioPlayerNode::readAheadBytes() const { return unit().segmentReader().bytesHeld(); }
+int64_t AVAudioPlayerNode::framesReadAhead() const { return unit().segmentReader().framesReadAhead(); }
 uint64_t AVAudioPlayerNode::underrunFrames() const { return unit().underrunFrames(); }
 double AVAudioPlayerNode::readerCPUSeconds() const { return unit().segmentReader().cpuSeconds(); }
 void AVAudioPlayerNode::setBeforeSegmentRead(std::function<void()> beforeRead) {

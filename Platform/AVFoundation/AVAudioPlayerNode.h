@@ -92,10 +92,11 @@ public:
     // Node time of a player time (none while not playing).
     std::shared_ptr<AVAudioTime> nodeTimeForPlayerTime(const std::shared_ptr<AVAudioTime>& playerTime) const;
 
-    // Stand-in extras about streaming: the bytes read ahead and held for segments, the frames played as silence
-    // because the reader was behind, the reader thread's CPU time, and a call the reader makes before each read
-    // (tests make a slow disk with it).
+    // Stand-in extras about streaming: the bytes read ahead and held for segments, the frames of the oldest segment
+    // read ahead of the render, the frames played as silence because the reader was behind, the reader thread's CPU
+    // time, and a call the reader makes before each read (tests make a slow disk with it).
     std::size_t readAheadBytes() const;
+    int64_t framesReadAhead() const;
     uint64_t underrunFrames() const;
     double readerCPUSeconds() const;
     void setBeforeSegmentRead(std::function<void()> beforeRead);

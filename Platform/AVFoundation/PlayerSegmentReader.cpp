@@ -54,6 +54,11 @@ std::size_t PlayerSegmentReader::bytesHeld() const {
     return bytes;
 }
 
+int64_t PlayerSegmentReader::framesReadAhead() const {
+    const std::lock_guard lock(mutex_);
+    return streams_.empty() ? 0 : streams_.front()->framesAhead();
+}
+
 double PlayerSegmentReader::cpuSeconds() const {
     const std::lock_guard lock(mutex_);
     if (!thread_.joinable()) return 0;

@@ -31,6 +31,8 @@ public:
 
     // The bytes of every ring held.
     std::size_t bytesHeld() const;
+    // The frames read ahead of the render position in the oldest segment held (0 with none).
+    int64_t framesReadAhead() const;
     // CPU time the reader thread has used (0 before it started).
     double cpuSeconds() const;
     // Called on the reading thread before each chunk is read (tests make a slow disk with it).

@@ -4,6 +4,7 @@
 #include "AVAudioPCMBuffer.h"
 #include "PlayerFileReaders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -68,6 +69,10 @@ public:
     // Where the segment's data ends: its length, or the frame where reading failed.
     int64_t dataEnd() const noexcept { return dataEnd_.load(std::memory_order_acquire); }
     uint64_t underrunFrames() const noexcept { return missing_.load(std::memory_order_relaxed); }
+    // Frames in the ring past the render position (any thread).
+    int64_t framesAhead() const noexcept {
+        return std::max<int64_t>(0, written_.load(std::memory_order_acquire) - consumed_.load(std::memory_order_acquire));
+    }
 
 private:
     void fail(int64_t at, const std::string& why);

@@ -14,12 +14,14 @@ MIDIServer& MIDIServer::shared() {
     static MIDIServer server;
     // The backend is handed the server: it must not call shared() while this initialisation runs.
     static const bool joined = [] {
+        if (!JackClient::serverConnectionsAllowed()) return false;
         auto client = JackClient::shared();
-        if (!client || !JackMIDIBackend::install(server, client)) return false;
-        // A server that comes back is joined as this one was: its MIDI ports are sources and destinations again.
+        const bool installed = client && JackMIDIBackend::install(server, client);
+        // A server that starts later, or comes back, is joined as one running now is: its MIDI ports are sources
+        // and destinations.
         JackClient::addServerReturnListener(
             [](const std::shared_ptr<JackClient>& returned) { JackMIDIBackend::install(server, returned); });
-        return true;
+        return installed;
     }();
     (void)joined;
     return server;

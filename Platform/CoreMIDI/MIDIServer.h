@@ -22,8 +22,8 @@ using MIDIReadBlock = std::function<void(const MIDIPacketList* list, void* srcCo
 // delivery thread. Lists handed to read blocks are the server's own well-formed copies.
 class MIDIServer {
 public:
-    // Joined to the JACK graph (JackMIDIBackend) when a JACK server runs as it starts, and again to a server that
-    // comes back after that one went away.
+    // Joined to the JACK graph (JackMIDIBackend) when a JACK server runs as it starts, or else to the first one
+    // that starts later, and again to a server that comes back after that one went away.
     static MIDIServer& shared();
     ~MIDIServer();
 

@@ -37,7 +37,7 @@ void AudioDevice::notify(AudioDeviceEvent event, int reason) {
 std::shared_ptr<AudioDevice> AudioDevice::makeDefault() {
     std::lock_guard lock(factoryMutex);
     if (factory()) return factory()();
-    if (auto jack = JackAudioDevice::makeIfServerReachable()) return jack;
+    if (auto jack = JackAudioDevice::makeOnSharedClient()) return jack;
     return std::make_shared<NullAudioDevice>();
 }
 

@@ -52,8 +52,9 @@ public:
     int addEventListener(EventListener listener);
     void removeEventListener(int token);
 
-    // The device engines use unless given another: the factory's when one is set, else the JACK device
-    // when a JACK server is reachable, else the null device.
+    // The device engines use unless given another: the factory's when one is set, else the JACK device (silent
+    // until a server starts, when none runs yet) where the process may connect to a JACK server, else the null
+    // device.
     static std::shared_ptr<AudioDevice> makeDefault();
     static void setDefaultFactory(std::function<std::shared_ptr<AudioDevice>()> factory);
 

@@ -1,5 +1,6 @@
 #include "JackAudioDevice.h"
 
+#include "NullAudioDevice.h"
 #include "OSStatusError.h"
 
 #include <algorithm>
@@ -24,9 +25,15 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClien
     return device;
 }
 
-std::shared_ptr<JackAudioDevice> JackAudioDevice::makeIfServerReachable() {
+std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
+    if (!JackClient::serverConnectionsAllowed()) return nullptr;
     auto device = make(JackClient::shared());
-    if (!device) return nullptr;
+    if (!device) {
+        // No server runs: silent on the null device's clock until one starts.
+        device.reset(new JackAudioDevice(nullptr, 2, 2));
+        device->standIn_ = std::make_unique<NullAudioDevice>();
+        device->lost_ = true;
+    }
     std::weak_ptr<JackAudioDevice> weak = device;
     device->returnListener_ = JackClient::addServerReturnListener([weak](const std::shared_ptr<JackClient>& client) {
         if (auto self = weak.lock()) self->rejoin(client);
@@ -47,15 +54,37 @@ std::shared_ptr<JackClient> JackAudioDevice::jackClient() const {
     return client_;
 }
 
+bool JackAudioDevice::hasServer() const {
+    const auto client = jackClient();
+    return client && client->alive();
+}
+
+double JackAudioDevice::sampleRate() const {
+    const auto client = jackClient();
+    return client ? client->sampleRate() : standIn_->sampleRate();
+}
+
+uint32_t JackAudioDevice::bufferSize() const {
+    const auto client = jackClient();
+    return client ? client->bufferSize() : standIn_->bufferSize();
+}
+
 void JackAudioDevice::rejoin(const std::shared_ptr<JackClient>& client) {
     const auto old = jackClient();
-    if (old == client || old->alive()) return;
+    if (old == client || (old && old->alive())) return;
     // The old client is dead: its ports went with its server. Once a shutdown it may still be telling is over, it
     // calls nothing here any more.
-    old->removeListener(listener_);
-    old->removeProcessHandler(this);
+    if (old) {
+        old->removeListener(listener_);
+        old->removeProcessHandler(this);
+    }
     {
         std::lock_guard lock(mutex_);
+        if (standIn_ && standIn_->isRunning()) {
+            // Stopped as a device whose server went away stops: the next start plays on the server.
+            standIn_->stop();
+            running_.store(false);
+        }
         outputs_.clear();
         inputs_.clear();
         systemPorts_ = client->ports(JackPortIsPhysical);
@@ -71,11 +100,13 @@ JackAudioDevice::JackAudioDevice(std::shared_ptr<JackClient> client, uint32_t ou
     int index = devicesMade.fetch_add(1);
     if (index > 0) portPrefix_ = "device" + std::to_string(index + 1) + "_";
     std::lock_guard lock(mutex_);
-    systemPorts_ = client_->ports(JackPortIsPhysical);
+    if (client_) systemPorts_ = client_->ports(JackPortIsPhysical);
 }
 
 JackAudioDevice::~JackAudioDevice() {
     if (returnListener_) JackClient::removeServerReturnListener(returnListener_);
+    if (standIn_) standIn_->stop();
+    if (!client_) return;
     client_->removeListener(listener_);
     running_ = false;
     client_->removeProcessHandler(this);
@@ -86,7 +117,10 @@ JackAudioDevice::~JackAudioDevice() {
     }
 }
 
-std::string JackAudioDevice::name() const { return "JACK (" + jackClient()->serverName() + ")"; }
+std::string JackAudioDevice::name() const {
+    const auto client = jackClient();
+    return client ? "JACK (" + client->serverName() + ")" : "JACK (no server yet)";
+}
 
 void JackAudioDevice::setInputEnabled(bool enabled) {
     std::lock_guard lock(mutex_);
@@ -148,7 +182,7 @@ std::vector<std::string> JackAudioDevice::inputPortNames() const {
 
 uint32_t JackAudioDevice::requestBufferSize(uint32_t frames) {
     const auto client = jackClient();
-    jack_client_t* handle = client->handle();
+    jack_client_t* handle = client ? client->handle() : nullptr;
     if (!handle) return bufferSize();
     // A refusal leaves the period as it was; either way the server tells what is in force (our cached size
     // follows only once the client's worker has heard of the change).
@@ -165,7 +199,13 @@ void JackAudioDevice::start(RenderCallback callback) {
     {
         std::lock_guard lock(mutex_);
         if (running_) return;
-        if (!jackClient()->alive()) throw OSStatusError(kAudioUnitErr_CannotDoInCurrentContext, "the JACK server is gone");
+        const auto client = jackClient();
+        if (!client) {
+            standIn_->start(std::move(callback));
+            running_.store(true);
+            return;
+        }
+        if (!client->alive()) throw OSStatusError(kAudioUnitErr_CannotDoInCurrentContext, "the JACK server is gone");
         registerPorts();
         callback_ = std::move(callback);
         liveOutputs_.store(uint32_t(outputs_.size()));
@@ -180,18 +220,20 @@ void JackAudioDevice::stop() {
     std::lock_guard lock(mutex_);
     if (!running_) return;
     running_.store(false);
-    jackClient()->waitForProcessCycleEnd();
+    if (const auto client = jackClient()) client->waitForProcessCycleEnd();
+    else standIn_->stop();
 }
 
 void JackAudioDevice::process(jack_nframes_t frames) noexcept {
-    uint32_t outs = liveOutputs_.load(std::memory_order_relaxed);
+    // Acquiring the counts makes the handles written before them (registerPorts) visible here.
+    uint32_t outs = liveOutputs_.load(std::memory_order_acquire);
     float* out[kMaxChannels];
     for (uint32_t c = 0; c < outs; ++c) out[c] = static_cast<float*>(jack_port_get_buffer(outputHandles_[c], frames));
     if (!running_.load()) {
         for (uint32_t c = 0; c < outs; ++c) std::memset(out[c], 0, frames * sizeof(float));
         return;
     }
-    uint32_t ins = liveInputs_.load(std::memory_order_relaxed);
+    uint32_t ins = liveInputs_.load(std::memory_order_acquire);
     const float* in[kMaxChannels];
     for (uint32_t c = 0; c < ins; ++c)
         in[c] = static_cast<const float*>(jack_port_get_buffer(inputHandles_[c], frames));
@@ -245,7 +287,7 @@ std::vector<AudioDevicePort> JackAudioDevice::route(bool output) const {
     // start would connect to.
     std::vector<std::string> channels;
     const auto client = jackClient();
-    jack_client_t* handle = client->handle();
+    jack_client_t* handle = client ? client->handle() : nullptr;
     if (!handle) return {};
     {
         std::lock_guard lock(mutex_);

@@ -120,7 +120,17 @@ void JackClient::close() {
 }
 
 int JackClient::addServerReturnListener(ServerReturnListener listener) {
-    return JackServerWatch::shared().addListener(std::move(listener));
+    const int token = JackServerWatch::shared().addListener(std::move(listener));
+    bool open = false;
+    {
+        std::lock_guard lock(sharedMutex);
+        const auto client = sharedClient().lock();
+        open = sharedJackClientClosed || (client && client->alive());
+    }
+    // No server to play on yet: the listener waits for one as for a server that comes back. (A server that went
+    // away just now starts the watch itself, once its client has heard of it.)
+    if (!open) JackServerWatch::shared().begin();
+    return token;
 }
 
 void JackClient::removeServerReturnListener(int token) { JackServerWatch::shared().removeListener(token); }

@@ -55,10 +55,11 @@ public:
     // none after.
     static void closeShared();
 
-    // A server that comes back. Once the shared client's server went away, and while someone listens here, a
-    // thread of this class tries once a second to open the shared client anew (never starting a server); when one
-    // opens, the listeners hear of it on that thread, and the watch ends until the next server goes away. Removal
-    // returns once the listener is not running and will not be called again.
+    // A server that starts, or comes back. While no shared client is open (no server was there when it was first
+    // asked for, or its server went away), and someone listens here, a thread of this class tries once a second to
+    // open the shared client anew (never starting a server); when one opens, the listeners hear of it on that
+    // thread, and the watch ends until the next server goes away. Removal returns once the listener is not running
+    // and will not be called again.
     using ServerReturnListener = std::function<void(const std::shared_ptr<JackClient>& client)>;
     static constexpr double serverWatchInterval = 1.0;  // seconds
     static int addServerReturnListener(ServerReturnListener listener);

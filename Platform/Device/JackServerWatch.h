@@ -9,9 +9,10 @@
 
 class JackClient;
 
-// Waits for a JACK server to come back after the shared client's server went away (JackClient's server return
-// listeners): a thread that tries once a second to open the shared client anew, started when the server goes and
-// ending once a client opened and the listeners heard of it, or when the process ends.
+// Waits for a JACK server to start, or to come back after the shared client's server went away (JackClient's
+// server return listeners): a thread that tries once a second to open the shared client anew, started when the
+// server goes or when someone begins to listen while there is none, and ending once a client opened and the
+// listeners heard of it, or when the process ends.
 class JackServerWatch {
 public:
     using Listener = std::function<void(const std::shared_ptr<JackClient>& client)>;
@@ -21,7 +22,8 @@ public:
     int addListener(Listener listener);
     // Returns once the listener is not running and will not be called again.
     void removeListener(int token);
-    // The shared client's server went away: watch for another, when someone listens.
+    // There is no shared client to play on (its server went away, or none was there): watch for a server, when
+    // someone listens.
     void begin();
     // Stops watching for good (the process is ending).
     void end();

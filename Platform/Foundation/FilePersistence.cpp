@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +89,6 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
     try {
         ::fchmod(fd, 0644);
         writeAll(fd, bytes);
-        if (::fsync(fd) != 0) throw errno;
         if (::close(fd) != 0) {
             const int closeError = errno;
             ::unlink(temporary.c_str());
@@ -99,21 +99,35 @@ void FilePersistence::writeAtomically(const URL& file, const std::string& bytes)
         ::unlink(temporary.c_str());
         throw NSError::withErrno(writeError, "Cannot write " + target.string());
     }
+    renameDurably(temporary, target);
+}
+
+void FilePersistence::renameDurably(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    const auto fail = [&](int error, const std::string& what) {
+        ::unlink(temporary.c_str());
+        throw NSError::withErrno(error, what + target.string());
+    };
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(errno, "Cannot write ");
+    if (::fsync(fd) != 0) {
+        const int syncError = errno;
+        ::close(fd);
+        fail(syncError, "Cannot write ");
+    }
+    ::close(fd);
     if (const auto& hook = beforeRenameHook()) {
         try {
             hook(temporary);
-        } catch (...) {
+        } catch (const std::system_error& failure) {
             ::unlink(temporary.c_str());
-            throw NSError::withErrno(EINTR, "Interrupted writing " + target.string());
+            throw NSError::withErrno(failure.code().value(), "Cannot write " + target.string());
+        } catch (...) {
+            fail(EINTR, "Interrupted writing ");
         }
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporary.c_str());
-        throw NSError::withErrno(renameError, "Cannot write " + target.string());
-    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "Cannot write ");
     // Make the rename itself durable.
-    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
+    if (const int folderFd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
     }
@@ -135,6 +149,17 @@ std::string FilePersistence::retrieveData(const std::string& path, const Persist
 std::string FilePersistence::readContents(const std::filesystem::path& file, std::size_t limit) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) throw NSError::withErrno(errno, "Cannot open " + file.string());
+    try {
+        auto bytes = readContents(descriptor, file.string(), limit);
+        ::close(descriptor);
+        return bytes;
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+}
+
+std::string FilePersistence::readContents(int descriptor, const std::string& name, std::size_t limit) {
     std::string bytes;
     struct stat status {};
     // The size told is only a hint for the buffer (one byte more finds the end without growing it): the file may
@@ -153,13 +178,11 @@ std::string FilePersistence::readContents(const std::filesystem::path& file, std
         }
         if (got < 0) {
             const int failure = errno;
-            ::close(descriptor);
-            throw NSError::withErrno(failure, "Cannot read " + file.string());
+            throw NSError::withErrno(failure, "Cannot read " + name);
         }
         bytes.resize(start + std::size_t(got));
         if (got == 0) break;
     }
-    ::close(descriptor);
     return bytes;
 }
 

@@ -54,13 +54,22 @@ public:
 
     // The atomic write underneath saveData, for any file.
     static void writeAtomically(const URL& file, const std::string& bytes);
+    // Its last step, for a complete file written some other way: flushes `temporary` to disk, renames it over
+    // `target` (same folder) and flushes the folder, so that after a crash the target is either the old file or the
+    // whole new one. On failure the temporary file is removed and an NSError thrown.
+    static void renameDurably(const std::filesystem::path& temporary, const std::filesystem::path& target);
     // The read underneath retrieveData, for any file: its bytes, in large blocks, but never more than `limit` of
     // them (a caller that refuses a longer file asks for one byte more than it takes, which tells a file that
     // grew since it was looked at too). Throws NSError when it cannot be opened or read.
     static std::string readContents(const std::filesystem::path& file,
                                     std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The same read from a descriptor the caller opened and still owns (it is left open); `name` names it in the
+    // error. Throws NSError when it cannot be read.
+    static std::string readContents(int descriptor, const std::string& name,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     // Tests: called with the temporary file once it is complete and flushed, just before the rename. A hook that
-    // throws interrupts the write there: the temporary file is removed and the write fails (none: no hook).
+    // throws interrupts the write there: the temporary file is removed and the write fails, with the system's error
+    // a thrown std::system_error carries (ENOSPC: a full disk), else as interrupted (none: no hook).
     static void setBeforeRenameForTesting(std::function<void(const std::filesystem::path& temporary)> hook);
 };

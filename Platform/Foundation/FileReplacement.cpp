@@ -1,20 +1,50 @@
 #include "FileReplacement.h"
 
-#include "NSError.h"
+#include "FilePersistence.h"
 #include "UUID.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <unistd.h>
 
-FileReplacement::FileReplacement(const std::filesystem::path& target) : target_(target) {
+namespace {
+
+// The file a chain of symbolic links ends at, which need not exist yet; a chain longer than the system follows
+// is left where it stopped.
+std::filesystem::path linkedFile(std::filesystem::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) break;
+        const auto link = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+// The longest file name the folder takes.
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : NAME_MAX;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::filesystem::path& target)
+    : target_(target), destination_(linkedFile(target)) {
     const std::string tag = UUID().uuidString().substr(0, 8);
     // The extension is what follows the last dot, also in a name that starts with it (".caf", which the
     // library's own extension() takes for a stem).
-    const std::string name = target_.filename().string();
+    const std::string name = destination_.filename().string();
     const auto dot = name.rfind('.');
-    const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
-    temporary_ = target_.parent_path() / ("." + stem + "." + tag + extension);
+    std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+    // The two dots and the tag are added to the name: a name near the limit gives up the end of its stem (an
+    // extension too long to leave room is no format's).
+    const std::size_t room = nameLimit(destination_.parent_path()) - 2 - tag.size();
+    if (extension.size() > room) extension.clear();
+    stem.resize(std::min(stem.size(), room - extension.size()));
+    temporary_ = destination_.parent_path() / ("." + stem + "." + tag + extension);
 }
 
 FileReplacement::~FileReplacement() {
@@ -24,12 +54,6 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::commit() {
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-        committed_ = true;
-        throw NSError::withErrno(error, "Cannot replace " + target_.string());
-    }
-    committed_ = true;
+    committed_ = true;  // from here on the temporary file is renamed or, on failure, removed
+    FilePersistence::renameDurably(temporary_, destination_);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "DocumentChooserView.h"
@@ -109,8 +111,21 @@ std::string UIActivityViewController::nextFreeName(const std::string& folder, co
         if (before != std::string::npos && before > 0 && isWord(fileName.substr(before + 1, dot - before - 1)))
             dot = before;
     }
-    const auto stem = fileName.substr(0, dot), extension = fileName.substr(dot);
-    for (int n = 2;; ++n) {
+    auto stem = fileName.substr(0, dot);
+    const auto extension = fileName.substr(dot);
+    // A name that ends in a number already counts on from it: "Bass 2" is followed by "Bass 3".
+    unsigned long long n = 2;
+    const auto space = stem.rfind(' ');
+    if (space != std::string::npos && space + 1 < stem.size()) {
+        const char *digits = stem.data() + space + 1, *end = stem.data() + stem.size();
+        unsigned long long number = 0;
+        const auto read = std::from_chars(digits, end, number);
+        if (read.ec == std::errc() && read.ptr == end && number < std::numeric_limits<unsigned long long>::max()) {
+            stem.erase(space);
+            n = number + 1;
+        }
+    }
+    for (;; ++n) {
         auto name = stem + " " + std::to_string(n) + extension;
         std::error_code error;
         if (!fs::exists(fs::symlink_status(fs::path(folder) / name, error))) return name;

@@ -42,7 +42,8 @@ public:
     static constexpr const char* cancelTitle = "Cancel";
     // The first name of the form "Name 2.ext", "Name 3.ext" … free in `folder`, for a file named `fileName`. The
     // extension is what follows the last dot, with the part before it when that is a short lower-case word as well
-    // ("Bass.subhowl.json" gives "Bass 2.subhowl.json", "Sub v1.2.json" gives "Sub v1.2 2.json").
+    // ("Bass.subhowl.json" gives "Bass 2.subhowl.json", "Sub v1.2.json" gives "Sub v1.2 2.json"). A name that ends
+    // in a number counts on from it: "Bass 2.subhowl.json" gives "Bass 3.subhowl.json".
     static std::string nextFreeName(const std::string& folder, const std::string& fileName);
     // The chooser, once the view is loaded.
     std::shared_ptr<DocumentChooserView> chooser() const { return chooser_; }

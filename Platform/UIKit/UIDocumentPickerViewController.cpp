@@ -5,7 +5,11 @@
 #include "DocumentChooserView.h"
 
 UIDocumentPickerViewController::UIDocumentPickerViewController(std::vector<std::string> documentTypes, Mode mode)
-    : types_(std::move(documentTypes)), mode_(mode), directory_(DocumentChooserView::startFolder()) {
+    : types_(std::move(documentTypes)), mode_(mode) {
+    std::error_code error;
+    directory_ = !lastFolder_.empty() && std::filesystem::is_directory(lastFolder_, error)
+                     ? lastFolder_
+                     : DocumentChooserView::startFolder();
     setModalPresentationStyle(UIModalPresentationStyle::formSheet);
 }
 
@@ -27,6 +31,7 @@ std::vector<std::string> UIDocumentPickerViewController::candidates() const {
 }
 
 void UIDocumentPickerViewController::pick(const std::string& path) {
+    lastFolder_ = std::filesystem::path(path).parent_path().string();
     auto self = std::static_pointer_cast<UIDocumentPickerViewController>(shared_from_this());
     dismiss(true, [self, path] {
         if (auto d = self->delegate()) d->documentPickerDidPick(*self, {path});

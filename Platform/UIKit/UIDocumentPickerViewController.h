@@ -18,7 +18,8 @@ public:
 
 // A file chooser (DocumentChooserView): folders to go into and up from, the home folder and a typed path, the files
 // whose extension is among the document types (all files when none are given) in a scrolling list, and Cancel.
-// Picking a file dismisses the chooser, then tells the delegate.
+// Picking a file dismisses the chooser, then tells the delegate. A chooser opens in the folder the last one of the
+// process picked from.
 class UIDocumentPickerViewController : public UIViewController {
 public:
     enum class Mode { importMode, open };
@@ -28,7 +29,8 @@ public:
 
     std::shared_ptr<UIDocumentPickerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UIDocumentPickerDelegate> d) { delegate_ = std::move(d); }
-    // The folder shown; at first the user's Documents folder (the home folder when there is none).
+    // The folder shown; at first the folder a file was last picked from, while it still is one, else the user's
+    // Documents folder (the home folder when there is none).
     const std::string& directory() const;
     void setDirectory(std::string d);
     // The files offered in the folder shown, as full paths sorted by name.
@@ -45,6 +47,8 @@ public:
     void loadView() override;
 
 private:
+    static inline std::string lastFolder_;
+
     std::vector<std::string> types_;
     Mode mode_;
     std::string directory_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -46,6 +47,17 @@ public:
     // MARK: Key input (sent to the first responder)
     virtual void insertText(const std::string&) {}
     virtual void deleteBackward() {}
+    // The Delete key: what follows the caret.
+    virtual void deleteForward() {}
+    // Home, End, Left and Right.
+    enum class CaretMove { toStart, toEnd, back, forward };
+    virtual void moveCaret(CaretMove) {}
+    // The editing shortcuts: Ctrl+A, Ctrl+C and Ctrl+X (the selected text for the desktop's clipboard, which
+    // cutting also removes; none when nothing is selected), and Ctrl+V with the clipboard's text.
+    virtual void selectAll() {}
+    virtual std::optional<std::string> copySelection() { return std::nullopt; }
+    virtual std::optional<std::string> cutSelection() { return std::nullopt; }
+    virtual void paste(const std::string&) {}
 
 protected:
     // Called after the responder became or stopped being first responder.

@@ -20,8 +20,11 @@ public:
     virtual bool textFieldShouldReturn(UITextField&) { return true; }
 };
 
-// One line of editable text. A touch makes it first responder (keyboard focus); typed text is appended at the
-// end, backspace removes the last character, return asks the delegate (and sends editingDidEndOnExit).
+// One line of editable text. A touch makes it first responder (keyboard focus) with the caret at the end. Typed
+// and pasted text goes in at the caret, in place of the selection when there is one; backspace and Delete remove
+// the selection or the character before or after the caret; Home, End, Left and Right move the caret; Ctrl+A
+// selects the whole text, which Ctrl+C and Ctrl+X then copy or cut. Return asks the delegate (and sends
+// editingDidEndOnExit).
 class UITextField : public UIControl {
 public:
     explicit UITextField(const CGRect& frame = CGRect::zero());
@@ -43,6 +46,15 @@ public:
     bool canResignFirstResponder() const override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CaretMove move) override;
+    void selectAll() override;
+    std::optional<std::string> copySelection() override;
+    std::optional<std::string> cutSelection() override;
+    void paste(const std::string& text) override;
+    // The caret's place and the selected range, as byte offsets into the text.
+    std::size_t caretOffset() const { return caret_; }
+    std::optional<std::pair<std::size_t, std::size_t>> selectedRange() const;
 
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
     void draw(const CGRect& rect) override;
@@ -52,7 +64,12 @@ protected:
     void didResignFirstResponder() override;
 
 private:
+    // Puts `text` (its line breaks left out) in place of the selection, or at the caret.
+    void replaceSelection(const std::string& text);
+
     std::optional<std::string> text_ = std::string();
+    std::size_t caret_ = 0;
+    std::optional<std::size_t> anchor_;  // the selection's other end
     std::string placeholder_;
     UIFont font_;
     UIColor textColor_;

@@ -17,15 +17,19 @@ public:
 };
 
 // Several lines of editable text, word-wrapped from the top. A touch makes it first responder when editable;
-// return adds a line.
+// return adds a line. A text longer than the view scrolls, by the wheel and by dragging; typing shows its end.
 class UITextView : public UIView {
 public:
     explicit UITextView(const CGRect& frame = CGRect::zero());
 
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); setNeedsDisplay(); }
+    // A new text shows from its start.
+    void setText(std::string text);
     UIFont font() const { return font_; }
     void setFont(UIFont f) { font_ = f; setNeedsDisplay(); }
+    // How far the text is scrolled up, and the height of the whole text with its margins.
+    CGPoint contentOffset() const { return {0, offset_}; }
+    CGSize contentSize() const;
     UIColor textColor() const { return textColor_; }
     void setTextColor(UIColor c) { textColor_ = c; setNeedsDisplay(); }
     bool isEditable() const { return editable_; }
@@ -37,7 +41,10 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+    bool scrollWheel(CGFloat deltaX, CGFloat deltaY) override;
     void draw(const CGRect& rect) override;
 
 protected:
@@ -45,7 +52,17 @@ protected:
     void didResignFirstResponder() override;
 
 private:
+    static constexpr CGFloat margin = 6;
+    static constexpr CGFloat dragThreshold = 6;
+    // The furthest the text scrolls: none while it fits.
+    CGFloat maximumOffset() const;
+    void scrollTo(CGFloat offset);
+
     std::string text_;
+    CGFloat offset_ = 0;
+    std::shared_ptr<UITouch> touch_;
+    CGFloat touchStartY_ = 0, offsetAtTouch_ = 0;
+    bool dragged_ = false;
     UIFont font_;
     UIColor textColor_;
     bool editable_ = true;

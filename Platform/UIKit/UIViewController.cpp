@@ -196,13 +196,13 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
         controller->popover_->bindPresented(controller);
         if (!controller->popover_->sourceView() && view_) controller->popover_->setSourceView(view_);
         controller->presentationContainer_ = controller->popover_->makeOverlay(content);
-        window->addPresentedView(controller->presentationContainer_);
+        window->addPresentedView(controller->presentationContainer_, controller);
         controller->popover_->layout();
     } else {
         content->setFrame(window->bounds());
         content->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
         controller->presentationContainer_ = content;
-        window->addPresentedView(content);
+        window->addPresentedView(content, controller);
     }
     if (window->isVisible()) controller->endAppearance(animated);
     if (fullScreen) endAppearance(animated);

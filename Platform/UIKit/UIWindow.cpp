@@ -51,12 +51,21 @@ void UIWindow::setVisible(bool visible) {
 }
 
 std::shared_ptr<UIViewController> UIWindow::topViewController() const {
-    auto top = root_;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
+    // A child controller (a panel inside a container) presents as well as the root does: the presented view
+    // nearest the front is the top one.
+    const auto& views = subviews();
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        for (const auto& [shown, controller] : presented_)
+            if (shown.lock() == *view)
+                if (auto c = controller.lock(); c && c->presentingViewController()) return c;
+    return root_;
 }
 
-void UIWindow::addPresentedView(const std::shared_ptr<UIView>& view) { addSubview(view); }
+void UIWindow::addPresentedView(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIViewController>& controller) {
+    std::erase_if(presented_, [](const auto& entry) { return entry.first.expired() || entry.second.expired(); });
+    presented_.emplace_back(view, controller);
+    addSubview(view);
+}
 
 void UIWindow::layoutSubviews() {
     if (root_ && root_->isViewLoaded()) root_->view()->setFrame(bounds());
@@ -209,12 +218,41 @@ bool UIWindow::escape() {
     return top->accessibilityPerformEscape();
 }
 
+UIResponder* UIWindow::keyResponder() const {
+    auto* responder = UIResponder::currentFirstResponder();
+    return responder == this ? nullptr : responder;
+}
+
 void UIWindow::insertText(const std::string& text) {
-    if (auto* responder = UIResponder::currentFirstResponder(); responder && responder != this)
-        responder->insertText(text);
+    if (auto* responder = keyResponder()) responder->insertText(text);
 }
 
 void UIWindow::deleteBackward() {
-    if (auto* responder = UIResponder::currentFirstResponder(); responder && responder != this)
-        responder->deleteBackward();
+    if (auto* responder = keyResponder()) responder->deleteBackward();
+}
+
+void UIWindow::deleteForward() {
+    if (auto* responder = keyResponder()) responder->deleteForward();
+}
+
+void UIWindow::moveCaret(CaretMove move) {
+    if (auto* responder = keyResponder()) responder->moveCaret(move);
+}
+
+void UIWindow::selectAll() {
+    if (auto* responder = keyResponder()) responder->selectAll();
+}
+
+std::optional<std::string> UIWindow::copySelection() {
+    auto* responder = keyResponder();
+    return responder ? responder->copySelection() : std::nullopt;
+}
+
+std::optional<std::string> UIWindow::cutSelection() {
+    auto* responder = keyResponder();
+    return responder ? responder->cutSelection() : std::nullopt;
+}
+
+void UIWindow::paste(const std::string& text) {
+    if (auto* responder = keyResponder()) responder->paste(text);
 }

@@ -31,7 +31,8 @@ public:
     bool isVisible() const { return visible_; }
     // Shown or hidden by its host (minimised, unmapped): controllers appear or disappear.
     void setVisible(bool visible);
-    // The controller on top: the last one presented over the root, else the root.
+    // The controller on top: the last one presented (over the root or over any controller inside the window),
+    // else the root.
     std::shared_ptr<UIViewController> topViewController() const;
 
     // MARK: Events
@@ -54,21 +55,33 @@ public:
     // above it that does (see UIResponder::scrollWheel). Returns whether something scrolled.
     bool scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY);
 
-    // Key input for the first responder: text (a return arrives as "\n") and backspace.
+    // Key input for the first responder: text (a return arrives as "\n"), backspace, Delete, the caret keys and
+    // the editing shortcuts.
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CaretMove move) override;
+    void selectAll() override;
+    std::optional<std::string> copySelection() override;
+    std::optional<std::string> cutSelection() override;
+    void paste(const std::string& text) override;
     // The Escape key: the controller presented on top closes as its Cancel would close it (see
     // UIViewController::accessibilityPerformEscape). Returns whether one closed.
     bool escape();
 
     // MARK: Presentation (UIViewController puts presented views here)
-    void addPresentedView(const std::shared_ptr<UIView>& view);
+    // `view` shows `controller`, presented over whichever controller of the window presents it.
+    void addPresentedView(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIViewController>& controller);
     void layoutSubviews() override;
 
 private:
     void dispatch(UITouchPhase phase, const std::vector<TouchPoint>& touches);
+    // The first responder that key input goes to: none when it is the window itself.
+    UIResponder* keyResponder() const;
 
     std::shared_ptr<UIViewController> root_;
+    // What presentations added, in order: each view and the controller it shows.
+    std::vector<std::pair<std::weak_ptr<UIView>, std::weak_ptr<UIViewController>>> presented_;
     std::vector<std::shared_ptr<UITouch>> active_;
     std::map<UITouch*, std::vector<std::shared_ptr<UIGestureRecognizer>>> recognizers_;
     std::map<UITouch*, bool> cancelledForView_;

@@ -20,6 +20,7 @@
 #include "UIScreen.h"
 #include "UIWindow.h"
 #include "UIWindowCanvas.h"
+#include "X11Clipboard.h"
 
 namespace {
 std::map<const UIWindow*, UIWindowHost*>& hosts() {
@@ -44,15 +45,6 @@ int ignoreClosingErrors(Display* display, XErrorEvent* error) {
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
-std::string utf8FromLatin1(const char* s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) out += char(c);
-        else { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-    }
-    return out;
-}
 }  // namespace
 
 struct UIWindowHost::Impl {
@@ -80,6 +72,7 @@ struct UIWindowHost::Impl {
     int xiOpcode = -1;
     SmoothScrollValuators smooth;
     static constexpr CGFloat pointsPerWheelClick = 48;
+    std::unique_ptr<X11Clipboard> clipboard;
 
     void selectPointerInput() {
         int event = 0, error = 0, major = 2, minor = 1;
@@ -215,10 +208,55 @@ struct UIWindowHost::Impl {
         }
         char text[32];
         const int n = XLookupString(&key, text, sizeof text, &sym, nullptr);
-        return n > 0 ? utf8FromLatin1(text, n) : std::string();
+        return n > 0 ? utf8FromLatin1(text, std::size_t(n)) : std::string();
+    }
+
+    // Ctrl with a letter: the editing shortcuts, by the letter the key has in the keyboard's first layout (as
+    // desktop programs do, so that they work in any script).
+    void shortcut(XKeyEvent& key) {
+        switch (XLookupKeysym(&key, 0)) {
+            case XK_a: window->selectAll(); break;
+            case XK_c:
+                if (auto text = window->copySelection()) clipboard->own(*text, key.time);
+                break;
+            case XK_x:
+                if (auto text = window->cutSelection()) clipboard->own(*text, key.time);
+                break;
+            case XK_v: {
+                std::weak_ptr<UIWindow> weak = window;
+                clipboard->request(key.time, [weak](const std::string& text) {
+                    if (auto w = weak.lock()) w->paste(text);
+                });
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void keyPressed(XKeyEvent& key) {
+        KeySym sym = 0;
+        const std::string text = typedText(key, sym);
+        if (key.state & ControlMask) {
+            shortcut(key);
+            return;
+        }
+        switch (sym) {
+            case XK_Escape: window->escape(); break;
+            case XK_BackSpace: window->deleteBackward(); break;
+            case XK_Delete: case XK_KP_Delete: window->deleteForward(); break;
+            case XK_Return: case XK_KP_Enter: window->insertText("\n"); break;
+            case XK_Home: case XK_KP_Home: window->moveCaret(UIResponder::CaretMove::toStart); break;
+            case XK_End: case XK_KP_End: window->moveCaret(UIResponder::CaretMove::toEnd); break;
+            case XK_Left: case XK_KP_Left: window->moveCaret(UIResponder::CaretMove::back); break;
+            case XK_Right: case XK_KP_Right: window->moveCaret(UIResponder::CaretMove::forward); break;
+            default:
+                if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
+                    window->insertText(text);
+        }
     }
 
     void handle(XEvent& e) {
+        if (clipboard->handle(e)) return;
         switch (e.type) {
             case Expose:
                 if (e.xexpose.count == 0) dirty = true;
@@ -252,16 +290,7 @@ struct UIWindowHost::Impl {
                 if (corePointerEvent(e)) buttonReleased(e.xbutton.button, e.xbutton.x, e.xbutton.y);
                 break;
             case GenericEvent: handleInput(e.xcookie); break;
-            case KeyPress: {
-                KeySym sym = 0;
-                const std::string text = typedText(e.xkey, sym);
-                if (sym == XK_Escape) window->escape();
-                else if (sym == XK_BackSpace) window->deleteBackward();
-                else if (sym == XK_Return || sym == XK_KP_Enter) window->insertText("\n");
-                else if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
-                    window->insertText(text);
-                break;
-            }
+            case KeyPress: keyPressed(e.xkey); break;
             case MappingNotify:
                 // The keyboard layout changed: look keys up in the new one.
                 XRefreshKeyboardMapping(&e.xmapping);
@@ -312,6 +341,7 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
         XSetICFocus(impl->ic);
     }
     impl->selectPointerInput();
+    impl->clipboard = std::make_unique<X11Clipboard>(display, impl->xwindow);
     impl->embedded = options.parent.has_value();
     impl->title = options.title;
     if (!options.parent) {

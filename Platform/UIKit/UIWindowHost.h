@@ -8,9 +8,9 @@ class UIWindow;
 
 // Shows a UIWindow in an X11 window drawn with Cairo: redraws what needs display, turns the left mouse button
 // into one touch, the mouse wheel and the touchpad into scrolling (smoothly where the server offers XInput 2.1,
-// else by wheel clicks, buttons 4 to 7), Escape into closing what is presented on top, and keys into text input for
-// the first responder, resizes the window's views with the X window, and reports minimising or hiding to the
-// application. It can open inside a parent window that a plug-in host gives.
+// else by wheel clicks, buttons 4 to 7), Escape into closing what is presented on top, and keys into text input,
+// caret moves and the editing shortcuts for the first responder (copying and pasting through the desktop's
+// clipboard), resizes the window's views with the X window, and reports minimising or hiding to the application. It can open inside a parent window that a plug-in host gives.
 //
 // Everything runs on the main thread: the host drains the main dispatch queue between X events.
 class UIWindowHost {

@@ -9,7 +9,7 @@
 
 class UIViewController;
 
-// What one LV2 bundle wraps: the plug-in's URI and name, how to make its unit and, when it has one, its
+// What one LV2 bundle wraps: the plug-in's URI, name and maker, how to make its unit and, when it has one, its
 // interface. The unit is made with SXSettings::sampleRate() already set to the host's rate. Each bundle's
 // library provides one through lv2PluginDefinition(); the bundle's entry point and its Turtle generator both ask
 // it.
@@ -23,6 +23,8 @@ struct LV2PluginDefinition {
     std::function<std::shared_ptr<AUAudioUnit>()> makeUnit;
     // None: the bundle declares no interface and hosts show their own controls.
     InterfaceFactory makeInterface = nullptr;
+    // Who made it, as hosts name it beside the plug-in's name; empty: the bundle names no maker.
+    std::string maker = {};
     // A unit whose host presets carry a record of the preset they name rather than a number: the record of the
     // unit's current preset, as the bundle's presets carry it, and loading the preset a record names (false: it
     // names none). None: a host preset carries the number of one of the unit's factory presets.

@@ -15,6 +15,7 @@ namespace {
 const char* prefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -50,6 +51,8 @@ std::string LV2TurtleWriter::presetState(const AUAudioUnitPreset& preset) const 
     return quoted(record->dump());
 }
 
+std::string LV2TurtleWriter::projectURI() const { return definition_.uri + "#project"; }
+
 std::string LV2TurtleWriter::manifest() const {
     std::ostringstream out;
     out << prefixes;
@@ -71,8 +74,9 @@ std::string LV2TurtleWriter::pluginDescription() const {
     out << prefixes;
     out << "<" << definition_.uri << ">\n"
         << "    a lv2:Plugin, lv2:InstrumentPlugin ;\n"
-        << "    doap:name " << quoted(definition_.name) << " ;\n"
-        << "    lv2:requiredFeature urid:map ;\n"
+        << "    doap:name " << quoted(definition_.name) << " ;\n";
+    if (!definition_.maker.empty()) out << "    lv2:project <" << projectURI() << "> ;\n";
+    out << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature opts:options ;\n"
         << "    lv2:extensionData state:interface ;\n";
     if (definition_.makeInterface) out << "    ui:ui <" << definition_.interfaceURI() << "> ;\n";
@@ -119,6 +123,10 @@ std::string LV2TurtleWriter::pluginDescription() const {
         out << "\n    ]";
     }
     out << " .\n\n";
+    // Hosts name the maker of the plug-in's project.
+    if (!definition_.maker.empty())
+        out << "<" << projectURI() << ">\n    a doap:Project ;\n    doap:name " << quoted(definition_.maker) << " ;\n"
+            << "    doap:maintainer [ foaf:name " << quoted(definition_.maker) << " ] .\n\n";
     // The interface embeds itself in the host's window and reaches the live unit through the instance.
     if (definition_.makeInterface)
         out << "<" << definition_.interfaceURI() << ">\n    a ui:X11UI ;\n"

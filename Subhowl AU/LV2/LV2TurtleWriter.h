@@ -36,6 +36,8 @@ private:
     std::string presetURI(std::size_t index) const;
     // The state a host preset carries for the factory preset the unit has just loaded.
     std::string presetState(const AUAudioUnitPreset& preset) const;
+    // The project the plug-in belongs to, which names its maker.
+    std::string projectURI() const;
 
     const LV2PluginDefinition& definition_;
     std::string binary_;

@@ -6,7 +6,6 @@
 #include "UIWindow.h"
 #include "UIWindowHost.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -19,9 +18,9 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // How to start a server on this machine.
-std::string serverAdvice(bool soundCard) {
-    return soundCard ? "jackd -d alsa for the sound card"
-                     : "jackd -d dummy: this machine has no sound card, so nothing reaches a speaker";
+std::string serverAdvice(bool playbackDevice) {
+    return playbackDevice ? "jackd -d alsa for the sound card"
+                          : "jackd -d dummy: this machine has no sound card that plays, so nothing reaches a speaker";
 }
 
 }  // namespace
@@ -34,30 +33,29 @@ AudioOutputStatus::Reporter AudioOutputStatus::standardReporter() {
             }};
 }
 
-std::string AudioOutputStatus::noServerLine(bool soundCard) {
-    return "subhowl: no JACK server is running, so the app is silent. Start one (" + serverAdvice(soundCard) +
-           "; or pw-jack subhowl on a PipeWire desktop) and open the app again.";
+std::string AudioOutputStatus::noServerLine(bool playbackDevice) {
+    return "subhowl: no JACK server is running, so the app is silent. Start one (" + serverAdvice(playbackDevice) +
+           ") and the app plays on it; on a PipeWire desktop, open the app with pw-jack subhowl instead.";
 }
 
-std::string AudioOutputStatus::serverGoneLine(bool soundCard) {
-    return "subhowl: the JACK server went away, so the app is silent now. Start a server (" + serverAdvice(soundCard) +
-           ") and the app plays on it again.";
+std::string AudioOutputStatus::serverGoneLine(bool playbackDevice) {
+    return "subhowl: the JACK server went away, so the app is silent now. Start a server (" +
+           serverAdvice(playbackDevice) + ") and the app plays on it again.";
 }
 
-std::string AudioOutputStatus::noServerLine() { return noServerLine(soundCardPresent()); }
+std::string AudioOutputStatus::noServerLine() { return noServerLine(playbackDevicePresent()); }
 
-std::string AudioOutputStatus::serverGoneLine() { return serverGoneLine(soundCardPresent()); }
+std::string AudioOutputStatus::serverGoneLine() { return serverGoneLine(playbackDevicePresent()); }
 
-std::string AudioOutputStatus::serverBackLine() { return "subhowl: a JACK server is back, so the app plays again."; }
+std::string AudioOutputStatus::serverFoundLine() { return "subhowl: a JACK server is running now, so the app plays on it."; }
 
-bool AudioOutputStatus::soundCardPresent(const std::string& cardList) {
-    // Each card is a line " N [id ]: driver - name"; without one the list says there is none.
-    std::ifstream in(cardList);
+bool AudioOutputStatus::playbackDevicePresent(const std::string& pcmList) {
+    // Each device is a line "CC-DD: id : name : playback N : capture N", naming only the directions it has. A card
+    // with none (a MIDI keyboard's) lists no line at all.
+    std::ifstream in(pcmList);
     std::string line;
-    while (std::getline(in, line)) {
-        const auto first = line.find_first_not_of(' ');
-        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) return true;
-    }
+    while (std::getline(in, line))
+        if (line.find(": playback ") != std::string::npos) return true;
     return false;
 }
 
@@ -72,7 +70,7 @@ AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Report
         state_->becomeSilent(noServerLine());
         return;
     }
-    // The device tells of a server gone, or of playing again on one that came back, on JACK's threads; the
+    // The device tells of a server gone, or of playing on one that started or came back, on JACK's threads; the
     // report waits for the main queue. The listener goes on first and the server is looked at after: a server that
     // went away before (while the app was still starting) is reported here, one that goes away later by the
     // listener, and the silent flag keeps a server lost in between from being reported twice.
@@ -87,13 +85,13 @@ AudioOutputStatus::AudioOutputStatus(std::shared_ptr<AudioDevice> device, Report
             return;
         }
         auto device = weakDevice.lock();
-        if (!device || device->jackClient()->alive()) return;
+        if (!device || device->hasServer()) return;
         DispatchQueue::main().async([weak] {
             auto state = weak.lock();
             if (state && !state->silent) state->becomeSilent(serverGoneLine());
         });
     });
-    if (!jack->jackClient()->alive()) state_->becomeSilent(serverGoneLine());
+    if (!jack->hasServer()) state_->becomeSilent(jack->jackClient() ? serverGoneLine() : noServerLine());
 }
 
 void AudioOutputStatus::State::becomeSilent(const std::string& line) {
@@ -105,7 +103,7 @@ void AudioOutputStatus::State::becomeSilent(const std::string& line) {
 
 void AudioOutputStatus::State::playAgain() {
     silent = false;
-    reporter.printLine(serverBackLine());
+    reporter.printLine(serverFoundLine());
     reportPlaying();
     reporter.setTitle(playingTitle);
     if (silenceChanged) silenceChanged(false);

@@ -9,9 +9,9 @@ class AudioDevice;
 // Tells the player where the app's sound goes. On JACK: one line naming the rate and the app's ports with what
 // they are connected to. With no JACK server to play on (none at start, or the server went away): one line
 // saying the app is silent and how to start a server, "silent" in the window's title, and the owner is told so
-// that the window can show it too. When a server that went away comes back and the device plays on it again, a
-// line says so, with where it plays, and the title is the app's again. Lines go to stderr, the title to the key
-// window's host, unless the reporter says otherwise. Main thread; what the device tells on its threads is
+// that the window can show it too. When a server starts, or one that went away comes back, and the device plays
+// on it, a line says so, with where it plays, and the title is the app's again. Lines go to stderr, the title to
+// the key window's host, unless the reporter says otherwise. Main thread; what the device tells on its threads is
 // reported on the main queue.
 class AudioOutputStatus {
 public:
@@ -25,15 +25,16 @@ public:
 
     static constexpr const char* playingTitle = "Subhowl";
     static constexpr const char* silentTitle = "Subhowl (silent: no JACK server)";
-    // The advice names the sound card's driver where the machine has a card, else the dummy driver; without an
-    // argument, as this machine is.
+    // The advice names the sound card's driver where the machine has a device that plays, else the dummy driver;
+    // without an argument, as this machine is.
     static std::string noServerLine();
-    static std::string noServerLine(bool soundCard);
+    static std::string noServerLine(bool playbackDevice);
     static std::string serverGoneLine();
-    static std::string serverGoneLine(bool soundCard);
-    static std::string serverBackLine();
-    // Whether the machine has a sound card: the kernel's list of cards names one.
-    static bool soundCardPresent(const std::string& cardList = "/proc/asound/cards");
+    static std::string serverGoneLine(bool playbackDevice);
+    static std::string serverFoundLine();
+    // Whether the machine has a sound device that plays: the kernel's list of PCM devices names one with playback
+    // (as the scripts that start a server decide between the sound card and the dummy driver).
+    static bool playbackDevicePresent(const std::string& pcmList = "/proc/asound/pcm");
 
     // Reports the device as it is now, then watches it.
     AudioOutputStatus(std::shared_ptr<AudioDevice> device, Reporter reporter = standardReporter(),

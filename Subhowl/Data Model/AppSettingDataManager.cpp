@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -51,13 +52,18 @@ float pitchBendWithinLimits(float semitones) {
 }
 
 // Writes the record as "settings.json": the shared container first, the documents folder only after that
-// worked. Logs a failure, naming the file and what went wrong.
-void save(const AppSetting& setting) {
+// worked. Logs a failure, naming the file and what went wrong; the first one of the shared file is told too.
+void save(const AppSetting& setting, std::function<void(const std::string&)>& tellFirstFailure) {
+    bool stored = false;
     try {
         FilePersistence::save(setting.encode(), AppGroup::sharedContainer(), AppSetting::fileName);
+        stored = true;
         FilePersistence::save(setting.encode(), PersistenceDirectory::documents(), AppSetting::fileName);
     } catch (const std::exception& error) {
         SXLog("error saving", std::string(AppSetting::fileName) + ":", error.what());
+        const auto* described = dynamic_cast<const LocalizedError*>(&error);
+        if (auto tell = stored ? nullptr : std::exchange(tellFirstFailure, nullptr))
+            tell(described ? described->localizedDescription() : error.what());
     }
 }
 
@@ -173,12 +179,19 @@ void AppSettingDataManager::saveAppSettings() {
     // main queue, so that two saves never write the file at once.
     if (!Thread::isMainThread()) {
         std::weak_ptr<AppSetting> weak = settings_;
-        DispatchQueue::main().async([weak] {
-            if (auto setting = weak.lock()) save(*setting);
+        std::weak_ptr<std::function<void(const std::string&)>> weakTell = firstSaveFailure_;
+        DispatchQueue::main().async([weak, weakTell] {
+            auto setting = weak.lock();
+            auto tell = weakTell.lock();
+            if (setting && tell) save(*setting, *tell);
         });
         return;
     }
-    save(*settings_);
+    save(*settings_, *firstSaveFailure_);
+}
+
+void AppSettingDataManager::onFirstSaveFailure(std::function<void(const std::string& failure)> tell) {
+    *firstSaveFailure_ = std::move(tell);
 }
 
 void AppSettingDataManager::midiChannelDidChange(std::int64_t channel) {

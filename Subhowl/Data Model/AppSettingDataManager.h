@@ -65,6 +65,9 @@ public:
     // Writes the record to the shared container and, only when that worked, to the documents folder; a failure
     // is logged once ("error saving") and the record stays as it is.
     void saveAppSettings();
+    // Told the first time the record cannot be written to the shared container, with why in the system's words
+    // ("Cannot write …: Read-only file system"); later failures are only logged.
+    void onFirstSaveFailure(std::function<void(const std::string& failure)> tell);
 
     // The MIDI settings' channel: 0 ... 15, or negative for omni. Then collects and saves.
     void midiChannelDidChange(std::int64_t channel);
@@ -89,4 +92,7 @@ private:
     Targets targets_;
     std::optional<UnusableSettings> unusableFile_;
     std::shared_ptr<AppSetting> settings_ = AppSetting::make();
+    // Emptied once it has told: held apart, as a save may wait for the main queue.
+    std::shared_ptr<std::function<void(const std::string&)>> firstSaveFailure_ =
+        std::make_shared<std::function<void(const std::string&)>>();
 };

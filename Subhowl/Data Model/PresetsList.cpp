@@ -1,6 +1,7 @@
 #include "PresetsList.h"
 
 #include "FileLock.h"
+#include "LocalizedError.h"
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
 #include "PresetsListMerge.h"
@@ -118,7 +119,10 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
         bytes = encode(merged).dump();
         FilePersistence::saveData(bytes, shared, fileName);
         outcome.stored = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        const auto* described = dynamic_cast<const LocalizedError*>(&error);
+        outcome.failure = described ? described->localizedDescription() : error.what();
+        takeStoredList(shared, copy);
         return outcome;
     }
     try {
@@ -132,6 +136,22 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     sortPresetsByPosition(sortedPresets_);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);
     return outcome;
+}
+
+void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {
+    std::optional<Presets> stored;
+    for (const auto* place : {&shared, &copy}) {
+        try {
+            if (!stored) stored = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, *place));
+        } catch (const std::exception&) {
+        }
+    }
+    if (!stored) stored = factoryPresets();
+    presets_ = stored ? std::move(*stored) : Presets{};
+    rememberStored(presets_);
+    sortedPresets_ = presets_;
+    sortPresetsByPosition(sortedPresets_);
+    NotificationCenter::defaultCenter().post(storedListChanged(), this);
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {

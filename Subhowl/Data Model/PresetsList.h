@@ -57,12 +57,15 @@ public:
     struct SaveOutcome {
         bool stored = false;  // the file of the shared folder holds the list
         bool copied = false;  // and so does the copy
+        std::string failure;  // why the shared file could not be written, in the system's words; empty when it was
     };
     // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
     // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
     // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
     // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects, and
-    // storedListChanged() is posted. Throws nothing.
+    // storedListChanged() is posted. When it cannot be written, they become what is stored instead, so that no
+    // screen shows a change as saved that is not: the shared file, else its copy, else the factory list, as a
+    // start would read them; storedListChanged() is posted too. Throws nothing.
     SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
     // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
@@ -95,6 +98,8 @@ private:
     std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
+    // Both lists from what is stored, after a save that could not be written.
+    void takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy);
 
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;

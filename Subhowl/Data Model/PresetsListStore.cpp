@@ -1,7 +1,6 @@
 #include "PresetsListStore.h"
 
 #include "AppGroup.h"
-#include "UnusableFile.h"
 
 #include <mutex>
 
@@ -44,10 +43,6 @@ std::shared_ptr<PresetsListStore> PresetsListStore::factoryOnly(std::shared_ptr<
     return std::shared_ptr<PresetsListStore>(new PresetsListStore(std::move(resources)));
 }
 
-bool PresetsListStore::exists(const std::string& fileName) const {
-    return container_ && FilePersistence::exists(fileName, *container_);
-}
-
 std::optional<std::string> PresetsListStore::retrieve(const std::string& fileName) const {
     if (!container_) return std::nullopt;
     try {
@@ -62,10 +57,4 @@ std::optional<std::string> PresetsListStore::factoryResource() const {
     auto url = bundle ? bundle->url(factoryResourceName, factoryResourceType) : std::nullopt;
     if (!url) return std::nullopt;
     return readWhole(url->fileSystemPath());
-}
-
-std::optional<fs::path> PresetsListStore::setAside(const std::string& fileName,
-                                                   std::chrono::system_clock::time_point foundBad) const {
-    if (!container_) return std::nullopt;
-    return UnusableFile::setAside(fileName, *container_, foundBad);
 }

@@ -3,8 +3,6 @@
 #include "Bundle.h"
 #include "FilePersistence.h"
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,15 +37,10 @@ public:
     const std::optional<PersistenceDirectory>& copy() const { return copy_; }
     std::shared_ptr<Bundle> resources() const { return resources_ ? resources_ : Bundle::main(); }
 
-    // Whether the named file of the container exists; false when the container is unavailable or there is none.
-    virtual bool exists(const std::string& fileName) const;
     // The whole content of the named file, or none when it cannot be read.
     virtual std::optional<std::string> retrieve(const std::string& fileName) const;
     // The factory list resource "subSubhowl" of type "json"; none when missing or unreadable.
     virtual std::optional<std::string> factoryResource() const;
-    // Keeps the named file aside (UnusableFile); the new path, or none when renaming failed.
-    virtual std::optional<std::filesystem::path> setAside(const std::string& fileName,
-                                                          std::chrono::system_clock::time_point foundBad) const;
 
 private:
     explicit PresetsListStore(std::shared_ptr<Bundle> resources) : resources_(std::move(resources)) {}

@@ -48,6 +48,13 @@ std::optional<std::string> SubhowlPreset::mainBundleVersion() {
 
 std::string SubhowlPreset::newUUIDText() { return UUID().uuidString(); }
 
+std::string SubhowlPreset::trimmedName(const std::string& name) {
+    const char* space = " \t\n\r\v\f";
+    const auto first = name.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return name.substr(first, name.find_last_not_of(space) - first + 1);
+}
+
 std::shared_ptr<SubhowlPreset> SubhowlPreset::fromDictionary(const json& dictionary) {
     std::shared_ptr<SubhowlPreset> preset(new SubhowlPreset(dictionaryName, Unset{}));
     auto uid = JSONFields::text(dictionary, "uid");

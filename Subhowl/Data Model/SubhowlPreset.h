@@ -73,6 +73,8 @@ public:
 
     // A new random UUID text, upper case, 8-4-4-4-12.
     static std::string newUUIDText();
+    // A name as the list stores it: without white space and line breaks at either end.
+    static std::string trimmedName(const std::string& name);
 
     const std::string& uid() const { return uid_; }
     void setUid(std::string value) { uid_ = std::move(value); }

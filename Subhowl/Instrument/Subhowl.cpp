@@ -1,11 +1,11 @@
 #include "Subhowl.h"
 
 #include "AudioConstants.h"
+#include "EffectParameterRamps.h"
 #include "MixerVolumeRamps.h"
 #include "MusicDevice.h"
 #include "SXConnectionOperator.h"
 #include "SXMIDIStatus.h"
-#include "SXSettings.h"
 #include "SXTable.h"
 #include "TunedSampleLoader.h"
 #include "UUID.h"
@@ -15,6 +15,10 @@ namespace {
 // Where the waveform's sustained loop starts, as a fraction of the file: past the attack of the recording.
 constexpr double kLoopStartFraction = 0.333;
 constexpr int kLoopMode = 1;
+// How long the volume, the distortion, the filter and the limiter's threshold take to follow a knob, a learned
+// controller or a host: long enough that a change, or a controller's run of steps, is heard as a move rather than a
+// click, short enough that the sound still follows the hand.
+constexpr double kParameterGlideSeconds = 0.02;
 
 // Sends one message to every sampler of the bank that already has its unit.
 void sendToSamplers(const GeneratorBank& bank, const GeneratorBank::NoteMessage& message) {
@@ -45,9 +49,11 @@ Subhowl::Subhowl()
       finalDCBlock_(SXDCBlock::make()),
       ampTracker_(SXAmplitudeTracker::make(nullptr, 10, 1, [](bool) {})) {
     for (int64_t index = 0, count = int64_t(core_->samplers().size()); index < count; ++index) reloadSample(index);
-    // The volume, from a knob, a controller or a host, glides as the framework's parameters ramp: a step would
-    // click on a held note.
-    MixerVolumeRamps::setDuration(*masterAttenuator_->mixerAU(), SXSettings::rampDuration());
+    // A step would click on a held note. The switches and the waveform stay immediate.
+    MixerVolumeRamps::setDuration(*masterAttenuator_->mixerAU(), kParameterGlideSeconds);
+    distortion_->setRampDuration(kParameterGlideSeconds);
+    EffectParameterRamps::setDuration(*filter_->internalEffect(), kParameterGlideSeconds);
+    EffectParameterRamps::setDuration(*masterLimiter_->internalEffect(), kParameterGlideSeconds);
     setupRouting();
     setDefaults();
     ampTracker_->start();

@@ -3,6 +3,7 @@
 #include "PresetUIButton.h"
 #include "SceneButton.h"
 #include "ScreenStyle.h"
+#include "SubhowlPreset.h"
 #include "UILabel.h"
 
 PresetSavePopOver::PresetSavePopOver() {
@@ -41,26 +42,37 @@ void PresetSavePopOver::viewDidLoad() {
         panel->layer().setBorderWidth(4);
         panel->layer().setCornerRadius(6);
     }
-    if (auto field = outlets_.nameTextField.lock()) {
-        field->setText(presetName_.value_or(""));
-        field->setDelegate(std::dynamic_pointer_cast<UITextFieldDelegate>(shared_from_this()));
-    }
     std::weak_ptr<UIViewController> weak = weak_from_this();
     auto with = [weak](void (PresetSavePopOver::*action)()) {
         return [weak, action](double) {
             if (auto me = std::static_pointer_cast<PresetSavePopOver>(weak.lock())) ((*me).*action)();
         };
     };
+    if (auto field = outlets_.nameTextField.lock()) {
+        field->setText(presetName_.value_or(""));
+        field->setDelegate(std::dynamic_pointer_cast<UITextFieldDelegate>(shared_from_this()));
+        field->addTarget([call = with(&PresetSavePopOver::enableSave)](UIControl&, UIEvent*) { call(0); },
+                         UIControlEvents::editingChanged);
+    }
     if (auto save = outlets_.saveButton.lock()) save->setCallback(with(&PresetSavePopOver::savePressed));
     if (auto cancel = outlets_.cancelButton.lock()) cancel->setCallback(with(&PresetSavePopOver::cancelPressed));
+    enableSave();
+}
+
+std::string PresetSavePopOver::enteredName() const {
+    auto field = outlets_.nameTextField.lock();
+    const auto text = field ? field->text() : std::nullopt;
+    return text.value_or("Unnamed");
+}
+
+void PresetSavePopOver::enableSave() {
+    if (auto save = outlets_.saveButton.lock()) save->setEnabled(!SubhowlPreset::trimmedName(enteredName()).empty());
 }
 
 void PresetSavePopOver::savePressed() {
-    if (auto target = delegate()) {
-        auto field = outlets_.nameTextField.lock();
-        const auto text = field ? field->text() : std::nullopt;
-        target->savePreset(text.value_or("Unnamed"), isEditingPreset_);
-    }
+    // A name of nothing but spaces would be stored empty: Save stays disabled until there is a name.
+    if (SubhowlPreset::trimmedName(enteredName()).empty()) return;
+    if (auto target = delegate()) target->savePreset(enteredName(), isEditingPreset_);
     dismiss(true);
 }
 

@@ -34,12 +34,16 @@ public:
     void setPresetName(std::optional<std::string> name) { presetName_ = std::move(name); }
 
     void viewDidLoad() override;
+    // Saves the name entered; refused, as the disabled Save button shows, while it is empty or only spaces.
     void savePressed();
     void cancelPressed();
     bool textFieldShouldReturn(UITextField& field) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
 private:
+    std::string enteredName() const;
+    void enableSave();
+
     Outlets outlets_;
     bool isEditingPreset_ = false;
     std::weak_ptr<PresetPopOverDelegate> delegate_;

@@ -13,6 +13,10 @@
 #include "UIPopoverPresentationController.h"
 #include "UIStoryboardSegue.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -54,14 +58,16 @@ void framePopOver(PresetSavePopOver& popOver, const std::shared_ptr<UIView>& anc
 }  // namespace
 
 std::string PresetsController::shareFilePath(const std::string& presetName) {
-    // One file name in "temp", whatever the user typed: no separators or control characters, never empty, and
-    // short enough for the file system with the suffix.
+    // One file name in "temp", whatever the user typed: no separators or control characters, never empty, not
+    // hidden (file choosers, the import's too, leave out names that begin with a dot), and short enough for the
+    // file system with the suffix.
     std::string name;
     for (const char c : presetName) {
         const auto byte = static_cast<unsigned char>(c);
         name += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
     }
     if (name.empty()) name = "Unnamed";
+    if (name.front() == '.') name.front() = '_';
     name.resize(boundaryAtMost(name, maximumFileNameBytes - std::string(shareSuffix).size()));
     return std::string(tempFolder) + "/" + name + shareSuffix;
 }
@@ -155,20 +161,28 @@ void PresetsController::setBeforeImportReadForTesting(std::function<void(const s
 void PresetsController::importFile(const std::string& path) {
     // A picked file is outside input: only a regular file is read, never more than a preset's size of it, and only
     // an object with a preset's fields becomes one. Whatever is refused is said in the window as well as logged.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    const bool isFile = !error && std::filesystem::is_regular_file(status);
+    // Opened first, without waiting, and then looked at: a path that became a pipe or a device meanwhile cannot
+    // block the window, and what is read is what was looked at.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    const bool isFile = descriptor >= 0 && ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
+    bool notAFile = descriptor >= 0 && !isFile;
     std::optional<std::string> bytes;
     if (isFile) {
         if (beforeImportRead()) beforeImportRead()(path);
         try {
-            bytes = FilePersistence::readContents(path, maximumImportBytes + 1);
+            bytes = FilePersistence::readContents(descriptor, path, maximumImportBytes + 1);
         } catch (const std::exception&) {
         }
+    } else if (descriptor < 0) {
+        // Not opened (missing, not readable): a folder or the like is still told as not a file.
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        notAFile = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
     }
+    if (descriptor >= 0) ::close(descriptor);
     if (!bytes) {
-        const std::string reason =
-            isFile || !std::filesystem::exists(status) ? "it cannot be read" : "it is not a file";
+        const std::string reason = notAFile ? "it is not a file" : "it cannot be read";
         std::cout << "*** error loading " << path << ": " << reason << std::endl;
         refuseImport(path, reason);
         return;

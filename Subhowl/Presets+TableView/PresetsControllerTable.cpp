@@ -55,10 +55,13 @@ void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle
     PresetsList::sortPresetsByPosition(renumbered);
     for (std::size_t i = 0; i < renumbered.size(); ++i) renumbered[i]->setPosition(std::int64_t(i));
     const auto place = tablePlace();
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     list.setSortedPresets(std::move(kept));
     // The current preset deleted: nothing to show and select any more, and the table stays where it was.
     forgetCurrentPresetIfGone();
     savePresetsList();
+    // Still stored (the list could not be written): the preset is current again.
+    if (current && !conductor_->currentPreset()) makeStoredPresetCurrent(current->uid());
     reloadAt(place);
 }
 

@@ -12,8 +12,8 @@ const std::string& IntroController::title() {
     return text;
 }
 
-const std::vector<std::string>& IntroController::lines() {
-    static const std::vector<std::string> text{
+const std::vector<std::string>& IntroController::lines(ParentScene::Deliverable deliverable) {
+    static const std::vector<std::string> app{
         "Play the keyboard below, or a MIDI keyboard on the app's JACK MIDI input.",
         "The octave stepper moves the keyboard; Hold keeps the keys you touch sounding.",
         "Drag a knob up or down to turn it; tap it twice to return to the preset's value.",
@@ -21,7 +21,15 @@ const std::vector<std::string>& IntroController::lines() {
         "The pads beside the keyboard bend the pitch and set the mod wheel.",
         "Subhowl is a sub-bass: listen on headphones or speakers that reach low notes.",
     };
-    return text;
+    static const std::vector<std::string> plugIn{
+        "Play it from the host's MIDI track, or a MIDI keyboard the host routes to it.",
+        "Learn binds a knob to a controller: tap Learn, touch the knob, then move the control.",
+        "Drag a knob up or down to turn it; tap it twice to return to the preset's value.",
+        "Tap the display to choose a preset; the arrows beside it step through the list.",
+        "MIDI chooses the channel it listens to; Panic ends every note.",
+        "Subhowl is a sub-bass: listen on headphones or speakers that reach low notes.",
+    };
+    return deliverable == ParentScene::Deliverable::app ? app : plugIn;
 }
 
 void IntroController::loadView() {

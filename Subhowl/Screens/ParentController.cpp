@@ -16,6 +16,7 @@
 #include "PresetsList.h"
 #include "SXBluetoothMIDIButton.h"
 #include "SXVerticalPad.h"
+#include "SaveFailureAlert.h"
 #include "SamplesController.h"
 #include "Stepper.h"
 #include "SynthKeyboard.h"
@@ -66,7 +67,14 @@ void deselectAlternates(const std::shared_ptr<TopNavButton>& button) {
 }  // namespace
 
 ParentController::ParentController()
-    : settings_({[this] { return keyboardView(); }, [this] { return conductor_; }}) {}
+    : settings_({[this] { return keyboardView(); }, [this] { return conductor_; }}) {
+    // Once for the window: a settings change that cannot be written fails alike every time.
+    settings_.onFirstSaveFailure([this](const std::string& failure) {
+        if (auto self = weak_from_this().lock())
+            SaveFailureAlert::show(self, settingsNotSavedTitle, failure,
+                                   "Changes to the settings will not be kept; this is not told again.");
+    });
+}
 
 ParentController::~ParentController() { LocalNotificationCenter::shared()->center().removeObserver(this); }
 

@@ -47,6 +47,8 @@ public:
     static constexpr const char* unusableSettingsTitle = "Settings Could Not Be Read";
     static constexpr const char* unusablePresetsTitle = "Presets Could Not Be Read";
     static constexpr const char* unusableFilesTitle = "Settings and Presets Could Not Be Read";
+    // Said the first time the settings file cannot be written, with the system's reason.
+    static constexpr const char* settingsNotSavedTitle = "Settings Could Not Be Saved";
     // What the display shows while no preset is current.
     static constexpr const char* noPresetTitle = "Subhowl";
 

@@ -21,6 +21,7 @@
 #include "BuildTreeBundles.h"
 #include "SubhowlStoryboards.h"
 #include "TunedWaveBundle.h"
+#include "UIAlertController.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
 #include "UIDeviceModelName.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The presets panel, telling what the container asked of it.
@@ -95,6 +97,7 @@ protected:
         UIScreen::main().setBounds({0, 0, 1024, 768});
         UIImage::setResourceFolder("");
         FileManager::defaultManager().setSharedContainersAvailable(true);
+        FilePersistence::setBeforeRenameForTesting(nullptr);
         FileManager::defaultManager().setRootForTesting(std::nullopt);
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
@@ -138,6 +141,31 @@ protected:
     }
     static bool settingsSaved(const PersistenceDirectory& where) {
         return FilePersistence::exists(AppSetting::fileName, where);
+    }
+
+    // From now until the test ends, every write of the named file fails as the system fails it with `error`
+    // (EROFS: a read-only folder, ENOSPC: a full disk); the file stays as it was.
+    static void failWrites(const std::string& fileName, int error) {
+        FilePersistence::setBeforeRenameForTesting([fileName, error](const std::filesystem::path& temporary) {
+            if (temporary.filename().string().starts_with("." + fileName + "."))
+                throw std::system_error(error, std::generic_category());
+        });
+    }
+    // Makes the change with the named file's writes failing so; the alert on top afterwards, or none.
+    std::shared_ptr<UIAlertController> alertAfterFailedWrites(const std::string& fileName, int error,
+                                                              const std::function<void()>& change) {
+        failWrites(fileName, error);
+        testing::internal::CaptureStdout();  // "error saving"
+        change();
+        drain();
+        testing::internal::GetCapturedStdout();
+        return alertOnTop();
+    }
+    // The alert on top of what the window shows, or none.
+    std::shared_ptr<UIAlertController> alertOnTop() const {
+        auto top = window ? window->rootViewController() : nullptr;
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        return std::dynamic_pointer_cast<UIAlertController>(top);
     }
 
     void advance(double seconds) { DispatchQueue::main().advanceClock(seconds); }

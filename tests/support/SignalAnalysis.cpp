@@ -54,6 +54,20 @@ double peak(std::span<const float> samples) {
 
 double peak(const float* samples, std::size_t count) { return peak(std::span<const float>(samples, count)); }
 
+double largestSampleStep(std::span<const float> samples) {
+    double largest = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        largest = std::max(largest, std::fabs(double(samples[i]) - samples[i - 1]));
+    return largest;
+}
+
+double largestSlopeChange(std::span<const float> samples) {
+    double largest = 0;
+    for (std::size_t i = 2; i < samples.size(); ++i)
+        largest = std::max(largest, std::fabs(double(samples[i]) - 2.0 * samples[i - 1] + samples[i - 2]));
+    return largest;
+}
+
 // A NaN or an infinity is no silence, though the peak passes over a NaN.
 bool isSilent(std::span<const float> samples, double threshold) {
     return std::all_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); }) &&

@@ -22,6 +22,11 @@ double rms(std::span<const float> samples);
 double rms(const float* samples, std::size_t count);
 double peak(std::span<const float> samples);
 double peak(const float* samples, std::size_t count);
+// The largest difference between two neighbouring samples: a step in the wave.
+double largestSampleStep(std::span<const float> samples);
+// The largest difference between two neighbouring steps: a sudden bend in the wave, what the ear hears as a click on
+// a smooth one even when the step itself stays small.
+double largestSlopeChange(std::span<const float> samples);
 // True when every sample is finite and none's magnitude exceeds the threshold.
 bool isSilent(std::span<const float> samples, double threshold = 1e-6);
 // The first sample whose magnitude exceeds the threshold; none when there is none.

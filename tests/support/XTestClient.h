@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,14 +63,15 @@ public:
         XFlush(display);
     }
 
-    // A key (by its key symbol) pressed in `window`.
-    void key(Window window, KeySym sym) {
+    // A key (by its key symbol) pressed in `window`, with modifiers held (ControlMask: Ctrl).
+    void key(Window window, KeySym sym, unsigned modifiers = 0) {
         XEvent e{};
         e.xkey.type = KeyPress;
         e.xkey.display = display;
         e.xkey.window = window;
         e.xkey.root = DefaultRootWindow(display);
         e.xkey.keycode = XKeysymToKeycode(display, sym);
+        e.xkey.state = modifiers;
         e.xkey.same_screen = True;
         XSendEvent(display, window, True, KeyPressMask, &e);
         XFlush(display);
@@ -102,6 +104,36 @@ public:
             const KeySym sym = (c >= 0x20 && c < 0x7F) ? KeySym(c) : KeySym(0x01000000 + c);
             typeSymbol(window, sym);
         }
+    }
+
+    // The desktop's clipboard as another program reads it, in the form `target` names ("UTF8_STRING", "STRING"):
+    // asked of its holder, which `turn` lets answer. None when the holder refuses or never answers.
+    std::optional<std::string> clipboardText(const char* target, const std::function<void()>& turn) {
+        const Window reader = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(display, "XTEST_CLIPBOARD", False);
+        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False),
+                          property, reader, CurrentTime);
+        XFlush(display);
+        std::optional<std::string> text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        XEvent e{};
+        while (std::chrono::steady_clock::now() < deadline) {
+            turn();
+            if (!XCheckTypedWindowEvent(display, reader, SelectionNotify, &e)) continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (e.xselection.property != None &&
+                XGetWindowProperty(display, reader, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success &&
+                data)
+                text = std::string(reinterpret_cast<const char*>(data), count);
+            if (data) XFree(data);
+            break;
+        }
+        XDestroyWindow(display, reader);
+        return text;
     }
 
     // Runs X requests that may name a window gone meanwhile (a program's windows come and go as it lays itself

@@ -180,7 +180,7 @@ void BuiltInEffectAudioUnit::processFrames(float* const* channels, AUAudioFrameC
     if (to <= from) return;
     float* part[kMaximumChannels];
     for (uint32_t c = 0; c < count; ++c) part[c] = channels[c] + from;
-    effect_->process(part, part, to - from);
+    effect_->render(part, part, to - from);
 }
 
 OSStatus BuiltInEffectAudioUnit::checkAddress(AudioUnitScope scope, AudioUnitElement element) {

@@ -85,8 +85,9 @@ void ParameterRamper::startRamp(float value, uint32_t frames) {
         setImmediate(value);
         return;
     }
-    // From the previous value asked for, not from the value reached.
-    data->startValue = data->uiValue.exchange(value, kRelaxed);
+    // From the value reached: a ramp that interrupts another goes on from where that one has got to.
+    data->startValue = get();
+    data->uiValue.store(value, kRelaxed);
     data->goal = value;
     data->duration = frames;
     data->samplesRemaining = framesAfterOffset(frames, data->offset.load(kRelaxed));

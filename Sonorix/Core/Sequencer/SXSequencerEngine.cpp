@@ -22,6 +22,11 @@ void SXSequencerEngine::setTempo(double bpm) {
     applyWhileNotRendering();
 }
 
+void SXSequencerEngine::setLength(double beats) {
+    kernel_.setLength(beats);
+    applyWhileNotRendering();  // the position reported is folded into the new length
+}
+
 void SXSequencerEngine::setMaximumPlayCount(double count) {
     constexpr double low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
     kernel_.setMaximumPlayCount(std::isnan(count) ? 0 : int32_t(std::clamp(count, low, high)));

@@ -16,7 +16,7 @@ public:
     double tempo() const { return kernel_.tempo(); }
     void setTempo(double bpm);
     double length() const { return kernel_.length(); }
-    void setLength(double beats) { kernel_.setLength(beats); }
+    void setLength(double beats);
     // Stored truncated to a 32-bit count (NaN as 0, beyond the range at its ends); playback does not use it.
     double maximumPlayCount() const { return kernel_.maximumPlayCount(); }
     void setMaximumPlayCount(double count);

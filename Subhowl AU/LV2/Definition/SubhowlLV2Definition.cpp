@@ -1,6 +1,7 @@
 #include "AudioUnitViewController.h"
 #include "Bundle.h"
 #include "LV2PluginDefinition.h"
+#include "MakerAddresses.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
 #include "SubhowlAudioUnit.h"
@@ -108,6 +109,7 @@ const LV2PluginDefinition& lv2PluginDefinition() {
         "Subhowl",
         makeUnit,
         makeInterface,
+        MakerAddresses::makerName(),
         [](AUAudioUnit& unit) { return subhowlUnit(unit).currentPresetRecord(); },
         [](AUAudioUnit& unit, const nlohmann::json& record) { return subhowlUnit(unit).loadPresetRecord(record); }};
     return definition;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
+#ifndef SUBHOWL_MAKER_NAME
+#error "SUBHOWL_MAKER_NAME is set by the build"
+#endif
 #ifndef SUBHOWL_CONTACT_MAIL
 #error "SUBHOWL_CONTACT_MAIL is set by the build"
 #endif
 #ifndef SUBHOWL_WEB_ADDRESS
 #error "SUBHOWL_WEB_ADDRESS is set by the build"
 #endif
+
+std::string MakerAddresses::makerName() { return SUBHOWL_MAKER_NAME; }
 
 std::string MakerAddresses::contactMail() { return SUBHOWL_CONTACT_MAIL; }
 

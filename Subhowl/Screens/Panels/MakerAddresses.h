@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
-// Where the maker can be reached: the contact mail address and the web address, both settings of the build
-// (SUBHOWL_CONTACT_MAIL and SUBHOWL_WEB_ADDRESS in CMake).
+// The maker's name and where the maker can be reached: the contact mail address and the web address, settings of
+// the build (SUBHOWL_MAKER_NAME, SUBHOWL_CONTACT_MAIL and SUBHOWL_WEB_ADDRESS in CMake).
 class MakerAddresses {
 public:
+    static std::string makerName();
     static std::string contactMail();
     static std::string webAddress();
     // The web address when it forms an absolute URL (a scheme, "://", then no blanks or control characters);

@@ -14,6 +14,7 @@
 #include "PresetUIButton.h"
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
+#include "SaveFailureAlert.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
 #include "VUMeter.h"
@@ -32,13 +33,6 @@ void laterOnMain(const std::weak_ptr<UIViewController>& weak, std::function<void
     DispatchQueue::main().async([weak, work = std::move(work)] {
         if (auto self = std::static_pointer_cast<PresetsController>(weak.lock())) work(*self);
     });
-}
-
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 }  // namespace
@@ -94,8 +88,11 @@ void PresetsController::viewWillAppear(bool animated) {
     center.removeObserver(this, LocalNotificationCenter::presetLoaded());
     center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
                        [this](const Notification& notification) { presetChanged(notification); });
-    if (conductor_)
-        if (auto current = conductor_->currentPreset()) displayPreset(current);
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (current) displayPreset(current);
+    // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
+    // it) says there is none.
+    else if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
 }
 
 void PresetsController::viewDidAppear(bool animated) {
@@ -240,15 +237,15 @@ bool PresetsController::savePresetsList() {
     PresetsList::sortPresetsByPosition(sorted);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         sorted[i]->setPosition(std::int64_t(i));
-        sorted[i]->setName(trimmed(sorted[i]->name()));
+        sorted[i]->setName(SubhowlPreset::trimmedName(sorted[i]->name()));
     }
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
-    // written. When it could not be written, the working list keeps the user's edit for the next save that works.
+    // written; when it could not be written, what is stored.
     savingList_ = true;
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
-    if (!outcome.stored) list.setSortedPresets(std::move(sorted));
+    if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
     return outcome.copied;
@@ -312,9 +309,29 @@ void PresetsController::reloadAt(const TablePlace& place) {
 void PresetsController::forgetCurrentPresetIfGone() {
     if (!conductor_ || !conductor_->currentPreset() || currentRow()) return;
     conductor_->setCurrentPreset(nullptr);
-    if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    // After a description still queued for the preset gone.
+    laterOnMain(weak_from_this(), [](PresetsController& me) {
+        if (me.conductor_ && me.conductor_->currentPreset()) return;
+        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    });
     // Announced with no preset: the container's display stops naming it.
     LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
+}
+
+bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
+    auto stored = conductor_ ? storedPreset(uid) : nullptr;
+    if (!stored) return false;
+    conductor_->setCurrentPreset(stored);
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), stored);
+    return true;
+}
+
+void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    if (current && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
+    const auto shown = conductor_ ? conductor_->currentPreset() : nullptr;
+    reloadAt({tableOffset(), shown ? std::optional(shown->uid()) : std::nullopt});
+    SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
 }
 
 bool PresetsController::restoreFactoryPresets() {

@@ -32,8 +32,8 @@ class VUMeter;
 // written after every change into the shared container and then into documents. Renaming, duplicating, deleting,
 // moving, favourites, the save pop-over, sharing and import act on the same working list. Main thread only.
 //
-// Whatever fails, the working list keeps the user's edit: the stored list is read back only after the write to the
-// shared container succeeded, and the next save that succeeds writes what the table shows.
+// Nothing is shown as saved that is not: when the list cannot be written to the shared container, the screen says
+// so and why, and shows what is stored instead (the current preset as stored, or none when it never was).
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -85,6 +85,8 @@ public:
     // Writes the list, merged with what other processes stored meanwhile; true when both files were written
     // ("error saving" on the console otherwise).
     virtual bool savePresetsList();
+    // Said when a change could not be written: the system's reason, and that the list shows what is stored.
+    static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
     // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
     // change of the file, and every save of this process: one of another screen of the same list is shown, one of
@@ -171,6 +173,12 @@ private:
     // When the current preset has left the list (deleted here or elsewhere), no preset is current any more: the
     // sound stays, and the screens stop naming it.
     void forgetCurrentPresetIfGone();
+    // After a change that could not be written, the list now being what is stored: the current preset becomes the
+    // stored one of its uid (its name and description as saved, the sound unchanged), and the user is told why.
+    void showStoredAfterFailedSave(const std::string& failure);
+    // The stored preset of that uid becomes current, announced as loaded, its sound not loaded; false when none is
+    // stored.
+    bool makeStoredPresetCurrent(const std::string& uid);
     CGPoint tableOffset() const;
     std::optional<TablePlace> placeBeforeFollow_;
 

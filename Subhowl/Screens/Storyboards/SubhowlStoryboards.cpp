@@ -57,6 +57,7 @@ void registerModal(const std::string& identifier, const std::string& segue, UISt
 void SubhowlStoryboards::registerAll(ContainerFactory makeContainer, ParentScene::Deliverable deliverable) {
     registerParent(std::move(makeContainer), deliverable);
     registerPanels();
+    registerIntro(deliverable);
 }
 
 void SubhowlStoryboards::registerParent(ContainerFactory makeContainer, ParentScene::Deliverable deliverable) {
@@ -95,6 +96,10 @@ void SubhowlStoryboards::registerPanels() {
     UIStoryboard::registerSegue("PresetsPanel", "SegueToEdit", "PresetSavePopOver", UIStoryboardSegue::Kind::popover);
     registerPanel<SamplesController>("Samples", "SamplesController", false);
     registerPanel<AboutController>("About", "AboutController");
-    UIStoryboard::registerScene("MainPanel", "IntroController", [] { return std::make_shared<IntroController>(); });
+}
+
+void SubhowlStoryboards::registerIntro(ParentScene::Deliverable deliverable) {
+    UIStoryboard::registerScene("MainPanel", "IntroController",
+                                [deliverable] { return std::make_shared<IntroController>(deliverable); });
     UIStoryboard::registerSegue("MainPanel", "SegueToIntro", "IntroController", UIStoryboardSegue::Kind::modal);
 }

@@ -16,10 +16,12 @@ public:
     using ContainerFactory = std::function<std::shared_ptr<ParentController>()>;
 
     // Registers every scene; the container's scenes make their controller with `makeContainer` (none: a plain
-    // ParentController, the plug-in's) and are laid out for the deliverable.
+    // ParentController, the plug-in's), and they and the intro are made for the deliverable.
     static void registerAll(ContainerFactory makeContainer = nullptr,
                             ParentScene::Deliverable deliverable = ParentScene::Deliverable::plugIn);
     static void registerParent(ContainerFactory makeContainer = nullptr,
                                ParentScene::Deliverable deliverable = ParentScene::Deliverable::plugIn);
     static void registerPanels();
+    // The intro as the deliverable shows it.
+    static void registerIntro(ParentScene::Deliverable deliverable = ParentScene::Deliverable::plugIn);
 };

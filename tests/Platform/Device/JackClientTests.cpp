@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -32,14 +33,27 @@ protected:
 
 }  // namespace
 
-TEST_F(NoServer, withoutAServerTheDefaultDeviceIsTheNullDeviceAndNoServerIsStarted) {
+// With no server, the default device is the JACK device waiting for one: it plays silent on the null device's
+// clock meanwhile, and no server is started for it. A process that may not connect to a server (a plug-in) gets
+// the null device.
+TEST_F(NoServer, withoutAServerTheDefaultDeviceWaitsSilentlyForOneAndNoServerIsStarted) {
     EXPECT_EQ(JackClient::shared(), nullptr);
-    EXPECT_EQ(JackAudioDevice::makeIfServerReachable(), nullptr);
-    auto device = AudioDevice::makeDefault();
-    EXPECT_TRUE(std::dynamic_pointer_cast<NullAudioDevice>(device)) << device->name();
+    auto device = std::dynamic_pointer_cast<JackAudioDevice>(AudioDevice::makeDefault());
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->hasServer());
+    EXPECT_EQ(device->sampleRate(), NullAudioDevice().sampleRate());
     EXPECT_TRUE(device->outputPorts().empty());
+    std::atomic<int> cycles{0};
+    device->start([&](uint32_t, const float* const*, uint32_t, float* const*, uint32_t) { ++cycles; });
+    EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; })) << "the engine's cycles go on while it waits";
+    device->stop();
     // Had a server been started for the probe, it would answer now.
     EXPECT_EQ(JackClient::open(), nullptr);
+
+    JackClient::setServerConnectionsAllowed(false);
+    auto plugInDevice = AudioDevice::makeDefault();
+    JackClient::setServerConnectionsAllowed(true);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NullAudioDevice>(plugInDevice)) << plugInDevice->name();
 }
 
 namespace {
@@ -95,4 +109,52 @@ TEST(JackClientThreads, aListenerMayLetGoOfTheLastReferenceToItsClient) {
         EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
         jack_port_unregister(watcher->handle(), port);
     }
+}
+
+// A device made while no server runs joins the first one started under the name JACK_DEFAULT_SERVER gives, as a
+// device joins a server that came back: it stops and tells of a configuration change, and its next start plays at
+// that server's rate on ports of its own, connected to the playback ports, and tells that it restarted. Its silent
+// clock, the server watch and JACK's threads meet here.
+TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
+    const std::string suffix = "jack-device-later";
+    struct ServerNamed {
+        explicit ServerNamed(const std::string& name) {
+            if (const char* old = std::getenv("JACK_DEFAULT_SERVER")) saved = old;
+            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        }
+        ~ServerNamed() {
+            if (saved) setenv("JACK_DEFAULT_SERVER", saved->c_str(), 1);
+            else unsetenv("JACK_DEFAULT_SERVER");
+        }
+        std::optional<std::string> saved;
+    } named(suffix + "-" + std::to_string(getpid()));
+    std::atomic<int> cycles{0}, changes{0}, restarts{0};
+    auto render = [&](uint32_t frames, const float* const*, uint32_t, float* const* outputs, uint32_t channels) {
+        ++cycles;
+        for (uint32_t c = 0; c < channels; ++c) std::fill(outputs[c], outputs[c] + frames, 0.25f);
+    };
+    auto device = std::dynamic_pointer_cast<JackAudioDevice>(AudioDevice::makeDefault());
+    ASSERT_NE(device, nullptr);
+    device->addEventListener([&](AudioDeviceEvent event, int) {
+        changes += event == AudioDeviceEvent::configurationChanged;
+        restarts += event == AudioDeviceEvent::restarted;
+    });
+    device->start(render);
+    EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; }));
+
+    JackTestServer server(suffix);
+    auto watcher = server.connect("watcher");
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(waitFor([&] { return changes.load() == 1; })) << "the device did not join the server";
+    EXPECT_TRUE(device->hasServer());
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_EQ(device->sampleRate(), 48000);
+    device->start(render);  // as the engine does after a configuration change
+    EXPECT_EQ(restarts.load(), 1);
+    const auto ports = device->outputPortNames();
+    ASSERT_FALSE(ports.empty());
+    jack_port_t* own = jack_port_by_name(watcher->handle(), ports[0].c_str());
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(jack_port_connected_to(own, "system:playback_1"));
+    device->stop();
 }

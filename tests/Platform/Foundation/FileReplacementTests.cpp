@@ -1,6 +1,8 @@
 #include "FileReplacement.h"
 
 #include "AudioTestFiles.h"
+#include "FilePersistence.h"
+#include "NSError.h"
 
 #include <gtest/gtest.h>
 
@@ -39,5 +41,72 @@ TEST(FileReplacementTest, theTemporaryFileKeepsTheTargetsExtension) {
         EXPECT_TRUE(name.starts_with("." + c.stem + ".")) << name;
         EXPECT_TRUE(name.ends_with(c.extension)) << name;
         EXPECT_EQ(name.size(), c.stem.size() + 10 + c.extension.size()) << name;  // two dots and an 8-letter tag
+    }
+}
+
+namespace {
+const std::vector<char> oldBytes{'o', 'l', 'd'}, newBytes{'n', 'e', 'w'};
+
+void replace(const std::filesystem::path& target) {
+    FileReplacement replacement(target);
+    writeBytes(replacement.temporaryPath(), newBytes);
+    replacement.commit();
+}
+}  // namespace
+
+// The new file reaches the disk before its name does: the commit passes through the persistence's durable rename
+// (its hook is called with the finished, flushed temporary file while the target is still the old one).
+TEST(FileReplacementTest, theCommitFlushesTheNewFileBeforeTheRename) {
+    ScratchFolder folder("replacement-sync");
+    const auto target = folder / "take.caf";
+    writeBytes(target, oldBytes);
+    FileReplacement replacement(target);
+    writeBytes(replacement.temporaryPath(), newBytes);
+    std::filesystem::path flushed;
+    std::vector<char> targetThen;
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        flushed = temporary;
+        targetThen = bytesOf(target);
+    });
+    replacement.commit();
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(flushed, replacement.temporaryPath());
+    EXPECT_EQ(targetThen, oldBytes);
+    EXPECT_EQ(bytesOf(target), newBytes);
+}
+
+// A link stays a link, with the file it points to replaced, also when that file does not exist yet.
+TEST(FileReplacementTest, aLinkedTargetKeepsItsLink) {
+    ScratchFolder folder("replacement-link");
+    std::filesystem::create_directories(folder / "files");
+    std::filesystem::create_directories(folder / "links");
+    const struct {
+        std::string file;
+        bool exists;
+    } cases[] = {{"take.caf", true}, {"new.caf", false}};
+    for (const auto& c : cases) {
+        const auto file = folder / "files" / c.file, link = folder / "links" / c.file;
+        if (c.exists) writeBytes(file, oldBytes);
+        std::filesystem::create_symlink("../files" / std::filesystem::path(c.file), link);
+        replace(link);
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.file;
+        EXPECT_EQ(bytesOf(file), newBytes) << c.file;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "links"), {}), 1) << c.file;
+        std::filesystem::remove(link);
+    }
+}
+
+// Every name the system takes can be replaced, up to the longest, whatever part of it the extension is.
+TEST(FileReplacementTest, aNameAsLongAsTheSystemTakesCanBeReplaced) {
+    ScratchFolder folder("replacement-long");
+    for (const std::string& name : {std::string(237, 'a') + ".caf", std::string(242, 'b') + ".caf",
+                                   std::string(247, 'c') + ".caf", std::string(251, 'd') + ".caf",
+                                   std::string(255, 'e'), "f." + std::string(253, 'f')}) {
+        const auto target = folder / name;
+        writeBytes(target, oldBytes);
+        ASSERT_EQ(bytesOf(target), oldBytes) << "the system does not take a name of " << name.size();
+        EXPECT_NO_THROW(replace(target)) << name.size();
+        EXPECT_EQ(bytesOf(target), newBytes) << name.size();
+        std::filesystem::remove(target);
     }
 }

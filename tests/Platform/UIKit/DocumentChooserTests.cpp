@@ -140,6 +140,28 @@ TEST_F(DocumentChooserTests, AFileTwoFoldersDownIsReachedAndFoldersAreLeftByUpHo
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// The next chooser opens where the last file was picked, cancelled or not since; once that folder is gone, in
+// ~/Documents again.
+TEST_F(DocumentChooserTests, AChooserOpensInTheFolderOfTheLastPick) {
+    const auto picked = write("Documents/bass/deep/low.json");
+    auto chooser = presentPicker({"json"})->chooser();
+    chooser->goTo((home / "Documents/bass/deep").string());
+    tapEntry(*chooser, "low.json");
+    ASSERT_EQ(record->picked, std::vector<std::string>{picked.string()});
+
+    for (const char* time : {"after a pick", "after a cancel"}) {
+        SCOPED_TRACE(time);
+        auto next = presentPicker({"json"});
+        EXPECT_EQ(fs::path(next->chooser()->folder()), home / "Documents/bass/deep");
+        next->chooser()->goHome();
+        tap(next->chooser()->cancelButton());
+    }
+    fs::remove_all(home / "Documents/bass");
+    auto next = presentPicker({"json"});
+    EXPECT_EQ(fs::path(next->chooser()->folder()), home / "Documents");
+    tap(next->chooser()->cancelButton());
+}
+
 TEST_F(DocumentChooserTests, ATypedFilePathPicksIt) {
     const auto wanted = write("elsewhere/typed.json");
     auto picker = presentPicker({"json"});
@@ -307,7 +329,10 @@ TEST(UIActivityViewControllerNames, AKeptCopyTakesTheNextFreeNumberBeforeItsExte
         {"archive.tar.gz", "archive 2.tar.gz"},
         {"notes", "notes 3"},
         {".hidden", ".hidden 2"},
-        {"Bass 2.subhowl.json", "Bass 2 2.subhowl.json"},
+        // A number at the end is counted on from, past the names taken.
+        {"Bass 2.subhowl.json", "Bass 3.subhowl.json"},
+        {"notes 1", "notes 3"},
+        {"Take 99999999999999999999.json", "Take 99999999999999999999 2.json"},  // too large to count on from
     };
     for (const auto& [name, kept] : cases) EXPECT_EQ(UIActivityViewController::nextFreeName(folder.string(), name), kept) << name;
     fs::remove_all(folder);

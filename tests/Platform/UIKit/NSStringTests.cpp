@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -8,6 +9,8 @@
 
 #include "NSString.h"
 #include "RenderProbe.h"
+#include "UIBezierPath.h"
+#include "UIColor.h"
 #include "UIFont.h"
 
 namespace {
@@ -142,4 +145,23 @@ TEST(NSString, CentredTextSitsInTheMiddleOfItsRectangle) {
     EXPECT_LE(bottom, (80 + h) / 2);
     EXPECT_NEAR((left + right) / 2.0, 100, 2);  // centred across
     EXPECT_NEAR((top + bottom) / 2.0, 40, 6);   // and roughly down (capitals sit above the descent)
+}
+
+// An emoji in the system's texts ("Okay! 👍🏼" with its skin tone) is drawn by a colour emoji font: it shows colours
+// where a black-and-white symbol font draws a hatched swatch for the skin tone.
+TEST(NSString, EmojiAreDrawnInColour) {
+    const NSStringAttributes attrs{UIFont::systemFont(17), UIColor::black(), std::nullopt};
+    auto image = RenderProbe::render({160, 40}, 1, [&](CGContext&) {
+        UIColor::white().setFill();
+        UIBezierPath::rect({0, 0, 160, 40}).fill();
+        NSString("Okay! \U0001F44D\U0001F3FC").draw(CGPoint{4, 8}, attrs);
+    });
+    int coloured = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const CGColor p = RenderProbe::pixel(*image, x, y);
+            const double most = std::max({p.red, p.green, p.blue}), least = std::min({p.red, p.green, p.blue});
+            if (most - least > 0.25) ++coloured;
+        }
+    EXPECT_GT(coloured, 40) << "no colour emoji font: install fonts-noto-color-emoji (scripts/install-deps.sh)";
 }

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,65 @@ TEST_F(UITextInputTests, TextIsTypedIntoTheFocusedFieldAndReturnReachesTheDelega
     EXPECT_EQ(field->text(), "");
 }
 
+// The desktop's editing keys on a focused field holding "Saw Bäss", the caret at its end: what the field then
+// holds, and what a copy or cut gave for the clipboard.
+TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPaste) {
+    using Move = UIResponder::CaretMove;
+    struct Case {
+        const char* keys;
+        std::function<std::optional<std::string>(UIWindow&)> press;
+        std::string text;
+        std::optional<std::string> clipboard;
+    };
+    const auto typing = [](std::function<void(UIWindow&)> keys) {
+        return [keys](UIWindow& w) -> std::optional<std::string> {
+            keys(w);
+            return std::nullopt;
+        };
+    };
+    const Case cases[] = {
+        {"Ctrl+A, typing", typing([](UIWindow& w) { w.selectAll(); w.insertText("Preset A1"); }), "Preset A1", {}},
+        {"Home, typing", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.insertText("My "); }), "My Saw Bäss", {}},
+        {"Home, End, typing",
+         typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.moveCaret(Move::toEnd); w.insertText("!"); }),
+         "Saw Bäss!", {}},
+        {"Left thrice, typing, Right, typing",
+         typing([](UIWindow& w) {
+             for (int i = 0; i < 3; ++i) w.moveCaret(Move::back);
+             w.insertText("-");
+             w.moveCaret(Move::forward);
+             w.insertText("+");
+         }),
+         "Saw B-ä+ss", {}},
+        {"Ctrl+A, Left, typing", typing([](UIWindow& w) { w.selectAll(); w.moveCaret(Move::back); w.insertText("x"); }),
+         "xSaw Bäss", {}},
+        {"Home, Delete", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.deleteForward(); }), "aw Bäss", {}},
+        {"Ctrl+A, backspace", typing([](UIWindow& w) { w.selectAll(); w.deleteBackward(); }), "", {}},
+        {"Ctrl+C with nothing selected", [](UIWindow& w) { return w.copySelection(); }, "Saw Bäss", std::nullopt},
+        {"Ctrl+A, Ctrl+C", [](UIWindow& w) { w.selectAll(); return w.copySelection(); }, "Saw Bäss", "Saw Bäss"},
+        {"Ctrl+A, Ctrl+X", [](UIWindow& w) { w.selectAll(); return w.cutSelection(); }, "", "Saw Bäss"},
+        {"Ctrl+A, Ctrl+V of two lines", typing([](UIWindow& w) { w.selectAll(); w.paste("Deep\nGrowl"); }),
+         "DeepGrowl", {}},
+        {"Home, Ctrl+V", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.paste("Big "); }), "Big Saw Bäss", {}},
+    };
+    auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
+    auto delegate = std::make_shared<FieldDelegate>();
+    field->setDelegate(delegate);
+    rootView()->addSubview(field);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        field->resignFirstResponder();
+        field->setText("Saw Bäss");
+        window->tap({50, 20});
+        ASSERT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(c.press(*window), c.clipboard);
+        EXPECT_EQ(field->text(), c.text);
+    }
+    // A pasted line break is no Return.
+    EXPECT_TRUE(std::none_of(delegate->calls.begin(), delegate->calls.end(),
+                             [](const std::string& call) { return call.starts_with("return"); }));
+}
+
 TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {
     auto delegate = std::make_shared<FieldDelegate>();
     auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
@@ -89,6 +151,46 @@ TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {
     EXPECT_TRUE(rootView()->endEditing(true));
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(delegate->calls.back(), "field ended");
+}
+
+// A text longer than its view scrolls by the wheel and by a drag (which, unlike a tap, does not start editing),
+// never past its ends; one that fits leaves the wheel to what lies under it.
+TEST_F(UITextInputTests, ALongTextScrollsByTheWheelAndByDragging) {
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 200, 100));
+    rootView()->addSubview(notes);
+    notes->setText("Short.");
+    EXPECT_FALSE(window->scrollWheelAt({100, 100}, 0, 48));
+
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "Line " + std::to_string(i) + " of the description.\n";
+    notes->setText(text);
+    const CGFloat furthest = notes->contentSize().height - notes->bounds().height();
+    ASSERT_GT(furthest, 200);
+    EXPECT_TRUE(window->scrollWheelAt({100, 100}, 0, 48));
+    EXPECT_EQ(notes->contentOffset().y, 48);
+    window->scrollWheelAt({100, 100}, 0, -100);
+    EXPECT_EQ(notes->contentOffset().y, 0);
+
+    auto finger = window->touchDown({100, 150});
+    window->touchMove(finger, {100, 120});
+    window->touchMove(finger, {100, 90});
+    window->touchUp(finger, {100, 90});
+    EXPECT_EQ(notes->contentOffset().y, 60) << "the text follows the finger up";
+    EXPECT_FALSE(notes->isFirstResponder());
+    finger = window->touchDown({100, 70});
+    window->touchMove(finger, {100, 155});
+    window->touchUp(finger, {100, 155});
+    EXPECT_EQ(notes->contentOffset().y, 0);
+
+    window->scrollWheelAt({100, 100}, 0, 100000);
+    EXPECT_EQ(notes->contentOffset().y, furthest);
+    notes->setText(text);
+    EXPECT_EQ(notes->contentOffset().y, 0) << "a new text shows from its start";
+    window->tap({100, 100});
+    EXPECT_TRUE(notes->isFirstResponder());
+    window->insertText("The end.");
+    EXPECT_EQ(notes->contentOffset().y, notes->contentSize().height - notes->bounds().height()) << "typing shows the end";
+    notes->resignFirstResponder();
 }
 
 TEST_F(UITextInputTests, SegmentedControlsChangeByTouchAndTreatOutOfRangeAsNone) {

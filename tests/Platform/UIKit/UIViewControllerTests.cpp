@@ -337,6 +337,34 @@ TEST_F(UIViewControllerTests, EscapeClosesTheTopPresentationAsCancelDoes) {
     }
 }
 
+// A panel inside a container presents its own alerts: Escape finds them on top as it finds the root's, and a
+// pop-over the root presents later is on top of them.
+TEST_F(UIViewControllerTests, EscapeClosesWhatAChildControllerPresents) {
+    auto panel = std::make_shared<UIViewController>();
+    root->addChild(panel);
+    rootView()->addSubview(panel->view());
+    panel->didMove(root);
+    std::vector<std::string> ran;
+    auto alert = UIAlertController::make("Could Not Send Email", "Message");
+    alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::cancel, [&](UIAlertAction& a) {
+        ran.push_back(a.title());
+    }));
+    panel->present(alert, false);
+    EXPECT_EQ(window->topViewController(), alert);
+
+    auto popover = std::make_shared<UIViewController>();
+    popover->setModalPresentationStyle(UIModalPresentationStyle::popover);
+    root->present(popover, false);
+    EXPECT_EQ(window->topViewController(), popover);
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(window->topViewController(), alert);
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(panel->presentedViewController(), nullptr);
+    EXPECT_EQ(ran, std::vector<std::string>{"OK"});
+    EXPECT_EQ(window->topViewController(), root);
+    EXPECT_FALSE(window->escape());
+}
+
 TEST_F(UIViewControllerTests, TheAppGoesToTheBackgroundWhenItsWindowIsHiddenAndBackWhenShown) {
     std::vector<std::string> posted;
     auto& center = NotificationCenter::defaultCenter();

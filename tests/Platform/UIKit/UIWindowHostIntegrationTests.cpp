@@ -54,6 +54,16 @@ protected:
         client.click(host->nativeWindow(), 200, 35);
         ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
     }
+    // A plug-in host's window, shown, for a window to open inside.
+    Window pluginHostsWindow(unsigned width, unsigned height) {
+        const int screen = DefaultScreen(client.display);
+        const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, width,
+                                                  height, 0, WhitePixel(client.display, screen),
+                                                  WhitePixel(client.display, screen));
+        XMapWindow(client.display, parent);
+        XSync(client.display, False);
+        return parent;
+    }
 };
 
 TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
@@ -109,6 +119,43 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
         << field->text().value_or("");
     field->resignFirstResponder();
     host->close();
+}
+
+// Ctrl+A and Ctrl+X in the app's window put the field's text on the desktop's clipboard, which other programs
+// read (as UTF-8 or Latin-1); Home and Ctrl+V in a window inside a plug-in host's paste it there.
+TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDesktopsClipboard) {
+    Scene app;
+    std::shared_ptr<UITextField> field;
+    std::unique_ptr<UIWindowHost> appHost;
+    openWithFocusedField(app, field, appHost);
+    if (HasFatalFailure()) return;
+    field->setText("Saw B\u00e4ss");
+    client.key(appHost->nativeWindow(), XK_a, ControlMask);
+    client.key(appHost->nativeWindow(), XK_x, ControlMask);
+    ASSERT_TRUE(XTestClient::pumpUntil(*appHost, [&] { return field->text() == ""; })) << field->text().value_or("");
+    const auto turn = [&] { appHost->processEvents(0.01); };
+    EXPECT_EQ(client.clipboardText("UTF8_STRING", turn), "Saw B\u00e4ss");
+    EXPECT_EQ(client.clipboardText("STRING", turn), "Saw B\xe4ss");
+
+    const Window parent = pluginHostsWindow(320, 240);
+    Scene plugIn;
+    auto pasteInto = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+    pasteInto->setText("Growl");
+    plugIn.root->view()->addSubview(pasteInto);
+    auto plugInHost = UIWindowHost::open(plugIn.window, {.title = "", .parent = parent, .display = ""});
+    ASSERT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return plugInHost->isMapped(); }));
+    client.click(plugInHost->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return pasteInto->isFirstResponder(); }));
+    client.key(plugInHost->nativeWindow(), XK_Home);
+    client.key(plugInHost->nativeWindow(), XK_v, ControlMask);
+    EXPECT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] {
+        turn();  // the clipboard's holder answers from its own connection
+        return pasteInto->text() == "Saw B\u00e4ssGrowl";
+    })) << pasteInto->text().value_or("");
+    pasteInto->resignFirstResponder();
+    plugInHost->close();
+    appHost->close();
+    XDestroyWindow(client.display, parent);
 }
 
 // Rows of 40 in a table of 200: a list to scroll.
@@ -177,11 +224,7 @@ TEST_F(UIWindowHostIntegrationTests, KeysOfAnyScriptTypeTheirLetters) {
 }
 
 TEST_F(UIWindowHostIntegrationTests, TheWindowOpensInsideAPluginHostsWindow) {
-    const int screen = DefaultScreen(client.display);
-    const Window parent = XCreateSimpleWindow(client.display, RootWindow(client.display, screen), 0, 0, 400, 300, 0,
-                                              WhitePixel(client.display, screen), WhitePixel(client.display, screen));
-    XMapWindow(client.display, parent);
-    XSync(client.display, False);
+    const Window parent = pluginHostsWindow(400, 300);
 
     Scene scene;
     auto host = UIWindowHost::open(scene.window, {.title = "", .parent = parent, .display = ""});

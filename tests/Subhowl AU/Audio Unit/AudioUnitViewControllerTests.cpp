@@ -4,11 +4,15 @@
 
 #include "AppSceneFixture.h"
 #include "ParentController.h"
+#include "PresetsController.h"
+#include "PresetsList.h"
 #include "SubhowlAudioUnit.h"
 #include "UIStoryboardSegue.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,6 +119,33 @@ TEST_F(AudioUnitViewControllerTests, AUnitMadeAfterTheViewLoadedReachesTheShownC
     EXPECT_EQ(shownParent(), parent);  // the same container, no second one
     EXPECT_EQ(parent->conductor(), instrument()->conductor());
     EXPECT_EQ(parent->moreController()->conductor(), instrument()->conductor());
+}
+
+// Inside a host the screens say in the plug-in's own window what could not be saved, as they do in the app.
+TEST_F(AudioUnitViewControllerTests, ChangesThatCannotBeSavedAreToldInThePlugInsWindow) {
+    showView();
+    controller->createAudioUnit(SubhowlAudioUnit::description());
+    auto parent = shownParent();
+    ASSERT_NE(parent, nullptr);
+    auto presetsScreen = parent->presetsController();
+    presetsScreen->setPresetsList(presets);
+    const struct {
+        const char* fileName;
+        std::function<void()> change;
+        const char* told;
+    } cases[] = {
+        {PresetsList::fileName, [&] { presetsScreen->newPresetPressed(); }, PresetsController::saveFailedTitle},
+        {AppSetting::fileName, [&] { parent->keySettingsDidChange(2, 1, true); }, ParentController::settingsNotSavedTitle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        auto alert = alertAfterFailedWrites(c.fileName, ENOSPC, c.change);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), c.told);
+        EXPECT_NE(alert->message()->find("No space left on device"), std::string::npos) << *alert->message();
+        EXPECT_TRUE(alert->performAction("OK"));
+        drain();
+    }
 }
 
 TEST_F(AudioUnitViewControllerTests, PrepareForASegueWritesItsLineAndChangesNothing) {

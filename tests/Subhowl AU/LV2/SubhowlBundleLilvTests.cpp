@@ -3,6 +3,7 @@
 // refused without spoiling the others.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "MakerAddresses.h"
 #include "SignalAnalysis.h"
 #include "SubhowlBundleCopy.h"
 #include "SubhowlURI.h"
@@ -85,6 +86,16 @@ TEST(SubhowlBundle, DeclaresAnEmbeddedInterfaceInItsOwnLibraryAndCarriesItsImage
     lilv_uis_free(uis);
     for (const char* image : {"knob02_1.png", "knob02_64.png", "toggleswitch_on.png", "yellow_on.png", "hamburger.png"})
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SX_SUBHOWL_BUNDLE) / image)) << image;
+}
+
+// Hosts name a plug-in's maker from its bundle ("by Unknown" when it names none).
+TEST(SubhowlBundle, NamesItsMaker) {
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    LilvNode* maker = lilv_plugin_get_author_name(host.plugin());
+    ASSERT_NE(maker, nullptr);
+    EXPECT_EQ(std::string(lilv_node_as_string(maker)), MakerAddresses::makerName());
+    lilv_node_free(maker);
 }
 
 TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {

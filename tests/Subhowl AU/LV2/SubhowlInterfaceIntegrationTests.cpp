@@ -304,14 +304,15 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetChosenByTheHostShowsItsNameOnThe
     const auto plain = pictureShowing(ui, drawn);
     ASSERT_NE(plain, nullptr);
     // The host's restore and its port events to the interface, until the display shows `named`; then its runs with
-    // the restored ports, after which the display has settled.
+    // the restored ports, and the display once it has settled. Whatever the runs announce is handed to the screens
+    // by the interface's next idle turn (its drain posts what the render thread left and runs what that queues), the
+    // first that the picture takes.
     auto restore = [&](const LilvState* state, const std::function<bool(const CGImage&)>& named) {
         synth->restore(state);
         for (uint32_t port = synth->portIndex("subhowlvolumeControl"); port < synth->controls().size(); ++port)
             ui.portEvent(port, synth->controls()[port]);
         auto shown = pictureShowing(ui, named);
         for (int run = 0; run < 4; ++run) synth->render(256);
-        EXPECT_TRUE(idleFor(ui, 0.3));
         return std::pair{shown, pictureShowing(ui, drawn)};
     };
     auto displayDiffers = [](const std::shared_ptr<CGImage>& from) {
@@ -349,7 +350,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom)
     const auto fresh = openPresetsScreen(ui);
     ASSERT_NE(fresh, nullptr) << "the presets screen";
     synth->restore(presets[0]);  // the bundle's first preset
-    ASSERT_TRUE(idleFor(ui, 0.3));
+    // The restore is over when the call returns; what it announced reaches the screens at the next idle turn, the
+    // first that the picture takes.
     const auto restored = pictureShowing(ui, drawn);
     ASSERT_NE(restored, nullptr);
     RenderProbe::writePNG(UIImage(fresh), (pictures() / "interface_first_start_presets.png").string());
@@ -511,6 +513,7 @@ TEST_F(SubhowlInterfaceIntegrationTests, APressAndReleaseOnTheWelcomesButtonInOn
     const Window widget = Window(ui.widget());
     const auto welcome = pictureShowing(ui, drawn);
     ASSERT_NE(welcome, nullptr);
+    RenderProbe::writePNG(UIImage(welcome), (pictures() / "interface_welcome.png").string());
 
     client.press(widget, 470, 532);
     client.release(widget, 470, 532);

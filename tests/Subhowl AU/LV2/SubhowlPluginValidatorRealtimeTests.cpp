@@ -32,8 +32,9 @@ TEST_F(SubhowlPluginValidatorTest, BlockSizesAndRatesKeepTheOutputCleanWithoutAl
             EXPECT_EQ(allocations, 0u);
             EXPECT_EQ(check.nonFinite, 0u);
             EXPECT_EQ(check.subnormal, 0u);
-            // Heard: at one-frame blocks every note lasts a frame or two, and only its onset sounds.
-            EXPECT_GT(check.peak, 0.005);
+            // Heard; at one-frame blocks every note lasts a frame or two, and only its onset sounds (quietest at
+            // the highest rates, where those frames are the shortest).
+            EXPECT_GT(check.peak, block == 1 ? 0.005 : 0.01);
             EXPECT_LE(check.peak, 4.0);
         }
     }

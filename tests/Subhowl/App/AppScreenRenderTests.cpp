@@ -65,7 +65,9 @@ TEST_F(AppScreenRenderTests, TheDarkKeyboardWithANoteFromMIDI) {
 
 TEST_F(AppScreenRenderTests, TheIntroOnTheFirstRun) {
     launchApp();
-    ASSERT_NE(std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController()), nullptr);
+    auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
+    ASSERT_NE(intro, nullptr);
+    EXPECT_NE(intro->lines().front().find("keyboard below"), std::string::npos) << "the app's own keyboard";
     auto image = picture("intro");
     // The intro covers the keyboard.
     EXPECT_FALSE(RenderProbe::near(at(*image, whiteKey(2)), {1, 1, 1, 1}));

@@ -8,26 +8,27 @@
 
 namespace {
 
-// The kernel's list of sound cards decides how the lines tell the player to start a server: on the sound card
-// where there is one, else on the dummy driver, which nothing reaches a speaker from.
-TEST(AudioOutputStatusTests, TheAdviceNamesTheSoundCardsDriverOnlyWhereThereIsACard) {
-    const auto list = std::filesystem::temp_directory_path() / ("asound-cards-" + std::to_string(::getpid()));
+// The kernel's list of PCM devices decides how the lines tell the player to start a server: on the sound card
+// where a device plays, else on the dummy driver, which nothing reaches a speaker from. A USB MIDI keyboard is a
+// card with no PCM device, and a microphone one that only records: neither gives jackd -d alsa anything to play on.
+TEST(AudioOutputStatusTests, TheAdviceNamesTheSoundCardsDriverOnlyWhereADevicePlays) {
+    const auto list = std::filesystem::temp_directory_path() / ("asound-pcm-" + std::to_string(::getpid()));
     const struct {
         const char* contents;  // nullptr: no list at all
-        bool card;
+        bool plays;
     } machines[] = {
-        {" 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n                      HDA Intel PCH at 0xf7f10000 irq 31\n",
+        {"00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1\n"
+         "00-03: HDMI 0 : HDMI 0 : playback 1\n",
          true},
-        {" 1 [Keystation    ]: USB-Audio - Keystation 49\n", true},
-        {"--- no soundcards ---\n", false},
-        {"", false},
+        {"01-00: USB Audio : USB Audio : capture 1\n", false},
+        {"", false},  // a MIDI keyboard alone
         {nullptr, false},
     };
     for (const auto& machine : machines) {
         SCOPED_TRACE(machine.contents ? machine.contents : "(no list)");
         std::filesystem::remove(list);
         if (machine.contents) std::ofstream(list) << machine.contents;
-        EXPECT_EQ(AudioOutputStatus::soundCardPresent(list.string()), machine.card);
+        EXPECT_EQ(AudioOutputStatus::playbackDevicePresent(list.string()), machine.plays);
     }
     std::filesystem::remove(list);
 

@@ -1,8 +1,8 @@
 // The scripts behind `make run` and `make play`, run by make with stand-ins for the app and for jalv, on the dummy
 // driver whatever the machine has. In a terminal of their own, Ctrl-C reaches the player alone, which quits
-// cleanly, so that make ends with 0. Without a terminal the player plays until the script is signalled. A server
-// the scripts started ends with the last of them that plays on it; one the user started, or one another client
-// still uses, is left running.
+// cleanly, so that make ends with 0. Without a terminal the player plays until the script is signalled. Whatever
+// ends make ends the player. A server the scripts started ends with the last of them that plays on it; one the
+// user started, or one another client still uses, is left running. And the Makefile configures a build once.
 #include "BuildTreePaths.h"
 #include "JackClient.h"
 #include "JackTestServer.h"
@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,16 +35,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The stand-in, under the name of the player it stands for. PLAYER_MODE=play: plays as a JACK client of its own,
-// says it is ready, and quits with 0 on Ctrl-C or SIGTERM; as the console jalv, it quits at once when its input
-// is at its end, as jalv does. PLAYER_MODE=leave-a-client: starts another JACK client away from the terminal,
-// then ends with 0.
+// The stand-in, under the name of the player it stands for; it writes down its arguments (<name>.args, one a line)
+// and its process (<name>.pid). PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
+// app's name, or the one given to jalv), says it is ready, and quits with 0 on Ctrl-C or SIGTERM; as the console
+// jalv, it quits at once when its input is at its end, as jalv does. PLAYER_MODE=leave-a-client: starts another
+// JACK client away from the terminal, then ends with 0.
 constexpr const char* kStandInPlayer = R"(#!/usr/bin/env bash
 name=$(basename "$0")
+printf '%s\n' "$@" >"$PLAYER_DIR/$name.args"
+echo $$ >"$PLAYER_DIR/$name.pid"
 if [ "$PLAYER_MODE" = leave-a-client ]; then
     setsid jack_midi_dump </dev/null >/dev/null 2>&1 &
     echo $! >"$PLAYER_DIR/other-client.pid"
-    for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^midi-monitor:' && exit 0; sleep 0.05; done
+    for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q '^midi-monitor:' && { echo "player quit"; exit 0; }; sleep 0.05; done
     exit 1
 fi
 if [ "$name" = jalv ] && read -r -t 0 && ! read -r _; then
@@ -49,11 +55,16 @@ if [ "$name" = jalv ] && read -r -t 0 && ! read -r _; then
     echo "Exiting..."
     exit 0
 fi
-jack_midi_dump "player-$$" >/dev/null 2>&1 &
-client=$!
-quit() { kill "$client" 2>/dev/null; wait "$client" 2>/dev/null; echo "player quit"; exit 0; }
+client=$name
+while [ $# -gt 0 ]; do
+    case "$1" in -n | --jack-name) client=$2; shift ;; --jack-name=*) client=${1#*=} ;; esac
+    shift
+done
+jack_midi_dump "$client" >/dev/null 2>&1 &
+dump=$!
+quit() { kill "$dump" 2>/dev/null; wait "$dump" 2>/dev/null; echo "player quit"; exit 0; }
 trap quit INT TERM
-for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q "^player-$$:" && break; sleep 0.05; done
+for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -q "^$client:" && break; sleep 0.05; done
 echo "player ready: $name"
 while :; do sleep 0.05; done
 )";
@@ -70,6 +81,13 @@ std::optional<pid_t> pidIn(const std::string& text, const std::regex& pattern) {
     return pid_t(std::stol(match[1]));
 }
 
+// Whether the process runs (one that ended but was not yet reaped counts as ended).
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    return std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+}
+
 // Asks a process this test caused to start to end, when it is the program named and still runs.
 void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
     if (!pid) return;
@@ -77,11 +95,30 @@ void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
     std::string name;
     if (!std::getline(comm, name) || name != program) return;
     kill(*pid, SIGTERM);
-    waitFor([&] {
-        std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
-        std::string line;
-        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-    });
+    waitFor([&] { return !runs(*pid); });
+}
+
+// The program's path on PATH, outside `skipped`; empty when there is none.
+fs::path onPath(const std::string& program, const fs::path& skipped) {
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find(':', start), path.size());
+        const fs::path candidate = fs::path(path.substr(start, end - start)) / program;
+        if (candidate.parent_path() != skipped && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// What a command printed, its errors with it.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
 }
 
 // `make <target>` running: in a terminal of its own, or with no terminal at all (its input from /dev/null, its
@@ -134,6 +171,18 @@ public:
     std::optional<int> end() {
         pump([] { return false; });
         return status_;
+    }
+    // Whether everything it started has ended, none of it holding its output any more, in time.
+    bool everythingEnded() {
+        for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{output_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = read(output_, buffer, sizeof buffer);
+            if (got <= 0) return true;
+            output_text_.append(buffer, std::size_t(got));
+        }
+        return false;
     }
     void typeCtrlC() const {
         if (write(output_, "\x03", 1) != 1) ADD_FAILURE() << "the terminal took no Ctrl-C";
@@ -194,13 +243,15 @@ protected:
     void TearDown() override {
         stopIfRunning(otherClient, "jack_midi_dump");
         for (auto pid : servers) stopIfRunning(pid, "jackd");
+        // A server ends a moment after it shows as ended: the next test's of the same name must not meet it.
+        waitFor([&] { return !serverAnswers(); });
         if (!dir.empty()) fs::remove_all(dir);
     }
 
     // `make <target>` on a server of this test's own name, started (when the scripts start one) on the dummy
-    // driver; `display` as DISPLAY (none: unset).
+    // driver; `display` as DISPLAY (none: unset); with `tee`, its output and errors piped through tee into a file.
     std::unique_ptr<MakeRun> make(const std::string& target, const std::string& playerMode, bool inTerminal,
-                                  const std::string& display = {}) {
+                                  const std::string& display = {}, bool tee = false) {
         // A make around the tests hands its job slots down; the make started here has none of them.
         auto replaced = [](const std::string& entry) {
             for (const char* name :
@@ -219,7 +270,15 @@ protected:
         environment.push_back("SUBHOWL_JACKD_DRIVER=dummy");
         if (!display.empty()) environment.push_back("DISPLAY=" + display);
         std::vector<std::string> args{"make", "--no-print-directory", "-C", dir.string(), target};
+        if (tee) args = {"bash", "-c", "make --no-print-directory -C '" + dir.string() + "' " + target + " 2>&1 | tee '" +
+                                           (dir / "log").string() + "'"};
         return std::make_unique<MakeRun>(args, environment, inTerminal);
+    }
+    // The process of the player (the stand-in of that name) that started last.
+    std::optional<pid_t> player(const std::string& name) const {
+        std::ifstream in(dir / (name + ".pid"));
+        if (pid_t pid = 0; in >> pid) return pid;
+        return std::nullopt;
     }
     // The servers and other clients a run said it started, for the test's clean-up.
     void note(const MakeRun& run) {
@@ -260,10 +319,20 @@ TEST_F(PlayerScripts, CtrlCEndsThePlayerAloneAndMakeWithZeroAndStopsTheServerSta
     }
 }
 
-TEST_F(PlayerScripts, AServerAnotherClientStillUsesIsLeftRunningWithAWord) {
+// A word, and at once: the other client is seen with one question to the server, even a server that takes half a
+// second to answer each (as a busy machine's may), where asking again and again for a while would keep make from
+// ending for seconds.
+TEST_F(PlayerScripts, AServerAnotherClientStillUsesIsLeftRunningWithAWordAtOnce) {
+    const auto lsp = onPath("jack_lsp", dir / "bin");
+    ASSERT_FALSE(lsp.empty());
+    writeExecutable(dir / "bin/jack_lsp", "#!/bin/sh\nsleep 0.5\nexec '" + lsp.string() + "' \"$@\"\n");
     const auto run = make("run", "leave-a-client", true);
+    ASSERT_TRUE(run->says("player quit")) << run->output();
+    const auto quit = std::chrono::steady_clock::now();
     const auto status = run->end();
+    const auto returned = std::chrono::steady_clock::now() - quit;
     note(*run);
+    EXPECT_LT(returned, 4s) << run->output(); printf("RETURNED %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(returned).count());
     EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run->output();
     const auto server = startedServer(*run);
     ASSERT_TRUE(server) << "no server was started:\n" << run->output();
@@ -324,9 +393,154 @@ TEST_F(PlayerScripts, WithoutATerminalMakePlayPlaysUntilItIsSignalled) {
         run->signal(SIGTERM);
         const auto status = run->end();
         ASSERT_TRUE(status) << run->output();
+        // make ends as asked, once the script and the player have: by the signal, which it passed on to them.
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << describe(status) << ":\n" << run->output();
         EXPECT_NE(run->output().find("player quit"), std::string::npos) << run->output();
         EXPECT_FALSE(serverAnswers()) << run->output();
     }
+}
+
+// Whatever ends make ends the player, and then the server started for it: Ctrl-C in a terminal with make's output
+// piped through tee (the Ctrl-C ends tee too, and make with it), make asked to end in a terminal (it hands the
+// request to the script), and make killed outright without a terminal.
+TEST_F(PlayerScripts, WhateverEndsMakeEndsThePlayerAndTheServerStartedForIt) {
+    enum class Ending { ctrlCThroughTee, makeAskedToEnd, makeKilled };
+    const struct {
+        const char* target;
+        const char* player;
+        Ending ending;
+    } cases[] = {
+        {"run", "subhowl", Ending::ctrlCThroughTee},
+        {"play", "jalv", Ending::ctrlCThroughTee},
+        {"play", "jalv", Ending::makeAskedToEnd},
+        {"run", "subhowl", Ending::makeKilled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + ", ending " + std::to_string(int(c.ending)));
+        fs::remove(dir / (std::string(c.player) + ".pid"));
+        const bool inTerminal = c.ending != Ending::makeKilled;
+        const auto run = make(c.target, "play", inTerminal, {}, c.ending == Ending::ctrlCThroughTee);
+        ASSERT_TRUE(run->says("player ready")) << run->output();
+        note(*run);
+        ASSERT_TRUE(startedServer(*run)) << "no server was started:\n" << run->output();
+        const auto pid = player(c.player);
+        ASSERT_TRUE(pid) << run->output();
+        switch (c.ending) {
+            case Ending::ctrlCThroughTee: run->typeCtrlC(); break;
+            case Ending::makeAskedToEnd: run->signal(SIGTERM); break;
+            case Ending::makeKilled: run->signal(SIGKILL); break;
+        }
+        EXPECT_TRUE(waitFor([&] { return !runs(*pid); })) << "the player plays on:\n" << run->output();
+        EXPECT_TRUE(waitFor([&] { return !serverAnswers(); })) << "the server stays:\n" << run->output();
+        EXPECT_TRUE(run->end()) << run->output();
+        EXPECT_TRUE(run->everythingEnded()) << run->output();
+    }
+}
+
+// make play names jalv's JACK client as each front end documents it in its --help: the console jalv when there is
+// no display, jalv.gtk3 in a window (whose -n hides its menus).
+TEST_F(PlayerScripts, MakePlayGivesEachJalvFrontEndOnlyOptionsItsHelpDocuments) {
+    const struct {
+        const char* display;
+        const char* frontEnd;
+    } cases[] = {{"", "jalv"}, {":99", "jalv.gtk3"}};
+    // "  -n NAME      JACK client name", "  -l, --load=DIR   Load state ...", "  --jack-name   JACK client name"
+    const std::regex optionLine(R"(^\s+((?:--?[\w-]+(?:[ =][A-Z_]+)?)(?:, --?[\w-]+(?:[ =][A-Z_]+)?)*)\s{2,}(\S.*)$)");
+    const std::regex optionName(R"(--?[\w-]+)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frontEnd);
+        const auto program = onPath(c.frontEnd, dir / "bin");
+        ASSERT_FALSE(program.empty()) << c.frontEnd << " is not installed (scripts/install-deps.sh installs it)";
+        std::map<std::string, std::string> documented;  // option -> what it does
+        std::istringstream help(outputOf("env -u DISPLAY '" + program.string() + "' --help"));
+        for (std::string line; std::getline(help, line);) {
+            std::smatch match;
+            if (!std::regex_match(line, match, optionLine)) continue;
+            const std::string options = match[1], meaning = match[2];
+            for (std::sregex_iterator name(options.begin(), options.end(), optionName), end; name != end; ++name)
+                documented[name->str()] = meaning;
+        }
+        ASSERT_FALSE(documented.empty()) << "no options in its help";
+
+        const auto run = make("play", "play", false, c.display);
+        ASSERT_TRUE(run->says(std::string("player ready: ") + c.frontEnd + "\n")) << run->output();
+        note(*run);
+        run->signal(SIGTERM);
+        EXPECT_TRUE(run->end()) << run->output();
+        std::vector<std::string> args;
+        std::ifstream in(dir / (std::string(c.frontEnd) + ".args"));
+        for (std::string arg; std::getline(in, arg);) args.push_back(arg);
+        ASSERT_FALSE(args.empty());
+        EXPECT_EQ(args.back().rfind("urn:", 0), 0u) << "the plug-in's URI comes last";
+
+        std::optional<std::string> clientName;
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i].rfind("-", 0) != 0) continue;
+            const auto equals = args[i].find('=');
+            const auto option = args[i].substr(0, equals);
+            const auto meaning = documented.find(option);
+            if (meaning == documented.end()) {
+                ADD_FAILURE() << option << " is not in " << c.frontEnd << "'s help";
+                continue;
+            }
+            if (meaning->second != "JACK client name") continue;
+            clientName = equals != std::string::npos ? args[i].substr(equals + 1) : args[++i];
+        }
+        ASSERT_TRUE(clientName) << "no option that names the JACK client, by " << c.frontEnd << "'s help";
+        EXPECT_EQ(clientName->rfind("subhowl-", 0), 0u) << *clientName;
+    }
+}
+
+// The Makefile configures a build folder once: `make run` and the others reconfigure it only when their CMake
+// flags differ from those it was configured with (the build itself runs CMake again when the CMake files change).
+// A stand-in for cmake writes down how it is called.
+TEST(MakeConfigure, ABuildIsConfiguredOnceAndAgainOnlyForOtherFlags) {
+    const auto dir = fs::temp_directory_path() / ("subhowl-make-configure-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const auto calls = dir / "cmake-calls";
+    writeExecutable(dir / "bin/cmake", "#!/usr/bin/env bash\necho \"$*\" >>'" + calls.string() + "'\n" +
+                                           "while [ $# -gt 0 ]; do [ \"$1\" = -B ] && mkdir -p \"$2\" && "
+                                           ": >\"$2/build.ninja\"; shift; done\n");
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("MAKEFLAGS=", 0) != 0 && entry.rfind("MFLAGS=", 0) != 0 && entry.rfind("MAKELEVEL=", 0) != 0 &&
+            entry.rfind("PATH=", 0) != 0)
+            environment.push_back(entry);
+    }
+    environment.push_back("PATH=" + (dir / "bin").string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+    const struct {
+        std::vector<std::string> make;  // after make -C <source> -o deps
+        const char* configuredWith;     // a flag of the configure step it runs; none: it configures nothing
+    } steps[] = {
+        {{"configure"}, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"},
+        {{"configure"}, nullptr},
+        {{"install", "DEBUG_INFO=1"}, "-DSX_DEBUG_INFO=full"},
+        {{"install", "DEBUG_INFO=1"}, nullptr},
+        {{"configure"}, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"},
+        {{"configure", "CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Debug"}, "-DCMAKE_BUILD_TYPE=Debug"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.make.front() + (step.make.size() > 1 ? " " + step.make[1] : ""));
+        fs::remove(calls);
+        std::vector<std::string> args{"make", "--no-print-directory", "-C", SX_SOURCE_DIR, "-o", "deps",
+                                      "BUILD=" + (dir / "build").string()};
+        args.insert(args.end(), step.make.begin(), step.make.end());
+        MakeRun run(args, environment, false);
+        const auto status = run.end();
+        ASSERT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run.output();
+        std::ifstream in(calls);
+        std::vector<std::string> configures;
+        for (std::string call; std::getline(in, call);)
+            if (call.rfind("-S ", 0) == 0) configures.push_back(call);
+        if (!step.configuredWith) {
+            EXPECT_TRUE(configures.empty()) << configures.front();
+            continue;
+        }
+        ASSERT_EQ(configures.size(), 1u) << run.output();
+        EXPECT_NE(configures.front().find(step.configuredWith), std::string::npos) << configures.front();
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include "JackTestServer.h"
 #include "MIDICell.h"
 #include "MIDIInput.h"
+#include "SXMIDI.h"
+#include "SXMIDIListener.h"
 #include "StandalonePopUpMIDIController.h"
 #include "SXManager.h"
 #include "StandaloneScene.h"
@@ -161,6 +165,20 @@ protected:
     std::optional<JackTestServer> server;
 };
 
+// Told of each change of the MIDI setup after the app's conductor, which the hub tells first: how many changes it
+// was told of while `holds` held, each then handled by the conductor whole.
+class SetupChangesAfterTheConductor : public SXMIDIListener {
+public:
+    explicit SetupChangesAfterTheConductor(std::function<bool()> holds) : holds_(std::move(holds)) {}
+    void receivedMIDISetupChange() override {
+        if (holds_()) ++whileHolding;
+    }
+    std::atomic<int> whileHolding{0};
+
+private:
+    std::function<bool()> holds_;
+};
+
 TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTickComesBackWithIt) {
     auto client = server->connect("subhowl sources test");
     ASSERT_NE(client, nullptr);
@@ -219,16 +237,22 @@ TEST_F(StandaloneMIDISourcesTests, ASourceThatGoesShowsFadedAndUntickedAndItsTic
         drain();
         return !input()->isPresent();
     }));
+    const auto midi = container->conductor()->midi();
+    const auto back = std::make_shared<SetupChangesAfterTheConductor>([&] { return input()->isPresent(); });
+    midi->addListener(back);
     port = jack_port_register(keys->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ASSERT_NE(port, nullptr);
+    // Checked once the conductor has handled the change that brought it back (and opened what it opens then).
     EXPECT_TRUE(waitFor([&] {
         drain();
-        return input()->isPresent();
+        return back->whileHolding > 0;
     }));
-    const auto back = rowOf(*popUp, name);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->accessoryType(), UITableViewCell::AccessoryType::none);
-    EXPECT_EQ(back->cellLabel()->alpha(), 1);
+    midi->removeListener(back);
+    drain();
+    const auto row = rowOf(*popUp, name);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->accessoryType(), UITableViewCell::AccessoryType::none);
+    EXPECT_EQ(row->cellLabel()->alpha(), 1);
     EXPECT_EQ(jack_port_connected(port), 0);
     container->dismiss(false);
     keys->close();

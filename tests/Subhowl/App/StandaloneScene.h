@@ -49,6 +49,7 @@ protected:
         AppSceneFixture::SetUp();
         SubhowlStoryboards::registerParent([] { return std::make_shared<StandaloneParentController>(); },
                                            ParentScene::Deliverable::app);
+        SubhowlStoryboards::registerIntro(ParentScene::Deliverable::app);
         useDeviceRate(44100);
     }
 

@@ -365,6 +365,14 @@ protected:
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
     }
     static double hertz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+    // Whether a note played to the app now is heard at its pitch, sampled at the test servers' rate.
+    static bool heardAt(Listener& ears, int note) {
+        ears.send(0x90, uint8_t(note), 100);
+        ears.record();
+        const auto heard = ears.recorded(0.6);
+        return SignalAnalysis::rms(heard) > 0.01 &&
+               std::abs(SignalAnalysis::dominantFrequency(heard, 48000, 30, 400) - hertz(note)) < 2.0;
+    }
 
     std::filesystem::path home;
 };
@@ -606,6 +614,38 @@ TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
+// Started before any server, the app plays silent until one starts under the name it was given, then joins it as it
+// joins a server that comes back: its ports connected to the playback ports, the MIDI source opened, the title its
+// own again, and a note heard at its pitch at the server's rate (not the silent device's).
+TEST_F(SubhowlAppIntegrationTests, AServerStartedAfterTheAppIsJoinedAndTheAppIsHeard) {
+    const std::string suffix = "subhowl-app-later";
+    settingsPastTheFirstRun();
+    AppProcess app(home, {{"JACK_DEFAULT_SERVER", suffix + "-" + std::to_string(getpid())}});
+    const auto window = appWindow(AudioOutputStatus::silentTitle);
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return app.stderrText().find(AudioOutputStatus::noServerLine()) != std::string::npos; }))
+        << app.stderrText();
+
+    JackTestServer server(suffix);
+    auto jack = server.connect("player");
+    ASSERT_NE(jack, nullptr);
+    Listener listener(jack);
+    ASSERT_TRUE(waitFor([&] { return portExists(*jack, "subhowl:output_1"); }, 15s))
+        << portList(*jack) << "\n" << app.stderrText();
+    jack_port_t* output = jack_port_by_name(jack->handle(), "subhowl:output_1");
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(output, "system:playback_1"); })) << app.stderrText();
+    EXPECT_TRUE(waitFor([&] { return titleOf(*window) == AudioOutputStatus::playingTitle; })) << app.stderrText();
+    ASSERT_NO_FATAL_FAILURE(connect(app, *jack, listener, *window));
+    EXPECT_TRUE(waitFor([&] { return heardAt(listener, 43); })) << app.stderrText();
+    listener.send(0x80, 43, 0);
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverFoundLine()), std::string::npos) << app.stderrText();
+    EXPECT_NE(app.stderrText().find("playing on JACK at 48000 Hz"), std::string::npos) << app.stderrText();
+
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
 TEST_F(SubhowlAppIntegrationTests, AServerThatGoesAwayLeavesTheAppSilentAndSaysSo) {
     JackTestServer server("subhowl-app-gone");
     auto watcher = server.connect("watcher");
@@ -640,13 +680,6 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     ASSERT_NO_FATAL_FAILURE(connect(app, *jack, *listener, *window));
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "app";
     std::filesystem::create_directories(pictures);
-    auto heardAt = [&](Listener& ears, int note) {
-        ears.send(0x90, uint8_t(note), 100);
-        ears.record();
-        const auto heard = ears.recorded(0.6);
-        return SignalAnalysis::rms(heard) > 0.01 &&
-               std::abs(SignalAnalysis::dominantFrequency(heard, 48000, 30, 400) - hertz(note)) < 2.0;
-    };
     ASSERT_TRUE(waitFor([&] { return heardAt(*listener, 36); })) << app.stderrText();
 
     // The note still sounds as the server goes.
@@ -691,7 +724,7 @@ TEST_F(SubhowlAppIntegrationTests, AServerThatComesBackIsJoinedAndTheAppIsHeardA
     listener->record();
     EXPECT_LT(SignalAnalysis::rms(listener->recorded(0.3)), 1e-4);
     EXPECT_TRUE(waitFor([&] { return heardAt(*listener, 43); })) << app.stderrText();
-    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverBackLine()), std::string::npos) << app.stderrText();
+    EXPECT_NE(app.stderrText().find(AudioOutputStatus::serverFoundLine()), std::string::npos) << app.stderrText();
     std::shared_ptr<CGImage> back;
     EXPECT_TRUE(waitFor([&] {
         back = client.screenshot(*window);
@@ -766,9 +799,9 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     AppProcess& app = *appOwned;
 
     // The pad layout's points: the "MIDI" button below the panels, and in its pop-over the two switches, an empty
-    // spot of the pop-over's ground, and the notice's "Ok".
+    // spot of the pop-over's ground, its close button and the notice's "Ok".
     const int midiX = 627, midiY = 532, sleepX = 668, sleepY = 384, backgroundX = 668, backgroundY = 424;
-    const int groundX = 598, groundY = 424, okX = 512, okY = 440;
+    const int groundX = 598, groundY = 424, closeX = 931, closeY = 197, okX = 512, okY = 440;
     auto showsTheBackgroundSwitch = [&](const CGImage& picture) {
         for (int dx = -24; dx <= 24; dx += 4)
             for (int dy = -12; dy <= 12; dy += 4)
@@ -776,6 +809,8 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
                     return true;
         return false;
     };
+    const auto closed = client.screenshot(*window);
+    ASSERT_NE(closed, nullptr);
     client.click(*window, midiX, midiY);
     std::shared_ptr<CGImage> picture;
     ASSERT_TRUE(waitFor([&] {
@@ -794,18 +829,26 @@ TEST_F(SubhowlAppIntegrationTests, DontSleepKeepsAHeldNoteSoundingThroughAHidden
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "popovers";
     std::filesystem::create_directories(pictures);
     RenderProbe::writePNG(UIImage(picture), (pictures / "x11_dont_sleep_on.png").string());
+    // Closed again, so that clicks reach the keys.
+    client.click(*window, closeX, closeY);
+    ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& shown) {
+        return RenderProbe::changedPixels(*closed, shown, 300, 175, 655, 325) == 0;
+    }), nullptr) << "the MIDI settings closed";
 
-    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "the note sounds";
     XUnmapWindow(client.display, *window);
     XFlush(client.display);
-    std::this_thread::sleep_for(600ms);  // longer than a sleeping app takes to fall silent (see the test above)
+    // The app handles its window's events in order: a key pressed after the window was hidden sounds only once the
+    // app has handled the hiding, where it would have gone to sleep. Held, it sounds on.
+    const auto [keyX, keyY] = whiteKey(8);
+    client.press(*window, keyX, keyY);
+    EXPECT_TRUE(listener.hears()) << "a key pressed while hidden heard";
     listener.record();
     EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "still heard while hidden";
+    client.release(*window, keyX, keyY);
     XMapWindow(client.display, *window);
     XFlush(client.display);
     ASSERT_TRUE(appWindow());
-    listener.record();
-    EXPECT_GT(SignalAnalysis::rms(listener.recorded(0.3)), 0.01) << "heard once shown again";
+    EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "heard once shown again";
     listener.send(0x80, 36, 0);
 
     close(*window);

@@ -411,6 +411,53 @@ TEST_F(ConductorMIDIEntriesTest, AControllerSweepingTheVolumeGlidesWithoutAStep)
     noteOff(36);
 }
 
+// A learned controller moving a continuous parameter under a held sine: a sweep of 200 messages over a second, or a
+// controller jumping from end to end ten times. No step may stand out from the note's own, nor, in a sweep, any
+// sudden bend of the wave (what the ear hears as a click when the step itself is small). A far jump glides in a
+// straight line, whose two ends bend the wave more than the sine does, too gently to be heard.
+TEST_F(ConductorMIDIEntriesTest, ALearnedControllerMovesItsParameterAsSmoothlyAsTheHeldNoteSounds) {
+    using namespace SignalAnalysis;
+    constexpr uint8_t kController = 20;
+    struct Case {
+        P parameter;
+        bool sweeps;  // else jumps
+    };
+    const std::vector<Case> cases{{P::volume, true}, {P::cutoff, true}, {P::volume, false}, {P::distortAmount, false}};
+    set(P::superSustainEnable, 1);  // the note holds its level
+    set(P::modDepth, 0);            // and its pitch
+    startRendering();
+    const double rate = SXSettings::sampleRate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.parameter.identifier() << (c.sweeps ? " swept" : " jumping"));
+        for (P p : {P::volume, P::cutoff, P::distortAmount}) set(p, 1);
+        set(P::distortEnable, c.parameter == P::distortAmount);
+        conductor->parameter(c.parameter)->setMidiControllers({kController});
+        noteOn(36, 127);
+        render(0.3);
+        const auto own = render(1.5);
+        const int messages = c.sweeps ? 200 : 10;
+        std::vector<float> moved;
+        for (int sent = 0; moved.size() < own.size();) {
+            for (; sent < messages && sent * rate / messages < double(moved.size() + kCallFrames); ++sent)
+                controller(kController, uint8_t(c.sweeps ? 127 - std::lround(127.0 * sent / (messages - 1))
+                                                         : sent % 2 * 127));
+            const auto call = render(double(kCallFrames) / rate);
+            moved.insert(moved.end(), call.begin(), call.end());
+        }
+        EXPECT_LT(largestSampleStep(moved), 2 * largestSampleStep(own));
+        if (c.sweeps) {
+            EXPECT_LT(largestSlopeChange(moved), 2 * largestSlopeChange(own));
+        }
+        // Heard: at the end of the sweep, or after the first jump.
+        const auto heardFrom = std::size_t((c.sweeps ? 1.0 : 0.05) * rate), heardFrames = std::size_t(0.05 * rate);
+        const double before = rms(slice(own, heardFrom, heardFrames));
+        EXPECT_GT(std::abs(rms(slice(moved, heardFrom, heardFrames)) - before), 0.1 * before);
+        noteOff(36);
+        conductor->parameter(c.parameter)->setMidiControllers({});
+        render(0.5);
+    }
+}
+
 TEST_F(ConductorMIDIEntriesTest, ASourceThatComesBackIsHeardAgainAndItsTickOpensAndClosesIt) {
     auto backend = MIDITestBackend::install();
     const auto& hub = conductor->midi();

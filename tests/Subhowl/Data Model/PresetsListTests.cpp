@@ -131,6 +131,44 @@ TEST_F(PresetsListFiles, StartsFromTheStoredListOrItsCopyAndFromTheFactoryListOn
     }
 }
 
+// The factory list is read at a start only when no stored list serves: it is work such a start does not need.
+TEST_F(PresetsListFiles, ReadsTheFactoryListOnlyWhenNoStoredListServes) {
+    // The standard store, counting what it reads of the factory list.
+    struct CountingStore : PresetsListStore {
+        using PresetsListStore::PresetsListStore;
+        std::optional<std::string> factoryResource() const override {
+            ++factoryReads;
+            return PresetsListStore::factoryResource();
+        }
+        mutable int factoryReads = 0;
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> shared, copy;  // none: no such file
+        bool factoryRead;
+    } cases[] = {{"stored list", storedList, {}, false},
+                 {"stored empty list", "[]", {}, false},
+                 {"shared damaged, copy whole", "[{\"name\":", storedList, false},
+                 {"no stored file", {}, {}, true},
+                 {"shared damaged, no copy", "[{\"name\":", {}, true}};
+    writeFactory(factoryList);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& folder : {container, copyFolder}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        if (c.shared) writeStored(*c.shared);
+        if (c.copy) write(copyFolder / "subSubhowl.json", *c.copy);
+        auto counting = std::make_shared<CountingStore>(PersistenceDirectory::sharedContainer("group.test.presets"),
+                                                        std::make_shared<Bundle>(root / "resources"),
+                                                        PersistenceDirectory::documents());
+        OSLogCapture capture;
+        PresetsList::make(counting);
+        EXPECT_EQ(counting->factoryReads > 0, c.factoryRead);
+    }
+}
+
 // A list file read element by element gives the presets, in order, that reading it whole gives.
 TEST(PresetsListReader, ReadsWhatAWholeParseReads) {
     const char* files[] = {
@@ -228,13 +266,13 @@ TEST_F(PresetsListFiles, SetAsideNeverOverwritesAnEarlierBadFile) {
     auto when = std::chrono::system_clock::from_time_t(1800000000);
     EXPECT_EQ(UnusableFile::badFileSuffix(when), ".bad-20270115T080000Z");
     writeStored("one");
-    auto first = store->setAside("subSubhowl.json", when);
+    auto first = UnusableFile::setAside("subSubhowl.json", *store->container(), when);
     writeStored("two");
-    auto second = store->setAside("subSubhowl.json", when);
+    auto second = UnusableFile::setAside("subSubhowl.json", *store->container(), when);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->filename(), "subSubhowl.json.bad-20270115T080000Z");
     EXPECT_EQ(second->filename(), "subSubhowl.json.bad-20270115T080000Z-2");
-    EXPECT_FALSE(store->setAside("missing.json", when));
+    EXPECT_FALSE(UnusableFile::setAside("missing.json", *store->container(), when));
 }
 
 TEST_F(PresetsListFiles, ReloadingReplacesPresetsButNotSortedPresets) {

@@ -10,9 +10,11 @@
 #include "PresetNames.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
+#include "UnusableFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -79,7 +81,7 @@ TEST_F(SharedContainerFiles, UnavailableContainerFallsBackToTheFactoryListAndRef
     EXPECT_EQ(names(PresetsList::make(PresetsListStore::standard())->presets()), (std::vector<std::string>{"F0"}));
     EXPECT_THROW(FilePersistence::save(AppSetting().encode(), AppGroup::sharedContainer(), AppSetting::fileName),
                  NSError);
-    EXPECT_FALSE(PresetsListStore::standard()->setAside(PresetsList::fileName, std::chrono::system_clock::now()));
+    EXPECT_FALSE(UnusableFile::setAside(PresetsList::fileName, AppGroup::sharedContainer(), std::chrono::system_clock::now()));
 }
 
 TEST_F(SharedContainerFiles, SettingsFileRoundTripsThroughTheContainer) {

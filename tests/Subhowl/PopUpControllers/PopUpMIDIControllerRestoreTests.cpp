@@ -122,7 +122,7 @@ TEST_F(PopUpMIDIControllerRestoreTests, CancelChangesNothingAndOkayRestoresTheFa
 }
 
 // Nothing is announced that did not happen: an unreadable factory list restores nothing, a list that could not
-// be written is not "restored".
+// be written is not "restored": that it could not be saved is said instead, and the list is what is stored.
 TEST_F(PopUpMIDIControllerRestoreTests, NoPresetsRestoredWithoutAFactoryListOrAWrittenList) {
     const struct {
         const char* factory;
@@ -132,8 +132,10 @@ TEST_F(PopUpMIDIControllerRestoreTests, NoPresetsRestoredWithoutAFactoryListOrAW
         SCOPED_TRACE(c.factory ? c.factory : "write fails");
         if (c.factory) showEditedList(std::string(c.factory));
         else showEditedList();
-        if (c.failWrite)
-            FilePersistence::setBeforeRenameForTesting([](const std::filesystem::path&) { throw std::runtime_error("full"); });
+        if (c.failWrite) {
+            screen->savePresetsList();
+            failWrites(PresetsList::fileName, ENOSPC);
+        }
         const auto before = names();
         auto popUp = openSettings();
         ASSERT_NE(popUp, nullptr);
@@ -141,10 +143,15 @@ TEST_F(PopUpMIDIControllerRestoreTests, NoPresetsRestoredWithoutAFactoryListOrAW
         ASSERT_NE(confirm, nullptr);
         ASSERT_TRUE(confirm->performAction(okay));
         drain();
-        EXPECT_EQ(popUp->presentedViewController(), nullptr);
-        if (!c.failWrite) {
-            EXPECT_EQ(names(), before);
-            EXPECT_EQ(named("Deep")->infoText(), "Edited");
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(named("Deep")->infoText(), "Edited");
+        auto told = std::dynamic_pointer_cast<UIAlertController>(popUp->presentedViewController());
+        if (c.failWrite) {
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->alertTitle(), PresetsController::saveFailedTitle);
+            EXPECT_EQ(PresetsList::encode(presets->sortedPresets()), storedList());
+        } else {
+            EXPECT_EQ(told, nullptr);
         }
         FilePersistence::setBeforeRenameForTesting(nullptr);
         SXManager::midi()->clearListeners();

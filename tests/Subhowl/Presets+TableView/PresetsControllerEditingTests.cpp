@@ -97,6 +97,12 @@ TEST_F(PresetsControllerEditingTests, RenamingStoresTheTrimmedNameAndPublishesIt
     EXPECT_TRUE(popOver->isEditingPreset());
     EXPECT_EQ(popOver->outlets().nameTextField.lock()->text(), "Old");
     picture("save_popover_rename");
+    // Ctrl+A selects the old name, to be typed over.
+    auto field = popOver->outlets().nameTextField.lock();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    window->selectAll();
+    EXPECT_EQ(field->selectedRange(), (std::pair<std::size_t, std::size_t>{0, 3}));
+    picture("save_popover_name_selected");
     popOver->outlets().nameTextField.lock()->setText("New name   ");
     popOver->savePressed();
     drain();
@@ -116,6 +122,28 @@ TEST_F(PresetsControllerEditingTests, AFavouriteReachesTheStoredListAndSavesEven
     std::filesystem::remove(FilePersistence::url(PresetsList::fileName, AppGroup::sharedContainer()).fileSystemPath());
     screen->toggleFavorite();
     EXPECT_TRUE(FilePersistence::exists(PresetsList::fileName, AppGroup::sharedContainer()));
+}
+
+TEST_F(PresetsControllerEditingTests, ALongDescriptionScrollsToItsLastLine) {
+    show({"A", "B"});
+    std::string info;
+    for (int i = 1; i <= 24; ++i) info += "Line " + std::to_string(i) + " of a long description. ";
+    info += "The last line.";
+    named("A")->setInfoText(info);
+    load("A");
+    drain();
+    ASSERT_EQ(description().text(), info);
+    const CGRect box = description().convert(description().bounds(), nullptr);
+    const auto before = RenderProbe::render(*window, 1);
+    EXPECT_TRUE(window->scrollWheelAt({box.midX(), box.midY()}, 0, 100000));
+    EXPECT_GT(description().contentOffset().y, 0);
+    EXPECT_EQ(description().contentOffset().y, description().contentSize().height - box.height());
+    const auto after = RenderProbe::render(*window, 1);
+    EXPECT_GT(RenderProbe::changedPixels(*before->cgImage(), *after->cgImage(), int(box.minX()), int(box.minY()),
+                                         int(box.width()), int(box.height())),
+              100)
+        << "the box shows other lines";
+    picture("presets_description_scrolled");
 }
 
 TEST_F(PresetsControllerEditingTests, DescriptionDoneStoresItAndCancelRestoresIt) {

@@ -11,6 +11,12 @@
 #include "UIDocumentPickerViewController.h"
 #include "UIPopoverPresentationController.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace {
 
 using P = BaseParameter;
@@ -52,9 +58,10 @@ protected:
         drain();
         return sheet;
     }
-    // What this process has read from files so far.
-    static std::uint64_t bytesReadByProcess() {
-        std::ifstream io("/proc/self/io");
+    // What one thread of this process has read from files so far: its own count, which no other thread's
+    // reading moves.
+    static std::uint64_t bytesReadByThread(pid_t thread) {
+        std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
         std::string key;
         std::uint64_t value = 0;
         while (io >> key >> value)
@@ -127,6 +134,39 @@ TEST_F(PresetsControllerSharingTests, ReturnInTheNameSavesAndClosesAsTheSaveButt
     EXPECT_EQ(conductor->currentPreset()->name(), "Deep");
 }
 
+// A name of nothing, or of spaces only, is refused, for a new preset and a rename alike: Save is disabled until
+// there is a name, and neither a tap on it nor Return saves.
+TEST_F(PresetsControllerSharingTests, AnEmptyNameIsNotSaved) {
+    show({"Bass"});
+    load("Bass");
+    for (const char* segue : {"SegueToSave", "SegueToEdit"}) {
+        for (const std::string typed : {"", "  \t "}) {
+            SCOPED_TRACE(std::string(segue) + " \"" + typed + "\"");
+            screen->performSegue(segue, std::any(std::static_pointer_cast<UIViewController>(screen)));
+            drain();
+            auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+            ASSERT_NE(popOver, nullptr);
+            auto field = popOver->outlets().nameTextField.lock();
+            auto save = popOver->outlets().saveButton.lock();
+            EXPECT_TRUE(save->isEnabled());  // the proposed name
+            field->becomeFirstResponder();
+            while (!field->text()->empty()) field->deleteBackward();
+            field->insertText(typed);
+            EXPECT_FALSE(save->isEnabled());
+            picture("save_popover_empty_name");
+            window->tap(save->convert(CGPoint{save->bounds().midX(), save->bounds().midY()}, nullptr));
+            field->insertText("\n");
+            drain();
+            EXPECT_EQ(names(), std::vector<std::string>{"Bass"});
+            EXPECT_EQ(screen->presentedViewController(), popOver);
+            field->insertText("x");
+            EXPECT_TRUE(save->isEnabled());
+            popOver->cancelPressed();
+            drain();
+        }
+    }
+}
+
 TEST_F(PresetsControllerSharingTests, WithoutACurrentPresetThePopOverProposesNewPresetAndWithoutADelegateOnlyCloses) {
     show({"A"});
     auto popOver = openSave();
@@ -152,7 +192,8 @@ TEST_F(PresetsControllerSharingTests, ShareFileNamesStayOneFileInTempAndFitTheFi
     };
     for (const Case& c : {Case{"Sub/Low", "Sub_Low.subhowl.json"}, Case{std::string("A\0B", 3), "A_B.subhowl.json"},
                           Case{"Tab\there", "Tab_here.subhowl.json"}, Case{"", "Unnamed.subhowl.json"},
-                          Case{"..", "...subhowl.json"}, Case{"../../x", ".._.._x.subhowl.json"}, Case{longName, ""}}) {
+                          Case{"..", "_..subhowl.json"}, Case{"../../x", "_._.._x.subhowl.json"},
+                          Case{".hidden", "_hidden.subhowl.json"}, Case{longName, ""}}) {
         const auto path = PresetsController::shareFilePath(c.name);
         ASSERT_EQ(path.rfind("temp/", 0), 0u);
         const auto file = path.substr(5);
@@ -220,6 +261,30 @@ TEST_F(PresetsControllerSharingTests, SharingWritesThePresetsEncodingAndHandsItT
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
 }
 
+// Whatever the preset's name, the file Share writes is one that Import offers.
+TEST_F(PresetsControllerSharingTests, TheImportChooserListsEveryFileShareWrites) {
+    const std::vector<std::string> presetNames{".hidden", "..", "Sub/Low", "Bass"};
+    show(presetNames);
+    const auto folder = home / "shared";
+    std::filesystem::create_directories(folder);
+    for (const auto& name : presetNames) {
+        load(name);
+        ASSERT_NE(shareInto(folder), nullptr) << name;
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) written.push_back(entry.path().string());
+    ASSERT_EQ(written.size(), presetNames.size());
+    screen->outlets().importButton.lock()->callback()(1);
+    drain();
+    auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(folder.string());
+    auto offered = picker->candidates();
+    std::sort(offered.begin(), offered.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(offered, written);
+}
+
 TEST_F(PresetsControllerSharingTests, AShareFileThatCannotBeWrittenShowsNoSheet) {
     show({"Bass"});
     load("Bass");
@@ -262,6 +327,8 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
     show({"A"});
     const auto folder = home / "a folder.json";
     std::filesystem::create_directories(folder);
+    const auto pipe = home / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto unreadable = file("locked.json", SubhowlPreset::make("Locked")->encodedText());
     std::filesystem::permissions(unreadable, std::filesystem::perms::none);
     const bool rootReadsAnyway = bool(std::ifstream(unreadable));
@@ -279,6 +346,7 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
         {file("broken.json", "{\"name\": "), "*** error parsing presets", "it is not JSON"},
         {file("big.json", big->encodedText()), "*** error loading", "it is larger than 1 MiB"},
         {folder.string(), "*** error loading", "it is not a file"},
+        {pipe.string(), "*** error loading", "it is not a file"},  // refused without waiting for a writer
         {(home / "missing.json").string(), "*** error loading", "it cannot be read"}};
     if (!rootReadsAnyway) cases.push_back({unreadable, "*** error loading", "it cannot be read"});
     for (const auto& c : cases) {
@@ -307,18 +375,48 @@ TEST_F(PresetsControllerSharingTests, UnusableFilesAreRefusedWithAnAlertNamingTh
 TEST_F(PresetsControllerSharingTests, AFileThatGrowsPastTheLimitBeforeItIsReadIsRefused) {
     show({"A"});
     const auto path = file("growing.json", SubhowlPreset::make("Growing")->encodedText());
-    PresetsController::setBeforeImportReadForTesting([](const std::string& picked) {
+    // The import's own reads: those of the thread that reads the file, from just before it does.
+    pid_t reader = 0;
+    std::uint64_t readBefore = 0;
+    PresetsController::setBeforeImportReadForTesting([&](const std::string& picked) {
         // Still one preset, as JSON goes.
         std::ofstream(picked, std::ios::binary | std::ios::app) << std::string(4 * PresetsController::maximumImportBytes, ' ');
+        reader = ::gettid();
+        readBefore = bytesReadByThread(reader);
     });
-    const auto readBefore = bytesReadByProcess();
     EXPECT_NE(import(path).find("larger than 1 MiB"), std::string::npos);
+    ASSERT_NE(reader, 0);
     // No more of it was read than the limit, however far it grew.
-    EXPECT_LT(bytesReadByProcess() - readBefore, 2 * PresetsController::maximumImportBytes);
+    EXPECT_LT(bytesReadByThread(reader) - readBefore, 2 * PresetsController::maximumImportBytes);
     EXPECT_EQ(names(), std::vector<std::string>{"A"});
     auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), "\u201cgrowing.json\u201d was not imported: it is larger than 1 MiB.");
+}
+
+// The file picked turns into a pipe once it was looked at: what is read is the file that was looked at, and the
+// import neither waits for the pipe nor reads it.
+TEST_F(PresetsControllerSharingTests, AFileThatTurnsIntoAPipeOnceLookedAtIsReadAsItWas) {
+    show({"A"});
+    const auto path = file("turning.json", SubhowlPreset::make("Turning")->encodedText());
+    std::thread writer;
+    PresetsController::setBeforeImportReadForTesting([&writer](const std::string& picked) {
+        std::filesystem::remove(picked);
+        ASSERT_EQ(::mkfifo(picked.c_str(), 0600), 0);
+        // A writer that waits for the pipe to be opened for reading, and then writes nothing.
+        writer = std::thread([picked] {
+            const int end = ::open(picked.c_str(), O_WRONLY | O_CLOEXEC);
+            if (end >= 0) ::close(end);
+        });
+    });
+    import(path);
+    ASSERT_TRUE(writer.joinable());
+    // Releases the writer if the import never opened the pipe.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Turning"}));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);  // no refusal
 }
 
 TEST_F(PresetsControllerSharingTests, ImportingTwiceGivesTwoPresetsAndACollidingUidIsReplaced) {

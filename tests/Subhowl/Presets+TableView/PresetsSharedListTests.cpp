@@ -192,4 +192,27 @@ TEST_F(PresetsSharedListTests, TheOtherProcessSaves) {
     ASSERT_TRUE(panel->savePresetsList());
 }
 
+// Another instance deletes the current preset, and this instance's interface is then closed and opened again, as
+// hosts do: the screens made anew show no preset, the notes their placeholder.
+TEST_F(PresetsSharedListTests, AnInterfaceOpenedAgainAfterItsPresetWasDeletedElsewhereShowsThePlaceholder) {
+    show({"A", "B", "C"});
+    ASSERT_TRUE(screen->savePresetsList());
+    load("C");
+    auto stored = storedList();
+    stored.erase(stored.begin() + 2);
+    FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
+    ASSERT_TRUE(followed([&] { return !listed("C"); }));
+    drain();
+    ASSERT_EQ(conductor->currentPreset(), nullptr);
+
+    launch();
+    container->setConductor(conductor);
+    screen = container->presetsController();
+    screen->setPresetsList(presets);
+    container->showChildView(ChildView::presetsView);
+    drain();
+    EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
+    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+}
+
 }  // namespace

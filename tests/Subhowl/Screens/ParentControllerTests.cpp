@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -105,6 +106,20 @@ TEST_F(ParentControllerTests, FirstAppearanceShowsTheIntroOnceAndCountsTheLaunch
     EXPECT_EQ(savedSettings()["launches"], 1);
 }
 
+// The plug-in shows no keyboard, pads or octave stepper and has no JACK input of its own: its welcome says to play
+// from the host.
+TEST_F(ParentControllerTests, ThePlugInsWelcomeSaysToPlayFromTheHostsMIDITrack) {
+    launch();
+    auto intro = std::dynamic_pointer_cast<IntroController>(container->mainController()->presentedViewController());
+    ASSERT_NE(intro, nullptr);
+    std::string shown;
+    for (const auto& view : intro->view()->subviews())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view)) shown += label->text() + "\n";
+    EXPECT_NE(shown.find("host's MIDI track"), std::string::npos) << shown;
+    for (const char* absent : {"keyboard below", "JACK", "octave stepper", "pads beside"})
+        EXPECT_EQ(shown.find(absent), std::string::npos) << absent;
+}
+
 TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheWindow) {
     FilePersistence::saveData("{\"midiCCs\": [{\"cc\": 7", AppGroup::sharedContainer(), AppSetting::fileName);
     launch();
@@ -126,6 +141,24 @@ TEST_F(ParentControllerTests, AnUnusableSettingsFileIsKeptAsideAndSaidOnceInTheW
     window->setVisible(false);
     window->setVisible(true);
     EXPECT_EQ(container->presentedViewController(), nullptr);
+}
+
+// Settings that cannot be written are said in the window once, with the system's reason; the file stays as it was.
+TEST_F(ParentControllerTests, ASettingsFileThatCannotBeWrittenIsToldOnce) {
+    launchWithConductor();
+    const auto before = FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer());
+    auto alert =
+        alertAfterFailedWrites(AppSetting::fileName, EROFS, [&] { container->keySettingsDidChange(2, 1, true); });
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ParentController::settingsNotSavedTitle);
+    EXPECT_NE(alert->message()->find("Read-only file system"), std::string::npos) << *alert->message();
+    EXPECT_TRUE(alert->performAction("OK"));
+    drain();
+    container->keySettingsDidChange(3, 0, false);
+    container->midiChannelDidChange(4);
+    drain();
+    EXPECT_EQ(alertOnTop(), nullptr);
+    EXPECT_EQ(FilePersistence::retrieveData(AppSetting::fileName, AppGroup::sharedContainer()), before);
 }
 
 // The settings and the preset list each live in the shared container and, as a copy, in the documents folder. A

@@ -150,12 +150,12 @@ TEST(ParameterRamper, TaperAndSkewShapeTheCurve) {
     }
 }
 
-TEST(ParameterRamper, ARampThatInterruptsAnotherStartsFromThePreviousUIValue) {
+TEST(ParameterRamper, ARampThatInterruptsAnotherGoesOnFromTheValueReached) {
     ParameterRamper ramper(0.0f);
     ramper.startRamp(1.0f, 100);
     for (int i = 0; i < 30; ++i) ramper.getAndStep();
     ramper.startRamp(0.5f, 10);
-    EXPECT_EQ(ramper.get(), 1.0f);  // from the previous value asked for, not from the 0.3 reached
+    EXPECT_FLOAT_EQ(ramper.get(), 0.3f);  // not from the 1 asked for before
 }
 
 TEST(ParameterRamper, ChangesFromOtherThreadsMoveTheValueAtOnceAndHoldWhileTheCountRunsDown) {

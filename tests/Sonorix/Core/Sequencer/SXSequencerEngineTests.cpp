@@ -139,6 +139,20 @@ TEST_F(SXSequencerEngineTest, TempoChangesKeepThePositionInBeats) {
     EXPECT_EQ(idle.sequencer->kernel().positionInSamples(), 11025);
 }
 
+// The position is folded into the pattern's new length, whether the unit renders or not.
+TEST_F(SXSequencerEngineTest, ALengthChangeFoldsThePositionIntoTheNewLength) {
+    for (const bool rendering : {false, true}) {
+        SequencerEngineRig stopped;
+        if (rendering) stopped.allocate();
+        stopped.sequencer->seekTo(3);
+        if (rendering) stopped.cycle();
+        EXPECT_DOUBLE_EQ(stopped.sequencer->currentPosition(), 3) << rendering;
+        stopped.sequencer->setLength(2);
+        if (rendering) stopped.cycle();
+        EXPECT_DOUBLE_EQ(stopped.sequencer->currentPosition(), 1) << rendering;
+    }
+}
+
 // A note of one beat whose tempo halves while it sounds still ends at its beat: 44100 samples at 60 BPM.
 TEST_F(SXSequencerEngineTest, ANoteKeepsItsLengthInBeatsAcrossATempoChange) {
     unit().addMIDIEvent(0xB0, 1, 1, 0);

@@ -96,6 +96,15 @@ TEST_F(AboutControllerTests, ContactWithoutAMailProgramShowsOneAlertWithOneOKNam
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(AboutControllerTests, EscapeClosesTheNoMailAlertOfThePanel) {
+    FakeDesktopCommands commands;  // no xdg-email
+    auto panel = showPanel();
+    tap(panel->outlets().contactButton);
+    ASSERT_NE(std::dynamic_pointer_cast<UIAlertController>(panel->presentedViewController()), nullptr);
+    EXPECT_TRUE(window->escape());
+    EXPECT_EQ(panel->presentedViewController(), nullptr);
+}
+
 TEST_F(AboutControllerTests, ContactWritesToTheMakerInTheMailProgram) {
     FakeDesktopCommands commands;
     commands.add("xdg-email");

@@ -4,10 +4,13 @@
 
 #include "PresetsScreenFixture.h"
 #include "Timer.h"
+#include "UIDocumentPickerViewController.h"
 #include "UIStoryboard.h"
 #include "VUMeter.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -151,25 +154,73 @@ TEST_F(PresetsControllerTests, TheMetersShowTheCubeRootOfTheAmplitude) {
     EXPECT_TRUE(screen->animationTimer()->isValid());
 }
 
-TEST_F(PresetsControllerTests, AFailedSaveKeepsTheEditShownAndTheNextSaveWritesIt) {
-    show({"A", "B"});
-    screen->savePresetsList();
-    std::filesystem::remove(FilePersistence::url(PresetsList::fileName, PersistenceDirectory::documents()).fileSystemPath());
-    FileManager::defaultManager().setSharedContainersAvailable(false);
-    testing::internal::CaptureStdout();
-    screen->newPresetPressed();
-    const auto printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("error saving"), std::string::npos);
-    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", PresetsController::newPresetName}));
-    table().layoutIfNeeded();
-    EXPECT_EQ(table().numberOfRows(0), 3);
-    EXPECT_FALSE(FilePersistence::exists(PresetsList::fileName, PersistenceDirectory::documents()));
+// A change that cannot be written (a read-only folder, a full disk) is told with the system's reason, and the
+// screen then shows what is stored: the list as the file holds it, the current preset as stored or none. Both files
+// stay whole as they were.
+TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShowsWhatIsStored) {
+    const auto imported = file("imported.json", SubhowlPreset::make("Imported")->encodedText());
+    const struct Case {
+        const char* change;
+        int error;
+        std::function<void()> make;
+        std::string display;  // the display afterwards: the current preset as stored, or none
+    } cases[] = {
+        {"save under a new name", EROFS, [&] { screen->savePreset("Fresh", false); }, ParentController::noPresetTitle},
+        {"save under a listed name", ENOSPC,
+         [&] {
+             set(BaseParameter::cutoff, 0.3f);
+             screen->savePreset("C", false);
+         },
+         "* B"},
+        {"rename", EROFS, [&] { screen->savePreset("Renamed", true); }, "B"},
+        {"delete", ENOSPC,
+         [&] {
+             table().layoutIfNeeded();
+             table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(1, 0));
+         },
+         "B"},
+        {"import", EROFS,
+         [&] {
+             auto picker = std::make_shared<UIDocumentPickerViewController>(
+                 std::vector<std::string>{}, UIDocumentPickerViewController::Mode::importMode);
+             screen->documentPickerDidPick(*picker, {imported});
+         },
+         ParentController::noPresetTitle},
+        {"new preset", ENOSPC, [&] { screen->newPresetPressed(); }, ParentController::noPresetTitle},
+    };
+    const auto shared = AppGroup::sharedContainer(), copy = PersistenceDirectory::documents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (const auto& place : {shared, copy})
+            if (FilePersistence::exists(PresetsList::fileName, place)) FilePersistence::remove(PresetsList::fileName, place);
+        presets = std::make_shared<PresetsList>(nullptr);
+        show({"A", "B", "C"});
+        load("B");
+        ASSERT_TRUE(screen->savePresetsList());
+        drain();
+        const auto before = FilePersistence::retrieveData(PresetsList::fileName, shared);
+        auto alert = alertAfterFailedWrites(PresetsList::fileName, c.error, c.make);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), PresetsController::saveFailedTitle);
+        EXPECT_NE(alert->message()->find(std::strerror(c.error)), std::string::npos) << *alert->message();
+        EXPECT_EQ(PresetsList::encode(presets->sortedPresets()), storedList());
+        EXPECT_EQ(table().numberOfRows(0), 3);
+        EXPECT_EQ(container->displayLabel()->text(), c.display);
+        const auto current = conductor->currentPreset();
+        EXPECT_EQ(description().text(), current ? current->infoText() : PresetsController::noDescriptionText);
+        EXPECT_EQ(table().indexPathForSelectedRow(), current ? std::optional(IndexPath(1, 0)) : std::nullopt);
+        EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, shared), before);
+        EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, copy), before);
+        for (const auto& entry : std::filesystem::directory_iterator(shared.url().fileSystemPath()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".subSubhowl")) << entry.path();
 
-    FileManager::defaultManager().setSharedContainersAvailable(true);
-    screen->savePresetsList();
-    const std::vector<std::string> all{"A", "B", PresetsController::newPresetName};
-    EXPECT_EQ(storedNames(), all);
-    EXPECT_EQ(storedNames(PersistenceDirectory::documents()), all);
+        alert->performAction("OK");
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+        drain();
+        conductor->audioQueue()->sync([] {});
+        window.reset();
+        container.reset();
+    }
 }
 
 TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePreviousFileWhole) {
@@ -186,7 +237,7 @@ TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePrevious
     EXPECT_NE(testing::internal::GetCapturedStdout().find("error saving"), std::string::npos);
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, AppGroup::sharedContainer()), before);
-    EXPECT_EQ(names().size(), 3u);
+    EXPECT_EQ(PresetsList::encode(presets->sortedPresets()), storedList());
 }
 
 TEST_F(PresetsControllerTests, AReaderPollingWhileSavesRunOnAnotherThreadOnlyParsesWholeLists) {

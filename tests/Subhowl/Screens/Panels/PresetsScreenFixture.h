@@ -23,10 +23,6 @@ protected:
         ParameterPanelFixture::SetUp();
         SubhowlStoryboards::registerPanels();  // the real presets panel in place of the recording one
     }
-    void TearDown() override {
-        FilePersistence::setBeforeRenameForTesting(nullptr);
-        ParameterPanelFixture::TearDown();
-    }
 
     // The list holds presets of these names; the presets panel is shown.
     void show(const std::vector<std::string>& names) {

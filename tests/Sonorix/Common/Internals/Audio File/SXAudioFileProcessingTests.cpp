@@ -3,6 +3,7 @@
 
 #include "AudioTestFiles.h"
 #include "Bundle.h"
+#include "FFmpegDecoding.h"
 #include "FileManager.h"
 #include "LongAudioFiles.h"
 #include "OSLog.h"
@@ -12,9 +13,6 @@
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -444,51 +442,22 @@ TEST_F(AudioFileProcessingTest, aSourceCutShortIsAnErrorAndLeavesTheDestinationA
     }
 }
 
-namespace {
-
-// How often a file is opened while the counter lives, as the kernel tells (inotify). Closings are watched too: the
-// kernel folds an event into the one before it when they are alike and unread, so only opens between closes count
-// apart; that is enough to tell a fixed number of decodes from one for every block.
-class OpenCounter {
-public:
-    explicit OpenCounter(const fs::path& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE), 0) << path;
-    }
-    ~OpenCounter() { close(fd_); }
-    OpenCounter(const OpenCounter&) = delete;
-    OpenCounter& operator=(const OpenCounter&) = delete;
-    int opens() {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                opens_ += (event->mask & IN_OPEN) != 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        return opens_;
-    }
-
-private:
-    int fd_;
-    int opens_ = 0;
-};
-
-}  // namespace
-
-// Reversing a compressed file decodes it from its start as often for a long file as for a short one (each decode
-// from the start opens the file anew), not once for every block; the result is its decoded samples backwards, and
-// nothing of the work is left in the temporary folder.
-TEST_F(AudioFileProcessingTest, reversingACompressedFileDecodesItAFixedNumberOfTimesWhateverItsLength) {
+// Reversing a compressed file decodes it once, in order: read backwards a block at a time, each block would cost a
+// restart of the decoder and a preroll's decoding more. The result is its decoded samples backwards, and nothing of
+// the work is left in the temporary folder.
+TEST_F(AudioFileProcessingTest, reversingACompressedFileDecodesItOnce) {
+    constexpr uint64_t kAACPacketFrames = 1024;
     const auto path = temp() / "coded.m4a";
-    std::vector<int> opens;
     for (int64_t blocks : {2, 8}) {
         SCOPED_TRACE(blocks);
         writeTone(path, {44100, 2, blocks * SXAudioFileBlocks::kBlockFrames + 1000, 440, 0.5}, 0);
         const auto decoded = readAll(path);
         auto source = SXAudioFile::makeForReading(path);
-        OpenCounter counter(path);
+        const uint64_t decodedBefore = FFmpegDecoding::framesDecoded();
         auto reversed = source->reversed(Base::temp, "reversed");
-        opens.push_back(counter.opens());
+        const uint64_t decodedFrames = FFmpegDecoding::framesDecoded() - decodedBefore;
+        // Besides the samples, only the encoder's priming and the padding of its last packet are decoded.
+        EXPECT_LE(decodedFrames, decoded.channels[0].size() + 2 * kAACPacketFrames);
         const auto backwards = readAll(reversed->url());
         ASSERT_EQ(backwards.channels.size(), 2u);
         for (int c = 0; c < 2; ++c) {
@@ -497,7 +466,6 @@ TEST_F(AudioFileProcessingTest, reversingACompressedFileDecodesItAFixedNumberOfT
         }
         EXPECT_EQ(filesIn(temp()), (std::vector<std::string>{"coded.m4a", "reversed.caf"}));
     }
-    EXPECT_EQ(opens[0], opens[1]) << "decoded again for every block";
 }
 
 // The long form (SX_LONG_TESTS=1): the four operations on a source of more than 1 GiB of floats, each in little

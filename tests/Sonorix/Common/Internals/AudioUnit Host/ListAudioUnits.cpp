@@ -31,7 +31,20 @@ SXAudioUnitManager::ComponentList delivered(void (*query)(SXAudioUnitManager::Co
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool installedOnly = argc > 1 && std::string(argv[1]) == "--installed";
+    const std::string option = argc > 1 ? argv[1] : "";
+    if (argc > 2 || (!option.empty() && option != "--installed")) {
+        const bool help = option == "--help" || option == "-h";
+        std::fprintf(help ? stdout : stderr,
+                     "Usage: %s [--installed]\n"
+                     "Prints the effects, instruments and MIDI processors the Audio Unit host offers, and the\n"
+                     "folders searched for LV2 plug-ins (LV2_PATH, else ~/.lv2 and the system's folders).\n"
+                     "  --installed  only the installed LV2 plug-ins, one per line: <type name> | <name> |\n"
+                     "               <maker> | <type> <subtype> <maker code> | <version, hex> | <URI>\n"
+                     "  --help       this text\n",
+                     argv[0]);
+        return help && argc == 2 ? 0 : 2;
+    }
+    const bool installedOnly = option == "--installed";
     if (!installedOnly) {
         std::printf("Folders searched:");
         for (const auto& folder : LV2SearchPath::folders()) std::printf(" %s", folder.c_str());

@@ -9,6 +9,7 @@
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,23 +40,43 @@ std::string lineOf(const AVAudioUnitComponent& c) {
            code(d.componentSubType) + " " + code(d.componentManufacturer) + " | " + version + " | " + c.uri();
 }
 
-// The installed components another process lists, by the helper program beside this test's.
-std::set<std::string> listedByAnotherProcess() {
+// The lines the lists' helper program (beside this test's) prints with these arguments, and its exit status.
+std::pair<std::vector<std::string>, int> helperOutput(const std::string& arguments) {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     const std::string helper = std::filesystem::path(std::string(self, std::size_t(std::max<ssize_t>(length, 0))))
                                    .parent_path() / "list_audio_units";
-    std::set<std::string> lines;
-    FILE* pipe = popen(("'" + helper + "' --installed").c_str(), "r");
-    if (!pipe) return lines;
+    std::vector<std::string> lines;
+    FILE* pipe = popen(("'" + helper + "' " + arguments).c_str(), "r");
+    if (!pipe) return {lines, -1};
     std::array<char, 1024> line{};
     while (std::fgets(line.data(), int(line.size()), pipe)) {
         std::string text(line.data());
         if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.insert(text);
+        lines.push_back(text);
     }
-    EXPECT_EQ(pclose(pipe), 0) << helper;
-    return lines;
+    const int status = pclose(pipe);
+    return {lines, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The installed components another process lists.
+std::set<std::string> listedByAnotherProcess() {
+    const auto [lines, status] = helperOutput("--installed");
+    EXPECT_EQ(status, 0);
+    return {lines.begin(), lines.end()};
+}
+
+// --help prints how to call the helper and lists nothing; an unknown option is refused with the same text.
+TEST(ListAudioUnitsHelper, HelpPrintsItsUsage) {
+    const auto [help, status] = helperOutput("--help");
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(help.empty());
+    EXPECT_TRUE(help.front().starts_with("Usage: ")) << help.front();
+    EXPECT_NE(help.front().find("[--installed]"), std::string::npos) << help.front();
+    for (const auto& line : help) EXPECT_EQ(line.find("Folders searched"), std::string::npos) << line;
+    const auto [refused, refusedStatus] = helperOutput("--wrong 2>&1");
+    EXPECT_EQ(refusedStatus, 2);
+    EXPECT_EQ(refused, help);
 }
 
 class SXAudioUnitManagerInstalledPlugIns : public SonorixEngineFixture {
@@ -224,30 +247,38 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
     auto output = SXMixer::make();
     SXManager::setOutput(output);
     request(&SXAudioUnitManager::requestEffects);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
     manager->connectEffects(tone, output);
     RealtimeRenderLoop loop(SXManager::engine(), SXSettings::audioFormat());
 
     std::atomic<bool> finished{false};
     std::atomic<bool> finite{true};
+    std::atomic<int> rendered{0};
     std::thread renderer([&] {
         while (!finished) {
             loop.renderOnce();
             for (float v : loop.left) finite = finite && std::isfinite(v);
+            ++rendered;
         }
     });
+    std::atomic<int> inserted{0};
     runOnTwoThreadsBesideTheMainQueue([&](int first) {
         static const char* const names[] = {"Simple Amplifier", "MDA Delay", "MDA Overdrive"};
         for (int round = 0; round < 10; ++round) {
             for (int slot = first; slot < 6; slot += 2) {
                 manager->insertAudioUnit(names[(round + slot) % 3], slot);
+                ++inserted;
                 if (round % 3 == 2) manager->removeEffect(slot, round % 2 == 0);
             }
         }
     });
     manager->connectEffects();
-    // The installed effects are made on a worker thread and stored from the main queue: the last ones arrive
-    // while the renderer goes on.
-    EXPECT_TRUE(waitOnMain([&] { return manager->effectsCount() > 0; }));
+    // The installed effects are made on a worker thread and stored from the main queue, the last ones while the
+    // renderer goes on; it renders on through the chain they end in (a whole block begun after the last).
+    EXPECT_TRUE(waitOnMain([&] { return delegate->count("added") == inserted; }));
+    const int renderedBefore = rendered;
+    EXPECT_TRUE(waitOnMain([&] { return rendered >= renderedBefore + 2; }));
     finished = true;
     renderer.join();
     EXPECT_TRUE(finite);

@@ -8,11 +8,9 @@
 #include "RealtimeRenderLoop.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -84,13 +82,15 @@ TEST_F(SXPlayerRealtime, AStreamedFileRendersWithoutAllocatingOrLockingWhileTheR
 
     AllocationCounter::reset();
     LockCounter::reset();
-    // Rendered until a second of what lies past the read-ahead was heard, or the file (20 s) is nearly through: on a
-    // busy machine the reader may fall behind a while, and what it missed plays as silence.
+    // Rendered until a second of what lies past the read-ahead was heard, or the file (20 s) is nearly through, each
+    // cycle once the reader has brought its frames: far faster than real time, never faster than the reader.
+    auto node = player->playerNode();
     const auto frames = std::size_t(RealtimeRenderLoop::kFrames);
     const std::size_t cycles = std::size_t(19 * rate) / frames;
     const auto readAhead = std::size_t((AVAudioPlayerNode::kReadAheadSeconds + 1) * rate);
     std::size_t laterFramesHeard = 0;
     for (std::size_t cycle = 1; cycle < cycles && laterFramesHeard <= std::size_t(rate); ++cycle) {
+        ASSERT_TRUE(waitFor([&] { return node->framesReadAhead() >= int64_t(frames); })) << "the reader stopped";
         {
             AllocationCounter::Scope allocations;
             LockCounter::Scope locks;
@@ -100,8 +100,6 @@ TEST_F(SXPlayerRealtime, AStreamedFileRendersWithoutAllocatingOrLockingWhileTheR
             const std::size_t at = cycle * frames + i;
             if (at >= readAhead && loop.left[i] == LongAudioFiles::patternValue(int64_t(at), 0)) ++laterFramesHeard;
         }
-        // Far faster than real time, but slow enough for the reader to keep up on a busy machine.
-        if (cycle % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(AllocationCounter::count(), 0u);
     if (LockCounter::countsLocks()) {

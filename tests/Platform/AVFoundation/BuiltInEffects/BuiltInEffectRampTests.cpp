@@ -1,0 +1,106 @@
+// A built-in effect's parameter ramp, seen through an effect that plays its two parameters as its two channels.
+#include "BuiltInEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr std::array<BuiltInParameter, 2> kProbeParameters{{
+    {0, "level", "", 0.0f, 1.0f, 0.0f},
+    {1, "frequency", "Hz", 10.0f, 1000.0f, 10.0f},
+}};
+
+class RampProbe final : public BuiltInEffect {
+public:
+    RampProbe() : BuiltInEffect(kProbeParameters) {}
+
+    bool resting = false;
+
+    void reset() noexcept override {}
+    bool isAtRest() const noexcept override { return resting; }
+    void process(const float* const*, float* const* output, uint32_t frameCount) noexcept override {
+        takeParameterChange();
+        for (uint32_t i = 0; i < frameCount; ++i) {
+            output[0][i] = value(0);
+            output[1][i] = value(1);
+        }
+    }
+
+protected:
+    void allocate() override {}
+};
+
+// At 4800 frames a second, a ramp of 10 ms is 48 frames.
+constexpr double kProbeRate = 4800;
+constexpr uint32_t kProbeRampFrames = 48;
+
+struct ProbePlayed {
+    std::vector<float> level, frequency;
+};
+
+ProbePlayed playProbe(RampProbe& probe, uint32_t frames) {
+    ProbePlayed played{std::vector<float>(frames), std::vector<float>(frames)};
+    std::vector<float> silence(frames);
+    const float* in[2]{silence.data(), silence.data()};
+    float* out[2]{played.level.data(), played.frequency.data()};
+    probe.render(in, out, frames);
+    return played;
+}
+
+RampProbe& preparedProbe(RampProbe& probe, double rampSeconds) {
+    probe.prepare(kProbeRate, 512, 2);
+    probe.setParameterRamp(rampSeconds);
+    playProbe(probe, 16);  // sounding with the first values
+    return probe;
+}
+
+}  // namespace
+
+TEST(BuiltInEffectRamp, AChangeWhileSoundingMovesInAStraightLineAndAFrequencyInEqualRatios) {
+    RampProbe probe;
+    preparedProbe(probe, 0.01);
+    probe.setParameter(0, 1.0f);
+    probe.setParameter(1, 1000.0f);
+    const ProbePlayed played = playProbe(probe, 2 * kProbeRampFrames);
+    for (uint32_t i = 0; i < kProbeRampFrames; ++i) {
+        SCOPED_TRACE(i);
+        // Stepped every 8 frames: each frame holds the value its step reached.
+        const float t = float((i / 8 + 1) * 8) / float(kProbeRampFrames);
+        EXPECT_NEAR(played.level[i], t, 1e-6);
+        EXPECT_NEAR(played.frequency[i], 10.0 * std::pow(100.0, t), 1e-3 * played.frequency[i]);
+    }
+    EXPECT_EQ(played.level.back(), 1.0f);
+    EXPECT_EQ(played.frequency.back(), 1000.0f);
+}
+
+TEST(BuiltInEffectRamp, AValueArrivingOnTheWayGoesOnFromWhereTheRampHasGot) {
+    RampProbe probe;
+    preparedProbe(probe, 0.01);
+    probe.setParameter(0, 1.0f);
+    const float reached = playProbe(probe, kProbeRampFrames / 2).level.back();
+    EXPECT_FLOAT_EQ(reached, 0.5f);
+    probe.setParameter(0, 0.0f);
+    const ProbePlayed played = playProbe(probe, 2 * kProbeRampFrames);
+    EXPECT_NEAR(played.level.front(), reached - reached * 8 / kProbeRampFrames, 1e-6);
+    for (uint32_t i = 1; i < played.level.size(); ++i) EXPECT_LE(played.level[i], played.level[i - 1]);
+    EXPECT_EQ(played.level.back(), 0.0f);
+}
+
+TEST(BuiltInEffectRamp, ValuesArriveAtOnceWithoutARampOrWhileTheEffectIsAtRest) {
+    struct Case {
+        double rampSeconds;
+        bool resting;
+    };
+    for (const auto& c : {Case{0, false}, Case{0.01, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rampSeconds << " s, resting " << c.resting);
+        RampProbe probe;
+        preparedProbe(probe, c.rampSeconds);
+        probe.resting = c.resting;
+        probe.setParameter(0, 1.0f);
+        EXPECT_EQ(playProbe(probe, 1).level.front(), 1.0f);
+    }
+}
