@@ -279,7 +279,8 @@ TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
     EXPECT_TRUE(firstState.contains("presetUID"));  // the preset it started from
     EXPECT_FLOAT_EQ(firstState["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
     const auto list = factoryList();
-    const auto crushed = std::find_if(list.begin(), list.end(), [](const auto& p) { return p["name"] == "Crushed Sine"; });
+    const auto crushed =
+        std::find_if(list.begin(), list.end(), [](const auto& p) { return p["name"] == "Crushed Sine"; });
     ASSERT_NE(crushed, list.end());
     EXPECT_EQ(secondState.value("presetUID", ""), (*crushed)["uid"]);
     EXPECT_NE(secondState.value("presetUID", ""), firstState.value("presetUID", ""));
@@ -519,6 +520,18 @@ const std::vector<UserListCase>& userListCases() {
              return list;
          },
          {"My First", "Deep Growl"}},
+        // The same uid and name as the factory's first preset, another sound: the host's factory preset and a new
+        // instance play the factory's values, the user's own version its own.
+        {"reordered, shortened, and the first preset edited under its own name",
+         [](nlohmann::json list) {
+             for (auto& pair : list[0]["parameterValues"])
+                 if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
+             list.erase(list.begin() + 3);
+             std::reverse(list.begin(), list.end());
+             renumber(list);
+             return list;
+         },
+         {"Clean Sub"}},
     };
     return cases;
 }
