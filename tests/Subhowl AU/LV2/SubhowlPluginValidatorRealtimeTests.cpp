@@ -3,6 +3,7 @@
 // and what run() allocates.
 #include "BuildTreePaths.h"
 #include "LV2ValidatorRun.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 #include "SubhowlValidatorEvents.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 class SubhowlPluginValidatorTest : public ::testing::Test {
 protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE; }
 };
