@@ -98,6 +98,14 @@ std::optional<URL> FileManager::containerURL(const std::string& groupIdentifier)
     return URL::fileURLWithPath(folder);
 }
 
+std::optional<URL> FileManager::homeDirectoryForCurrentUser() const {
+    std::lock_guard lock(mutex_);
+    if (root_) return URL::fileURLWithPath(*root_ / "home");
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') return std::nullopt;
+    return URL::fileURLWithPath(home);
+}
+
 void FileManager::setRootForTesting(std::optional<std::filesystem::path> root) {
     std::lock_guard lock(mutex_);
     root_ = std::move(root);

@@ -13,7 +13,7 @@
 //   caches            $XDG_CACHE_HOME/subhowl
 //   shared container  $XDG_DATA_HOME/subhowl/Shared/<group identifier>  (shared by the app and the plug-in)
 //   temporary         <system temporary folder>/subhowl-<uid>: private to the user (mode 0700)
-// ($XDG_DATA_HOME defaults to ~/.local/share and $XDG_CACHE_HOME to ~/.cache.) Tests move all of them
+// ($XDG_DATA_HOME defaults to ~/.local/share and $XDG_CACHE_HOME to ~/.cache.) Tests move all of them, and the home
 // under one root with setRootForTesting. Folders are created when asked for.
 class FileManager {
 public:
@@ -29,6 +29,10 @@ public:
     // The shared container of an app group; none for an empty identifier, when containers are made
     // unavailable, or when the folder cannot be created.
     std::optional<URL> containerURL(const std::string& groupIdentifier) const;
+
+    // The user's home folder ($HOME, under a test root its "home"), not created; none when HOME names no absolute
+    // folder.
+    std::optional<URL> homeDirectoryForCurrentUser() const;
 
     // Everything under `root` (none: back to the XDG folders).
     void setRootForTesting(std::optional<std::filesystem::path> root);

@@ -143,6 +143,36 @@ void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> prese
     }
 }
 
+std::optional<nlohmann::json> SubhowlAudioUnit::currentPresetRecord() const {
+    const auto current = conductor_->currentPreset();
+    return current ? current->dictionary() : std::nullopt;
+}
+
+bool SubhowlAudioUnit::loadPresetRecord(const nlohmann::json& record) {
+    if (!SubhowlPreset::hasPresetField(record)) return false;
+    loadNamedPreset(SubhowlPreset::fromDictionary(record));
+    return true;
+}
+
+void SubhowlAudioUnit::loadFirstFactoryPreset() {
+    auto factory = presetsList_ ? presetsList_->factoryPresets() : std::nullopt;
+    if (!factory || factory->empty()) return;
+    PresetsList::sortPresetsByPosition(*factory);
+    loadNamedPreset(factory->front());
+}
+
+void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named) {
+    std::shared_ptr<SubhowlPreset> listed;
+    if (presetsList_)
+        for (const auto& preset : presetsList_->presets())
+            if (preset && preset->uid() == named->uid()) {
+                listed = preset;
+                break;
+            }
+    const bool same = listed && listed->name() == named->name() && listed->soundsAs(*named);
+    conductor_->loadPreset(same ? listed : named, false);
+}
+
 // --- State ---
 
 nlohmann::json SubhowlAudioUnit::fullState() const {
@@ -167,11 +197,14 @@ nlohmann::json SubhowlAudioUnit::fullState() const {
 void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
     std::cerr << "deboog: setting fullstate" << std::endl;
     if (!state.is_object()) return;
-    if (auto uid = state.find("presetUID"); uid != state.end() && uid->is_string())
-        conductor_->selectPreset(uid->get<std::string>());
+    const auto uid = state.find("presetUID");
+    const bool named = uid != state.end() && uid->is_string();
+    if (named) conductor_->selectPreset(uid->get<std::string>());
 
     auto saved = state.find("stateDictionary");
     if (saved == state.end() || !saved->is_object()) return;
+    // Saved with no current preset, the values it brings are no preset's: it names none.
+    if (!named) conductor_->setCurrentPreset(nullptr);
     auto preset = SubhowlPreset::fromStateDictionary(*saved);
     std::weak_ptr<AUAudioUnit> weakUnit = weak_from_this();
     scheduleStateRestore(kStateRestoreDelay, [weakUnit, preset] {
@@ -179,10 +212,10 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
         if (!unit) return;
         const auto& conductor = unit->conductor();
         conductor->loadPreset(preset, true);
-        // Each value applied announced itself; the restored preset is announced after them, so that the screens
-        // name it as they name a preset loaded on its own.
-        if (auto current = conductor->currentPreset())
-            LocalNotificationCenter::shared()->postPresetLoaded(conductor->notificationObject(), current);
+        // Each value applied announced itself; the restored preset, or none, is announced after them, so that the
+        // screens name it as they name a preset loaded on its own.
+        LocalNotificationCenter::shared()->postPresetLoaded(conductor->notificationObject(),
+                                                            conductor->currentPreset());
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The instrument as a plug-in unit: it owns a private engine (made the framework's engine) and the
 // conductor, publishes the conductor's parameter tree, offers the preset list as factory presets, saves and
@@ -33,6 +34,18 @@ public:
     // The list the presets are offered from; PresetsList::shared() unless replaced.
     void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
 
+    // --- Presets a host names ---
+    // A host's preset carries the record of the preset it names (its JSON form), not its place in a list: the
+    // record of the current preset, none without one. Loading a record plays that preset's values and names it
+    // (false for a record that names no preset). The listed preset of the same uid is the one made current while
+    // it still has that name and sound, so that saving it saves the preset the host named; otherwise the named
+    // preset itself is, in no list, and no listed preset takes its sound.
+    std::optional<nlohmann::json> currentPresetRecord() const;
+    bool loadPresetRecord(const nlohmann::json& record);
+    // A new instance's start: the factory list's first preset (whose values the bundle's port defaults hold),
+    // found as a host's preset is. Nothing without a factory list.
+    void loadFirstFactoryPreset();
+
     // --- Platform overrides ---
     std::vector<std::shared_ptr<AUAudioUnitPreset>> factoryPresets() const override;
     std::shared_ptr<AUAudioUnitPreset> currentPreset() const override;
@@ -58,6 +71,7 @@ public:
     static std::string fourCCString(OSType code);
 
 private:
+    void loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named);
     OSStatus renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* output,
                          const AURenderEvent* events);
     void printComponentDescription(const AudioComponentDescription& description) const;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class UIViewController;
@@ -24,12 +25,17 @@ struct LV2PluginDefinition {
     InterfaceFactory makeInterface = nullptr;
     // Who made it, as hosts name it beside the plug-in's name; empty: the bundle names no maker.
     std::string maker = {};
+    // A unit whose host presets carry a record of the preset they name rather than a number: the record of the
+    // unit's current preset, as the bundle's presets carry it, and loading the preset a record names (false: it
+    // names none). None: a host preset carries the number of one of the unit's factory presets.
+    std::function<std::optional<nlohmann::json>(AUAudioUnit&)> currentPresetRecord = nullptr;
+    std::function<bool(AUAudioUnit&, const nlohmann::json&)> loadPresetRecord = nullptr;
 
     std::string interfaceURI() const { return uri + "#ui"; }
 
     // The state property that carries the unit's full state as JSON text.
     std::string fullStateKey() const { return uri + "#fullState"; }
-    // The state property of a factory preset: the preset's number.
+    // The state property of a host preset: the preset's record as JSON text, or its number.
     std::string presetKey() const { return uri + "#preset"; }
 };
 

@@ -314,6 +314,21 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
 }
 
 LV2_State_Status LV2PluginInstance::restorePreset(const void* value, size_t size, uint32_t type) {
+    if (definition_.loadPresetRecord) {
+        // Such a unit finds a preset by what its record says, never by a number.
+        if (type != urids_.atomString) return LV2_STATE_ERR_BAD_TYPE;
+        if (size == 0 || size > kMaximumStateBytes) return LV2_STATE_ERR_UNKNOWN;
+        const char* text = static_cast<const char*>(value);
+        const auto record = nlohmann::json::parse(text, text + strnlen(text, size), nullptr, false);
+        if (record.is_discarded()) return LV2_STATE_ERR_BAD_TYPE;
+        try {
+            LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
+            return definition_.loadPresetRecord(*unit_, record) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_NO_PROPERTY;
+        } catch (const std::exception& error) {
+            SXLogTo(SXSettings::general(), OSLogType::error, "Could not load the preset:", error.what());
+            return LV2_STATE_ERR_UNKNOWN;
+        }
+    }
     int64_t number = 0;
     if (type == urids_.atomInt && size == sizeof(int32_t)) number = *static_cast<const int32_t*>(value);
     else if (type == urids_.atomLong && size == sizeof(int64_t)) number = *static_cast<const int64_t*>(value);

@@ -19,7 +19,8 @@
 //    unit's render resources; a failure is logged and the instance renders silence;
 //  - run(n) renders in slices of at most the unit's maximum frames, handing it the atom port's MIDI at
 //    the events' frames and each control port's change as a parameter event at the run's first frame;
-//  - state is the unit's full state as one JSON property; a factory preset is its number.
+//  - state is the unit's full state as one JSON property; a host preset is the record of the preset it names
+//    when the definition loads records, else a factory preset's number.
 class LV2PluginInstance {
 public:
     // None, with a log line, when the host lacks the URID map, the rate is unusable or the unit fails.

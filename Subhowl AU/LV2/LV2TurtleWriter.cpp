@@ -4,9 +4,8 @@
 #include "LV2InstanceScope.h"
 #include "LV2ParameterPort.h"
 #include "LV2PortLayout.h"
+#include "TurtleText.h"
 
-#include <charconv>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,34 +36,19 @@ LV2TurtleWriter::LV2TurtleWriter(const LV2PluginDefinition& definition, std::str
     if (!unit_) throw std::runtime_error("the plug-in's unit could not be made");
 }
 
-std::string LV2TurtleWriter::number(float value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("a Turtle number must be finite");
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, result.ptr);
-    if (out.find_first_of(".e") == std::string::npos) out += ".0";
-    else if (out.find('e') != std::string::npos && out.find('.') == std::string::npos)
-        out.insert(out.find('e'), ".0");
-    return out;
-}
+std::string LV2TurtleWriter::number(float value) { return TurtleText::number(value); }
 
-std::string LV2TurtleWriter::quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string LV2TurtleWriter::quoted(const std::string& text) { return TurtleText::quoted(text); }
 
 std::string LV2TurtleWriter::presetURI(std::size_t index) const {
     return definition_.uri + "#preset" + std::to_string(index);
+}
+
+std::string LV2TurtleWriter::presetState(const AUAudioUnitPreset& preset) const {
+    if (!definition_.currentPresetRecord) return "\"" + std::to_string(preset.number()) + "\"^^xsd:long";
+    const auto record = definition_.currentPresetRecord(*unit_);
+    if (!record) throw std::runtime_error("the factory preset \"" + preset.name() + "\" has no record");
+    return quoted(record->dump());
 }
 
 std::string LV2TurtleWriter::projectURI() const { return definition_.uri + "#project"; }
@@ -153,9 +137,13 @@ std::string LV2TurtleWriter::pluginDescription() const {
     out << "<" << definition_.fullStateKey() << ">\n    a rdf:Property ;\n"
         << "    rdfs:label \"full state\" ;\n    rdfs:comment \"The unit's full state as JSON text.\" ;\n"
         << "    rdfs:range atom:String .\n\n";
-    out << "<" << definition_.presetKey() << ">\n    a rdf:Property ;\n"
-        << "    rdfs:label \"factory preset\" ;\n    rdfs:comment \"The number of the unit's factory preset to load.\" ;\n"
-        << "    rdfs:range xsd:long .\n";
+    out << "<" << definition_.presetKey() << ">\n    a rdf:Property ;\n";
+    if (definition_.currentPresetRecord)
+        out << "    rdfs:label \"preset\" ;\n    rdfs:comment \"The record of the preset to load, as JSON text.\" ;\n"
+            << "    rdfs:range atom:String .\n";
+    else
+        out << "    rdfs:label \"factory preset\" ;\n"
+            << "    rdfs:comment \"The number of the unit's factory preset to load.\" ;\n    rdfs:range xsd:long .\n";
     return out.str();
 }
 
@@ -177,8 +165,7 @@ std::string LV2TurtleWriter::presets() {
         for (const auto& port : LV2ParameterPort::portsOf(*unit_))
             out << "    lv2:port [ lv2:symbol " << quoted(port.symbol) << " ; pset:value " << number(port.defaultValue)
                 << " ] ;\n";
-        out << "    state:state [ <" << definition_.presetKey() << "> \"" << preset->number()
-            << "\"^^xsd:long ] .\n\n";
+        out << "    state:state [ <" << definition_.presetKey() << "> " << presetState(*preset) << " ] .\n\n";
     }
     return out.str();
 }

@@ -10,8 +10,8 @@
 
 // Writes a bundle's Turtle files from the unit itself: manifest.ttl, the plug-in's description (an
 // instrument with an atom MIDI input, two audio outputs and one control input per parameter in tree order)
-// and presets.ttl with the unit's factory presets, each carrying its number and the parameter values the
-// unit holds after loading it.
+// and presets.ttl with the unit's factory presets, each carrying its record (or its number, see
+// LV2PluginDefinition) and the parameter values the unit holds after loading it.
 class LV2TurtleWriter {
 public:
     // Makes the unit from the definition (at 48 kHz); throws what making it throws.
@@ -34,6 +34,8 @@ public:
 
 private:
     std::string presetURI(std::size_t index) const;
+    // The state a host preset carries for the factory preset the unit has just loaded.
+    std::string presetState(const AUAudioUnitPreset& preset) const;
     // The project the plug-in belongs to, which names its maker.
     std::string projectURI() const;
 

@@ -14,6 +14,8 @@
 bool AppDelegate::didFinishLaunching(UIApplication& application) {
     // The named images and the factory presets are looked up in the main bundle from here on.
     AppResources::useMainBundle();
+    // Hosts of the plug-in list the presets the user keeps here too.
+    userPresets_ = std::make_unique<UserPresetBundle>(PresetsList::shared());
     application.setIdleTimerDisabled(false);
     auto storyboard = UIStoryboard::make("Parent");
     const auto idiom = UIDevice::current().userInterfaceIdiom();

@@ -277,17 +277,7 @@ void Conductor::notify(BaseParameter parameter, float value) {
 void Conductor::loadPreset(const std::shared_ptr<SubhowlPreset>& preset, bool silently) {
     if (!preset) return;
     std::cerr << "deboog: loading preset " << preset->name() << std::endl;
-    for (const auto& parameter : parameters()) {
-        const std::string identifier = parameter->baseParameter().fullIdentifier();
-        float value = parameter->baseParameter().defaultValue();
-        for (const auto& pair : preset->parameterValues()) {
-            if (pair && pair->identifier() == identifier) {
-                value = pair->value();
-                break;
-            }
-        }
-        parameter->param()->setValue(value);
-    }
+    for (const auto& parameter : parameters()) parameter->param()->setValue(preset->value(parameter->baseParameter()));
     setModwheelDest(preset->modWheelDestination());
     if (preset->modWheelDestination() == ModwheelDestination::noDestination) subhowl_->setVibratoDepth(0);
     if (silently) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class BaseParameter;
 class Conductor;
 
 // A named snapshot of the instrument's sound: one identifier/value pair per parameter, the mod-wheel
@@ -63,6 +64,12 @@ public:
     // Whether the conductor's current values are exactly those that loading this preset would give (a
     // missing pair stands for the parameter's default); true without a conductor. (Defined with the conductor.)
     bool matchesValues(const Conductor* conductor) const;
+    // The value loading this preset gives the parameter: its first pair's, else the parameter's default.
+    // (Defined with the conductor.)
+    float value(BaseParameter which) const;
+    // Whether loading the other preset gives exactly the sound loading this one gives: every parameter's value
+    // and the mod-wheel routing. (Defined with the conductor.)
+    bool soundsAs(const SubhowlPreset& other) const;
 
     // A new random UUID text, upper case, 8-4-4-4-12.
     static std::string newUUIDText();

@@ -9,6 +9,7 @@
 #include "SubhowlStoryboards.h"
 #include "UIDevice.h"
 #include "UIStoryboard.h"
+#include "UserPresetBundle.h"
 
 #include <dlfcn.h>
 
@@ -78,21 +79,38 @@ std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUni
     return controller;
 }
 
-// A new instance plays the first preset of the list and names it, as the app does at its first start; a host's
-// restore replaces it. The bundle's port defaults are made from such an instance, over the factory list alone, so
-// a host that sets every port to its default hands the instance the values it already holds.
+// The user's presets offered to hosts, kept in step from the first instance on, for as long as the library.
+const UserPresetBundle& offerUserPresets(const std::shared_ptr<PresetsList>& list) {
+    static const auto* offered = new UserPresetBundle(list);
+    return *offered;
+}
+
+// A new instance plays the first factory preset and names it; a host's restore replaces it. The bundle's port
+// defaults are made from such an instance, so the host's ports, its generic controls and every state it saves
+// (which carries the ports' values, handed back when restored) agree with the sound from the start, whatever the
+// user's list holds: a host that sets every port to its default hands the instance the values it already holds.
+// The user's list is offered to hosts beside the bundle, kept in step from the first instance on; the Turtle
+// generator, which reads the factory list alone, writes nothing there.
 std::shared_ptr<AUAudioUnit> makeUnit() {
     findResources();
     auto unit = SubhowlAudioUnit::make();
-    if (const auto& list = unit->presetsList(); list && !list->sortedPresets().empty())
-        unit->conductor()->loadPreset(list->sortedPresets().front(), false);
+    if (PresetsListStore::standard()->container()) offerUserPresets(unit->presetsList());
+    unit->loadFirstFactoryPreset();
     return unit;
 }
+
+SubhowlAudioUnit& subhowlUnit(AUAudioUnit& unit) { return static_cast<SubhowlAudioUnit&>(unit); }
 
 }  // namespace
 
 const LV2PluginDefinition& lv2PluginDefinition() {
-    static const LV2PluginDefinition definition{"urn:subhowl:instrument", "Subhowl", makeUnit, makeInterface,
-                                                MakerAddresses::makerName()};
+    static const LV2PluginDefinition definition{
+        UserPresetBundle::pluginURI,
+        "Subhowl",
+        makeUnit,
+        makeInterface,
+        MakerAddresses::makerName(),
+        [](AUAudioUnit& unit) { return subhowlUnit(unit).currentPresetRecord(); },
+        [](AUAudioUnit& unit, const nlohmann::json& record) { return subhowlUnit(unit).loadPresetRecord(record); }};
     return definition;
 }

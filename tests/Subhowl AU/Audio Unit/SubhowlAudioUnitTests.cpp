@@ -303,6 +303,67 @@ TEST_F(SubhowlAudioUnitTest, StateWithoutAUsablePresetOrSnapshotChangesNothing) 
     }
 }
 
+// A state saved while no preset was current brings values that are no preset's: the preset named before is named no
+// more, and the screens are told so once the values are in.
+TEST_F(SubhowlAudioUnitTest, AStateWithValuesButNoPresetLeavesNoneCurrentAndSaysSo) {
+    unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff)->setValue(0.3f);
+    auto state = unit->fullState();
+    ASSERT_FALSE(state.contains("presetUID"));
+    unit->setCurrentPreset(AUAudioUnitPreset::make(5, ""));
+    unit->parameterTree()->parameterWithAddress(BaseParameter::cutoff)->setValue(0.6f);
+
+    std::vector<std::string> announced;  // the names announced, "none" for no preset
+    auto& center = LocalNotificationCenter::shared()->center();
+    auto token = center.addObserver(LocalNotificationCenter::presetLoaded(), nullptr, [&](const Notification& n) {
+        const auto* preset = n.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
+        announced.push_back(preset && *preset ? (*preset)->name() : "none");
+    });
+    unit->setFullState(state);
+    DispatchQueue::main().advanceClock(1);
+    center.removeObserver(token);
+    EXPECT_EQ(unit->currentPreset()->name(), "");
+    EXPECT_EQ(announced, std::vector<std::string>{"none"});
+    EXPECT_EQ(unit->fullState(), state);
+}
+
+// A host's preset plays the record it carries and names it. The listed preset of its uid is made current only while
+// it still has that name and sound, so that Save on the presets screen saves into the preset the host named and
+// never gives a listed preset a sound it does not have.
+TEST_F(SubhowlAudioUnitTest, AHostsPresetMakesTheListedOneCurrentOnlyWhileItHasTheSameNameAndSound) {
+    const auto listed = list->presets()[2];  // "Three"
+    listed->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.4f)});
+    const auto record = *listed->dictionary();
+    struct Case {
+        const char* name;
+        std::function<void(SubhowlPreset&)> change;  // what the user did to the listed preset since
+        bool listedCurrent;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", [](SubhowlPreset&) {}, true},
+        {"another sound",
+         [](SubhowlPreset& p) { p.setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.9f)}); }, false},
+        {"renamed", [](SubhowlPreset& p) { p.setName("Mine"); }, false},
+        {"another uid: the host's preset is no longer listed", [](SubhowlPreset& p) { p.setUid("ELSEWHERE"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = SubhowlPreset::fromDictionary(record);
+        c.change(*copy);
+        const auto kept = *copy->dictionary();
+        list->setPresets({list->presets()[0], list->presets()[1], copy});
+
+        ASSERT_TRUE(unit->loadPresetRecord(record));
+        const auto current = unit->conductor()->currentPreset();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current == copy, c.listedCurrent);
+        EXPECT_EQ(current->name(), "Three");
+        EXPECT_EQ(current->uid(), listed->uid());
+        EXPECT_FLOAT_EQ(unit->conductor()->filterCutoffControl()->param()->value(), 0.4f);
+        EXPECT_TRUE(current->matchesValues(unit->conductor().get()));
+        EXPECT_EQ(*copy->dictionary(), kept) << "the listed preset is left as it was";
+    }
+}
+
 TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
     nlohmann::json state = unit->fullState();
     unit->setFullState(state);

@@ -35,11 +35,16 @@ inline constexpr const char* kTestSynthURI = "urn:subhowl:test:synth";
 
 class LV2TestHost {
 public:
+    // `bundlePath` none: every bundle of the LV2 path, as a host finds them when it starts.
     explicit LV2TestHost(const char* bundlePath = SX_TEST_SYNTH_BUNDLE, const char* pluginURI = kTestSynthURI)
         : world_(lilv_world_new()), pluginURI_(pluginURI) {
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, bundlePath);
-        lilv_world_load_bundle(world_, bundle);
-        lilv_node_free(bundle);
+        if (bundlePath) {
+            LilvNode* bundle = lilv_new_file_uri(world_, nullptr, bundlePath);
+            lilv_world_load_bundle(world_, bundle);
+            lilv_node_free(bundle);
+        } else {
+            lilv_world_load_all(world_);
+        }
         LilvNode* uri = lilv_new_uri(world_, pluginURI);
         plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
         lilv_node_free(uri);
@@ -75,7 +80,7 @@ public:
         return id >= 1 && id <= uris_.size() ? uris_[id - 1].c_str() : nullptr;
     }
 
-    // The factory presets the bundle lists, loaded as states, in the bundle's order.
+    // The presets the world lists for the plug-in, loaded as states, in the order of their URIs.
     std::vector<LilvState*> presets() {
         std::vector<LilvState*> states;
         LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);

@@ -6,6 +6,7 @@
 #include "MakerAddresses.h"
 #include "SignalAnalysis.h"
 #include "SubhowlBundleCopy.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +56,16 @@ std::string playInCopy(const SubhowlBundleCopy& copy, const std::vector<float>& 
     return testing::internal::GetCapturedStderr();
 }
 
+class SubhowlBundle : public ::testing::Test {
+protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
+};
+
 }  // namespace
 
-TEST(SubhowlBundle, DeclaresAnEmbeddedInterfaceInItsOwnLibraryAndCarriesItsImages) {
+TEST_F(SubhowlBundle, DeclaresAnEmbeddedInterfaceInItsOwnLibraryAndCarriesItsImages) {
     LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
     ASSERT_NE(host.plugin(), nullptr);
     LilvWorld* world = host.world();
@@ -89,7 +97,7 @@ TEST(SubhowlBundle, DeclaresAnEmbeddedInterfaceInItsOwnLibraryAndCarriesItsImage
 }
 
 // Hosts name a plug-in's maker from its bundle ("by Unknown" when it names none).
-TEST(SubhowlBundle, NamesItsMaker) {
+TEST_F(SubhowlBundle, NamesItsMaker) {
     LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
     ASSERT_NE(host.plugin(), nullptr);
     LilvNode* maker = lilv_plugin_get_author_name(host.plugin());
@@ -98,7 +106,7 @@ TEST(SubhowlBundle, NamesItsMaker) {
     lilv_node_free(maker);
 }
 
-TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
+TEST_F(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
     // The bundle's one waveform says note 36 but holds 98 Hz: heard, it can only come from this bundle.
     for (bool libraryAsLink : {false, true}) {
         SCOPED_TRACE(libraryAsLink ? "library linked" : "library copied");
@@ -112,7 +120,7 @@ TEST(SubhowlBundle, PlaysTheWavesOfItsOwnFolderAlsoThroughALinkedLibrary) {
     }
 }
 
-TEST(SubhowlBundle, AMissingListAndWavesAreSaidWithTheirPathsAndNothingElseIsPlayed) {
+TEST_F(SubhowlBundle, AMissingListAndWavesAreSaidWithTheirPathsAndNothingElseIsPlayed) {
     SubhowlBundleCopy copy({.factoryList = false, .assets = false});
     std::vector<std::vector<float>> outputs;
     const auto console = playInCopy(copy, {0}, outputs);
@@ -123,7 +131,7 @@ TEST(SubhowlBundle, AMissingListAndWavesAreSaidWithTheirPathsAndNothingElseIsPla
     EXPECT_TRUE(isSilent(out)) << "played waves from outside the bundle";
 }
 
-TEST(SubhowlBundle, AWaveWithNotANumberIsRefusedWithALogLineWhileTheOthersPlayClean) {
+TEST_F(SubhowlBundle, AWaveWithNotANumberIsRefusedWithALogLineWhileTheOthersPlayClean) {
     auto poisoned = SubhowlBundleCopy::tone(65.41);
     for (std::size_t i = 1000; i < 1100; ++i) poisoned[i] = NAN;
     SubhowlBundleCopy copy({.waves = {{"01 Bad NOTE 36.wav", poisoned},

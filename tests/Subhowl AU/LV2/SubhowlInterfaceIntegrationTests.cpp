@@ -6,6 +6,7 @@
 #include "ScreenStyle.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
+#include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
 #include "UIImage.h"
 #include "WaitFor.h"
@@ -357,6 +358,38 @@ TEST_F(SubhowlInterfaceIntegrationTests, ANewInstanceNamesThePresetItStartsFrom)
     EXPECT_EQ(changedPixels(*fresh, *restored, 572, 12, 326, 40), 0) << "the display";
     EXPECT_EQ(changedPixels(*fresh, *restored, 0, 64, 1024, 440), 0) << "the presets screen";
     for (auto* state : presets) lilv_state_free(state);
+}
+
+// A preset made on the presets screen is offered to hosts at once: a host started afterwards lists it with the
+// presets it finds for the user, and restoring it plays its values and names it.
+TEST_F(SubhowlInterfaceIntegrationTests, APresetMadeInThePlugInIsListedByAHostStartedAfterwards) {
+    LV2TestInterface ui(*host, *synth, parent);
+    ASSERT_NE(openPresetsScreen(ui), nullptr) << "the presets screen";
+    const auto lv2 = SubhowlInterfaceHome::path() / ".lv2";
+    click(ui, 696, 458);  // "New"
+    ASSERT_TRUE(idleUntil(ui, [&] { return std::filesystem::exists(lv2 / "subhowl-presets.lv2/manifest.ttl"); }))
+        << "nothing offered to hosts";
+
+    // The host's folders: the user's, where the instrument is installed too.
+    std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
+                                              lv2 / "subhowl.lv2");
+    ::setenv("LV2_PATH", lv2.c_str(), 1);
+    LV2TestHost later(nullptr, kSubhowlURI);
+    ::unsetenv("LV2_PATH");
+    ASSERT_NE(later.plugin(), nullptr);
+    const std::string userPresets = later.pluginURI() + "#user-";
+    bool listed = false;
+    for (LilvState* preset : later.presets()) {
+        const std::string uri = lilv_node_as_uri(lilv_state_get_uri(preset));
+        if (uri.starts_with(userPresets) && std::string(lilv_state_get_label(preset)) == "SubBass Init") {
+            listed = true;
+            LV2TestInstance played(later, 48000);
+            played.restore(preset);
+            expectPlaysAndNames(played, uri.substr(userPresets.size()), "SubBass Init");
+        }
+        lilv_state_free(preset);
+    }
+    EXPECT_TRUE(listed);
 }
 
 // The interface opens naming the preset the host chose before, as it names one the host chooses while it is open.

@@ -4,18 +4,25 @@
 #include "LV2TestHost.h"
 #include "NoteFrequency.h"
 #include "SignalAnalysis.h"
+#include "SubhowlInterfaceHome.h"
+#include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace SignalAnalysis;
@@ -40,6 +47,24 @@ nlohmann::json savedFullState(LV2TestHost& host, LV2TestInstance& instance) {
     return nlohmann::json::parse(capture.text, nullptr, false);
 }
 
+// Restores the unit's full state, given as JSON, into an instance as a host restores a saved state.
+LV2_State_Status restoreFullState(LV2TestHost& host, LV2TestInstance& instance, const nlohmann::json& state) {
+    struct Given {
+        LV2_URID key, type;
+        std::string text;
+    } given{host.map((host.pluginURI() + "#fullState").c_str()), host.map(LV2_ATOM__String), state.dump()};
+    auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                       uint32_t* flags) -> const void* {
+        auto* g = static_cast<Given*>(handle);
+        if (key != g->key) return nullptr;
+        *size = g->text.size() + 1;
+        *type = g->type;
+        *flags = LV2_STATE_IS_POD;
+        return g->text.c_str();
+    };
+    return instance.stateInterface()->restore(instance.handle(), retrieve, &given, 0, nullptr);
+}
+
 // The factory preset list the bundle was made from.
 nlohmann::json factoryList() {
     std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
@@ -56,6 +81,10 @@ nlohmann::json firstFactoryPreset() {
 
 class SubhowlPluginLilvTest : public ::testing::Test {
 protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
+
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE; }
 
@@ -249,6 +278,11 @@ TEST_F(SubhowlPluginLilvTest, TwoInstancesRenderIndependentlyFromTwoThreads) {
     const auto firstState = savedFullState(host, *first), secondState = savedFullState(host, *second);
     EXPECT_TRUE(firstState.contains("presetUID"));  // the preset it started from
     EXPECT_FLOAT_EQ(firstState["parameters"].value("subhowlvolumeControl", 0.0f), 0.2f);
+    const auto list = factoryList();
+    const auto crushed =
+        std::find_if(list.begin(), list.end(), [](const auto& p) { return p["name"] == "Crushed Sine"; });
+    ASSERT_NE(crushed, list.end());
+    EXPECT_EQ(secondState.value("presetUID", ""), (*crushed)["uid"]);
     EXPECT_NE(secondState.value("presetUID", ""), firstState.value("presetUID", ""));
 
     first.reset();  // the host removes one track
@@ -406,4 +440,182 @@ TEST_F(SubhowlPluginLilvTest, TheLibraryStaysLoadedAfterItsLastInstanceAndLoadin
     for (int round = 0; round < 10; ++round) cycle();
     EXPECT_EQ(threads(), afterFirst);
     lilv_free(library);
+}
+
+// A state saved while no preset was current (none chosen, or the current one deleted) brings values that are no
+// preset's: restored into a new instance, which names the preset it starts from, it names none, and neither does
+// the state saved next.
+TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
+    LV2TestInstance original(host, 48000);
+    setSomeControls(original);
+    original.render(1024);
+    auto state = savedFullState(host, original);
+    ASSERT_TRUE(state.contains("presetUID"));
+    state.erase("presetUID");
+
+    LV2TestInstance fresh(host, 48000);
+    ASSERT_NE(presetName(fresh), "");
+    ASSERT_EQ(restoreFullState(host, fresh, state), LV2_STATE_SUCCESS);
+    fresh.render(1024);
+    EXPECT_EQ(presetName(fresh), "");
+    const auto resaved = savedFullState(host, fresh);
+    EXPECT_FALSE(resaved.contains("presetUID")) << resaved.value("presetUID", "");
+    EXPECT_EQ(resaved["parameters"], state["parameters"]);
+}
+
+// --- The user's own preset list, as hosts meet it ---
+//
+// A host lists the bundle's factory presets and the user's presets that the plug-in offers beside it, and a new
+// instance starts with its ports at the bundle's defaults. Whatever the user's list holds, each of them plays one
+// preset's values and names that preset. The plug-in reads the list once per process: each list is tried in a
+// process of its own, this program run again in a home that holds it.
+
+namespace {
+
+constexpr const char* kListHomeVariable = "SX_PLUGIN_LIST_HOME";
+constexpr const char* kListCaseVariable = "SX_PLUGIN_LIST_CASE";
+
+struct UserListCase {
+    const char* name;
+    // The user's list made from the factory list.
+    std::function<nlohmann::json(nlohmann::json)> make;
+    // The names of the presets offered beside the bundle.
+    std::multiset<std::string> offered;
+};
+
+void renumber(nlohmann::json& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]["position"] = i;
+}
+
+const std::vector<UserListCase>& userListCases() {
+    static const std::vector<UserListCase> cases{
+        {"reordered",
+         [](nlohmann::json list) {
+             std::reverse(list.begin(), list.end());
+             renumber(list);
+             return list;
+         },
+         {}},
+        {"shortened: the first preset and another deleted",
+         [](nlohmann::json list) {
+             list.erase(list.begin() + 2);
+             list.erase(list.begin());
+             renumber(list);
+             return list;
+         },
+         {}},
+        {"the first preset edited and renamed, and one of the user's own",
+         [](nlohmann::json list) {
+             for (auto& pair : list[0]["parameterValues"])
+                 if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
+             list[0]["name"] = "My First";
+             list[0]["isUser"] = true;
+             list.push_back({{"uid", "C0FFEE00-0000-4000-8000-00000000BA55"},
+                             {"name", "Deep Growl"},
+                             {"isUser", true},
+                             {"parameterValues",
+                              {{{"identifier", "subhowlcutoff"}, {"value", 0.2}},
+                               {{"identifier", "subhowlwaveform"}, {"value", 3.0}}}}});
+             renumber(list);
+             return list;
+         },
+         {"My First", "Deep Growl"}},
+        // The same uid and name as the factory's first preset, another sound: the host's factory preset and a new
+        // instance play the factory's values, the user's own version its own.
+        {"reordered, shortened, and the first preset edited under its own name",
+         [](nlohmann::json list) {
+             for (auto& pair : list[0]["parameterValues"])
+                 if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
+             list.erase(list.begin() + 3);
+             std::reverse(list.begin(), list.end());
+             renumber(list);
+             return list;
+         },
+         {"Clean Sub"}},
+    };
+    return cases;
+}
+
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhateverTheListHolds) {
+    const auto factory = factoryList();
+    ASSERT_TRUE(factory.is_array());
+    const auto& cases = userListCases();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        const auto root = std::filesystem::temp_directory_path() /
+                          ("subhowl-user-list-" + std::to_string(::getpid()) + "-" + std::to_string(index));
+        const auto home = root / "home";
+        std::filesystem::remove_all(root);
+        const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+        std::filesystem::create_directories(shared);
+        std::ofstream(shared / "subSubhowl.json") << cases[index].make(factory).dump(2);
+        // The bundle installed for the user, where hosts look first, beside what the plug-in offers.
+        std::filesystem::create_directories(home / ".lv2");
+        std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
+                                                  home / ".lv2/subhowl.lv2");
+        const auto log = root / "list.log";
+        const std::string command =
+            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
+            "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
+            kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + std::to_string(index) + " '" +
+            std::filesystem::read_symlink("/proc/self/exe").string() +
+            "' --gtest_filter=SubhowlPluginUserList.OneList > '" + log.string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
+        std::filesystem::remove_all(root);
+    }
+}
+
+// One list of the test above, in this process.
+TEST(SubhowlPluginUserList, OneList) {
+    const char* home = std::getenv(kListHomeVariable);
+    const char* index = std::getenv(kListCaseVariable);
+    if (!home || !index) GTEST_SKIP() << "runs in a process of its own for the user's list test";
+    const auto& listCase = userListCases().at(std::stoul(index));
+    const auto factory = factoryList();
+    const auto first = firstFactoryPreset();
+
+    // A host starting for the first time on this list: a new instance, its ports at the bundle's defaults, plays
+    // the preset the defaults come from and names it.
+    {
+        LV2TestHost host(nullptr, kSubhowlURI);
+        ASSERT_NE(host.plugin(), nullptr);
+        LV2TestInstance synth(host, 48000);
+        ASSERT_TRUE(synth.valid());
+        SCOPED_TRACE("a new instance");
+        expectPlaysAndNames(synth, first["uid"].get<std::string>(), first["name"].get<std::string>());
+    }
+
+    // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.
+    LV2TestHost host(nullptr, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    std::multiset<std::string> offered;
+    const std::string factoryPrefix = host.pluginURI() + "#preset", userPrefix = host.pluginURI() + "#user-";
+    for (LilvState* preset : host.presets()) {
+        const std::string uri = lilv_node_as_uri(lilv_state_get_uri(preset)), label = lilv_state_get_label(preset);
+        SCOPED_TRACE(uri + " " + label);
+        std::string uid;
+        if (uri.starts_with(userPrefix)) {
+            uid = uri.substr(userPrefix.size());
+            offered.insert(label);
+        } else {
+            ASSERT_TRUE(uri.starts_with(factoryPrefix));
+            const auto& original = factory.at(std::stoul(uri.substr(factoryPrefix.size())));
+            ASSERT_EQ(original["name"], label);
+            uid = original["uid"].get<std::string>();
+        }
+        LV2TestInstance synth(host, 48000);
+        synth.restore(preset);
+        expectPlaysAndNames(synth, uid, label);
+        lilv_state_free(preset);
+    }
+    EXPECT_EQ(offered, listCase.offered);
 }

@@ -2,6 +2,7 @@
 // share them, and each instance after the first adds only its own voices, buffers and state.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,14 @@ double residentBytes() {
 // Each instance first plays for a second, then through a long session's stream of notes and control changes:
 // a queue is a ring, so steady traffic passes every slot it has, and only a queue sized by what its unit can
 // receive keeps that cost small.
-TEST(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
+class SubhowlPluginMemory : public ::testing::Test {
+protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
+};
+
+TEST_F(SubhowlPluginMemory, FurtherInstancesShareTheWaves) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
 #endif

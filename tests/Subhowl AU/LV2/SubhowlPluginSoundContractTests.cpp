@@ -9,6 +9,7 @@
 // this binary with SX_WRITE_RENDER_REFERENCES set to the fixture's path.
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,9 @@ std::vector<PhraseCase> phrases(const std::vector<LilvState*>& presets) {
 
 class SubhowlPluginSoundContractTest : public ::testing::Test {
 protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     std::vector<LilvState*> presets;
     void SetUp() override {

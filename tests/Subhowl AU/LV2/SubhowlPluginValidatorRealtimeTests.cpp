@@ -3,6 +3,7 @@
 // and what run() allocates.
 #include "BuildTreePaths.h"
 #include "LV2ValidatorRun.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 #include "SubhowlValidatorEvents.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 class SubhowlPluginValidatorTest : public ::testing::Test {
 protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
     LV2TestHost host{SX_SUBHOWL_BUNDLE, kSubhowlURI};
     void SetUp() override { ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE; }
 };
@@ -91,10 +95,13 @@ TEST_F(SubhowlPluginValidatorTest, EmptyAndRandomStateIsRefusedAndTheInstrumentP
         LV2_URID key, type;
     };
     const LV2_URID fullState = host.map((host.pluginURI() + "#fullState").c_str());
+    const LV2_URID preset = host.map((host.pluginURI() + "#preset").c_str());
     const LV2_URID text = host.map(LV2_ATOM__String);
     for (const Property& property : {Property{"", 1, fullState, text}, Property{random, uint32_t(random.size()), fullState, text},
                                      Property{"[1, 2, 3]", 10, fullState, text},
-                                     Property{random, 4, fullState, host.map(LV2_ATOM__Int)}}) {
+                                     Property{random, 4, fullState, host.map(LV2_ATOM__Int)},
+                                     Property{random, uint32_t(random.size()), preset, text},
+                                     Property{"[1, 2, 3]", 10, preset, text}, Property{"{}", 3, preset, text}}) {
         SCOPED_TRACE(property.body.substr(0, 20));
         LV2TestInstance synth(host, 48000);
         auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,

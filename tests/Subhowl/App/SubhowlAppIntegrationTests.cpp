@@ -58,6 +58,7 @@ public:
             const auto eq = entry.find('=');
             if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
+        variables["HOME"] = home.string();  // what it offers plug-in hosts lands there too
         variables["XDG_DATA_HOME"] = (home / "data").string();
         variables["XDG_CACHE_HOME"] = (home / "cache").string();
         for (const auto& [name, value] : environment) {
@@ -587,6 +588,13 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
             if (preset.value("name", "") == expected) return true;
         return false;
     })) << "the preset reached the shared list\n" << app.stderrText();
+    // And the presets offered to plug-in hosts, in the user's LV2 folder.
+    EXPECT_TRUE(waitFor([&] {
+        std::ifstream in(home / ".lv2/subhowl-presets.lv2/manifest.ttl");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("rdfs:label \"" + expected + "\"") != std::string::npos;
+    })) << "offered to plug-in hosts";
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "presets";
     std::filesystem::create_directories(pictures);
     if (presetsShown) RenderProbe::writePNG(UIImage(presetsShown), (pictures / "x11_presets_screen.png").string());
