@@ -327,6 +327,10 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
     XSelectInput(display, impl->xwindow,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                      KeyPressMask);
+    // The keyboard layout is read as the window opens, not at its first key: read then, a change of layout made
+    // around that first key (a key given a new symbol, as switching layouts does) was missed, and the key typed
+    // nothing.
+    XKeysymToKeycode(display, XK_space);
     XSetLocaleModifiers("");
     impl->im = XOpenIM(display, nullptr, nullptr, nullptr);
     if (impl->im)
