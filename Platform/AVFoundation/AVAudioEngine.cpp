@@ -292,6 +292,7 @@ void AVAudioEngine::prepare() {
 void AVAudioEngine::start() {
     std::lock_guard lock(mutex_);
     if (running_) return;
+    if (!manual_) followDeviceRate();
     prepare();
     running_ = true;
     if (manual_) return;
@@ -303,6 +304,25 @@ void AVAudioEngine::start() {
         throw;
     }
     sessionLink_->deviceStarted();
+}
+
+void AVAudioEngine::followDeviceRate() {
+    const double from = outputNode_->outputFormat(0).sampleRate(), to = device_->sampleRate();
+    if (from == to || !(to > 0)) return;
+    auto moved = [&](const AVAudioFormat& format) {
+        return format.sampleRate() == from ? AVAudioFormat::standardFormat(to, format.channelCount()).value_or(format)
+                                           : format;
+    };
+    // Units give up their render resources here (nothing renders while stopped) and take them again at the new rate
+    // as the graph is prepared. What was made at another rate than the device's stays at it, converted as before.
+    for (auto& node : attached_) {
+        for (AVAudioNodeBus bus = 0; bus < node->numberOfInputs(); ++bus)
+            setNodeFormat(node, true, bus, moved(node->inputFormat(bus)));
+        for (AVAudioNodeBus bus = 0; bus < node->numberOfOutputs(); ++bus)
+            setNodeFormat(node, false, bus, moved(node->outputFormat(bus)));
+    }
+    for (auto& connection : connections_) connection.format = moved(connection.format);
+    outputNode_->setOutputFormat(0, ioFormat(false));
 }
 
 void AVAudioEngine::stop() {

@@ -85,7 +85,9 @@ public:
     // --- Running ---
     // Allocates the render resources of every attached unit.
     void prepare();
-    // Throws OSStatusError when the device cannot start.
+    // Plays at the device's rate: when the device changed its rate since the graph last ran (a JACK server joined at
+    // its own), every bus and connection at the old rate moves to the new one first. Throws OSStatusError when the
+    // device cannot start.
     void start();
     void pause();
     void stop();
@@ -152,6 +154,7 @@ private:
     AVAudioEngineManualRenderingStatus renderManually(AVAudioFrameCount frames, AudioBufferList* list,
                                                       OSStatus* error);
     void deviceStopped(bool configurationChanged);
+    void followDeviceRate();
 
     mutable std::recursive_mutex mutex_;  // never taken by the render thread
     std::vector<std::shared_ptr<AVAudioNode>> attached_;

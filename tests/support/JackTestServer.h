@@ -8,6 +8,7 @@
 #include "SpawnedProcess.h"
 #include "WaitFor.h"
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,4 +43,22 @@ public:
 private:
     std::string name_;
     std::optional<SpawnedProcess> process_;
+};
+
+// Points JACK at a server of this name (one not started yet, as a rule) for the length of a test.
+class JackServerNamed {
+public:
+    explicit JackServerNamed(const std::string& name) {
+        if (const char* old = std::getenv("JACK_DEFAULT_SERVER")) saved_ = old;
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    }
+    ~JackServerNamed() {
+        if (saved_) setenv("JACK_DEFAULT_SERVER", saved_->c_str(), 1);
+        else unsetenv("JACK_DEFAULT_SERVER");
+    }
+    JackServerNamed(const JackServerNamed&) = delete;
+    JackServerNamed& operator=(const JackServerNamed&) = delete;
+
+private:
+    std::optional<std::string> saved_;
 };

@@ -26,6 +26,20 @@ namespace {
 // The key the manager's observations are registered under.
 const char observerKey = 0;
 
+// A device that changed its rate (a JACK server joined at its own) takes the shared format with it when the format
+// was the device's, as the engine's graph moves to the new rate on its next start: nodes made from then on are made
+// at the rate the graph plays at.
+void followDeviceRate() {
+    const double was = SXManager::deviceSampleRate(), now = SXSettings::session()->sampleRate();
+    if (now == was || !(now > 0)) return;
+    {
+        auto& state = SXManagerState::shared();
+        std::lock_guard lock(state.engineMutex);
+        state.deviceSampleRate = now;
+    }
+    if (SXSettings::sampleRate() == was) SXSettings::setSampleRate(now);
+}
+
 bool applicationMayPlay() {
     return UIApplicationStateProvider::applicationState() == UIApplicationState::active ||
            SXSettings::appSupportsBackgroundAudio();
@@ -150,6 +164,7 @@ void SXManager::configurationChanged(const Notification& notification) {
     auto engine = SXManager::engine();
     // Compared by address only: a sender left over from a replaced engine is never dereferenced.
     if (notification.object != engine.get()) return;
+    followDeviceRate();
     if (!SXSettings::enableCategoryChangeHandling()) return;
     if (engine->isRunning() || !shouldBeRunning()) return;
     if (!applicationMayPlay()) {

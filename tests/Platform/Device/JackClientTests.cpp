@@ -117,17 +117,7 @@ TEST(JackClientThreads, aListenerMayLetGoOfTheLastReferenceToItsClient) {
 // clock, the server watch and JACK's threads meet here.
 TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
     const std::string suffix = "jack-device-later";
-    struct ServerNamed {
-        explicit ServerNamed(const std::string& name) {
-            if (const char* old = std::getenv("JACK_DEFAULT_SERVER")) saved = old;
-            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        }
-        ~ServerNamed() {
-            if (saved) setenv("JACK_DEFAULT_SERVER", saved->c_str(), 1);
-            else unsetenv("JACK_DEFAULT_SERVER");
-        }
-        std::optional<std::string> saved;
-    } named(suffix + "-" + std::to_string(getpid()));
+    const JackServerNamed named(suffix + "-" + std::to_string(getpid()));
     std::atomic<int> cycles{0}, changes{0}, restarts{0};
     auto render = [&](uint32_t frames, const float* const*, uint32_t, float* const* outputs, uint32_t channels) {
         ++cycles;

@@ -1,14 +1,18 @@
-// The app's container on a JACK server of the test's own, which the test takes away while a key is held: what the
-// player sees and hears then.
+// The app's container on a JACK server of the test's own, which the test takes away while a key is held, or starts
+// after the app: what the player sees and hears then.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unistd.h>
 
 #include "Conductor.h"
 #include "JackAudioDevice.h"
 #include "JackTestServer.h"
 #include "MainController.h"
+#include "SXManager.h"
+#include "SXSettings.h"
 #include "StandaloneScene.h"
 #include "SynthKeyboard.h"
 #include "UILabel.h"
@@ -63,6 +67,43 @@ TEST_F(StandaloneServerLossTests, AServerGoneEndsTheHeldNoteLetsTheMetersFallAnd
     advance(MeteredControlPanel::meterInterval);
     EXPECT_EQ(meter->value(), 0) << "the meters fell";
     savePicture("app", "server_gone");
+}
+
+// Launched while no server runs, the app plays silent on the waiting device's clock (44100 Hz). The first server
+// started under its name (48000 Hz) is joined at that server's rate, as one that comes back is: the shared format,
+// the instrument's nodes and the engine's output all run at 48000 Hz, so nothing is converted on the way out, and a
+// held key is heard.
+TEST_F(StandaloneServerLossTests, AServerStartedAfterTheAppIsJoinedAtItsRateAndAHeldKeyIsHeard) {
+    const std::string suffix = "later";
+    const JackServerNamed named(suffix + "-" + std::to_string(getpid()));
+    AudioDevice::setDefaultFactory([] { return JackAudioDevice::makeOnSharedClient(); });
+    writeSettings({{"firstRun", false}});
+    launchApp();
+    ASSERT_TRUE(app()->outputStatus()->isSilent());
+    ASSERT_EQ(SXManager::engine()->device()->sampleRate(), 44100);
+
+    server.emplace(suffix);
+    ASSERT_NE(server->connect("watcher"), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return !app()->outputStatus()->isSilent() && SXManager::engine()->isRunning();
+    })) << "the app did not join the server";
+    const auto engine = SXManager::engine();
+    const auto instrument = container->conductor()->subhowl();
+    EXPECT_EQ(engine->device()->sampleRate(), 48000);
+    EXPECT_EQ(SXSettings::sampleRate(), 48000);
+    EXPECT_EQ(instrument->finalDCBlock()->avAudioNode()->outputFormat(0).sampleRate(), 48000);
+    EXPECT_EQ(engine->outputNode()->inputFormat(0).sampleRate(), 48000);
+    EXPECT_EQ(engine->outputNode()->outputFormat(0).sampleRate(), 48000);
+
+    auto keyboard = container->keyboardView();
+    RenderProbe::render(*window, 1);  // the keyboard lays itself out as it draws
+    const CGFloat keyWidth = keyboard->oneOctaveSize().width / 7;
+    window->touchDown(keyboard->convert(CGPoint{7.5 * keyWidth, keyboard->bounds().height() - 24}, nullptr));
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return instrument->ampTracker()->amplitude() > 0.01;
+    })) << "the held key sounds on the server";
 }
 
 }  // namespace
