@@ -5,6 +5,7 @@
 #include "PresetsScreenFixture.h"
 #include "Timer.h"
 #include "UIDocumentPickerViewController.h"
+#include "UILabel.h"
 #include "UIStoryboard.h"
 #include "VUMeter.h"
 
