@@ -53,12 +53,17 @@ process_runs() {
     state=$(sed -n 's/^[^)]*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Whether the process is gone altogether. A server that ended but still awaits its parent can hold its name: one
+# that quit after losing a client may not have given the name back, and JACK counts the name as taken while the
+# process is there, so a server of the same name would not start.
+process_gone() { [ ! -e "/proc/$1" ]; }
+
 # The process of the server one of these scripts started under this server name, when it runs.
 scripts_jackd() {
     local pid
     for pid in $(pgrep -x -u "$(id -u)" jackd); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "SUBHOWL_SCRIPTS_JACKD=$jack_server" &&
-            process_runs "$pid"; then
+        if process_runs "$pid" &&
+            tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "SUBHOWL_SCRIPTS_JACKD=$jack_server"; then
             echo "$pid"
             return 0
         fi
@@ -101,7 +106,8 @@ stop_jack() {
             if [ "$server" = "$started_jack" ]; then
                 wait "$server" 2>/dev/null || true
             else
-                for _ in $(seq 100); do process_runs "$server" || break; sleep 0.1; done
+                # Another script's server awaits whoever took it over as its parent, which may be slow to see to it.
+                for _ in $(seq 100); do process_gone "$server" && break; sleep 0.1; done
             fi
         elif [ "$server" = "$started_jack" ]; then
             echo "Leaving the JACK server running (pid $server): other clients still use it:" \

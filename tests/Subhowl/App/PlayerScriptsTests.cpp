@@ -91,14 +91,19 @@ bool runs(pid_t pid) {
     return std::getline(stat, line) && line.find(") Z ") == std::string::npos;
 }
 
-// Asks a process this test caused to start to end, when it is the program named and still runs.
-void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
-    if (!pid) return;
-    std::ifstream comm("/proc/" + std::to_string(*pid) + "/comm");
+// Whether the process is the program named, running or ended but still awaiting its parent.
+bool isThere(pid_t pid, const std::string& program) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
-    if (!std::getline(comm, name) || name != program) return;
+    return std::getline(comm, name) && name == program;
+}
+
+// Asks a process this test caused to start to end, when it is the program named and still runs, and waits until it
+// is gone altogether: an ended server that awaits its parent (not this test) can still hold its name.
+void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
+    if (!pid || !isThere(*pid, program)) return;
     kill(*pid, SIGTERM);
-    waitFor([&] { return !runs(*pid); });
+    waitFor([&] { return !isThere(*pid, program); });
 }
 
 // The program's path on PATH, outside `skipped`; empty when there is none.
@@ -378,6 +383,10 @@ TEST_F(PlayerScripts, AServerTheScriptsStartedEndsWithTheLastScriptThatPlaysOnIt
     const auto secondStatus = second->end();
     EXPECT_TRUE(endedWithZero(secondStatus)) << describe(secondStatus) << ":\n" << second->output();
     EXPECT_FALSE(serverAnswers()) << "the server outlived the last script:\n" << second->output();
+    // Gone, not only ended, so that the next run starts a server of the same name at once.
+    EXPECT_FALSE(isThere(*startedServer(*first), "jackd")) << "the server's process is still there:\n"
+                                                              << second->output();
+    playUntilCtrlC("run");
 }
 
 TEST_F(PlayerScripts, AServerTheUserStartedIsLeftRunning) {
