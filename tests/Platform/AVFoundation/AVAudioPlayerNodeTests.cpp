@@ -54,10 +54,6 @@ protected:
         for (std::size_t i = 0; i < frames; ++i) r[i] = float(i + 1) / float(frames);
         return r;
     }
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    }
 
     AVAudioFormat format = TestAudioUnits::stereo(kPlayerRate);
     std::shared_ptr<AVAudioEngine> engine;
@@ -412,7 +408,7 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
     }
     EXPECT_GE(heard, 20 * loop.left.size());
     EXPECT_EQ(misplaced, 0u);
-    EXPECT_TRUE(::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         int lines = 0;
         for (const auto& entry : capture.entries()) lines += entry.text.find("did not keep up") != std::string::npos;
         return lines == 1;

@@ -3,6 +3,7 @@
 #include "MusicNodeReceivers.h"
 #include "MusicPlayer.h"
 #include "MusicSequenceTestSupport.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,7 @@ TEST_F(MusicPlayerTest, TheLiveClockPlaysOnItsOwnThread) {
     ASSERT_EQ(MusicPlayerStart(player), noErr);
     EXPECT_EQ(MusicPlayerSetManualClock(player, true), kAudioToolboxErr_InvalidPlayerState);
     for (int i = 0; i < 50; ++i) addChannel(track, 10 + i, 0xB0, 2, 2);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (received().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitFor([&] { return !received().empty(); });
     MusicPlayerStop(player);
     ASSERT_EQ(received().size(), 1u);
     EXPECT_EQ(received()[0].bytes, (std::vector<UInt8>{0xB0, 1, 1}));

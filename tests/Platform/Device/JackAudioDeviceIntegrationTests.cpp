@@ -7,6 +7,7 @@
 #include "OSStatusError.h"
 #include "SignalAnalysis.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ public:
         wanted_ = std::min(frames, kCapacity);
         filled_ = 0;
         armed_ = true;
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (filled_.load() < wanted_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        waitFor([&] { return filled_.load() >= wanted_; });
         armed_ = false;
         client_->waitForProcessCycleEnd();
         std::array<std::vector<float>, 2> out;

@@ -11,6 +11,7 @@
 #include "OSLog.h"
 #include "OSStatusError.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
@@ -272,8 +273,7 @@ TEST(LV2PluginInstance, TheMainQueueRunsWhileAnInstanceExists) {
     EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
     std::atomic<bool> ran{false};
     DispatchQueue::main().async([&] { ran = true; });
-    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ran) << "nothing drained the main queue";
+    EXPECT_TRUE(waitFor([&] { return ran.load(); })) << "nothing drained the main queue";
     first.reset();
     EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
     second.reset();
@@ -295,8 +295,7 @@ TEST(LV2PluginInstance, AnInterfaceCanTakeTheMainQueueOverIntoItsIdleCallback) {
 
     pump.setDrainedByHost(false);
     DispatchQueue::main().async([&] { ++ran; });
-    for (int i = 0; i < 200 && ran < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(waitFor([&] { return ran == 2; })) << ran;
 }
 
 TEST(LV2PluginInstance, EachInstanceSeesItsOwnEngineInTheEngineManager) {
