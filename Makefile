@@ -39,12 +39,14 @@ install: configure
 test: build
 	./scripts/run-tests.sh $(BUILD)
 
-# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out).
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out). The leak suppressions
+# name third-party library frames only.
 test-sanitize: deps
 	$(call configure_once,$(SANITIZE_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSX_SANITIZE=ON -DSX_BUILD_BENCH=OFF \
 	  -DSX_INTEGRATION_TESTS=OFF)
 	cmake --build $(SANITIZE_BUILD)
-	ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
+	LSAN_OPTIONS="suppressions=$(CURDIR)/scripts/lsan.supp print_suppressions=0 $${LSAN_OPTIONS:-}" \
+	  ctest --test-dir $(SANITIZE_BUILD) -LE integration --output-on-failure -j $$(nproc) --timeout 900
 
 # Unit and plug-in tests under ThreadSanitizer (benchmarks left out). TSAN_LABEL=threads runs only the tests
 # that work on more than one thread (and builds only the test files that hold them). The suppressions name
