@@ -7,6 +7,7 @@
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -423,6 +424,16 @@ TEST_F(SubhowlPluginLilvTest, TheLibraryStaysLoadedAfterItsLastInstanceAndLoadin
         for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
         return count;
     };
+    auto threadNames = [] {
+        std::string names;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            names += " [" + name + "]";
+        }
+        return names;
+    };
     auto cycle = [&] {
         LV2TestInstance synth(host, 48000);
         ASSERT_TRUE(synth.valid());
@@ -438,7 +449,9 @@ TEST_F(SubhowlPluginLilvTest, TheLibraryStaysLoadedAfterItsLastInstanceAndLoadin
     if (stillLoaded) dlclose(stillLoaded);
     const std::size_t afterFirst = threads();
     for (int round = 0; round < 10; ++round) cycle();
-    EXPECT_EQ(threads(), afterFirst);
+    // A thread that ends by itself (a worker released from inside its own work) can take a moment to go.
+    EXPECT_TRUE(waitFor([&] { return threads() <= afterFirst; }))
+        << afterFirst << " threads after the first, now" << threadNames();
     lilv_free(library);
 }
 
