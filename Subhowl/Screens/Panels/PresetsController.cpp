@@ -264,7 +264,7 @@ bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& m
     return false;
 }
 
-bool PresetsController::saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change,
+void PresetsController::saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change,
                                           const std::string& untouched) {
     const auto playing = conductor_->currentPreset();
     auto own = SubhowlPreset::make(playing->name());
@@ -275,14 +275,13 @@ bool PresetsController::saveUnlistedAsOwn(const std::function<void(SubhowlPreset
     own->setModWheelDestination(playing->modWheelDestination());
     change(*own);
     appendPreset(own);
-    if (!publishAsCurrent(own)) return false;
+    if (!publishAsCurrent(own)) return;
     std::string message = "\u201c" + playing->name() + "\u201d as it plays is not a preset of your list, so it was "
                           "saved as a new preset at the end of the list";
     if (own->name() != playing->name()) message += ", named \u201c" + own->name() + "\u201d";
     message += untouched.empty() ? ". The presets listed are unchanged."
                                  : ". \u201c" + untouched + "\u201d in the list is unchanged.";
     ScreenNotice::show(self(), addedToListTitle, message);
-    return true;
 }
 
 bool PresetsController::savePresetsList() {

@@ -178,8 +178,8 @@ private:
     bool publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made);
     // A preset the list does not hold as it plays, changed by `change`, saved as a preset of its own: added at the
     // end of the list (its uid kept unless listed) and made current, the listed presets unchanged. The user is told,
-    // with `untouched` named as a listed preset left as it was (empty: none). False when it could not be written.
-    bool saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
+    // with `untouched` named as a listed preset left as it was (empty: none), once it is written.
+    void saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
     // No preset plays as such: no row is selected, and the notes show their placeholder.
     void showNoPreset();
     void importFile(const std::string& path);
