@@ -170,6 +170,7 @@ void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& nam
                 break;
             }
     const bool same = listed && listed->name() == named->name() && listed->soundsAs(*named);
+    named->setIsUnlisted(!same);
     conductor_->loadPreset(same ? listed : named, false);
 }
 

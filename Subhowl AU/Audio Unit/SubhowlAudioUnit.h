@@ -39,7 +39,7 @@ public:
     // record of the current preset, none without one. Loading a record plays that preset's values and names it
     // (false for a record that names no preset). The listed preset of the same uid is the one made current while
     // it still has that name and sound, so that saving it saves the preset the host named; otherwise the named
-    // preset itself is, in no list, and no listed preset takes its sound.
+    // preset itself is, in no list and marked unlisted, and no listed preset takes its sound.
     std::optional<nlohmann::json> currentPresetRecord() const;
     bool loadPresetRecord(const nlohmann::json& record);
     // A new instance's start: the factory list's first preset (whose values the bundle's port defaults hold),

@@ -97,6 +97,12 @@ public:
     const Pairs& parameterValues() const { return parameterValues_; }
     void setParameterValues(Pairs value) { parameterValues_ = std::move(value); }
 
+    // A preset played as a host named it while the list does not hold it so (its uid listed with another name or
+    // sound, or not at all). The screens show it apart from the list's rows and never save it into the listed
+    // preset of its uid. Kept with this object only: never written, never read.
+    bool isUnlisted() const { return isUnlisted_; }
+    void setIsUnlisted(bool value) { isUnlisted_ = value; }
+
 private:
     // A preset whose uid and version its reader sets: no UUID or bundle version is made only to be replaced.
     struct Unset {};
@@ -112,4 +118,5 @@ private:
     std::string version_;
     std::string originalUid_;
     Pairs parameterValues_;
+    bool isUnlisted_ = false;
 };

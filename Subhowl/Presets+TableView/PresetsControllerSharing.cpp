@@ -7,6 +7,7 @@
 #include "PresetSavePopOver.h"
 #include "PresetsList.h"
 #include "SXLog.h"
+#include "ScreenNotice.h"
 #include "SubhowlPreset.h"
 #include "UIActivityViewController.h"
 #include "UIAlertController.h"
@@ -96,6 +97,10 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     const auto current = conductor_->currentPreset();
     if (isEditing) {
         if (!current) return;
+        if (current->isUnlisted()) {
+            saveUnlistedAsOwn([&name](SubhowlPreset& own) { own.setName(name); }, "");
+            return;
+        }
         current->setName(name);
         if (auto stored = storedPreset(current->uid())) stored->setName(name);
         publishPreset(current);
@@ -104,11 +109,19 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     const auto& sorted = presetsList()->sortedPresets();
     const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     if (taken) {
-        // A name already listed saves the sound into the current preset, which keeps its own name.
+        // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
+        // that name is left alone, and the user is told which one was written.
         if (!current) return;
+        if (current->isUnlisted()) {
+            saveUnlistedAsOwn([this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
+            return;
+        }
         current->storeValues(*conductor_);
         if (auto stored = storedPreset(current->uid())) stored->storeValues(*conductor_);
-        publishPreset(current);
+        if (publish(current) && SubhowlPreset::trimmedName(name) != current->name())
+            ScreenNotice::show(self(), savedIntoPlayingTitle,
+                               "The sound was saved into \u201c" + current->name() + "\u201d, the preset playing. \u201c" +
+                                   name + "\u201d is another preset and is unchanged.");
         return;
     }
     auto preset = SubhowlPreset::make(name);
@@ -116,8 +129,7 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     preset->storeValues(*conductor_);
     appendPreset(preset);
     // The sound already matches it: it becomes current without loading.
-    conductor_->setCurrentPreset(preset);
-    publishPreset(preset);
+    publishAsCurrent(preset);
 }
 
 // MARK: Sharing
@@ -209,11 +221,7 @@ void PresetsController::importFile(const std::string& path) {
     auto preset = SubhowlPreset::fromDictionary(json);
     preset->setIsUser(true);
     preset->setIsFavorite(false);
-    const auto& sorted = presetsList()->sortedPresets();
-    auto taken = [&] {
-        return std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->uid() == preset->uid(); });
-    };
-    while (taken()) preset->setUid(SubhowlPreset::newUUIDText());
+    while (lists(preset->uid())) preset->setUid(SubhowlPreset::newUUIDText());
     appendPreset(preset);
     loadPreset(preset);
     savePresetsList();

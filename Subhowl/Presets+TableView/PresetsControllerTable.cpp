@@ -35,8 +35,8 @@ void PresetsController::didSelectRow(UITableView& table, const IndexPath& indexP
     auto cell = std::dynamic_pointer_cast<PresetCell>(table.cellForRow(indexPath));
     const auto preset = cell ? cell->currentPreset() : nullptr;
     if (!conductor_ || !preset) return;
-    const auto current = conductor_->currentPreset();
-    if (current && current->uid() == preset->uid()) return;
+    // Only the row that is the preset playing is not loaded again; one of its uid with another version is.
+    if (const auto row = currentRow(); row && int(*row) == indexPath.row) return;
     loadPreset(preset);
 }
 
@@ -130,7 +130,8 @@ void PresetsController::duplicatePreset() {
 }
 
 void PresetsController::toggleFavorite() {
-    if (const auto current = conductor_ ? conductor_->currentPreset() : nullptr) {
+    // A preset the list does not hold as it plays has no row to mark.
+    if (const auto current = conductor_ ? conductor_->currentPreset() : nullptr; current && !current->isUnlisted()) {
         current->setIsFavorite(!current->isFavorite());
         if (auto stored = storedPreset(current->uid())) stored->setIsFavorite(current->isFavorite());
     }
@@ -158,6 +159,10 @@ void PresetsController::doneEditingPressed() {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     auto field = outlets_.presetDescriptionField.lock();
     if (!current || !field) return;
+    if (current->isUnlisted()) {
+        saveUnlistedAsOwn([text = field->text()](SubhowlPreset& own) { own.setInfoText(text); }, "");
+        return;
+    }
     current->setInfoText(field->text());
     if (auto stored = storedPreset(current->uid())) stored->setInfoText(field->text());
     publishPreset(current);

@@ -5,10 +5,7 @@
 
 class UIViewController;
 
-// Telling the user that a change could not be saved, in the window of the screen that made it: an alert with one
-// OK button, shown from the main queue over whatever the window shows by then (a pop-over that made the change is
-// closed first), and not shown again while the same one is still open. Never blocks: a plug-in's window lives in
-// a host.
+// Telling the user that a change could not be saved, in the window of the screen that made it (a ScreenNotice).
 class SaveFailureAlert {
 public:
     // The message: why, in the system's words ("Cannot write …: Read-only file system"), then what it means now.

@@ -15,6 +15,7 @@
 #include "PresetsList.h"
 #include "PresetsListStartup.h"
 #include "SaveFailureAlert.h"
+#include "ScreenNotice.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
 #include "VUMeter.h"
@@ -157,7 +158,8 @@ double PresetsController::currentAmplitude() const {
 
 std::optional<std::size_t> PresetsController::currentRow() const {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    if (!current) return std::nullopt;
+    // A row of the uid of a preset the list does not hold as it plays holds another version of it.
+    if (!current || current->isUnlisted()) return std::nullopt;
     const auto& sorted = presetsList()->sortedPresets();
     for (std::size_t row = 0; row < sorted.size(); ++row)
         if (sorted[row]->uid() == current->uid()) return row;
@@ -172,6 +174,16 @@ std::shared_ptr<SubhowlPreset> PresetsController::storedPreset(const std::string
     for (const auto& preset : presetsList()->presets())
         if (preset->uid() == uid) return preset;
     return nullptr;
+}
+
+bool PresetsController::lists(const std::string& uid) const {
+    const auto& sorted = presetsList()->sortedPresets();
+    return std::any_of(sorted.begin(), sorted.end(), [&](const auto& preset) { return preset->uid() == uid; });
+}
+
+std::optional<std::string> PresetsController::currentRowUid() const {
+    const auto row = currentRow();
+    return row ? std::optional(presetsList()->sortedPresets()[*row]->uid()) : std::nullopt;
 }
 
 void PresetsController::nextPreset() {
@@ -204,14 +216,17 @@ void PresetsController::selectCurrentPresetRow() {
     if (!table) return;
     const auto row = currentRow();
     if (!row) {
+        // No row is the preset that plays, also not one that was before.
+        table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
         table->setContentOffset({0, 0}, false);
         return;
     }
-    laterOnMain(weak_from_this(), [row = int(*row)](PresetsController& me) {
+    laterOnMain(weak_from_this(), [row = *row](PresetsController& me) {
         auto table = me.outlets_.tableView.lock();
-        // The list may have shrunk meanwhile.
-        if (!table || table->numberOfSections() < 1 || row >= table->numberOfRows(0)) return;
-        table->selectRow(IndexPath(row, 0), true, UITableView::ScrollPosition::middle);
+        // The list may have shrunk, or another preset become current, meanwhile.
+        if (!table || table->numberOfSections() < 1 || int(row) >= table->numberOfRows(0) || me.currentRow() != row)
+            return;
+        table->selectRow(IndexPath(int(row), 0), true, UITableView::ScrollPosition::middle);
     });
 }
 
@@ -223,12 +238,50 @@ void PresetsController::appendPreset(const std::shared_ptr<SubhowlPreset>& prese
     list.setSortedPresets(std::move(sorted));
 }
 
-void PresetsController::publishPreset(const std::shared_ptr<SubhowlPreset>& preset) {
-    if (!conductor_ || !preset) return;
+void PresetsController::publishPreset(const std::shared_ptr<SubhowlPreset>& preset) { publish(preset); }
+
+bool PresetsController::publish(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!conductor_ || !preset) return false;
     preset->setIsUser(true);
     if (auto stored = storedPreset(preset->uid())) stored->setIsUser(true);
     LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
-    savePresetsList();
+    return savePresetsList();
+}
+
+bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made) {
+    const auto before = conductor_->currentPreset();
+    conductor_->setCurrentPreset(made);
+    if (publish(made)) return true;
+    // The list now shows what is stored, without `made`: the preset that played before is named again, as stored
+    // when it is a listed one, as it plays when it is not.
+    if (!before) return false;
+    if (before->isUnlisted()) {
+        conductor_->setCurrentPreset(before);
+        LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), before);
+    } else {
+        makeStoredPresetCurrent(before->uid());
+    }
+    return false;
+}
+
+void PresetsController::saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change,
+                                          const std::string& untouched) {
+    const auto playing = conductor_->currentPreset();
+    auto own = SubhowlPreset::make(playing->name());
+    if (!lists(playing->uid())) own->setUid(playing->uid());
+    own->setOriginalUid(playing->originalUid());
+    own->setInfoText(playing->infoText());
+    own->setParameterValues(playing->parameterValues());
+    own->setModWheelDestination(playing->modWheelDestination());
+    change(*own);
+    appendPreset(own);
+    if (!publishAsCurrent(own)) return;
+    std::string message = "\u201c" + playing->name() + "\u201d as it plays is not a preset of your list, so it was "
+                          "saved as a new preset at the end of the list";
+    if (own->name() != playing->name()) message += ", named \u201c" + own->name() + "\u201d";
+    message += untouched.empty() ? ". The presets listed are unchanged."
+                                 : ". \u201c" + untouched + "\u201d in the list is unchanged.";
+    ScreenNotice::show(self(), addedToListTitle, message);
 }
 
 bool PresetsController::savePresetsList() {
@@ -248,7 +301,7 @@ bool PresetsController::savePresetsList() {
     if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
-    return outcome.copied;
+    return outcome.stored;
 }
 
 void PresetsController::followStoredList() {
@@ -274,9 +327,7 @@ void PresetsController::storedListChanged(const Notification& notice) {
     if (savingList_) return;
     forgetCurrentPresetIfGone();
     // Told of a change another screen of this list took in, the table keeps its scroll and the current preset.
-    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    reloadAt(placeBeforeFollow_.value_or(
-        TablePlace{tableOffset(), current ? std::optional(current->uid()) : std::nullopt}));
+    reloadAt(placeBeforeFollow_.value_or(TablePlace{tableOffset(), currentRowUid()}));
 }
 
 CGPoint PresetsController::tableOffset() const {
@@ -307,15 +358,22 @@ void PresetsController::reloadAt(const TablePlace& place) {
 }
 
 void PresetsController::forgetCurrentPresetIfGone() {
-    if (!conductor_ || !conductor_->currentPreset() || currentRow()) return;
+    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    // One the list does not hold as it plays was never its to lose.
+    if (!current || current->isUnlisted() || currentRow()) return;
     conductor_->setCurrentPreset(nullptr);
+    showNoPreset();
+    // Announced with no preset: the container's display stops naming it.
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
+}
+
+void PresetsController::showNoPreset() {
     // After a description still queued for the preset gone.
     laterOnMain(weak_from_this(), [](PresetsController& me) {
         if (me.conductor_ && me.conductor_->currentPreset()) return;
         if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
     });
-    // Announced with no preset: the container's display stops naming it.
-    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
+    if (auto table = outlets_.tableView.lock()) table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
 }
 
 bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
@@ -328,9 +386,9 @@ bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
 
 void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    if (current && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
-    const auto shown = conductor_ ? conductor_->currentPreset() : nullptr;
-    reloadAt({tableOffset(), shown ? std::optional(shown->uid()) : std::nullopt});
+    // A preset the list does not hold as it plays stays as it plays.
+    if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
+    reloadAt({tableOffset(), currentRowUid()});
     SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
 }
 
@@ -396,8 +454,11 @@ void PresetsController::presetChanged(const Notification& notification) {
     }
     const void* own = conductor_ ? conductor_->notificationObject() : nullptr;
     if (notification.object != own) return;
-    if (const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey))
-        displayPreset(*preset);
+    const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
+    if (!preset) return;
+    // Announced with none (a state restored with values of no preset): none is shown.
+    if (*preset) displayPreset(*preset);
+    else showNoPreset();
 }
 
 void PresetsController::newPresetPressed() {

@@ -34,6 +34,10 @@ class VUMeter;
 //
 // Nothing is shown as saved that is not: when the list cannot be written to the shared container, the screen says
 // so and why, and shows what is stored instead (the current preset as stored, or none when it never was).
+//
+// A row is current only while it is the preset that plays. A host's preset that the list does not hold as it plays
+// (SubhowlPreset::isUnlisted) has no row, even where a row has its uid: the display and the notes show it, list
+// changes keep it, and a change of it is saved as a preset of its own, added to the list, never into another.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -82,11 +86,15 @@ public:
     virtual void publishPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // Merges the presets of the named preset list resources of the main bundle.
     virtual void mergeResourcePresets(const std::vector<std::string>& names);
-    // Writes the list, merged with what other processes stored meanwhile; true when both files were written
-    // ("error saving" on the console otherwise).
+    // Writes the list, merged with what other processes stored meanwhile; true when the list was written to the
+    // shared container. Its copy in documents is a spare: one that cannot be written prints "error saving" only.
     virtual bool savePresetsList();
     // Said when a change could not be written: the system's reason, and that the list shows what is stored.
     static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
+    // Said when Save under another preset's name wrote the sound into the preset playing.
+    static constexpr const char* savedIntoPlayingTitle = "Saved Into the Preset Playing";
+    // Said when a change of a preset the list does not hold as it plays added it to the list.
+    static constexpr const char* addedToListTitle = "Added to Your Presets";
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
     // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
     // change of the file, and every save of this process: one of another screen of the same list is shown, one of
@@ -100,7 +108,8 @@ public:
     bool restoreFactoryPresets();
     virtual void selectCurrentPresetRow();
     virtual void appendPreset(const std::shared_ptr<SubhowlPreset>& preset);
-    // The row of the conductor's current preset in the working list; none without one.
+    // The row of the conductor's current preset in the working list; none without one, and none for a preset
+    // the list does not hold as it plays.
     std::optional<std::size_t> currentRow() const;
     void newPresetPressed();
 
@@ -158,6 +167,21 @@ private:
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
+    // Whether a preset of the working list has that uid.
+    bool lists(const std::string& uid) const;
+    // The uid of the current preset's row; none when no row is current.
+    std::optional<std::string> currentRowUid() const;
+    // publishPreset(), telling whether the list was written.
+    bool publish(const std::shared_ptr<SubhowlPreset>& preset);
+    // Makes `made` current in place of the preset playing, the sound unchanged, and publishes it. When the list
+    // cannot be written, the preset that played before is current again: nothing unsaved is named. False then.
+    bool publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made);
+    // A preset the list does not hold as it plays, changed by `change`, saved as a preset of its own: added at the
+    // end of the list (its uid kept unless listed) and made current, the listed presets unchanged. The user is told,
+    // with `untouched` named as a listed preset left as it was (empty: none), once it is written.
+    void saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
+    // No preset plays as such: no row is selected, and the notes show their placeholder.
+    void showNoPreset();
     void importFile(const std::string& path);
     void refuseImport(const std::string& path, const std::string& reason);
     void followStoredListChanges();

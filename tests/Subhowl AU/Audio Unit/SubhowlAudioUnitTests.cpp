@@ -342,6 +342,8 @@ TEST_F(SubhowlAudioUnitTest, AHostsPresetMakesTheListedOneCurrentOnlyWhileItHasT
         {"unchanged", [](SubhowlPreset&) {}, true},
         {"another sound",
          [](SubhowlPreset& p) { p.setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.9f)}); }, false},
+        {"another mod-wheel routing",
+         [](SubhowlPreset& p) { p.setModWheelDestination(ModwheelDestination::noDestination); }, false},
         {"renamed", [](SubhowlPreset& p) { p.setName("Mine"); }, false},
         {"another uid: the host's preset is no longer listed", [](SubhowlPreset& p) { p.setUid("ELSEWHERE"); }, false},
     };

@@ -385,7 +385,8 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetMadeInThePlugInIsListedByAHostSt
             listed = true;
             LV2TestInstance played(later, 48000);
             played.restore(preset);
-            expectPlaysAndNames(played, uri.substr(userPresets.size()), "SubBass Init");
+            // A new preset's own values: every parameter's default.
+            expectPlaysAndNames(played, {{"uid", uri.substr(userPresets.size())}, {"name", "SubBass Init"}});
         }
         lilv_state_free(preset);
     }

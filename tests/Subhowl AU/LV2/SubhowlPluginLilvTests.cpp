@@ -7,6 +7,7 @@
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
+#include "../UserPresetListCases.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -64,20 +65,6 @@ LV2_State_Status restoreFullState(LV2TestHost& host, LV2TestInstance& instance, 
         return g->text.c_str();
     };
     return instance.stateInterface()->restore(instance.handle(), retrieve, &given, 0, nullptr);
-}
-
-// The factory preset list the bundle was made from.
-nlohmann::json factoryList() {
-    std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
-    return nlohmann::json::parse(file, nullptr, false);
-}
-
-// The preset a new instance starts from: the first of the list.
-nlohmann::json firstFactoryPreset() {
-    nlohmann::json first;
-    for (const auto& preset : factoryList())
-        if (first.is_null() || preset.value("position", 0) < first.value("position", 0)) first = preset;
-    return first;
 }
 
 class SubhowlPluginLilvTest : public ::testing::Test {
@@ -488,72 +475,24 @@ namespace {
 constexpr const char* kListHomeVariable = "SX_PLUGIN_LIST_HOME";
 constexpr const char* kListCaseVariable = "SX_PLUGIN_LIST_CASE";
 
-struct UserListCase {
-    const char* name;
-    // The user's list made from the factory list.
-    std::function<nlohmann::json(nlohmann::json)> make;
-    // The names of the presets offered beside the bundle.
-    std::multiset<std::string> offered;
-};
-
-void renumber(nlohmann::json& list) {
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]["position"] = i;
-}
-
-const std::vector<UserListCase>& userListCases() {
-    static const std::vector<UserListCase> cases{
-        {"reordered",
-         [](nlohmann::json list) {
-             std::reverse(list.begin(), list.end());
-             renumber(list);
-             return list;
-         },
-         {}},
-        {"shortened: the first preset and another deleted",
-         [](nlohmann::json list) {
-             list.erase(list.begin() + 2);
-             list.erase(list.begin());
-             renumber(list);
-             return list;
-         },
-         {}},
-        {"the first preset edited and renamed, and one of the user's own",
-         [](nlohmann::json list) {
-             for (auto& pair : list[0]["parameterValues"])
-                 if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
-             list[0]["name"] = "My First";
-             list[0]["isUser"] = true;
-             list.push_back({{"uid", "C0FFEE00-0000-4000-8000-00000000BA55"},
-                             {"name", "Deep Growl"},
-                             {"isUser", true},
-                             {"parameterValues",
-                              {{{"identifier", "subhowlcutoff"}, {"value", 0.2}},
-                               {{"identifier", "subhowlwaveform"}, {"value", 3.0}}}}});
-             renumber(list);
-             return list;
-         },
-         {"My First", "Deep Growl"}},
-        // The same uid and name as the factory's first preset, another sound: the host's factory preset and a new
-        // instance play the factory's values, the user's own version its own.
-        {"reordered, shortened, and the first preset edited under its own name",
-         [](nlohmann::json list) {
-             for (auto& pair : list[0]["parameterValues"])
-                 if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
-             list.erase(list.begin() + 3);
-             std::reverse(list.begin(), list.end());
-             renumber(list);
-             return list;
-         },
-         {"Clean Sub"}},
-    };
-    return cases;
-}
-
 std::string textOf(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// What is wrong with a test run that googletest reported in JSON, when it is not exactly one test that ran through
+// (a filter that matches none, or a test that skipped itself, exits with 0 too); empty when it is.
+std::string notOneTestRun(const std::filesystem::path& report) {
+    std::ifstream file(report);
+    const auto run = nlohmann::json::parse(file, nullptr, false);
+    if (run.is_discarded()) return "no report of the run";
+    if (run.value("tests", 0) != 1) return std::to_string(run.value("tests", 0)) + " tests ran";
+    for (const auto& suite : run.value("testsuites", nlohmann::json::array()))
+        for (const auto& test : suite.value("testsuite", nlohmann::json::array()))
+            if (test.value("result", "") != "COMPLETED") return "the test " + test.value("result", "did not complete");
+    return "";
 }
 
 }  // namespace
@@ -575,14 +514,16 @@ TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhatev
         std::filesystem::create_directories(home / ".lv2");
         std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
                                                   home / ".lv2/subhowl.lv2");
-        const auto log = root / "list.log";
+        const auto log = root / "list.log", report = root / "list.json";
         const std::string command =
             "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
             "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
             kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + std::to_string(index) + " '" +
             std::filesystem::read_symlink("/proc/self/exe").string() +
-            "' --gtest_filter=SubhowlPluginUserList.OneList > '" + log.string() + "' 2>&1";
+            "' --gtest_filter=SubhowlPluginUserList.OneList --gtest_output=json:'" + report.string() + "' > '" +
+            log.string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
+        EXPECT_EQ(notOneTestRun(report), "") << textOf(log);
         std::filesystem::remove_all(root);
     }
 }
@@ -595,6 +536,7 @@ TEST(SubhowlPluginUserList, OneList) {
     const auto& listCase = userListCases().at(std::stoul(index));
     const auto factory = factoryList();
     const auto first = firstFactoryPreset();
+    const auto userList = listCase.make(factory);
 
     // A host starting for the first time on this list: a new instance, its ports at the bundle's defaults, plays
     // the preset the defaults come from and names it.
@@ -604,7 +546,7 @@ TEST(SubhowlPluginUserList, OneList) {
         LV2TestInstance synth(host, 48000);
         ASSERT_TRUE(synth.valid());
         SCOPED_TRACE("a new instance");
-        expectPlaysAndNames(synth, first["uid"].get<std::string>(), first["name"].get<std::string>());
+        expectPlaysAndNames(synth, first);
     }
 
     // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.
@@ -615,19 +557,23 @@ TEST(SubhowlPluginUserList, OneList) {
     for (LilvState* preset : host.presets()) {
         const std::string uri = lilv_node_as_uri(lilv_state_get_uri(preset)), label = lilv_state_get_label(preset);
         SCOPED_TRACE(uri + " " + label);
-        std::string uid;
+        // The preset the menu names: the user's of that uid, or the factory's.
+        nlohmann::json named;
         if (uri.starts_with(userPrefix)) {
-            uid = uri.substr(userPrefix.size());
+            const auto uid = uri.substr(userPrefix.size());
+            for (const auto& listed : userList)
+                if (listed["uid"] == uid && named.is_null()) named = listed;
+            ASSERT_TRUE(named.is_object()) << "no preset of the user's list has the uid";
+            ASSERT_EQ(named["name"], label);
             offered.insert(label);
         } else {
             ASSERT_TRUE(uri.starts_with(factoryPrefix));
-            const auto& original = factory.at(std::stoul(uri.substr(factoryPrefix.size())));
-            ASSERT_EQ(original["name"], label);
-            uid = original["uid"].get<std::string>();
+            named = factory.at(std::stoul(uri.substr(factoryPrefix.size())));
+            ASSERT_EQ(named["name"], label);
         }
         LV2TestInstance synth(host, 48000);
         synth.restore(preset);
-        expectPlaysAndNames(synth, uid, label);
+        expectPlaysAndNames(synth, named);
         lilv_state_free(preset);
     }
     EXPECT_EQ(offered, listCase.offered);

@@ -10,6 +10,9 @@
 #include "SynthUIButton.h"
 #include "UIAlertController.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace {
 
 // A store whose factory list is the given text, or unreadable.
@@ -159,6 +162,28 @@ TEST_F(PopUpMIDIControllerRestoreTests, NoPresetsRestoredWithoutAFactoryListOrAW
         window.reset();
         container.reset();
     }
+}
+
+// The preset list is saved when its shared file is: a copy in documents that cannot be written is a spare lost,
+// and the restore is announced as any other.
+TEST_F(PopUpMIDIControllerRestoreTests, ARestoreSavedWithoutItsDocumentsCopyIsAnnounced) {
+    showEditedList();
+    const auto documents = PersistenceDirectory::documents().url().fileSystemPath();
+    FilePersistence::setBeforeRenameForTesting([documents](const std::filesystem::path& temporary) {
+        if (temporary.parent_path() == documents) throw std::system_error(ENOSPC, std::generic_category());
+    });
+    auto popUp = openSettings();
+    ASSERT_NE(popUp, nullptr);
+    auto confirm = pressRestore(*popUp);
+    ASSERT_NE(confirm, nullptr);
+    testing::internal::CaptureStdout();  // "error saving"
+    ASSERT_TRUE(confirm->performAction(okay));
+    drain();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Deep", "My Named", "Plain", "Mine", "Round"}));
+    auto told = std::dynamic_pointer_cast<UIAlertController>(popUp->presentedViewController());
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->alertTitle(), "Presets Restored");
 }
 
 }  // namespace

@@ -88,9 +88,15 @@ TEST_F(PresetsControllerSharingTests, SavingUnderAListedNameOverwritesTheCurrent
     EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Other", "Third"}));
     EXPECT_FLOAT_EQ(stored(named("Bass"), P::cutoff), 0.3f);
     EXPECT_TRUE(named("Bass")->isUser());
+    EXPECT_EQ(alertOnTop(), nullptr);  // the preset named is the one written
 
     set(P::cutoff, 0.6f);
-    saveAs("Other");  // another preset's name: still the current one is overwritten
+    saveAs("Other");  // another preset's name: still the current one is overwritten, and the user is told which
+    auto told = alertOnTop();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->alertTitle(), PresetsController::savedIntoPlayingTitle);
+    EXPECT_EQ(told->message(), "The sound was saved into \u201cBass\u201d, the preset playing. \u201cOther\u201d is "
+                               "another preset and is unchanged.");
     EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Other", "Third"}));
     EXPECT_FLOAT_EQ(stored(named("Bass"), P::cutoff), 0.6f);
     EXPECT_EQ(named("Other")->encode(), otherBefore);

@@ -156,8 +156,9 @@ TEST_F(PresetsControllerTests, TheMetersShowTheCubeRootOfTheAmplitude) {
 }
 
 // A change that cannot be written (a read-only folder, a full disk) is told with the system's reason, and the
-// screen then shows what is stored: the list as the file holds it, the current preset as stored or none. Both files
-// stay whole as they were.
+// screen then shows what is stored: the list as the file holds it, the current preset as stored or none. A preset
+// saved under a new name that could not be written leaves the one that played before current. Both files stay whole
+// as they were.
 TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShowsWhatIsStored) {
     const auto imported = file("imported.json", SubhowlPreset::make("Imported")->encodedText());
     const struct Case {
@@ -166,7 +167,12 @@ TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShows
         std::function<void()> make;
         std::string display;  // the display afterwards: the current preset as stored, or none
     } cases[] = {
-        {"save under a new name", EROFS, [&] { screen->savePreset("Fresh", false); }, ParentController::noPresetTitle},
+        {"save under a new name", EROFS,
+         [&] {
+             set(BaseParameter::cutoff, 0.3f);
+             screen->savePreset("Fresh", false);
+         },
+         "* B"},
         {"save under a listed name", ENOSPC,
          [&] {
              set(BaseParameter::cutoff, 0.3f);

@@ -1,0 +1,21 @@
+#include "ScreenNotice.h"
+
+#include "DispatchQueue.h"
+#include "UIAlertController.h"
+
+void ScreenNotice::show(const std::shared_ptr<UIViewController>& screen, const std::string& title,
+                        const std::string& message) {
+    std::weak_ptr<UIViewController> weak = screen;
+    DispatchQueue::main().async([weak, title, message] {
+        auto top = weak.lock();
+        if (!top) return;
+        // What the screen presents, else what its window's root presents, top first.
+        if (!top->presentedViewController())
+            while (auto parent = top->parent()) top = parent;
+        while (auto shown = top->presentedViewController()) top = shown;
+        if (auto open = std::dynamic_pointer_cast<UIAlertController>(top); open && open->alertTitle() == title) return;
+        auto alert = UIAlertController::make(title, message, UIAlertController::Style::alert);
+        alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::defaultStyle));
+        top->present(alert, true);
+    });
+}

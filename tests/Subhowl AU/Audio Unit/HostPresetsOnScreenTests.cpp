@@ -1,0 +1,311 @@
+// A host's presets as the plug-in's interface shows them, its presets screen open: whatever the user's list holds,
+// the screen, the display and the notes show the preset that plays. A row is current only when it is that preset;
+// a preset the list does not hold as it plays keeps its name until another is picked, and a change of it is saved
+// as a preset of its own, never into the listed preset of its uid.
+#include "AudioUnitViewController.h"
+
+#include "AppSceneFixture.h"
+#include "ParentController.h"
+#include "PresetSavePopOver.h"
+#include "PresetUIButton.h"
+#include "PresetsController.h"
+#include "PresetsList.h"
+#include "PresetsListStore.h"
+#include "SubhowlAudioUnit.h"
+#include "UILabel.h"
+#include "UITableView.h"
+#include "UITextView.h"
+#include "../UserPresetListCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+class HostPresetsOnScreenTests : public AppSceneFixture {
+protected:
+    void SetUp() override {
+        AppSceneFixture::SetUp();
+        SubhowlStoryboards::registerPanels();  // the real presets panel in place of the recording one
+        useTheBuildsWaves();                   // every waveform a preset names
+        writeSettings({{"firstRun", false}});
+        AudioUnitViewController::registerScene();
+        const auto resources = home / "factory";
+        std::filesystem::create_directories(resources);
+        std::ofstream(resources / "subSubhowl.json") << factoryList().dump();
+        factoryBundle = std::make_shared<Bundle>(resources, nlohmann::json::object());
+    }
+    void TearDown() override {
+        close();
+        UIStoryboard::unregister(AudioUnitViewController::storyboardName);
+        AppSceneFixture::TearDown();
+    }
+
+    // A new instance of the plug-in, started as a host starts one, on the user's list stored as `list` and read as
+    // a process reads it at start; its interface open on the presets screen.
+    void open(const nlohmann::json& list) {
+        close();
+        FilePersistence::save(list, AppGroup::sharedContainer(), PresetsList::fileName);
+        presets = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer(), factoryBundle,
+                                                                       PersistenceDirectory::documents()));
+        unit = SubhowlAudioUnit::make();
+        unit->setPresetsList(presets);
+        unit->conductor()->setPresetsList(presets);
+        unit->loadFirstFactoryPreset();
+        auto controller = std::dynamic_pointer_cast<AudioUnitViewController>(
+            UIStoryboard::make(AudioUnitViewController::storyboardName)->instantiateInitialViewController());
+        ASSERT_NE(controller, nullptr);
+        controller->setAudioUnit(unit);
+        window = std::make_shared<UIWindow>(CGRect({0, 0}, controller->view()->bounds().size));
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+        drain();
+        ASSERT_EQ(controller->children().size(), 1u);
+        container = std::dynamic_pointer_cast<ParentController>(controller->children()[0]);
+        ASSERT_NE(container, nullptr);
+        container->setPresetsList(presets);
+        screen = container->presetsController();
+        screen->setPresetsList(presets);
+        container->showChildView(ChildView::presetsView);
+        drain();
+        table().layoutIfNeeded();
+    }
+    void close() {
+        if (unit) unit->conductor()->audioQueue()->sync([] {});
+        drain();
+        window.reset();
+        container.reset();
+        screen.reset();
+        unit.reset();
+    }
+
+    // The host picks the preset of this record from its menu.
+    void pick(const nlohmann::json& record) {
+        ASSERT_TRUE(unit->loadPresetRecord(record));
+        drain();
+    }
+    // The row of the list that is the preset of this record as it plays: the same uid, name and sound.
+    std::optional<IndexPath> rowPlaying(const nlohmann::json& record) const {
+        const auto named = SubhowlPreset::fromDictionary(record);
+        const auto& sorted = presets->sortedPresets();
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            if (sorted[i]->uid() == named->uid() && sorted[i]->name() == named->name() && sorted[i]->soundsAs(*named))
+                return IndexPath(int(i), 0);
+        return std::nullopt;
+    }
+    // The first row of the record's uid, whatever it holds.
+    std::optional<IndexPath> rowOfUid(const std::string& uid) const {
+        const auto& sorted = presets->sortedPresets();
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            if (sorted[i]->uid() == uid) return IndexPath(int(i), 0);
+        return std::nullopt;
+    }
+    // The screen, the display and the notes show the preset of this record as the one playing, its row selected when
+    // the list holds it as it plays and none otherwise, and a state the host saves names it.
+    void expectShown(const nlohmann::json& record) {
+        drain();
+        const auto named = SubhowlPreset::fromDictionary(record);
+        EXPECT_EQ(table().indexPathForSelectedRow(), rowPlaying(record));
+        EXPECT_EQ(container->displayLabel()->text(), named->name());
+        EXPECT_EQ(description().text(), named->infoText());
+        EXPECT_EQ(unit->fullState().value("presetUID", ""), named->uid());
+        ASSERT_NE(unit->conductor()->currentPreset(), nullptr);
+        EXPECT_TRUE(unit->conductor()->currentPreset()->soundsAs(*named));
+    }
+    // Taps the row, brought into view first, as the user does.
+    void tap(const IndexPath& row) {
+        bringIntoView(row);
+        table().delegate()->didSelectRow(table(), row);
+        drain();
+    }
+    // Deletes the row, brought into view first, as the user does.
+    void deleteRow(const IndexPath& row) {
+        bringIntoView(row);
+        table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, row);
+        drain();
+    }
+    void bringIntoView(const IndexPath& row) {
+        table().scrollToRow(row, UITableView::ScrollPosition::middle, false);
+        table().layoutIfNeeded();
+    }
+    // Saves under the name typed into the save pop-over, as the user does.
+    void saveAs(const std::optional<std::string>& typed = std::nullopt) {
+        screen->performSegue("SegueToSave", std::any(std::static_pointer_cast<UIViewController>(screen)));
+        drain();
+        auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+        ASSERT_NE(popOver, nullptr);
+        if (typed) popOver->outlets().nameTextField.lock()->setText(*typed);
+        popOver->outlets().saveButton.lock()->callback()(1);
+        drain();
+    }
+    static nlohmann::json withoutPosition(nlohmann::json preset) {
+        preset.erase("position");
+        return preset;
+    }
+    // The stored list's preset of that uid, or null.
+    static nlohmann::json stored(const std::string& uid) {
+        for (const auto& preset : FilePersistence::retrieve(PresetsList::fileName, AppGroup::sharedContainer()))
+            if (preset["uid"] == uid) return preset;
+        return nullptr;
+    }
+    // Takes the alert on top, which must have this title; its message.
+    std::string toldUnder(const std::string& title) {
+        auto alert = alertOnTop();
+        if (!alert) return "no alert";
+        EXPECT_EQ(alert->alertTitle(), title);
+        const auto message = alert->message().value_or("");
+        alert->performAction("OK");
+        drain();
+        return message;
+    }
+    UITableView& table() { return *screen->outlets().tableView.lock(); }
+    UITextView& description() { return *screen->outlets().presetDescriptionField.lock(); }
+
+    std::shared_ptr<Bundle> factoryBundle;
+    std::shared_ptr<SubhowlAudioUnit> unit;
+    std::shared_ptr<PresetsController> screen;
+};
+
+// The user-list table as the open interface shows it: a new instance and every preset of the host's menu (the
+// factory's and the user's own) is shown as it plays, and tapping the row of its uid that holds another version
+// loads that one.
+TEST_F(HostPresetsOnScreenTests, ANewInstanceAndEachHostPresetAreShownAsTheyPlayWhateverTheListHolds) {
+    const auto factory = factoryList();
+    ASSERT_TRUE(factory.is_array());
+    for (const auto& listCase : userListCases()) {
+        SCOPED_TRACE(listCase.name);
+        const auto list = listCase.make(factory);
+        open(list);
+        {
+            SCOPED_TRACE("a new instance");
+            expectShown(firstFactoryPreset());
+        }
+        // The factory's presets, and the user's that are not one of them wherever they stand, as a host's menu
+        // offers them.
+        auto menu = factory;
+        for (const auto& preset : list)
+            if (std::none_of(factory.begin(), factory.end(), [&](const auto& original) {
+                    return withoutPosition(original) == withoutPosition(preset);
+                }))
+                menu.push_back(preset);
+        for (const auto& record : menu) {
+            SCOPED_TRACE(record["name"].get<std::string>());
+            pick(record);
+            expectShown(record);
+            const auto other = rowOfUid(record["uid"]);
+            if (!other || rowPlaying(record)) continue;
+            tap(*other);
+            EXPECT_EQ(table().indexPathForSelectedRow(), other) << "the tapped row's version loads";
+            EXPECT_EQ(unit->conductor()->currentPreset(), presets->sortedPresets()[std::size_t(other->row)]);
+            EXPECT_EQ(description().text(), presets->sortedPresets()[std::size_t(other->row)]->infoText());
+            EXPECT_EQ(container->displayLabel()->text(), presets->sortedPresets()[std::size_t(other->row)]->name());
+        }
+    }
+}
+
+// The user edited the factory's first preset under its own name, and a new instance plays the factory's. Changes
+// of the list leave it named as it plays; Save with the proposed name, which the user's version carries, adds it
+// to the list as a preset of its own and says so, the user's version unchanged.
+TEST_F(HostPresetsOnScreenTests, AHostsPresetListedWithOtherContentKeepsItsNameAndIsSavedAsAPresetOfItsOwn) {
+    const auto first = firstFactoryPreset();
+    open(userListCases().at(3).make(factoryList()));
+    const auto usersVersion = withoutPosition(stored(first["uid"]));
+    ASSERT_TRUE(usersVersion.is_object());
+    expectShown(first);
+
+    // Another row deleted, then a change that cannot be written.
+    ASSERT_NE(presets->sortedPresets()[0]->uid(), first["uid"]);
+    deleteRow(IndexPath(0, 0));
+    expectShown(first);
+    failWrites(PresetsList::fileName, ENOSPC);
+    screen->toggleFavorite();
+    drain();
+    EXPECT_NE(toldUnder(PresetsController::saveFailedTitle).find("No space left"), std::string::npos);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    expectShown(first);
+
+    const auto before = presets->sortedPresets().size();
+    saveAs();
+    EXPECT_EQ(withoutPosition(stored(first["uid"])), usersVersion);
+    ASSERT_EQ(presets->sortedPresets().size(), before + 1);
+    const auto added = presets->sortedPresets().back();
+    EXPECT_EQ(added->name(), first["name"]);
+    EXPECT_NE(added->uid(), first["uid"]) << "the uid is the user's version's";
+    EXPECT_TRUE(added->soundsAs(*SubhowlPreset::fromDictionary(first)));
+    EXPECT_EQ(unit->conductor()->currentPreset()->uid(), added->uid());
+    EXPECT_TRUE(stored(added->uid()).is_object());
+    const auto told = toldUnder(PresetsController::addedToListTitle);
+    EXPECT_NE(told.find("\u201cClean Sub\u201d in the list is unchanged"), std::string::npos) << told;
+    drain();
+    EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(int(before), 0));
+}
+
+// A factory preset the user deleted, picked from the host's menu: saves of the list elsewhere and here, a deleted
+// row and a change that cannot be written leave it named, with its notes, and the state the host saves names it.
+// Its notes edited are saved with it, added to the list again under its own uid.
+TEST_F(HostPresetsOnScreenTests, ADeletedFactoryPresetPickedFromTheHostKeepsItsNameThroughListEvents) {
+    auto list = factoryList();
+    const auto deleted = list.back();
+    list.erase(list.size() - 1);
+    open(list);
+    pick(deleted);
+    expectShown(deleted);
+
+    // The app saves a preset of its own.
+    auto elsewhere = list;
+    elsewhere.push_back(SubhowlPreset::make("Saved in the app")->encode());
+    renumber(elsewhere);
+    FilePersistence::save(elsewhere, AppGroup::sharedContainer(), PresetsList::fileName);
+    screen->followStoredList();
+    EXPECT_EQ(presets->sortedPresets().back()->name(), "Saved in the app");
+    expectShown(deleted);
+    // Another instance in the same host saves one.
+    auto other = std::make_shared<PresetsController>();
+    other->setPresetsList(presets);
+    other->appendPreset(SubhowlPreset::make("Saved in another instance"));
+    ASSERT_TRUE(other->savePresetsList());
+    expectShown(deleted);
+    deleteRow(IndexPath(0, 0));
+    expectShown(deleted);
+    failWrites(PresetsList::fileName, EROFS);
+    screen->toggleFavorite();
+    drain();
+    toldUnder(PresetsController::saveFailedTitle);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    expectShown(deleted);
+
+    description().setText("My notes");
+    screen->doneEditingPressed();
+    drain();
+    const auto added = stored(deleted["uid"]);
+    ASSERT_TRUE(added.is_object()) << "the notes were saved nowhere";
+    EXPECT_EQ(added["name"], deleted["name"]);
+    EXPECT_EQ(added["infoText"], "My notes");
+    EXPECT_EQ(added["parameterValues"], deleted["parameterValues"]);
+    toldUnder(PresetsController::addedToListTitle);
+    EXPECT_EQ(table().indexPathForSelectedRow(), rowOfUid(deleted["uid"]));
+    EXPECT_EQ(container->displayLabel()->text(), deleted["name"]);
+}
+
+// A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.
+TEST_F(HostPresetsOnScreenTests, AStateRestoredWithNoPresetShowsNoneOnTheOpenScreen) {
+    open(factoryList());
+    expectShown(firstFactoryPreset());
+    ASSERT_TRUE(table().indexPathForSelectedRow());
+    auto state = unit->fullState();
+    state.erase("presetUID");
+    unit->setFullState(state);
+    advance(1);
+    drain();
+    EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
+    EXPECT_FALSE(table().indexPathForSelectedRow());
+    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+}
+
+}  // namespace
