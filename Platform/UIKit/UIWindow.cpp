@@ -220,7 +220,12 @@ bool UIWindow::escape() {
 
 UIResponder* UIWindow::keyResponder() const {
     auto* responder = UIResponder::currentFirstResponder();
-    return responder == this ? nullptr : responder;
+    if (!responder || responder == this) return nullptr;
+    const UIView* view = dynamic_cast<const UIView*>(responder);
+    if (!view)
+        if (auto* controller = dynamic_cast<UIViewController*>(responder); controller && controller->isViewLoaded())
+            view = controller->view().get();
+    return view && view->isDescendant(*this) ? responder : nullptr;
 }
 
 void UIWindow::insertText(const std::string& text) {

@@ -55,6 +55,10 @@ public:
     // above it that does (see UIResponder::scrollWheel). Returns whether something scrolled.
     bool scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY);
 
+    // The first responder when it is inside this window (a view of it, or a controller whose view is): key input
+    // goes there. None when the first responder is the window itself or belongs to another window, whose keys
+    // these are not.
+    UIResponder* keyResponder() const;
     // Key input for the first responder: text (a return arrives as "\n"), backspace, Delete, the caret keys and
     // the editing shortcuts.
     void insertText(const std::string& text) override;
@@ -76,8 +80,6 @@ public:
 
 private:
     void dispatch(UITouchPhase phase, const std::vector<TouchPoint>& touches);
-    // The first responder that key input goes to: none when it is the window itself.
-    UIResponder* keyResponder() const;
 
     std::shared_ptr<UIViewController> root_;
     // What presentations added, in order: each view and the controller it shows.

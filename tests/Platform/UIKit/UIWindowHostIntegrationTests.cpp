@@ -159,6 +159,44 @@ TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDe
 }
 
 // Rows of 40 in a table of 200: a list to scroll.
+// Two windows of one process, as two instances of the plug-in in one host: the keys typed in one never edit the
+// field that has the focus in the other.
+TEST_F(UIWindowHostIntegrationTests, KeysEditOnlyTheFieldOfTheWindowTheyAreTypedIn) {
+    Scene a;
+    std::shared_ptr<UITextField> fieldA;
+    std::unique_ptr<UIWindowHost> hostA;
+    openWithFocusedField(a, fieldA, hostA);
+    if (HasFatalFailure()) return;
+    Scene b;
+    std::shared_ptr<UITextField> fieldB;
+    std::unique_ptr<UIWindowHost> hostB;
+    openWithFocusedField(b, fieldB, hostB);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(fieldA->isFirstResponder());
+    fieldB->setText("Growl");
+    const Window inB = hostB->nativeWindow(), inA = hostA->nativeWindow();
+    client.key(inB, XK_a, ControlMask);
+    ASSERT_TRUE(XTestClient::pumpUntil(*hostB, [&] { return fieldB->selectedRange().has_value(); }));
+
+    for (KeySym sym : {XK_Home, XK_Delete, XK_End, XK_Left, XK_BackSpace, XK_q}) client.key(inA, sym);
+    for (KeySym sym : {XK_a, XK_x}) client.key(inA, sym, ControlMask);
+    // A click after the keys: once it is seen, the keys before it were handled.
+    client.click(inA, 200, 170);
+    ASSERT_TRUE(XTestClient::pumpUntil(*hostA, [&] { return a.indicator->backgroundColor() == UIColor::green(); }));
+    hostB->processEvents(0);
+    EXPECT_EQ(fieldB->text(), "Growl");
+    EXPECT_TRUE(fieldB->selectedRange().has_value());
+    EXPECT_EQ(fieldA->text(), "");
+
+    // In their own window, the same keys edit it.
+    client.key(inB, XK_x, ControlMask);
+    client.key(inB, XK_q);
+    EXPECT_TRUE(XTestClient::pumpUntil(*hostB, [&] { return fieldB->text() == "q"; })) << fieldB->text().value_or("");
+    fieldB->resignFirstResponder();
+    hostB->close();
+    hostA->close();
+}
+
 class ListSource : public UITableViewDataSource {
 public:
     int numberOfRows(UITableView&, int) override { return 30; }
