@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "DispatchQueue.h"
@@ -45,6 +46,28 @@ int ignoreClosingErrors(Display* display, XErrorEvent* error) {
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
+// Runs X requests of `display` whose failure is expected and harmless (a window gone meanwhile, one not viewable
+// yet): their errors are caught here rather than ending the process. Whether none came. Other connections' errors
+// (a host's own) go to the handler that was in place.
+XErrorHandler handlerOutsideTrap = nullptr;
+Display* trappedDisplay = nullptr;
+bool trappedError = false;
+bool withoutXErrors(Display* display, const std::function<void()>& requests) {
+    XSync(display, False);
+    trappedDisplay = display;
+    trappedError = false;
+    handlerOutsideTrap = XSetErrorHandler([](Display* from, XErrorEvent* error) {
+        if (from != trappedDisplay) return handlerOutsideTrap ? handlerOutsideTrap(from, error) : 0;
+        trappedError = true;
+        return 0;
+    });
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(handlerOutsideTrap);
+    trappedDisplay = nullptr;
+    return !trappedError;
+}
+
 }  // namespace
 
 struct UIWindowHost::Impl {
@@ -73,6 +96,42 @@ struct UIWindowHost::Impl {
     SmoothScrollValuators smooth;
     static constexpr CGFloat pointsPerWheelClick = 48;
     std::unique_ptr<X11Clipboard> clipboard;
+    // Inside a host's window, the keyboard focus is the host's: keys would run its shortcuts. While a text of the
+    // window is being edited, the window holds the focus itself, and gives it back to the window that had it when
+    // editing ends. Set while it holds it so.
+    struct FocusBeforeEditing {
+        Window window;
+        int revertTo;
+    };
+    std::optional<FocusBeforeEditing> focusBeforeEditing;
+
+    void followEditing() {
+        if (!embedded) return;
+        const bool editing = mapped && window->keyResponder() != nullptr;
+        if (editing && !focusBeforeEditing) takeKeyboardFocus();
+        else if (!editing && focusBeforeEditing) giveKeyboardFocusBack();
+    }
+    void takeKeyboardFocus() {
+        Window focus = None;
+        int revertTo = RevertToParent;
+        XGetInputFocus(display, &focus, &revertTo);
+        if (focus == xwindow) return;
+        // Not viewable yet (a host's window still unmapped): editing goes on, and the next turn tries again.
+        if (withoutXErrors(display, [&] { XSetInputFocus(display, xwindow, RevertToParent, CurrentTime); }))
+            focusBeforeEditing = FocusBeforeEditing{focus, revertTo};
+    }
+    void giveKeyboardFocusBack() {
+        const auto before = *focusBeforeEditing;
+        focusBeforeEditing.reset();
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        // Moved on meanwhile (the user went to another window): that is where it stays.
+        if (focus != xwindow) return;
+        if (!withoutXErrors(display, [&] { XSetInputFocus(display, before.window, before.revertTo, CurrentTime); }))
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);  // that window is gone
+        XFlush(display);
+    }
 
     void selectPointerInput() {
         int event = 0, error = 0, major = 2, minor = 1;
@@ -384,6 +443,7 @@ void UIWindowHost::close() {
     if (!impl_->display) return;
     hosts().erase(impl_->window.get());
     Display* display = impl_->display;
+    if (impl_->focusBeforeEditing) impl_->giveKeyboardFocusBack();
     // A window inside a host's may be gone already with its parent: what closing asks of it then fails harmlessly.
     if (impl_->embedded) {
         previousErrorHandler = XSetErrorHandler(ignoreClosingErrors);
@@ -452,6 +512,7 @@ bool UIWindowHost::processEvents(double timeout) {
         return false;
     }
     mainQueue.drain();
+    d.followEditing();
     const double now = DispatchTime::now().seconds;
     if (d.inhibitScreenSaver && now - d.lastSaverReset > 30) {
         XResetScreenSaver(d.display);

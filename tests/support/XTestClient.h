@@ -77,6 +77,19 @@ public:
         XFlush(display);
     }
 
+    // The window with the keyboard focus: None when the focus is nowhere, PointerRoot when it follows the pointer.
+    Window keyboardFocus() const {
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        return focus;
+    }
+    // A key pressed on the keyboard: the server gives it to the window that has the keyboard focus.
+    void keyToFocus(KeySym sym) {
+        const Window focus = keyboardFocus();
+        if (focus != None && focus != PointerRoot) key(focus, sym);
+    }
+
     // A key of any symbol pressed in `window`: a symbol that no key of the layout carries is first given to a
     // spare key (as a layout of that script would have it).
     void typeSymbol(Window window, KeySym sym) {

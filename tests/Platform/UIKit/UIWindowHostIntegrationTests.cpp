@@ -197,6 +197,59 @@ TEST_F(UIWindowHostIntegrationTests, KeysEditOnlyTheFieldOfTheWindowTheyAreTyped
     hostA->close();
 }
 
+// A desktop plug-in host's window: the host takes keys for its shortcuts in a window of its own, which has the
+// keyboard focus, beside the window it embeds a plug-in's interface in.
+struct KeyTakingHost {
+    Display* display;
+    Window top, keys, socket;
+    explicit KeyTakingHost(Display* d) : display(d) {
+        const int screen = DefaultScreen(d);
+        const unsigned long white = WhitePixel(d, screen);
+        top = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 400, 300, 0, white, white);
+        keys = XCreateSimpleWindow(d, top, 0, 0, 400, 40, 0, white, white);
+        socket = XCreateSimpleWindow(d, top, 0, 50, 320, 240, 0, white, white);
+        XSelectInput(d, keys, KeyPressMask);
+        XMapSubwindows(d, top);
+        XMapWindow(d, top);
+        XSync(d, False);
+        XSetInputFocus(d, keys, RevertToParent, CurrentTime);
+        XSync(d, False);
+    }
+    ~KeyTakingHost() { XDestroyWindow(display, top); }
+    // Whether a key reached the host's own window since it was last asked.
+    bool tookKey() {
+        XEvent e;
+        return XCheckTypedWindowEvent(display, keys, KeyPress, &e);
+    }
+};
+
+// A click in a text field of a window inside a host's takes the keyboard focus from the host, so that typing
+// edits the field, not the host's shortcuts; editing's end gives it back.
+TEST_F(UIWindowHostIntegrationTests, AFieldInsideAHostsWindowTakesTheKeysWhileItIsEdited) {
+    KeyTakingHost desktopHost(client.display);
+    Scene scene;
+    auto field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+    scene.root->view()->addSubview(field);
+    auto host = UIWindowHost::open(scene.window, {.title = "", .parent = desktopHost.socket, .display = ""});
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    client.keyToFocus(XK_space);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return desktopHost.tookKey(); })) << "the host has the keys";
+
+    client.click(host->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    for (KeySym sym : {XK_a, XK_space, XK_q}) client.keyToFocus(sym);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "a q"; })) << field->text().value_or("");
+    EXPECT_FALSE(desktopHost.tookKey());
+
+    // Done.
+    field->resignFirstResponder();
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
+    client.keyToFocus(XK_space);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return desktopHost.tookKey(); })) << "the host has the keys again";
+    EXPECT_EQ(field->text(), "a q");
+    host->close();
+}
+
 class ListSource : public UITableViewDataSource {
 public:
     int numberOfRows(UITableView&, int) override { return 30; }
