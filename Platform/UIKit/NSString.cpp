@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+
 #include "UIGraphics.h"
 
 namespace {
@@ -96,6 +98,41 @@ void NSString::draw(const CGRect& rect, const NSStringAttributes& attributes) co
 
 void NSString::draw(CGPoint point, const NSStringAttributes& attributes) const {
     draw(CGRect(point, CGSize{0, 0}), attributes);
+}
+
+CGRect NSString::caretRect(std::size_t offset, CGFloat width, const NSStringAttributes& attributes) const {
+    PangoLayout* layout = makeLayout(measuringCairo(), text_, attributes, width);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, int(std::min(offset, text_.size())), &strong, nullptr);
+    g_object_unref(layout);
+    return {CGFloat(strong.x) / PANGO_SCALE, CGFloat(strong.y) / PANGO_SCALE, 0, CGFloat(strong.height) / PANGO_SCALE};
+}
+
+std::vector<CGRect> NSString::rangeRects(std::size_t from, std::size_t to, CGFloat width,
+                                         const NSStringAttributes& attributes) const {
+    std::vector<CGRect> rects;
+    if (from >= to) return rects;
+    PangoLayout* layout = makeLayout(measuringCairo(), text_, attributes, width);
+    PangoLayoutIter* line = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutLine* current = pango_layout_iter_get_line_readonly(line);
+        const auto start = std::size_t(current->start_index), end = start + std::size_t(current->length);
+        // A range that ends where a line starts does not reach into it.
+        if (to <= start || from > end || (from == end && current->length > 0)) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(current, int(std::max(from, start)), int(std::min(to, end)), &ranges, &count);
+        for (int i = 0; i < count; ++i)
+            rects.emplace_back(CGFloat(ranges[2 * i]) / PANGO_SCALE, CGFloat(logical.y) / PANGO_SCALE,
+                               CGFloat(ranges[2 * i + 1] - ranges[2 * i]) / PANGO_SCALE,
+                               CGFloat(logical.height) / PANGO_SCALE);
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    g_object_unref(layout);
+    return rects;
 }
 
 // Fontconfig keeps its font cache for the life of the process behind encoded pointers, which the leak checker of

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CGGeometry.h"
 #include "NSParagraphStyle.h"
@@ -34,6 +35,13 @@ public:
     // below the rectangle are drawn too: callers that need it clip.
     void draw(const CGRect& rect, const NSStringAttributes& attributes) const;
     void draw(CGPoint point, const NSStringAttributes& attributes) const;
+
+    // Where editing marks go in the text as draw(rect) lays it out in a rectangle `width` wide, in that
+    // rectangle's coordinates: the caret before the byte `offset` (a line high, no width), and the rectangles,
+    // one a line, that cover the bytes from `from` to `to`.
+    CGRect caretRect(std::size_t offset, CGFloat width, const NSStringAttributes& attributes) const;
+    std::vector<CGRect> rangeRects(std::size_t from, std::size_t to, CGFloat width,
+                                   const NSStringAttributes& attributes) const;
 
 private:
     std::string text_;

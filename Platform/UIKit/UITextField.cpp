@@ -6,27 +6,6 @@
 #include "UIDarkStyle.h"
 #include "UIGraphics.h"
 
-namespace {
-bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Where the UTF-8 character before or after `at` starts or ends.
-std::size_t previousCharacter(const std::string& s, std::size_t at) {
-    if (at == 0) return 0;
-    std::size_t i = at - 1;
-    while (i > 0 && continuesCharacter(s[i])) --i;
-    return i;
-}
-
-std::size_t nextCharacter(const std::string& s, std::size_t at) {
-    if (at >= s.size()) return s.size();
-    std::size_t i = at + 1;
-    while (i < s.size() && continuesCharacter(s[i])) ++i;
-    return i;
-}
-}  // namespace
-
-void eraseLastCharacter(std::string& s) { s.erase(previousCharacter(s, s.size())); }
-
 UITextField::UITextField(const CGRect& frame)
     : UIControl(frame), font_(UIDarkStyle::font(15)), textColor_(UIDarkStyle::text) {
     setBackgroundColor(UIDarkStyle::surface);
@@ -35,15 +14,8 @@ UITextField::UITextField(const CGRect& frame)
 
 void UITextField::setText(std::optional<std::string> text) {
     // Like the platform, a field never holds "no text" for long: nil reads back as empty.
-    text_ = text.value_or("");
-    caret_ = text_->size();
-    anchor_.reset();
+    editing_.setText(text.value_or(""));
     setNeedsDisplay();
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> UITextField::selectedRange() const {
-    if (!anchor_ || *anchor_ == caret_) return std::nullopt;
-    return std::pair{std::min(*anchor_, caret_), std::max(*anchor_, caret_)};
 }
 
 bool UITextField::becomeFirstResponder() {
@@ -58,8 +30,7 @@ bool UITextField::canResignFirstResponder() const {
 }
 
 void UITextField::didBecomeFirstResponder() {
-    caret_ = text_.value_or("").size();
-    anchor_.reset();
+    editing_.placeCaretAtEnd();
     setNeedsDisplay();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActions(UIControlEvents::editingDidBegin);
@@ -78,75 +49,45 @@ void UITextField::insertText(const std::string& text) {
         sendActions(UIControlEvents::editingDidEndOnExit);
         return;
     }
-    replaceSelection(text);
+    editing_.replaceSelection(text);
+    edited();
 }
 
-void UITextField::replaceSelection(const std::string& text) {
-    std::string t = text_.value_or("");
-    if (auto range = selectedRange()) {
-        t.erase(range->first, range->second - range->first);
-        caret_ = range->first;
-    }
-    std::string line;
-    for (char c : text)
-        if (c != '\n' && c != '\r') line += c;  // one line only
-    t.insert(caret_, line);
-    caret_ += line.size();
-    anchor_.reset();
-    text_ = t;
+void UITextField::edited() {
     setNeedsDisplay();
     sendActions(UIControlEvents::editingChanged);
 }
 
 void UITextField::deleteBackward() {
-    if (!selectedRange()) {
-        if (caret_ == 0) return;
-        anchor_ = previousCharacter(*text_, caret_);
-    }
-    replaceSelection("");
+    if (editing_.deleteBackward()) edited();
 }
 
 void UITextField::deleteForward() {
-    if (!selectedRange()) {
-        if (caret_ >= text_->size()) return;
-        anchor_ = nextCharacter(*text_, caret_);
-    }
-    replaceSelection("");
+    if (editing_.deleteForward()) edited();
 }
 
 void UITextField::moveCaret(CaretMove move) {
-    const auto& t = *text_;
-    const auto range = selectedRange();
-    switch (move) {
-        case CaretMove::toStart: caret_ = 0; break;
-        case CaretMove::toEnd: caret_ = t.size(); break;
-        // A selection collapses to its own end first, as in any desktop field.
-        case CaretMove::back: caret_ = range ? range->first : previousCharacter(t, caret_); break;
-        case CaretMove::forward: caret_ = range ? range->second : nextCharacter(t, caret_); break;
-    }
-    anchor_.reset();
+    editing_.moveCaret(move);
     setNeedsDisplay();
 }
 
 void UITextField::selectAll() {
-    anchor_ = 0;
-    caret_ = text_->size();
+    editing_.selectAll();
     setNeedsDisplay();
 }
 
-std::optional<std::string> UITextField::copySelection() {
-    const auto range = selectedRange();
-    if (!range) return std::nullopt;
-    return text_->substr(range->first, range->second - range->first);
-}
+std::optional<std::string> UITextField::copySelection() { return editing_.copySelection(); }
 
 std::optional<std::string> UITextField::cutSelection() {
-    auto cut = copySelection();
-    if (cut) replaceSelection("");
+    auto cut = editing_.cutSelection();
+    if (cut) edited();
     return cut;
 }
 
-void UITextField::paste(const std::string& text) { replaceSelection(text); }
+void UITextField::paste(const std::string& text) {
+    editing_.replaceSelection(text);
+    edited();
+}
 
 void UITextField::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     const bool inside = isTouchInside() || isTracking();
@@ -158,7 +99,7 @@ void UITextField::draw(const CGRect&) {
     auto* ctx = UIGraphicsGetCurrentContext();
     if (!ctx) return;
     const CGRect b = bounds().insetBy(8, 0);
-    const std::string shown = text_.value_or("");
+    const std::string& shown = editing_.text();
     const bool empty = shown.empty();
     const NSStringAttributes a{font_, empty ? UIDarkStyle::placeholder : textColor_,
                                NSParagraphStyle{NSTextAlignment::left, NSLineBreakMode::byClipping}};
@@ -179,7 +120,7 @@ void UITextField::draw(const CGRect&) {
     s.draw(CGRect(b.minX(), y, 100000, size.height), a);
     if (isFirstResponder() && !selectedRange()) {
         UIDarkStyle::tint.setFill();
-        UIBezierPath::rect({xAt(caret_) + 1, y, 2, size.height}).fill();
+        UIBezierPath::rect({xAt(editing_.caretOffset()) + 1, y, 2, size.height}).fill();
     }
     ctx->restoreGState();
 }

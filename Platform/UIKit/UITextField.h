@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "EditableText.h"
 #include "UIControl.h"
 #include "UIFont.h"
 
@@ -29,7 +30,7 @@ class UITextField : public UIControl {
 public:
     explicit UITextField(const CGRect& frame = CGRect::zero());
 
-    std::optional<std::string> text() const { return text_; }
+    std::optional<std::string> text() const { return editing_.text(); }
     void setText(std::optional<std::string> text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p) { placeholder_ = std::move(p); setNeedsDisplay(); }
@@ -53,8 +54,8 @@ public:
     std::optional<std::string> cutSelection() override;
     void paste(const std::string& text) override;
     // The caret's place and the selected range, as byte offsets into the text.
-    std::size_t caretOffset() const { return caret_; }
-    std::optional<std::pair<std::size_t, std::size_t>> selectedRange() const;
+    std::size_t caretOffset() const { return editing_.caretOffset(); }
+    std::optional<std::pair<std::size_t, std::size_t>> selectedRange() const { return editing_.selectedRange(); }
 
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
     void draw(const CGRect& rect) override;
@@ -64,17 +65,12 @@ protected:
     void didResignFirstResponder() override;
 
 private:
-    // Puts `text` (its line breaks left out) in place of the selection, or at the caret.
-    void replaceSelection(const std::string& text);
+    // After the text changed: redrawn, and the change sent.
+    void edited();
 
-    std::optional<std::string> text_ = std::string();
-    std::size_t caret_ = 0;
-    std::optional<std::size_t> anchor_;  // the selection's other end
+    EditableText editing_{true};
     std::string placeholder_;
     UIFont font_;
     UIColor textColor_;
     std::weak_ptr<UITextFieldDelegate> delegate_;
 };
-
-// Drops the last UTF-8 character of `s`.
-void eraseLastCharacter(std::string& s);

@@ -8,7 +8,7 @@
 #include "NSString.h"
 #include "UIDarkStyle.h"
 #include "UIGraphics.h"
-#include "UITextField.h"
+#include "UIBezierPath.h"
 #include "UITouch.h"
 
 UITextView::UITextView(const CGRect& frame) : UIView(frame), font_(UIDarkStyle::font(15)), textColor_(UIDarkStyle::text) {
@@ -21,16 +21,16 @@ void UITextView::setEditable(bool e) {
 }
 
 void UITextView::setText(std::string text) {
-    text_ = std::move(text);
+    editing_.setText(std::move(text));
     offset_ = 0;
     setNeedsDisplay();
 }
 
 CGSize UITextView::contentSize() const {
     const CGFloat width = std::max<CGFloat>(bounds().width() - 2 * margin, 1);
-    const CGFloat height = NSString(text_).boundingRect({width, std::numeric_limits<CGFloat>::max()},
-                                                        NSStringDrawingOptions::usesLineFragmentOrigin,
-                                                        NSStringAttributes{font_, std::nullopt, std::nullopt}).height();
+    const CGFloat height = NSString(text()).boundingRect({width, std::numeric_limits<CGFloat>::max()},
+                                                         NSStringDrawingOptions::usesLineFragmentOrigin,
+                                                         textAttributes()).height();
     return {bounds().width(), std::ceil(height) + 2 * margin};
 }
 
@@ -43,19 +43,55 @@ void UITextView::scrollTo(CGFloat offset) {
     setNeedsDisplay();
 }
 
-void UITextView::insertText(const std::string& text) {
-    text_ += text;
-    scrollTo(maximumOffset());  // the caret is at the end
+NSStringAttributes UITextView::textAttributes() const { return {font_, textColor_, std::nullopt}; }
+
+void UITextView::scrollToCaret() {
+    const CGFloat width = std::max<CGFloat>(bounds().width() - 2 * margin, 1);
+    const CGRect caret = NSString(text()).caretRect(editing_.caretOffset(), width, textAttributes());
+    // In the content's coordinates, with the margins around the text.
+    const CGFloat top = std::floor(caret.minY()), bottom = std::ceil(caret.maxY()) + 2 * margin;
+    if (bottom > offset_ + bounds().height()) scrollTo(bottom - bounds().height());
+    else if (top < offset_) scrollTo(top);
+}
+
+void UITextView::edited() {
+    scrollToCaret();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChange(*this);
 }
 
+void UITextView::insertText(const std::string& text) {
+    editing_.replaceSelection(text);
+    edited();
+}
+
+void UITextView::paste(const std::string& text) { insertText(text); }
+
 void UITextView::deleteBackward() {
-    if (text_.empty()) return;
-    eraseLastCharacter(text_);
-    scrollTo(maximumOffset());
+    if (editing_.deleteBackward()) edited();
+}
+
+void UITextView::deleteForward() {
+    if (editing_.deleteForward()) edited();
+}
+
+void UITextView::moveCaret(CaretMove move) {
+    editing_.moveCaret(move);
+    scrollToCaret();
     setNeedsDisplay();
-    if (auto d = delegate()) d->textViewDidChange(*this);
+}
+
+void UITextView::selectAll() {
+    editing_.selectAll();
+    setNeedsDisplay();
+}
+
+std::optional<std::string> UITextView::copySelection() { return editing_.copySelection(); }
+
+std::optional<std::string> UITextView::cutSelection() {
+    auto cut = editing_.cutSelection();
+    if (cut) edited();
+    return cut;
 }
 
 bool UITextView::scrollWheel(CGFloat deltaX, CGFloat deltaY) {
@@ -93,6 +129,7 @@ void UITextView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
 }
 
 void UITextView::didBecomeFirstResponder() {
+    editing_.placeCaretAtEnd();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
 }
@@ -106,9 +143,22 @@ void UITextView::draw(const CGRect&) {
     auto* ctx = UIGraphicsGetCurrentContext();
     if (!ctx) return;
     const CGRect inner = bounds().insetBy(margin, margin);
+    const CGPoint origin{inner.minX(), inner.minY() - offset_};
+    const NSString shown(text());
+    const auto attributes = textAttributes();
     ctx->saveGState();
     ctx->clip(bounds());
-    NSString(text_).draw(CGRect(inner.minX(), inner.minY() - offset_, inner.width(), contentSize().height),
-                         NSStringAttributes{font_, textColor_, std::nullopt});
+    if (isFirstResponder()) {
+        if (const auto range = selectedRange()) {
+            UIDarkStyle::tint.withAlphaComponent(0.45).setFill();
+            for (const auto& r : shown.rangeRects(range->first, range->second, inner.width(), attributes))
+                UIBezierPath::rect(r.offsetBy(origin.x, origin.y)).fill();
+        } else {
+            const CGRect caret = shown.caretRect(editing_.caretOffset(), inner.width(), attributes);
+            UIDarkStyle::tint.setFill();
+            UIBezierPath::rect({origin.x + caret.minX() + 1, origin.y + caret.minY(), 2, caret.height()}).fill();
+        }
+    }
+    shown.draw(CGRect(origin.x, origin.y, inner.width(), contentSize().height), attributes);
     ctx->restoreGState();
 }

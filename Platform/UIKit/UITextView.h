@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "EditableText.h"
 #include "UIFont.h"
 #include "UIView.h"
 
@@ -16,13 +17,14 @@ public:
     virtual void textViewDidChange(UITextView&) {}
 };
 
-// Several lines of editable text, word-wrapped from the top. A touch makes it first responder when editable;
-// return adds a line. A text longer than the view scrolls, by the wheel and by dragging; typing shows its end.
+// Several lines of editable text, word-wrapped from the top. A touch makes it first responder when editable, with
+// the caret at the end; the editing keys are a text field's (see UITextField), and return adds a line. A text
+// longer than the view scrolls, by the wheel and by dragging; editing shows the caret.
 class UITextView : public UIView {
 public:
     explicit UITextView(const CGRect& frame = CGRect::zero());
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return editing_.text(); }
     // A new text shows from its start.
     void setText(std::string text);
     UIFont font() const { return font_; }
@@ -40,6 +42,14 @@ public:
     bool canBecomeFirstResponder() const override { return editable_; }
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CaretMove move) override;
+    void selectAll() override;
+    std::optional<std::string> copySelection() override;
+    std::optional<std::string> cutSelection() override;
+    void paste(const std::string& text) override;
+    std::size_t caretOffset() const { return editing_.caretOffset(); }
+    std::optional<std::pair<std::size_t, std::size_t>> selectedRange() const { return editing_.selectedRange(); }
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
@@ -57,8 +67,13 @@ private:
     // The furthest the text scrolls: none while it fits.
     CGFloat maximumOffset() const;
     void scrollTo(CGFloat offset);
+    // Scrolls as little as shows the caret whole.
+    void scrollToCaret();
+    // After the text changed: the caret shown, and the delegate told.
+    void edited();
+    NSStringAttributes textAttributes() const;
 
-    std::string text_;
+    EditableText editing_{false};
     CGFloat offset_ = 0;
     std::shared_ptr<UITouch> touch_;
     CGFloat touchStartY_ = 0, offsetAtTouch_ = 0;

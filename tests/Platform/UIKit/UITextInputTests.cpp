@@ -69,13 +69,15 @@ TEST_F(UITextInputTests, TextIsTypedIntoTheFocusedFieldAndReturnReachesTheDelega
 
 // The desktop's editing keys on a focused field holding "Saw Bäss", the caret at its end: what the field then
 // holds, and what a copy or cut gave for the clipboard.
-TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPaste) {
+// A text field and a text view edit alike, but for a pasted line break, which only a text view keeps.
+TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPasteInFieldsAndTextViews) {
     using Move = UIResponder::CaretMove;
     struct Case {
         const char* keys;
         std::function<std::optional<std::string>(UIWindow&)> press;
         std::string text;
         std::optional<std::string> clipboard;
+        std::optional<std::string> textInView = std::nullopt;  // when a text view's differs
     };
     const auto typing = [](std::function<void(UIWindow&)> keys) {
         return [keys](UIWindow& w) -> std::optional<std::string> {
@@ -105,13 +107,15 @@ TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPaste) {
         {"Ctrl+A, Ctrl+C", [](UIWindow& w) { w.selectAll(); return w.copySelection(); }, "Saw Bäss", "Saw Bäss"},
         {"Ctrl+A, Ctrl+X", [](UIWindow& w) { w.selectAll(); return w.cutSelection(); }, "", "Saw Bäss"},
         {"Ctrl+A, Ctrl+V of two lines", typing([](UIWindow& w) { w.selectAll(); w.paste("Deep\nGrowl"); }),
-         "DeepGrowl", {}},
+         "DeepGrowl", {}, "Deep\nGrowl"},
         {"Home, Ctrl+V", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.paste("Big "); }), "Big Saw Bäss", {}},
     };
     auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
     auto delegate = std::make_shared<FieldDelegate>();
     field->setDelegate(delegate);
     rootView()->addSubview(field);
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 200, 100));
+    rootView()->addSubview(notes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         field->resignFirstResponder();
@@ -120,6 +124,12 @@ TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPaste) {
         ASSERT_TRUE(field->isFirstResponder());
         EXPECT_EQ(c.press(*window), c.clipboard);
         EXPECT_EQ(field->text(), c.text);
+
+        notes->setText("Saw Bäss");
+        window->tap({50, 100});
+        ASSERT_TRUE(notes->isFirstResponder());
+        EXPECT_EQ(c.press(*window), c.clipboard) << "in a text view";
+        EXPECT_EQ(notes->text(), c.textInView.value_or(c.text)) << "in a text view";
     }
     // A pasted line break is no Return.
     EXPECT_TRUE(std::none_of(delegate->calls.begin(), delegate->calls.end(),
@@ -190,6 +200,8 @@ TEST_F(UITextInputTests, ALongTextScrollsByTheWheelAndByDragging) {
     EXPECT_TRUE(notes->isFirstResponder());
     window->insertText("The end.");
     EXPECT_EQ(notes->contentOffset().y, notes->contentSize().height - notes->bounds().height()) << "typing shows the end";
+    window->moveCaret(UIResponder::CaretMove::toStart);
+    EXPECT_EQ(notes->contentOffset().y, 0) << "the caret moved to the start shows it";
     notes->resignFirstResponder();
 }
 
