@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EditableText.h"
+#include "NSString.h"
 #include "UIFont.h"
 #include "UIView.h"
 

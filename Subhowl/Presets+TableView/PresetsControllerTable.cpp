@@ -154,7 +154,14 @@ void PresetsController::textViewDidEndEditing(UITextView&) {
     if (auto button = outlets_.newPresetButton.lock()) button->setHidden(false);
 }
 
+void PresetsController::textViewDidChange(UITextView&) { descriptionTyped_ = true; }
+
+void PresetsController::keepTypedDescription() {
+    if (descriptionTyped_) doneEditingPressed();
+}
+
 void PresetsController::doneEditingPressed() {
+    descriptionTyped_ = false;
     if (isViewLoaded()) view()->endEditing(true);
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     auto field = outlets_.presetDescriptionField.lock();
@@ -169,6 +176,7 @@ void PresetsController::doneEditingPressed() {
 }
 
 void PresetsController::cancelEditingPressed() {
+    descriptionTyped_ = false;
     if (isViewLoaded()) view()->endEditing(true);
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (auto field = outlets_.presetDescriptionField.lock())

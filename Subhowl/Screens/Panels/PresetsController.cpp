@@ -167,7 +167,9 @@ std::optional<std::size_t> PresetsController::currentRow() const {
 }
 
 void PresetsController::loadPreset(const std::shared_ptr<SubhowlPreset>& preset) {
-    if (conductor_ && preset) conductor_->loadPreset(preset, false);
+    if (!conductor_ || !preset) return;
+    keepTypedDescription();
+    conductor_->loadPreset(preset, false);
 }
 
 std::shared_ptr<SubhowlPreset> PresetsController::storedPreset(const std::string& uid) const {
@@ -206,6 +208,7 @@ void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& pres
     if (!preset) return;
     laterOnMain(weak_from_this(), [text = preset->infoText()](PresetsController& me) {
         if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(text);
+        me.descriptionTyped_ = false;
     });
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
@@ -372,6 +375,7 @@ void PresetsController::showNoPreset() {
     laterOnMain(weak_from_this(), [](PresetsController& me) {
         if (me.conductor_ && me.conductor_->currentPreset()) return;
         if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+        me.descriptionTyped_ = false;
     });
     if (auto table = outlets_.tableView.lock()) table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
 }

@@ -132,6 +132,7 @@ public:
     void reorderPressed();
     void textViewDidBeginEditing(UITextView&) override;
     void textViewDidEndEditing(UITextView&) override;
+    void textViewDidChange(UITextView&) override;
     void doneEditingPressed();
     void cancelEditingPressed();
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
@@ -164,7 +165,11 @@ protected:
 
 private:
     std::shared_ptr<PresetsController> self();
+    // Stores what was typed into the description first (see keepTypedDescription).
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
+    // Text typed into the description and neither stored (Done) nor dropped (Cancel) is stored as Done stores it:
+    // another preset loading would otherwise replace it unsaved.
+    void keepTypedDescription();
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
     // Whether a preset of the working list has that uid.
@@ -213,4 +218,6 @@ private:
     std::unique_ptr<FileWatcher> storedListWatcher_;
     NotificationCenter::ObserverToken storedListObserver_;
     bool savingList_ = false;
+    // The description holds typed text not stored yet.
+    bool descriptionTyped_ = false;
 };

@@ -170,6 +170,42 @@ TEST_F(PresetsControllerEditingTests, DescriptionDoneStoresItAndCancelRestoresIt
     EXPECT_EQ(description().text(), "Text here");
 }
 
+// What was typed into the description is stored before another preset loads, as Done stores it: by a tap on
+// another row or the arrows, also once a click outside the box ended editing. Cancel still drops it.
+TEST_F(PresetsControllerEditingTests, TypedDescriptionIsStoredBeforeAnotherPresetLoads) {
+    show({"A", "B", "C"});
+    load("A");
+    const auto type = [&](const std::string& text) {
+        description().becomeFirstResponder();
+        window->insertText(text);
+        return description().text();
+    };
+    const auto typedIntoA = type("Round and warm.");
+    table().delegate()->didSelectRow(table(), IndexPath(1, 0));
+    drain();
+    EXPECT_EQ(currentName(), "B");
+    EXPECT_EQ(named("A")->infoText(), typedIntoA);
+    EXPECT_EQ(storedList()[0]["infoText"], typedIntoA);
+    EXPECT_EQ(description().text(), named("B")->infoText());
+
+    const auto typedIntoB = type(" Deep.");
+    screen->touchesBegan({}, nullptr);  // a click beside the box
+    ASSERT_FALSE(description().isFirstResponder());
+    screen->nextPreset();
+    drain();
+    EXPECT_EQ(currentName(), "C");
+    EXPECT_EQ(named("B")->infoText(), typedIntoB);
+    EXPECT_EQ(storedList()[1]["infoText"], typedIntoB);
+
+    const auto before = named("C")->infoText();
+    type(" Scribble.");
+    screen->cancelEditingPressed();
+    screen->previousPreset();
+    drain();
+    EXPECT_EQ(named("C")->infoText(), before);
+    EXPECT_EQ(description().text(), named("B")->infoText());
+}
+
 TEST_F(PresetsControllerEditingTests, TheNewPresetButtonAndDescriptionEditingOnEachIdiom) {
     for (const auto idiom : {UIUserInterfaceIdiom::pad, UIUserInterfaceIdiom::phone}) {
         UIDevice::current().setUserInterfaceIdiom(idiom);
