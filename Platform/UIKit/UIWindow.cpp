@@ -214,8 +214,9 @@ bool UIWindow::scrollWheelAt(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
 
 bool UIWindow::escape() {
     auto top = topViewController();
-    if (!top || top == root_) return false;
-    return top->accessibilityPerformEscape();
+    if (top && top != root_) return top->accessibilityPerformEscape();
+    auto* editing = keyResponder();
+    return editing && editing->resignFirstResponder();
 }
 
 UIResponder* UIWindow::keyResponder() const {

@@ -70,7 +70,8 @@ public:
     std::optional<std::string> cutSelection() override;
     void paste(const std::string& text) override;
     // The Escape key: the controller presented on top closes as its Cancel would close it (see
-    // UIViewController::accessibilityPerformEscape). Returns whether one closed.
+    // UIViewController::accessibilityPerformEscape); with none presented, the text being edited in the window stops
+    // being edited, as typed. Returns whether one closed or editing ended.
     bool escape();
 
     // MARK: Presentation (UIViewController puts presented views here)

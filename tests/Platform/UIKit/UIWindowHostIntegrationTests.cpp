@@ -224,7 +224,7 @@ struct KeyTakingHost {
 };
 
 // A click in a text field of a window inside a host's takes the keyboard focus from the host, so that typing
-// edits the field, not the host's shortcuts; editing's end gives it back.
+// edits the field, not the host's shortcuts; editing's end (Done, Escape) gives it back.
 TEST_F(UIWindowHostIntegrationTests, AFieldInsideAHostsWindowTakesTheKeysWhileItIsEdited) {
     KeyTakingHost desktopHost(client.display);
     Scene scene;
@@ -247,6 +247,13 @@ TEST_F(UIWindowHostIntegrationTests, AFieldInsideAHostsWindowTakesTheKeysWhileIt
     client.keyToFocus(XK_space);
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return desktopHost.tookKey(); })) << "the host has the keys again";
     EXPECT_EQ(field->text(), "a q");
+
+    // Escape ends editing too.
+    client.click(host->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == host->nativeWindow(); }));
+    client.keyToFocus(XK_Escape);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
+    EXPECT_FALSE(field->isFirstResponder());
     host->close();
 }
 
