@@ -104,12 +104,16 @@ struct UIWindowHost::Impl {
         int revertTo;
     };
     std::optional<FocusBeforeEditing> focusBeforeEditing;
+    // A click came since the last turn: one while a text is edited takes the focus again if it went meanwhile
+    // (the user was in another window and came back to type).
+    bool clicked = false;
 
     void followEditing() {
         if (!embedded) return;
         const bool editing = mapped && window->keyResponder() != nullptr;
-        if (editing && !focusBeforeEditing) takeKeyboardFocus();
+        if (editing && (!focusBeforeEditing || clicked)) takeKeyboardFocus();
         else if (!editing && focusBeforeEditing) giveKeyboardFocusBack();
+        clicked = false;
     }
     void takeKeyboardFocus() {
         Window focus = None;
@@ -171,6 +175,7 @@ struct UIWindowHost::Impl {
     void buttonPressed(unsigned button, CGFloat x, CGFloat y) {
         switch (button) {
             case Button1:
+                clicked = true;
                 if (!mouse) mouse = window->touchDown({x, y});
                 break;
             case Button4: wheel(x, y, 0, -1); break;

@@ -241,12 +241,19 @@ TEST_F(UIWindowHostIntegrationTests, AFieldInsideAHostsWindowTakesTheKeysWhileIt
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "a q"; })) << field->text().value_or("");
     EXPECT_FALSE(desktopHost.tookKey());
 
+    // The user went to the host's window meanwhile and clicks into the field again, still being edited.
+    XSetInputFocus(client.display, desktopHost.keys, RevertToParent, CurrentTime);
+    client.click(host->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == host->nativeWindow(); }));
+    client.keyToFocus(XK_s);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "a qs"; })) << field->text().value_or("");
+
     // Done.
     field->resignFirstResponder();
     ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
     client.keyToFocus(XK_space);
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return desktopHost.tookKey(); })) << "the host has the keys again";
-    EXPECT_EQ(field->text(), "a q");
+    EXPECT_EQ(field->text(), "a qs");
 
     // Escape ends editing too.
     client.click(host->nativeWindow(), 200, 35);
