@@ -121,12 +121,14 @@ struct UIWindowHost::Impl {
         XGetInputFocus(display, &focus, &revertTo);
         if (focus == xwindow) return;
         // Not viewable yet (a host's window still unmapped): editing goes on, and the next turn tries again.
-        if (withoutXErrors(display, [&] { XSetInputFocus(display, xwindow, RevertToParent, CurrentTime); }))
-            focusBeforeEditing = FocusBeforeEditing{focus, revertTo};
+        if (!withoutXErrors(display, [&] { XSetInputFocus(display, xwindow, RevertToParent, CurrentTime); })) return;
+        focusBeforeEditing = FocusBeforeEditing{focus, revertTo};
+        followClicksElsewhere(true);
     }
     void giveKeyboardFocusBack() {
         const auto before = *focusBeforeEditing;
         focusBeforeEditing.reset();
+        followClicksElsewhere(false);
         Window focus = None;
         int revertTo = 0;
         XGetInputFocus(display, &focus, &revertTo);
@@ -135,6 +137,27 @@ struct UIWindowHost::Impl {
         if (!withoutXErrors(display, [&] { XSetInputFocus(display, before.window, before.revertTo, CurrentTime); }))
             XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);  // that window is gone
         XFlush(display);
+    }
+    // A click in the host's window, or anywhere outside this one, ends editing as a click beside the text does: the
+    // host's widgets take the keys again. No event tells of a click in another client's window, but the raw input
+    // that XInput 2 gives any client who asks does; it is followed only while the focus is held.
+    void followClicksElsewhere(bool follow) {
+        if (xiOpcode < 0) return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (follow) XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    }
+    bool pointerInside() const {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned buttons = 0;
+        return XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &x, &y, &buttons) && x >= 0 && y >= 0 &&
+               x < width && y < height;
+    }
+    void clickedSomewhere(const XIRawEvent& press) {
+        const bool wheel = press.detail >= 4 && press.detail <= 7;
+        if (!wheel && focusBeforeEditing && !pointerInside()) window->endEditing(true);
     }
 
     void selectPointerInput() {
@@ -196,7 +219,9 @@ struct UIWindowHost::Impl {
 
     void handleInput(XGenericEventCookie& cookie) {
         if (cookie.extension != xiOpcode || !XGetEventData(display, &cookie)) return;
-        if (cookie.evtype == XI_Enter) {
+        if (cookie.evtype == XI_RawButtonPress) {
+            clickedSomewhere(*static_cast<XIRawEvent*>(cookie.data));
+        } else if (cookie.evtype == XI_Enter) {
             smooth.restart();
         } else if (cookie.evtype == XI_DeviceChanged) {
             learnDevice(static_cast<XIDeviceChangedEvent*>(cookie.data)->sourceid);

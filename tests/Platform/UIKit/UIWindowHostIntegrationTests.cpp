@@ -12,6 +12,7 @@
 #include "BuildTreePaths.h"
 #include "CGImage.h"
 #include "RenderProbe.h"
+#include "ServerMadeInput.h"
 #include "DispatchTime.h"
 #include "UIApplication.h"
 #include "UIButton.h"
@@ -261,6 +262,37 @@ TEST_F(UIWindowHostIntegrationTests, AFieldInsideAHostsWindowTakesTheKeysWhileIt
     client.keyToFocus(XK_Escape);
     EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
     EXPECT_FALSE(field->isFirstResponder());
+    host->close();
+}
+
+// A click in the host's own window, beside the plug-in's, ends the editing of the field as a click beside it in the
+// plug-in's window would, and the host has the keys again: the click is a real one, made by the server, which the
+// host's window gets and the plug-in's does not.
+TEST_F(UIWindowHostIntegrationTests, AClickInTheHostsWindowEndsEditingAndGivesTheHostTheKeys) {
+    ServerMadeInput mouse(client.display);
+    if (!mouse.isAvailable()) GTEST_SKIP() << "the X server makes no input of its own (no XTEST)";
+    KeyTakingHost desktopHost(client.display);
+    Scene scene;
+    auto field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+    scene.root->view()->addSubview(field);
+    auto host = UIWindowHost::open(scene.window, {.title = "", .parent = desktopHost.socket, .display = ""});
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    const auto clickIn = [&](Window window, int x, int y) {
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(client.display, window, DefaultRootWindow(client.display), x, y, &rootX, &rootY, &child);
+        mouse.click(rootX, rootY);
+    };
+
+    clickIn(host->nativeWindow(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == host->nativeWindow(); }));
+    client.keyToFocus(XK_a);
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->text() == "a"; })) << field->text().value_or("");
+
+    clickIn(desktopHost.keys, 200, 20);
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), "a");
     host->close();
 }
 
