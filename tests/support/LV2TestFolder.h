@@ -2,8 +2,8 @@
 
 // An LV2 folder of a test's own: LV2_PATH points at it (and only at it) for the folder's life, so the machine's
 // other plug-ins never change a result. Bundles are linked in from the installed fixture packages (lv2-examples,
-// mda-lv2) or from the fixture plug-ins this build makes, or copied, to be changed or to arrive while something
-// watches.
+// mda-lv2) or from the fixture plug-ins this build makes, or copied, to be changed, or moved in and out whole, to
+// arrive and leave while something watches.
 
 #include "BuildTreePaths.h"
 #include "LV2SearchPath.h"
@@ -34,6 +34,7 @@ public:
             unsetenv("LV2_PATH");
         std::error_code error;
         std::filesystem::remove_all(path_, error);
+        if (!staging_.empty()) std::filesystem::remove_all(staging_, error);
     }
     LV2TestFolder(const LV2TestFolder&) = delete;
     LV2TestFolder& operator=(const LV2TestFolder&) = delete;
@@ -67,6 +68,26 @@ public:
         return to;
     }
 
+    // A copy of the bundle installed the way an installer does it: copied whole beside the folder, then moved in
+    // by one rename, so that whoever watches the folder sees it arrive in one step.
+    std::filesystem::path moveIn(const std::string& bundle) {
+        const auto staged = staging() / bundle, to = std::filesystem::path(path_) / bundle;
+        std::error_code error;
+        std::filesystem::copy(installed(bundle), staged, std::filesystem::copy_options::recursive, error);
+        EXPECT_FALSE(error) << error.message();
+        std::filesystem::rename(staged, to, error);
+        EXPECT_FALSE(error) << error.message();
+        return to;
+    }
+    // Takes the bundle away in one rename. It is kept beside the folder until the folder goes: a watch that follows
+    // it there sees nothing more of it.
+    void moveOut(const std::string& bundle) {
+        const auto gone = staging() / (bundle + ".gone" + std::to_string(++gone_));
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(path_) / bundle, gone, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+
     static std::string read(const std::filesystem::path& file) {
         std::ifstream in(file);
         std::stringstream text;
@@ -82,7 +103,19 @@ private:
         EXPECT_FALSE(error) << error.message();
     }
 
+    // Beside the folder, on its file system: a rename from here is one step.
+    std::filesystem::path staging() {
+        if (staging_.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "lv2-staging-XXXXXX").string();
+            if (mkdtemp(pattern.data())) staging_ = pattern;
+            EXPECT_FALSE(staging_.empty()) << "no staging folder";
+        }
+        return staging_;
+    }
+
     std::string path_;
+    std::filesystem::path staging_;
+    int gone_ = 0;
     std::optional<std::string> previous_;
 };
 

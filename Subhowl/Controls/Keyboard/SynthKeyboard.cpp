@@ -155,10 +155,11 @@ void SynthKeyboard::drawOctaveCanvas(int octaveNumber) {
 void SynthKeyboard::addLabels(int i, int octaveNumber, const CGRect& whiteKeysRect) {
     if (!(labelMode_ == 2 || (labelMode_ == 1 && i == 0))) return;
     if (i < 0 || i >= int(naturalNotes.size())) return;
-    // A sounding key names itself in a silent key's colour (the key was just filled, so that colour is the
-    // scheme's): the dark scheme's label grey all but matches its lit key.
+    // In the dark scheme a sounding key names itself in a silent key's colour (the key was just filled, so that
+    // colour is the scheme's): the scheme's label grey all but matches its lit key. The light scheme's label grey
+    // reads on a lit key as it is.
     const bool sounding = isSounding(whiteKeyNotes[size_t(i)], octaveNumber);
-    const UIColor textColor = sounding ? whiteKeyOff_ : darkMode_ ? rgb255(81, 86, 93) : rgb255(130, 130, 135);
+    const UIColor textColor = !darkMode_ ? rgb255(130, 130, 135) : sounding ? whiteKeyOff_ : rgb255(81, 86, 93);
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return;
 

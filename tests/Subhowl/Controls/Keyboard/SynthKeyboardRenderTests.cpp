@@ -22,12 +22,15 @@ constexpr CGPoint closingKeyCentre{975, 52};
 
 struct Scheme {
     bool dark;
-    CGColor whiteOff, whiteOn, blackOff, blackOn, label;
+    CGColor whiteOff, whiteOn, blackOff, blackOn, label, soundingLabel;
 };
+// A sounding key's label is the scheme's label grey, but in the dark scheme, where that grey would vanish into the
+// lit key: there it is a silent key's colour.
 const Scheme light{false, {1, 1, 1, 1}, rgb255(170, 170, 170).cgColor(), rgb255(17, 17, 17).cgColor(),
-                   rgb255(74, 61, 61).cgColor(), rgb255(130, 130, 135).cgColor()};
+                   rgb255(74, 61, 61).cgColor(), rgb255(130, 130, 135).cgColor(), rgb255(130, 130, 135).cgColor()};
 const Scheme dark{true, rgb255(34, 34, 34).cgColor(), rgb255(94, 94, 99).cgColor(),
-                  {0.2370533, 0.2378353, 0.2605919, 1}, rgb255(110, 110, 115).cgColor(), rgb255(81, 86, 93).cgColor()};
+                  {0.2370533, 0.2378353, 0.2605919, 1}, rgb255(110, 110, 115).cgColor(), rgb255(81, 86, 93).cgColor(),
+                  rgb255(34, 34, 34).cgColor()};
 
 std::shared_ptr<SynthKeyboard> keyboardIn(const Scheme& scheme, int labelMode) {
     auto keyboard = std::make_shared<SynthKeyboard>(CGRect(0, 0, 1024, 84));
@@ -120,6 +123,12 @@ TEST(SynthKeyboardRender, PicturesOfBothSchemesAndEveryLabelMode) {
             EXPECT_TRUE(near(at(blackKeyCentre(1, 3)), scheme.blackOn)) << "C#4 latched";
             EXPECT_EQ(labelInk(*image, 1, 67, scheme.whiteOn) > 20, labelMode > 0) << "C3's label";
             EXPECT_EQ(labelInk(*image, 1 + 2 * 68, 67, scheme.whiteOn) > 20, labelMode == 2) << "E3's label";
+            if (labelMode == 0) continue;
+            bool soundingLabelColour = false;
+            for (int x = 5; x < 63 && !soundingLabelColour; ++x)
+                for (int y = 56; y < 77 && !soundingLabelColour; ++y)
+                    soundingLabelColour = near(RenderProbe::pixel(*image, x, y), scheme.soundingLabel, 0.04);
+            EXPECT_TRUE(soundingLabelColour) << "C3's label colour";
         }
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -192,27 +193,56 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstrumentMadeByNamePlaysAMIDINoteT
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(rig.render(16384), kPlugInRate, 700, 2000), 880.0, 880.0 * 0.01);
 }
 
-TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleCopiedIntoTheFolderIsAnnouncedOnceAndListedByTheNextRequest) {
-    folder.link("eg-amp.lv2");
-    auto delegate = std::make_shared<RecordingDelegate>();
+// A bundle installed as an installer does it (copied beside the folder, then moved in whole), taken away the same way
+// and installed again: each move is announced once, and the next request lists what the folder then holds. Each
+// announcement notes whether the bundle was there when it came, so that no check waits for silence: a second
+// announcement of one move comes before the announcement of the next, which needs the watcher's quiet time.
+TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleMovedInOrOutIsAnnouncedOnceAndTheNextRequestListsWhatTheFolderHolds) {
+    class BundleWatch : public RecordingDelegate {
+    public:
+        explicit BundleWatch(std::filesystem::path bundle) : bundle_(std::move(bundle)) {}
+        void handleAudioUnitManagerNotification(const SXAudioUnitManagerNotification& n, SXAudioUnitManager& m) override {
+            if (n.kind == SXAudioUnitManagerNotification::Kind::changed) {
+                std::error_code error;
+                const bool present = std::filesystem::exists(bundle_, error);
+                std::lock_guard lock(mutex_);
+                present_.push_back(present);
+            }
+            RecordingDelegate::handleAudioUnitManagerNotification(n, m);
+        }
+        // Whether the bundle was in the folder at each announcement, from the first that found it there on.
+        std::vector<bool> sinceItFirstCame() const {
+            std::lock_guard lock(mutex_);
+            auto first = std::find(present_.begin(), present_.end(), true);
+            return {first, present_.end()};
+        }
+
+    private:
+        std::filesystem::path bundle_;
+        mutable std::mutex mutex_;
+        std::vector<bool> present_;
+    };
+    auto delegate = std::make_shared<BundleWatch>(std::filesystem::path(folder.path()) / "mda.lv2");
     manager->setDelegate(delegate);
-    auto before = installed(request(&SXAudioUnitManager::requestEffects));
-    ASSERT_EQ(before.size(), 1u);
-    // (A first listing registers the built-in units, which is news of its own.)
-    const int changes = delegate->count("changed");
+    auto hasDelay = [](const SXAudioUnitManager::ComponentList& list) {
+        return std::any_of(list.begin(), list.end(), [](auto& c) { return c->name() == "MDA Delay"; });
+    };
+    ASSERT_TRUE(installed(request(&SXAudioUnitManager::requestEffects)).empty());
 
-    folder.copy("mda.lv2");  // dozens of files: one burst
-    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes; }));
-    std::this_thread::sleep_for(3 * LV2FolderWatcher::kQuietTime);
-    EXPECT_EQ(delegate->count("changed"), changes + 1);
+    folder.moveIn("mda.lv2");
+    ASSERT_TRUE(waitFor([&] { return !delegate->sinceItFirstCame().empty(); }));
     EXPECT_TRUE(logged("* Audio Units available changed *"));
-    auto after = installed(request(&SXAudioUnitManager::requestEffects));
-    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](auto& c) { return c->name() == "MDA Delay"; }));
+    EXPECT_TRUE(hasDelay(installed(request(&SXAudioUnitManager::requestEffects))));
 
-    // Taken away: announced, and gone from the next list.
-    std::filesystem::remove_all(std::filesystem::path(folder.path()) / "mda.lv2");
-    ASSERT_TRUE(waitFor([&] { return delegate->count("changed") > changes + 1; }));
-    EXPECT_EQ(installed(request(&SXAudioUnitManager::requestEffects)).size(), 1u);
+    folder.moveOut("mda.lv2");
+    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 2; }));
+    EXPECT_EQ(delegate->sinceItFirstCame(), (std::vector<bool>{true, false})) << "a move was announced more than once";
+    EXPECT_TRUE(installed(request(&SXAudioUnitManager::requestEffects)).empty());
+
+    folder.moveIn("mda.lv2");
+    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 3; }));
+    EXPECT_EQ(delegate->sinceItFirstCame(), (std::vector<bool>{true, false, true})) << "a move was announced more than once";
+    EXPECT_TRUE(hasDelay(installed(request(&SXAudioUnitManager::requestEffects))));
 }
 
 TEST_F(SXAudioUnitManagerInstalledPlugIns, AnEffectNeedingAFeatureTheHostLacksIsListedButItsCreationGivesNoneAndSaysWhy) {

@@ -30,7 +30,10 @@ protected:
             if (calls->fetch_add(1) == 0) done->set_value(std::move(error));
         });
         auto future = done->get_future();
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the conversion never reported";
+            return SXConverter::createError("no report");
+        }
         auto error = future.get();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(calls->load(), 1) << "the handler was called more than once";
@@ -117,12 +120,22 @@ TEST_F(ConverterTest, convertsToAndFromAAC) {
     writeTone(folder / "high.wav", {96000, 1, 96000, 1000, 0.5}, 24);
     ASSERT_FALSE(convert("high.wav", "high.m4a"));
     EXPECT_EQ(AVAudioFile(folder / "high.m4a").fileFormat().sampleRate(), 48000);
+}
 
-    if (encodeTone(folder / "in.mp3", tone, "libmp3lame", "mp3")) {
-        ASSERT_FALSE(convert("in.mp3", "from-mp3.wav"));
-        expectTone("from-mp3.wav", 44100);
-        ASSERT_FALSE(convert("in.mp3", "from-mp3.m4a"));
-        expectTone("from-mp3.m4a", 44100);
+TEST_F(ConverterTest, convertsFromMP3) {
+    const Tone tone{44100, 2, 44100, 1000, 0.5};
+    if (!encodeTone(folder / "in.mp3", tone, "libmp3lame", "mp3")) GTEST_SKIP() << "no libmp3lame encoder to make an MP3 file with";
+    for (const char* to : {"from-mp3.wav", "from-mp3.m4a"}) {
+        SCOPED_TRACE(to);
+        ASSERT_FALSE(convert("in.mp3", to));
+        const auto decoded = readAll(folder / to);
+        EXPECT_EQ(decoded.sampleRate, 44100);
+        EXPECT_NEAR(double(decoded.frames()), double(tone.frames), 2048 + 1152);
+        for (const auto& channel : decoded.channels) {
+            const auto middle = SignalAnalysis::slice(channel, 10000, 16384);
+            EXPECT_NEAR(SignalAnalysis::dominantFrequency(middle, 44100), 1000, 3);
+            EXPECT_NEAR(SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(middle, 1000, 44100)), SignalAnalysis::decibels(0.5), 1);
+        }
     }
 }
 
@@ -184,6 +197,108 @@ TEST_F(ConverterTest, refusesWithItsMessages) {
     EXPECT_EQ(message(error), "Input file can't be nil.");
     SXConverter::make(url("in.wav"), std::nullopt)->convertAsset([&](auto e) { error = e; });
     EXPECT_EQ(message(error), "Output file can't be nil.");
+}
+
+// Compressed input and output with no audio to export: the platform gives no export session, which is reported
+// at once.
+TEST_F(ConverterTest, anExportWithoutASessionReportsIt) {
+    writeBytes(folder / "noise.m4a", {'n', 'o', 'i', 's', 'e'});
+    for (const char* from : {"missing.m4a", "noise.m4a"}) {
+        SCOPED_TRACE(from);
+        std::vector<std::optional<NSError>> reports;
+        SXConverter::make(url(from), url("out.m4a"))->start([&](std::optional<NSError> error) { reports.push_back(std::move(error)); });
+        ASSERT_EQ(reports.size(), 1u) << "not reported";
+        EXPECT_EQ(message(reports[0]), "Unable to create the export session.");
+        EXPECT_FALSE(fs::exists(folder / "out.m4a"));
+    }
+}
+
+namespace {
+
+// Whether this process holds the file open.
+bool isOpenHere(const fs::path& file) {
+    std::error_code error;
+    const auto target = fs::canonical(file, error);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", error))
+        if (fs::read_symlink(fd.path(), error) == target) return true;
+    return false;
+}
+
+// Cuts its input short at the first reading of the options after the conversion has opened the input: every read
+// past the cut fails.
+class InputCutWhileOpen : public SXConverter {
+public:
+    InputCutWhileOpen(const URL& input, const URL& output, std::uintmax_t keepBytes)
+        : SXConverter(input, output, std::nullopt), keepBytes_(keepBytes) {}
+    std::optional<Options> options() const override {
+        const auto input = inputURL()->fileSystemPath();
+        if (!cut_ && isOpenHere(input)) {
+            fs::resize_file(input, keepBytes_);
+            cut_ = true;
+        }
+        return SXConverter::options();
+    }
+    bool cut() const { return cut_; }
+
+private:
+    std::uintmax_t keepBytes_;
+    mutable bool cut_ = false;
+};
+
+}  // namespace
+
+// A read that fails in the middle of a PCM conversion is reported once, with nothing after it, and the older
+// output stays as it was.
+TEST_F(ConverterTest, aReadFailingMidwayInAPCMConversionIsReportedOnceAndKeepsTheOldOutput) {
+    writeTone(folder / "in.wav", {44100, 2, 200000, 440, 0.5}, 16);
+    writeBytes(folder / "out.caf", {'o', 'l', 'd'});
+    const auto half = fs::file_size(folder / "in.wav") / 2;
+    std::vector<std::optional<NSError>> reports;
+    auto converter = std::make_shared<InputCutWhileOpen>(url("in.wav"), url("out.caf"), half);
+    converter->start([&](std::optional<NSError> error) { reports.push_back(std::move(error)); });
+    ASSERT_TRUE(converter->cut());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(message(reports[0]), "Unable to read input file.");
+    EXPECT_EQ(bytesOf(folder / "out.caf"), (std::vector<char>{'o', 'l', 'd'}));
+}
+
+// An asset conversion whose reader is cancelled, or whose input is cut short, while it copies: each is reported
+// once, as no success, and the older output stays as it was. Its input takes seconds to encode, so the
+// conversion is still copying when the test acts on it, microseconds after start returns.
+TEST_F(ConverterTest, anAssetConversionStoppedMidwayReportsWhyAndKeepsTheOldOutput) {
+    struct Case {
+        const char* what;
+        std::function<void(SXConverter&)> stop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cancelled", [](SXConverter& c) { c.reader()->cancelReading(); }, "Conversion cancelled"},
+        {"cut short", [this](SXConverter&) { fs::resize_file(folder / "in.wav", fs::file_size(folder / "in.wav") / 8); },
+         "ended before the frames its header announced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTone(folder / "in.wav", {44100, 2, 44100 * 90, 440, 0.5}, 16);
+        writeBytes(folder / "out.m4a", {'o', 'l', 'd'});
+        OSLogCapture capture;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto done = std::make_shared<std::promise<std::optional<NSError>>>();
+        auto converter = SXConverter::make(url("in.wav"), url("out.m4a"));
+        converter->start([calls, done](std::optional<NSError> error) {
+            if (calls->fetch_add(1) == 0) done->set_value(std::move(error));
+        });
+        // Reading has started by the time start returns; the copy goes on on the converter's queue.
+        ASSERT_TRUE(converter->reader());
+        ASSERT_EQ(calls->load(), 0) << "the conversion ended before the test could stop it";
+        c.stop(*converter);
+        auto future = done->get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const auto error = future.get();
+        EXPECT_TRUE(error) << "reported as a success";
+        EXPECT_NE(message(error).find(c.message), std::string::npos) << message(error);
+        EXPECT_EQ(calls->load(), 1);
+        EXPECT_EQ(bytesOf(folder / "out.m4a"), (std::vector<char>{'o', 'l', 'd'}));
+    }
 }
 
 TEST_F(ConverterTest, optionsAndExistingOutputs) {

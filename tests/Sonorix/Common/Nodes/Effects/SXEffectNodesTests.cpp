@@ -6,6 +6,8 @@
 #include "SXBitCrusher.h"
 #include "SXClipper.h"
 #include "SXDynamicRangeCompressor.h"
+#include "SXOscillator.h"
+#include "SXPhaser.h"
 #include "SXPitchShifter.h"
 #include "SXStereoFieldLimiter.h"
 #include "SXTanhDistortion.h"
@@ -88,7 +90,8 @@ std::function<std::shared_ptr<SXNode>()> madeWithDefaults() {
 std::vector<PublishedNode> publishedNodes() {
     constexpr auto Generic = kAudioUnitParameterUnit_Generic, Indexed = kAudioUnitParameterUnit_Indexed,
                    Boolean = kAudioUnitParameterUnit_Boolean, Percent = kAudioUnitParameterUnit_Percent,
-                   Seconds = kAudioUnitParameterUnit_Seconds, Hz = kAudioUnitParameterUnit_Hertz;
+                   Seconds = kAudioUnitParameterUnit_Seconds, Hz = kAudioUnitParameterUnit_Hertz,
+                   Semitones = kAudioUnitParameterUnit_RelativeSemiTones;
     const auto modulatedDelay = [](float feedbackMin, float dryWetMixDefault) {
         return std::vector<PublishedParameter>{
             {0, "frequency", "Frequency (Hz)", Hz, 0.1f, 10, 1},
@@ -148,6 +151,38 @@ std::vector<PublishedNode> publishedNodes() {
          {{0, "wah", "Wah Amount", Generic, 0, 1, 0},
           {1, "mix", "Dry/Wet Mix", Percent, 0, 1, 1},
           {2, "amplitude", "Overall level", Generic, 0, 1, 0.1f}}},
+        {"SXTanhDistortion", madeWithDefaults<SXTanhDistortion>(),
+         {{0, "pregain", "Pregain", Generic, 0, 10, 2},
+          {1, "postgain", "Postgain", Generic, 0, 10, 0.5f},
+          {2, "positiveShapeParameter", "Positive Shape Parameter", Generic, -10, 10, 0},
+          {3, "negativeShapeParameter", "Negative Shape Parameter", Generic, -10, 10, 0}}},
+        {"SXClipper", madeWithDefaults<SXClipper>(), {{0, "limit", "Threshold", Generic, 0, 1, 1}}},
+        {"SXBitCrusher", madeWithDefaults<SXBitCrusher>(),
+         {{0, "bitDepth", "Bit Depth", Generic, 1, 24, 8},
+          {1, "sampleRate", "Sample Rate (Hz)", Hz, 0, 20000, 10000}}},
+        {"SXPhaser", madeWithDefaults<SXPhaser>(),
+         {{0, "notchMinimumFrequency", "Notch Minimum Frequency", Hz, 20, 5000, 100},
+          {1, "notchMaximumFrequency", "Notch Maximum Frequency", Hz, 20, 10000, 800},
+          {2, "notchWidth", "Between 10 and 5000", Hz, 10, 5000, 1000},
+          {3, "notchFrequency", "Between 1.1 and 4", Hz, 1.1f, 4, 1.5f},
+          {4, "vibratoMode", "Direct or Vibrato (default)", Generic, 0, 1, 1},
+          {5, "depth", "Between 0 and 1", Generic, 0, 1, 1},
+          {6, "feedback", "Between 0 and 1", Generic, 0, 1, 0},
+          {7, "inverted", "1 or 0", Generic, 0, 1, 0},
+          {8, "lfoBPM", "Between 24 and 360", Generic, 24, 360, 30}}},
+        {"SXPitchShifter", madeWithDefaults<SXPitchShifter>(),
+         {{0, "shift", "Pitch shift (in semitones)", Semitones, -24, 24, 0},
+          {1, "windowSize", "Window size (in samples)", Hz, 0, 10000, 1024},
+          {2, "crossfade", "Crossfade (in samples)", Hz, 0, 10000, 512}}},
+        {"SXAutoPanner", madeWithDefaults<SXAutoPanner>(),
+         {{0, "frequency", "Frequency (Hz)", Hz, 0, 100, 10}, {1, "depth", "Depth", Generic, 0, 1, 1}}},
+        {"SXStereoFieldLimiter", madeWithDefaults<SXStereoFieldLimiter>(),
+         {{0, "amount", "Limiting amount", Generic, 0, 1, 1}}},
+        {"SXOscillator", madeWithDefaults<SXOscillator>(),
+         {{0, "frequency", "Frequency (Hz)", Hz, 0, 20000, 440},
+          {1, "amplitude", "Amplitude", Generic, 0, 10, 1},
+          {2, "detuningOffset", "Frequency offset (Hz)", Hz, -1000, 1000, 0},
+          {3, "detuningMultiplier", "Frequency detuning multiplier", Generic, 0.9f, 1.11f, 1}}},
     };
 }
 

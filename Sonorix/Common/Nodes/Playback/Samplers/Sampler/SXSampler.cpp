@@ -25,33 +25,40 @@ std::shared_ptr<SXSampler> SXSampler::make(const SXSamplerParameters& parameters
     sampler->rampDuration_.store(SXSettings::rampDuration(), std::memory_order_relaxed);
     registerComponent<SXSampler>();
     std::weak_ptr<SXSampler> weak = sampler;
-    SXAudioUnitInstantiation::instantiate(ComponentDescription(), [weak](std::shared_ptr<AVAudioUnit> avAudioUnit) {
-        auto self = weak.lock();
-        if (!self) {
-            SXLog("Error: self is nil");
-            return;
-        }
-        self->setAvAudioUnit(avAudioUnit);
-        self->setAvAudioNode(avAudioUnit);
-        self->internalAU_ = std::dynamic_pointer_cast<SXSamplerAudioUnit>(avAudioUnit->auAudioUnit());
-    });
-    auto tree = sampler->internalAU_ ? sampler->internalAU_->parameterTree() : nullptr;
-    if (tree) {
-        sampler->masterVolumeParameter = parameterForKey(*tree, "masterVolume");
-        sampler->pitchBendParameter = parameterForKey(*tree, "pitchBend");
-        sampler->vibratoDepthParameter = parameterForKey(*tree, "vibratoDepth");
-        sampler->vibratoFrequencyParameter = parameterForKey(*tree, "vibratoFrequency");
-        sampler->voiceVibratoDepthParameter = parameterForKey(*tree, "voiceVibratoDepth");
-        sampler->voiceVibratoFrequencyParameter = parameterForKey(*tree, "voiceVibratoFrequency");
-        sampler->filterCutoffParameter = parameterForKey(*tree, "filterCutoff");
-        sampler->filterStrengthParameter = parameterForKey(*tree, "filterStrength");
-        sampler->filterResonanceParameter = parameterForKey(*tree, "filterResonance");
-        sampler->glideRateParameter = parameterForKey(*tree, "glideRate");
-        sampler->sendInitialValues();
-    } else {
-        SXLog("Parameter Tree Failed");
-    }
+    SXAudioUnitInstantiation::instantiate(ComponentDescription(),
+                                          [weak](std::shared_ptr<AVAudioUnit> unit) { instantiated(weak, unit); });
+    sampler->setUpUnit();
     return sampler;
+}
+
+void SXSampler::instantiated(const std::weak_ptr<SXSampler>& weak, const std::shared_ptr<AVAudioUnit>& avAudioUnit) {
+    auto self = weak.lock();
+    if (!self) {
+        SXLog("Error: self is nil");
+        return;
+    }
+    self->setAvAudioUnit(avAudioUnit);
+    self->setAvAudioNode(avAudioUnit);
+    self->internalAU_ = std::dynamic_pointer_cast<SXSamplerAudioUnit>(avAudioUnit->auAudioUnit());
+}
+
+void SXSampler::setUpUnit() {
+    auto tree = internalAU_ ? internalAU_->parameterTree() : nullptr;
+    if (!tree) {
+        SXLog("Parameter Tree Failed");
+        return;
+    }
+    masterVolumeParameter = parameterForKey(*tree, "masterVolume");
+    pitchBendParameter = parameterForKey(*tree, "pitchBend");
+    vibratoDepthParameter = parameterForKey(*tree, "vibratoDepth");
+    vibratoFrequencyParameter = parameterForKey(*tree, "vibratoFrequency");
+    voiceVibratoDepthParameter = parameterForKey(*tree, "voiceVibratoDepth");
+    voiceVibratoFrequencyParameter = parameterForKey(*tree, "voiceVibratoFrequency");
+    filterCutoffParameter = parameterForKey(*tree, "filterCutoff");
+    filterStrengthParameter = parameterForKey(*tree, "filterStrength");
+    filterResonanceParameter = parameterForKey(*tree, "filterResonance");
+    glideRateParameter = parameterForKey(*tree, "glideRate");
+    sendInitialValues();
 }
 
 void SXSampler::adopt(const SXSamplerParameters& p) {

@@ -129,11 +129,16 @@ public:
         filterStrengthParameter, filterResonanceParameter, glideRateParameter;
 
 private:
-    // Lets tests watch the initial sends on a unit of their own.
+    // Lets tests watch the initial sends, and build a node whose instantiation went wrong.
     friend struct SXSamplerTestAccess;
 
     SXSampler() = default;
     void adopt(const SXSamplerParameters& p);
+    // The instantiation's callback: the unit becomes the node's platform node, and its internalAU when it is a
+    // sampler unit. Logs when the node is gone.
+    static void instantiated(const std::weak_ptr<SXSampler>& weak, const std::shared_ptr<AVAudioUnit>& avAudioUnit);
+    // Looks up the ramped parameters and sends every initial value; without a unit or tree, only logs.
+    void setUpUnit();
     static constexpr std::size_t kInitialValueCount = 39;
     std::array<std::pair<AUParameterAddress, float>, kInitialValueCount> initialValues() const;
     void sendInitialValues();

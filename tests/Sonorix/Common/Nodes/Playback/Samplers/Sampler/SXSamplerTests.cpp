@@ -4,6 +4,7 @@
 #include "AVAudioUnit.h"
 #include "MusicDevice.h"
 #include "SXAudioFile.h"
+#include "SXBooster.h"
 #include "SXSampler.h"
 #include "SXSamplerDSP.h"
 #include "SonorixEngineFixture.h"
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -176,7 +179,43 @@ TEST_F(SXSamplerTest, InitialValuesReachTheKernelWhateverTheUnitStartedWith) {
 
 struct SXSamplerTestAccess {
     static auto initialValues(const SXSampler& sampler) { return sampler.initialValues(); }
+    // A node built as make() builds it, with the instantiation's callback given this unit.
+    static std::shared_ptr<SXSampler> withUnit(const SXSamplerParameters& parameters,
+                                               const std::shared_ptr<AVAudioUnit>& unit) {
+        std::shared_ptr<SXSampler> sampler(new SXSampler());
+        sampler->adopt(parameters);
+        SXSampler::instantiated(sampler, unit);
+        sampler->setUpUnit();
+        return sampler;
+    }
+    static void instantiateAfterTheNodeIsGone(const std::shared_ptr<AVAudioUnit>& unit) {
+        std::weak_ptr<SXSampler> gone = std::shared_ptr<SXSampler>(new SXSampler());
+        SXSampler::instantiated(gone, unit);
+    }
 };
+
+namespace {
+
+// An 8-bit PCM WAV file whose header counts the frames given, its data left as a hole in a sparse file: a long
+// file takes no room and is never read.
+void writeSparseWAV8(const std::filesystem::path& path, uint16_t channels, uint32_t frames) {
+    const uint32_t dataBytes = frames * channels;
+    std::vector<char> header;
+    auto text = [&](const char* t) { header.insert(header.end(), t, t + 4); };
+    auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) header.push_back(char(v >> (8 * i)));
+    };
+    text("RIFF"), le(36 + dataBytes, 4), text("WAVE");
+    text("fmt "), le(16, 4), le(1, 2), le(channels, 2), le(8000, 4), le(8000u * channels, 4), le(channels, 2), le(8, 2);
+    text("data"), le(dataBytes, 4);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(header.data(), std::streamsize(header.size()));
+    }
+    std::filesystem::resize_file(path, header.size() + dataBytes);
+}
+
+}  // namespace
 
 // Every property goes to its own address, Booleans as 1 or 0, in the unit's expected order; the ramp
 // duration is not among them.
@@ -260,6 +299,83 @@ TEST_F(SXSamplerTest, LoadingAFileJoinsItsChannelsAndRefusesBadCounts) {
     s->unloadAllSamples();
     EXPECT_EQ(kernel(s).core().loadedSampleCount(), 0);
     std::filesystem::remove(path);
+
+    // Files whose data or counts do not fit the core's record are logged and load nothing. The long ones are
+    // sparse 8-bit WAV files whose header counts more frames than 32 bits hold; their samples are never read,
+    // the test gives them a few of its own.
+    struct Case {
+        const char* what;
+        uint16_t channels;
+        uint32_t frames;
+        std::function<void(SXAudioFile&)> prepare;
+        const char* message;
+    };
+    const auto floats = [](std::size_t channels, std::size_t frames) {
+        return [channels, frames](SXAudioFile& f) { f.setFloatChannelData(SXAudioFile::ChannelData(channels, std::vector<float>(frames, 0.25f))); };
+    };
+    const Case cases[] = {
+        {"integer samples, no float data", 1, 1000, nullptr, "Sample file gave no float channel data; nothing loaded"},
+        {"frames beyond 32 bits", 1, (1u << 31) + 16, floats(1, 16), "Sample file has unusable frame or channel counts; nothing loaded"},
+        {"samples beyond 32 bits", 2, (1u << 30) + 16, floats(2, 16), "Sample file has unusable frame or channel counts; nothing loaded"},
+        {"a channel missing", 2, 1000, floats(1, 1000), "Sample file has unusable frame or channel counts; nothing loaded"},
+        {"a channel short", 2, 1000,
+         [](SXAudioFile& f) { f.setFloatChannelData(SXAudioFile::ChannelData{std::vector<float>(1000), std::vector<float>(999)}); },
+         "Sample file has fewer frames than it reports; nothing loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        const auto file = std::filesystem::temp_directory_path() / ("sxsampler-bad-" + std::to_string(::getpid()) + ".wav");
+        writeSparseWAV8(file, c.channels, c.frames);
+        auto bad = c.prepare ? SXAudioFile::makeForReading(file)
+                             : std::make_shared<SXAudioFile>(file, AVAudioCommonFormat::pcmFormatInt16, false);
+        ASSERT_NE(bad, nullptr);
+        ASSERT_EQ(bad->samplesCount(), int64_t(c.frames));
+        if (c.prepare) c.prepare(*bad);
+        EXPECT_EQ(SXSampler::joinedChannels(*bad), nullptr);
+        s->loadSXAudioFile(wholeKeyboard(60, 261.63f), *bad);
+        s->buildSimpleKeyMap();
+        EXPECT_EQ(kernel(s).core().loadedSampleCount(), 0);
+        EXPECT_EQ(kernel(s).core().lookupSample(60, 100), nullptr);
+        EXPECT_TRUE(logged(c.message));
+        std::filesystem::remove(file);
+    }
+}
+
+// A node whose instantiation gave no sampler unit says so, keeps its values and ignores every operation but the
+// reading of a file; a callback that comes after the node is gone only logs.
+TEST_F(SXSamplerTest, ANodeWithoutItsUnitLogsStoresAndIgnoresItsOperations) {
+    auto other = SXBooster::make();
+    ASSERT_TRUE(other->avAudioUnit());
+    auto s = SXSamplerTestAccess::withUnit(defaults(), other->avAudioUnit());
+    EXPECT_TRUE(logged("Parameter Tree Failed"));
+    EXPECT_EQ(s->internalAU(), nullptr);
+    EXPECT_EQ(s->avAudioUnit(), other->avAudioUnit());
+    EXPECT_EQ(s->masterVolumeParameter, nullptr);
+
+    s->setMasterVolume(0.3);
+    s->setIsLegato(true);
+    s->setRampDuration(0.5);
+    EXPECT_EQ(s->masterVolume(), 0.3);
+    EXPECT_TRUE(s->isLegato());
+    EXPECT_EQ(s->rampDuration(), 0.5);
+    s->play(60, 100, 0, 0.0);
+    s->stop(60);
+    s->silence(60);
+    s->sustainPedal(true);
+    s->buildKeyMap();
+    s->unloadAllSamples();
+
+    const auto path = std::filesystem::temp_directory_path() / ("sxsampler-nounit-" + std::to_string(::getpid()) + ".wav");
+    writeSparseWAV8(path, 1, 100);
+    auto wav = SXAudioFile::makeForReading(path);
+    s->loadSXAudioFile(wholeKeyboard(60, 261.63f), *wav);
+    EXPECT_TRUE(wav->floatChannelData().has_value()) << "the file is read and joined all the same";
+    std::filesystem::remove(path);
+
+    capture.clear();
+    SXSamplerTestAccess::instantiateAfterTheNodeIsGone(other->avAudioUnit());
+    EXPECT_TRUE(logged("Error: self is nil"));
 }
 
 TEST_F(SamplerEndToEnd, NotesSoundAtTheirPitchThroughMIDIAndThroughTheNode) {
