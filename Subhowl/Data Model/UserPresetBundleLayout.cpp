@@ -111,13 +111,21 @@ std::vector<UserPresetBundleLayout::Entry> UserPresetBundleLayout::entries(const
     return out;
 }
 
+namespace {
+
+std::vector<const UserPresetBundleLayout::Entry*> byFile(const std::vector<UserPresetBundleLayout::Entry>& entries) {
+    std::vector<const UserPresetBundleLayout::Entry*> sorted;
+    for (const auto& entry : entries) sorted.push_back(&entry);
+    std::ranges::sort(sorted, {}, &UserPresetBundleLayout::Entry::fileName);
+    return sorted;
+}
+
+}  // namespace
+
 std::string UserPresetBundleLayout::manifest(const std::vector<Entry>& entries) {
-    std::vector<const Entry*> byFile;
-    for (const auto& entry : entries) byFile.push_back(&entry);
-    std::ranges::sort(byFile, {}, &Entry::fileName);
     std::ostringstream out;
     out << prefixes;
-    for (const auto* entry : byFile)
+    for (const auto* entry : byFile(entries))
         out << "\n<" << entry->uri << ">\n"
             << "    a pset:Preset ;\n"
             << "    lv2:appliesTo <" << UserPresetBundle::pluginURI << "> ;\n"
@@ -141,7 +149,7 @@ std::string UserPresetBundleLayout::presetFile(const Entry& entry) {
 
 std::string UserPresetBundleLayout::index(const std::vector<Entry>& entries) {
     std::string out;
-    for (const auto& entry : entries) out += entry.fileName + " " + entry.fingerprint + "\n";
+    for (const auto* entry : byFile(entries)) out += entry->fileName + " " + entry->fingerprint + "\n";
     return out;
 }
 

@@ -29,7 +29,8 @@ public:
     // An entry's own file.
     static std::string presetFile(const Entry& entry);
 
-    // What the bundle's index says was written: each file's fingerprint, one "name fingerprint" line a file.
+    // What the bundle's index says was written: each file's fingerprint, one "name fingerprint" line a file, in the
+    // order of their names.
     static std::string index(const std::vector<Entry>& entries);
     // None for text that is not such an index.
     static std::optional<std::map<std::string, std::string>> parseIndex(const std::string& text);

@@ -11,7 +11,6 @@
 #include "UserPresetBundle.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -123,22 +122,15 @@ protected:
     void save(PresetsList::Presets working) {
         ASSERT_TRUE(list->saveMerged(std::move(working), shared, PersistenceDirectory::documents()).stored);
     }
-    // The files of the bundle that the steps replace or add, by name: those with a new inode.
+    // The files of the bundle that the steps write, by name (a temporary file is ".<name>.XXXXXX").
     std::multiset<std::string> replacedBy(const std::function<void()>& steps) {
-        auto inodes = [&] {
-            std::map<std::string, ino_t> out;
-            std::error_code ignored;
-            for (const auto& file : std::filesystem::directory_iterator(bundle, ignored)) {
-                struct stat status {};
-                if (::stat(file.path().c_str(), &status) == 0) out[file.path().filename().string()] = status.st_ino;
-            }
-            return out;
-        };
-        const auto before = inodes();
-        steps();
         std::multiset<std::string> replaced;
-        for (const auto& [name, inode] : inodes())
-            if (!before.contains(name) || before.at(name) != inode) replaced.insert(name);
+        FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+            const std::string name = temporary.filename().string();
+            if (temporary.parent_path() == bundle) replaced.insert(name.substr(1, name.size() - 8));
+        });
+        steps();
+        FilePersistence::setBeforeRenameForTesting(nullptr);
         return replaced;
     }
     std::size_t presetFileCount() const {
