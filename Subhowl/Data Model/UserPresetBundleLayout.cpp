@@ -1,6 +1,7 @@
 #include "UserPresetBundleLayout.h"
 
 #include "BaseParameter.h"
+#include "PresetsListImage.h"
 #include "SubhowlParameter.h"
 #include "TurtleText.h"
 #include "UserPresetBundle.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -88,12 +90,11 @@ std::vector<UserPresetBundleLayout::Entry> UserPresetBundleLayout::entries(const
     std::set<std::string> uris, files;
     for (const auto& preset : presets) {
         if (!preset) continue;
-        auto record = preset->dictionary();
-        if (!record) continue;
-        // Its place in the list is not part of what it is: a reorder, or a preset deleted above it, leaves its
+        // What the preset is, without its place in the list: a reorder, or a preset deleted above it, leaves its
         // file as it is.
-        record->erase("position");
-        Entry entry{preset, "", "", record->dump(), ""};
+        const auto content = PresetsListImage::contentOf(*preset);
+        if (!content) continue;
+        Entry entry{preset, "", "", ""};
         const std::string uri = std::string(UserPresetBundle::pluginURI) + "#user-" + escaped(preset->uid(), '%', "-._~");
         const std::string file = filePrefix + fileUid(preset->uid());
         // A uid listed twice is told apart by a number, in both.
@@ -105,7 +106,7 @@ std::vector<UserPresetBundleLayout::Entry> UserPresetBundleLayout::entries(const
         }
         uris.insert(entry.uri);
         files.insert(entry.fileName);
-        entry.fingerprint = hex(fnv1a(entry.record, fnv1a(std::string(layoutVersion) + entry.uri)), 16);
+        entry.fingerprint = hex(fnv1a(*content, fnv1a(std::string(layoutVersion) + entry.uri)), 16);
         out.push_back(std::move(entry));
     }
     return out;
@@ -134,6 +135,9 @@ std::string UserPresetBundleLayout::manifest(const std::vector<Entry>& entries) 
 }
 
 std::string UserPresetBundleLayout::presetFile(const Entry& entry) {
+    auto record = entry.preset->dictionary();
+    if (!record) throw std::invalid_argument("the preset \u201c" + entry.preset->name() + "\u201d cannot be encoded");
+    record->erase("position");
     std::ostringstream out;
     out << prefixes << "\n<" << entry.uri << ">\n"
         << "    a pset:Preset ;\n"
@@ -142,7 +146,7 @@ std::string UserPresetBundleLayout::presetFile(const Entry& entry) {
     for (BaseParameter which : BaseParameter::parameterOrder())
         out << "    lv2:port [ lv2:symbol " << TurtleText::quoted(which.fullIdentifier()) << " ; pset:value "
             << TurtleText::number(portValue(*entry.preset, which)) << " ] ;\n";
-    out << "    state:state [ <" << UserPresetBundle::presetKey() << "> " << TurtleText::quoted(entry.record)
+    out << "    state:state [ <" << UserPresetBundle::presetKey() << "> " << TurtleText::quoted(record->dump())
         << " ] .\n";
     return out.str();
 }

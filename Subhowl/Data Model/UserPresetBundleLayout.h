@@ -17,16 +17,15 @@ public:
         std::shared_ptr<SubhowlPreset> preset;
         std::string uri;          // from its uid, which stays as the list changes
         std::string fileName;     // from its uid too, safe in any folder: never the user's text as it stands
-        std::string record;       // its record as the state carries it (compact JSON), without its list position
         std::string fingerprint;  // of what its file says: a changed preset has another
     };
 
     // The entries of `presets`, in list order, uris and file names unique even for a uid listed twice; a preset
-    // whose record cannot be made (a value that is not finite) is left out.
+    // that cannot be encoded (a value that is not finite) is left out. Cheap: no record is made.
     static std::vector<Entry> entries(const PresetsList::Presets& presets);
     // The manifest naming the entries, in the order of their file names: the same whatever the list's order.
     static std::string manifest(const std::vector<Entry>& entries);
-    // An entry's own file.
+    // An entry's own file; its record, as the state carries it, leaves out the list position.
     static std::string presetFile(const Entry& entry);
 
     // What the bundle's index says was written: each file's fingerprint, one "name fingerprint" line a file, in the
