@@ -96,9 +96,11 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
                                                  const PersistenceDirectory& copy) {
     SaveOutcome outcome;
     std::string bytes;
+    // Held until the follower has the list written: what it writes lands in the order the lists were stored.
+    std::optional<FileLock> lock;
     try {
-        FileLock lock(shared.url().fileSystemPath() / lockFileName);
-        if (!lock.isLocked())
+        lock.emplace(shared.url().fileSystemPath() / lockFileName);
+        if (!lock->isLocked())
             SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
                     "could not be taken; saving without it");
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
@@ -120,22 +122,51 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
         FilePersistence::saveData(bytes, shared, fileName);
         outcome.stored = true;
     } catch (const std::exception& error) {
+        lock.reset();
         const auto* described = dynamic_cast<const LocalizedError*>(&error);
         outcome.failure = described ? described->localizedDescription() : error.what();
         takeStoredList(shared, copy);
         return outcome;
     }
+    // Read back as the file holds it: fresh objects, as every other process reads them.
+    loadPresets(bytes);
+    outcome.followerFailure = follow(presets_);
+    lock.reset();
     try {
         FilePersistence::saveData(bytes, copy, fileName);
         outcome.copied = true;
     } catch (const std::exception&) {
     }
-    // Read back as the file holds it: fresh objects, as every other process reads them.
-    loadPresets(bytes);
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);
     return outcome;
+}
+
+std::string PresetsList::follow(const Presets& stored) const {
+    const auto follower = follower_.lock();
+    if (!follower || !*follower) return {};
+    try {
+        return (*follower)(stored);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::string PresetsList::updateStoredListFollower() {
+    if (follower_.expired()) return {};
+    const std::optional<PersistenceDirectory> shared = store_ ? store_->container() : std::nullopt;
+    if (!shared) return follow(presets_);
+    std::optional<Presets> stored;
+    try {
+        FileLock lock(shared->url().fileSystemPath() / lockFileName);
+        stored = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, *shared));
+        // Followed under the lock, so that no save can slip in between.
+        if (stored) return follow(*stored);
+    } catch (const std::exception&) {
+        // none yet, or unreadable: this list, as this process has it
+    }
+    return follow(presets_);
 }
 
 void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {

@@ -5,6 +5,7 @@
 #include "MirroredFile.h"
 #include "SubhowlPreset.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,14 +59,26 @@ public:
         bool stored = false;  // the file of the shared folder holds the list
         bool copied = false;  // and so does the copy
         std::string failure;  // why the shared file could not be written, in the system's words; empty when it was
+        std::string followerFailure;  // why the stored list's follower could not keep up; empty when it could
     };
+
+    // What keeps something else in step with the stored list (the user's presets offered to plug-in hosts): called
+    // with the list as the shared file holds it, while the file's lock is held, so that what it writes lands in the
+    // order the lists were stored, whichever process stored them. Returns why it could not keep up, in the system's
+    // words; empty when it could. Throws nothing. Followed for as long as its holder keeps it.
+    using StoredListFollower = std::function<std::string(const Presets& stored)>;
+    void setStoredListFollower(const std::shared_ptr<const StoredListFollower>& follower) { follower_ = follower; }
+    // Hands the follower the list as stored now, under the file's lock: the shared file's list when it can be read,
+    // else this list's presets. Its failure; empty without a follower.
+    std::string updateStoredListFollower();
     // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
     // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
     // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
     // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects, and
-    // storedListChanged() is posted. When it cannot be written, they become what is stored instead, so that no
-    // screen shows a change as saved that is not: the shared file, else its copy, else the factory list, as a
-    // start would read them; storedListChanged() is posted too. Throws nothing.
+    // storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
+    // cannot be written, they become what is stored instead, so that no screen shows a change as saved that is
+    // not: the shared file, else its copy, else the factory list, as a start would read them; storedListChanged()
+    // is posted too. Throws nothing.
     SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
     // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
@@ -98,12 +111,15 @@ private:
     std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
+    // The follower's failure to keep up with `stored`; empty when it did or there is none.
+    std::string follow(const Presets& stored) const;
     // Both lists from what is stored, after a save that could not be written.
     void takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy);
 
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;
     std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
+    std::weak_ptr<const StoredListFollower> follower_;
     Presets presets_;
     Presets sortedPresets_;
 };

@@ -1,64 +1,40 @@
 #include "UserPresetBundle.h"
 
-#include "BaseParameter.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
-#include "NotificationCenter.h"
+#include "LocalizedError.h"
 #include "SXLog.h"
-#include "SubhowlParameter.h"
-#include "TurtleText.h"
+#include "UserPresetBundleLayout.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cmath>
 #include <set>
-#include <sstream>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
 
-const char* prefixes =
-    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
-
-// A control port takes what the plug-in's own port holds after loading the preset: its parameter's value within
-// the parameter's range.
-float portValue(const SubhowlPreset& preset, BaseParameter which) {
-    static const auto ranges = [] {
-        std::array<std::pair<float, float>, BaseParameter::caseCount> all{};
-        for (BaseParameter each : BaseParameter::allCases()) {
-            const auto parameter = SubhowlParameter::make(each);
-            parameter->makeParameter(each.defaultValue());
-            all[std::size_t(each.rawValue())] = {parameter->param()->minValue(), parameter->param()->maxValue()};
-        }
-        return all;
-    }();
-    const auto [minimum, maximum] = ranges[std::size_t(which.rawValue())];
-    const float value = preset.value(which);
-    return std::isfinite(value) ? std::clamp(value, minimum, maximum) : minimum;
+std::optional<std::string> contentsOf(const std::filesystem::path& file) {
+    try {
+        return FilePersistence::readContents(file);
+    } catch (const std::exception&) {
+        return std::nullopt;  // none, or unreadable: written anew
+    }
 }
 
-// The preset's URI: its uid, which stays as the list changes, made safe for a URI; a uid listed twice is told
-// apart by a number.
-std::string presetURI(const SubhowlPreset& preset, std::set<std::string>& taken) {
-    std::string uid;
-    for (unsigned char c : preset.uid()) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            uid += char(c);
-        } else {
-            static const char* digits = "0123456789ABCDEF";
-            uid += '%';
-            uid += digits[c >> 4];
-            uid += digits[c & 15];
-        }
+void replace(const std::filesystem::path& file, const std::string& text) {
+    FilePersistence::writeAtomically(URL::fileURLWithPath(file), text);
+}
+
+// The preset files of the folder that no entry names any more.
+void removeUnnamed(const std::filesystem::path& folder, const std::vector<UserPresetBundleLayout::Entry>& entries) {
+    std::set<std::string> named;
+    for (const auto& entry : entries) named.insert(entry.fileName);
+    std::vector<std::filesystem::path> unnamed;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        if (UserPresetBundleLayout::isPresetFileName(name) && !named.contains(name)) unnamed.push_back(file.path());
     }
-    const std::string base = std::string(UserPresetBundle::pluginURI) + "#user-" + uid;
-    std::string uri = base;
-    for (int n = 2; !taken.insert(uri).second; ++n) uri = base + "-" + std::to_string(n);
-    return uri;
+    for (const auto& file : unnamed) std::filesystem::remove(file);
 }
 
 }  // namespace
@@ -82,64 +58,66 @@ PresetsList::Presets UserPresetBundle::offered(const PresetsList::Presets& list,
     return offered;
 }
 
-std::string UserPresetBundle::manifest(const PresetsList::Presets& presets) {
-    std::ostringstream out;
-    out << prefixes;
-    std::set<std::string> taken;
-    for (const auto& preset : presets) {
-        const auto record = preset->dictionary();
-        if (!record) continue;  // a value no preset file can hold
-        out << "\n<" << presetURI(*preset, taken) << ">\n"
-            << "    a pset:Preset ;\n"
-            << "    lv2:appliesTo <" << pluginURI << "> ;\n"
-            << "    rdfs:label " << TurtleText::quoted(preset->name()) << " ;\n";
-        for (BaseParameter which : BaseParameter::parameterOrder())
-            out << "    lv2:port [ lv2:symbol " << TurtleText::quoted(which.fullIdentifier()) << " ; pset:value "
-                << TurtleText::number(portValue(*preset, which)) << " ] ;\n";
-        out << "    state:state [ <" << presetKey() << "> " << TurtleText::quoted(record->dump()) << " ] .\n";
-    }
-    return out.str();
-}
-
 std::optional<std::filesystem::path> UserPresetBundle::folder() {
     const auto home = FileManager::defaultManager().homeDirectoryForCurrentUser();
     if (!home) return std::nullopt;
     return home->fileSystemPath() / ".lv2" / folderName;
 }
 
-bool UserPresetBundle::write(const PresetsList& list) {
+std::string UserPresetBundle::write(const PresetsList::Presets& stored, const PresetsList::Presets& factory) {
+    using Layout = UserPresetBundleLayout;
     const auto place = folder();
-    if (!place) return false;
-    const auto presets = offered(list.presets(), list.factoryPresets().value_or(PresetsList::Presets{}));
-    const auto file = *place / fileName;
+    if (!place) return {};  // no home: no LV2 folder of the user's either
+    const auto entries = Layout::entries(offered(stored, factory));
+    const auto manifestFile = *place / fileName, indexFile = *place / indexFileName;
     std::error_code error;
-    if (presets.empty() && !std::filesystem::exists(file, error)) return true;
+    if (entries.empty() && !std::filesystem::exists(manifestFile, error)) return {};
     try {
-        const std::string text = manifest(presets);
-        try {
-            if (FilePersistence::readContents(file) == text) return true;
-        } catch (const std::exception&) {
-            // none yet, or unreadable: written anew
+        std::filesystem::create_directories(*place);
+        const std::string manifest = Layout::manifest(entries), index = Layout::index(entries);
+        const auto manifestWritten = contentsOf(manifestFile), indexWritten = contentsOf(indexFile);
+        const auto written = indexWritten ? Layout::parseIndex(*indexWritten) : std::nullopt;
+        const bool manifestCurrent = manifestWritten == manifest;
+        // A file the index vouches for is as written, unless a host removed it with its manifest entry. Without an
+        // index each file is compared with what it should say.
+        std::vector<const Layout::Entry*> changed;
+        for (const auto& entry : entries) {
+            const auto file = *place / entry.fileName;
+            if (written) {
+                const auto known = written->find(entry.fileName);
+                if (known != written->end() && known->second == entry.fingerprint &&
+                    (manifestCurrent || std::filesystem::exists(file, error)))
+                    continue;
+            } else if (contentsOf(file) == Layout::presetFile(entry)) {
+                continue;
+            }
+            changed.push_back(&entry);
         }
-        FilePersistence::writeAtomically(URL::fileURLWithPath(file), text);
-        return true;
+        if (changed.empty() && manifestCurrent && indexWritten == index) return {};
+        // The index vouches for the files only once they are all written: a failure on the way leaves none, and
+        // the next write compares every file.
+        std::filesystem::remove(indexFile);
+        for (const auto* entry : changed) replace(*place / entry->fileName, Layout::presetFile(*entry));
+        // The files first: a host reading the new manifest finds every file it names.
+        if (!manifestCurrent) replace(manifestFile, manifest);
+        if (!manifestCurrent || !written) removeUnnamed(*place, entries);
+        replace(indexFile, index);
+        return {};
     } catch (const std::exception& failure) {
-        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The presets for plug-in hosts", file.string(),
-                "could not be written:", failure.what());
-        return false;
+        const auto* described = dynamic_cast<const LocalizedError*>(&failure);
+        const std::string why = described ? described->localizedDescription() : failure.what();
+        SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The presets for plug-in hosts", place->string(),
+                "could not be written:", why);
+        return why;
     }
 }
 
 UserPresetBundle::UserPresetBundle(const std::shared_ptr<PresetsList>& list) {
     if (!list) return;
-    write(*list);
-    std::weak_ptr<PresetsList> kept = list;
-    observer_ = NotificationCenter::defaultCenter().addObserver(PresetsList::storedListChanged(), list.get(),
-                                                                [kept](const Notification&) {
-                                                                    if (auto now = kept.lock()) write(*now);
-                                                                });
-}
-
-UserPresetBundle::~UserPresetBundle() {
-    if (observer_) NotificationCenter::defaultCenter().removeObserver(observer_);
+    // The factory list as the bundle it ships in: read once.
+    auto factory = std::make_shared<const PresetsList::Presets>(list->factoryPresets().value_or(PresetsList::Presets{}));
+    follower_ = std::make_shared<const PresetsList::StoredListFollower>(
+        [factory](const PresetsList::Presets& stored) { return write(stored, *factory); });
+    list->setStoredListFollower(follower_);
+    list->updateStoredListFollower();
 }

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -302,6 +303,11 @@ bool PresetsController::savePresetsList() {
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
     if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
+    // Once for the window: a folder that cannot be written fails alike every time.
+    if (outcome.stored && !outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
+        SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,
+                               "Your presets are saved, but plug-in hosts still list them as they were; this is "
+                               "not told again.");
     if (conductor_)
         if (auto current = conductor_->currentPreset()) displayPreset(current);
     return outcome.stored;

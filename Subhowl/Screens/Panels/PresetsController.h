@@ -91,6 +91,8 @@ public:
     virtual bool savePresetsList();
     // Said when a change could not be written: the system's reason, and that the list shows what is stored.
     static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
+    // Said once for the window when a save was written but the user's presets offered to plug-in hosts were not.
+    static constexpr const char* notOfferedToHostsTitle = "Hosts Will Not See This Change";
     // Said when Save under another preset's name wrote the sound into the preset playing.
     static constexpr const char* savedIntoPlayingTitle = "Saved Into the Preset Playing";
     // Said when a change of a preset the list does not hold as it plays added it to the list.
@@ -220,4 +222,5 @@ private:
     bool savingList_ = false;
     // The description holds typed text not stored yet.
     bool descriptionTyped_ = false;
+    bool toldNotOfferedToHosts_ = false;
 };

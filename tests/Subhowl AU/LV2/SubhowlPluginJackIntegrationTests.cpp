@@ -2,6 +2,7 @@
 // JACK server, even when one runs (scripts/run-tests.sh starts one and names it in JACK_DEFAULT_SERVER).
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "SubhowlInterfaceHome.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -69,7 +70,14 @@ private:
 
 }  // namespace
 
-TEST(SubhowlPluginJack, AnInstanceOpensNoClientWhileItIsMadeRunAndFreed) {
+class SubhowlPluginJack : public ::testing::Test {
+protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
+};
+
+TEST_F(SubhowlPluginJack, AnInstanceOpensNoClientWhileItIsMadeRunAndFreed) {
     ClientWatch watch;
     ASSERT_TRUE(watch.watching()) << "no JACK server: run through scripts/run-tests.sh";
     ASSERT_TRUE(watch.sync("subhowl-probe-before")) << "the server tells of no client";

@@ -8,6 +8,7 @@
 #include "BuildTreePaths.h"
 #include "JackPortChurner.h"
 #include "LV2TestHost.h"
+#include "SubhowlInterfaceHome.h"
 #include "SubhowlURI.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ long residentBytes() {
 
 class SubhowlPluginUnload : public ::testing::Test {
 protected:
+    // The preset list the instances read, and what they offer hosts, in a home of the test's own.
+    static void SetUpTestSuite() { SubhowlInterfaceHome::make(); }
+    static void TearDownTestSuite() { SubhowlInterfaceHome::remove(); }
     void SetUp() override {
         ASSERT_TRUE(churner.running()) << "no JACK server: run through scripts/run-tests.sh";
         ASSERT_NE(host.plugin(), nullptr) << "bundle not found in " << SX_SUBHOWL_BUNDLE;

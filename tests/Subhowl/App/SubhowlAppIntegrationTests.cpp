@@ -590,10 +590,14 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     })) << "the preset reached the shared list\n" << app.stderrText();
     // And the presets offered to plug-in hosts, in the user's LV2 folder.
     EXPECT_TRUE(waitFor([&] {
-        std::ifstream in(home / ".lv2/subhowl-presets.lv2/manifest.ttl");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str().find("rdfs:label \"" + expected + "\"") != std::string::npos;
+        std::error_code missing;
+        for (const auto& file : std::filesystem::directory_iterator(home / ".lv2/subhowl-presets.lv2", missing)) {
+            std::ifstream in(file.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find("rdfs:label \"" + expected + "\"") != std::string::npos) return true;
+        }
+        return false;
     })) << "offered to plug-in hosts";
     const auto pictures = std::filesystem::path(SX_TEST_BINARY_DIR) / "presets";
     std::filesystem::create_directories(pictures);

@@ -7,6 +7,7 @@
 #include "UIDocumentPickerViewController.h"
 #include "UILabel.h"
 #include "UIStoryboard.h"
+#include "UserPresetBundle.h"
 #include "VUMeter.h"
 
 #include <atomic>
@@ -228,6 +229,26 @@ TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShows
         window.reset();
         container.reset();
     }
+}
+
+// The list is saved, but the presets it offers to plug-in hosts cannot be written (the user's LV2 folder is not a
+// folder): the window that saved is told so, once, as a failing folder fails alike every time.
+TEST_F(PresetsControllerTests, APresetBundleThatCannotBeWrittenIsToldOnceInTheWindowThatSaved) {
+    show({"A", "B"});
+    std::filesystem::create_directories(home / "home");
+    std::ofstream(home / "home/.lv2") << "not a folder";
+    const UserPresetBundle offered(presets);
+    ASSERT_TRUE(screen->savePresetsList());
+    drain();
+    auto alert = alertOnTop();
+    ASSERT_NE(alert, nullptr) << "not told";
+    EXPECT_EQ(alert->alertTitle(), PresetsController::notOfferedToHostsTitle);
+    EXPECT_NE(alert->message()->find(".lv2"), std::string::npos) << *alert->message();
+    alert->performAction("OK");
+    drain();
+    ASSERT_TRUE(screen->savePresetsList());
+    drain();
+    EXPECT_EQ(alertOnTop(), nullptr) << "told again";
 }
 
 TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePreviousFileWhole) {
