@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +171,29 @@ TEST_F(SXNodeKeyPathTest, ObserversHearEachWriteOnce) {
     EXPECT_EQ(stateCalls, 1);
     filter->start();
     EXPECT_EQ(filter->value("dryWetMix").doubleValue(), 0.4);
+}
+
+// One thread writes every writable key by key while another reads every key: the values cross as whole values,
+// with no data race (run under ThreadSanitizer), and once the writer is done the node reads as a twin written the
+// same way on one thread.
+TEST_F(SXNodeKeyPathTest, PublishedPropertiesAreReadAndSetFromAnyThread) {
+    constexpr int kPasses = 100;
+    const auto writeAll = [](const NodeKind& kind, SXNode& node, int pass) {
+        for (const auto& key : kind.keys)
+            if (kind.writable(key)) node.setValue(pass % 2 ? 0.25 : 0.75, key);
+    };
+    for (const auto& kind : nodeKinds()) {
+        auto node = kind.make();
+        std::thread writer([&] {
+            for (int pass = 0; pass < kPasses; ++pass) writeAll(kind, *node, pass);
+        });
+        for (int pass = 0; pass < kPasses; ++pass) publishedValues(*node);
+        writer.join();
+        auto twin = kind.make();
+        writeAll(kind, *twin, kPasses - 2);
+        writeAll(kind, *twin, kPasses - 1);
+        EXPECT_EQ(publishedValues(*node), publishedValues(*twin)) << kind.name;
+    }
 }
 
 TEST_F(SXNodeKeyPathTest, AnUnknownKeyRaisesThePlatformException) {
