@@ -87,9 +87,12 @@ TEST(FileReplacementTest, theCommitFlushesTheNewFileRenamesItAndFlushesTheFolder
             [&](int descriptor) {
                 const auto path = openedPath(descriptor);
                 const std::string targetHolds = bytesOf(target) == newBytes ? "new" : "old";
-                if (path == temporary && bytesOf(path) == newBytes) steps.push_back("file flushed, target " + targetHolds);
-                else if (path == folderPath) steps.push_back("folder flushed, target " + targetHolds);
-                else steps.push_back("flushed " + path.string());
+                if (path == temporary && bytesOf(path) == newBytes)
+                    steps.push_back("file flushed, target " + targetHolds);
+                else if (path == folderPath)
+                    steps.push_back("folder flushed, target " + targetHolds);
+                else
+                    steps.push_back("flushed " + path.string());
                 return ::fsync(descriptor);
             },
             [&](const std::filesystem::path&) { steps.push_back("rename"); });

@@ -72,28 +72,22 @@ void SXRhinoGuitarProcessor::send(std::atomic<double>& stored, double value,
 }
 
 void SXRhinoGuitarProcessor::setPreGain(double value) {
-    send(preGain_, value, preGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPreGain,
-         "preGain");
+    send(preGain_, value, preGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPreGain, "preGain");
 }
 void SXRhinoGuitarProcessor::setPostGain(double value) {
-    send(postGain_, value, postGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPostGain,
-         "postGain");
+    send(postGain_, value, postGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setPostGain, "postGain");
 }
 void SXRhinoGuitarProcessor::setLowGain(double value) {
-    send(lowGain_, value, lowGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setLowGain,
-         "lowGain");
+    send(lowGain_, value, lowGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setLowGain, "lowGain");
 }
 void SXRhinoGuitarProcessor::setMidGain(double value) {
-    send(midGain_, value, midGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setMidGain,
-         "midGain");
+    send(midGain_, value, midGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setMidGain, "midGain");
 }
 void SXRhinoGuitarProcessor::setHighGain(double value) {
-    send(highGain_, value, highGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setHighGain,
-         "highGain");
+    send(highGain_, value, highGainParameter_, &SXRhinoGuitarProcessorAudioUnit::setHighGain, "highGain");
 }
 void SXRhinoGuitarProcessor::setDistortion(double value) {
-    send(distortion_, value, distortionParameter_, &SXRhinoGuitarProcessorAudioUnit::setDistortion,
-         "distortion");
+    send(distortion_, value, distortionParameter_, &SXRhinoGuitarProcessorAudioUnit::setDistortion, "distortion");
 }
 
 void SXRhinoGuitarProcessor::setRampDuration(double seconds) {
