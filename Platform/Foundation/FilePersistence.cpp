@@ -70,11 +70,23 @@ std::function<void(const std::filesystem::path&)>& beforeRenameHook() {
     static std::function<void(const std::filesystem::path&)> hook;
     return hook;
 }
+
+std::function<int(int)>& syncHook() {
+    static std::function<int(int)> hook;
+    return hook;
+}
+
+int flushToDisk(int descriptor) {
+    const auto& hook = syncHook();
+    return hook ? hook(descriptor) : ::fsync(descriptor);
+}
 }  // namespace
 
 void FilePersistence::setBeforeRenameForTesting(std::function<void(const std::filesystem::path&)> hook) {
     beforeRenameHook() = std::move(hook);
 }
+
+void FilePersistence::setSyncForTesting(std::function<int(int)> sync) { syncHook() = std::move(sync); }
 
 void FilePersistence::writeAtomically(const URL& file, const std::string& bytes) {
     const auto target = file.fileSystemPath();
@@ -109,7 +121,7 @@ void FilePersistence::renameDurably(const std::filesystem::path& temporary, cons
     };
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail(errno, "Cannot write ");
-    if (::fsync(fd) != 0) {
+    if (flushToDisk(fd) != 0) {
         const int syncError = errno;
         ::close(fd);
         fail(syncError, "Cannot write ");
@@ -128,7 +140,7 @@ void FilePersistence::renameDurably(const std::filesystem::path& temporary, cons
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "Cannot write ");
     // Make the rename itself durable.
     if (const int folderFd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
-        ::fsync(folderFd);
+        flushToDisk(folderFd);
         ::close(folderFd);
     }
 }

@@ -72,4 +72,8 @@ public:
     // throws interrupts the write there: the temporary file is removed and the write fails, with the system's error
     // a thrown std::system_error carries (ENOSPC: a full disk), else as interrupted (none: no hook).
     static void setBeforeRenameForTesting(std::function<void(const std::filesystem::path& temporary)> hook);
+    // Tests: what flushes an open file or folder to disk in place of fsync (none: fsync again). It answers as
+    // fsync does (0, or -1 with errno set), so that a test sees each flush a durable rename makes, and in which
+    // order, and can make one fail.
+    static void setSyncForTesting(std::function<int(int descriptor)> sync);
 };

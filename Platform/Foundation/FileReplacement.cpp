@@ -29,6 +29,9 @@ std::size_t nameLimit(const std::filesystem::path& folder) {
     return limit > 0 ? std::size_t(limit) : NAME_MAX;
 }
 
+// A byte inside a UTF-8 character, after its first.
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::filesystem::path& target)
@@ -39,11 +42,13 @@ FileReplacement::FileReplacement(const std::filesystem::path& target)
     const std::string name = destination_.filename().string();
     const auto dot = name.rfind('.');
     std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
-    // The two dots and the tag are added to the name: a name near the limit gives up the end of its stem (an
-    // extension too long to leave room is no format's).
+    // The two dots and the tag are added to the name: a name near the limit gives up the end of its stem, whole
+    // characters of it (an extension too long to leave room is no format's).
     const std::size_t room = nameLimit(destination_.parent_path()) - 2 - tag.size();
     if (extension.size() > room) extension.clear();
-    stem.resize(std::min(stem.size(), room - extension.size()));
+    std::size_t kept = std::min(stem.size(), room - extension.size());
+    while (kept > 0 && kept < stem.size() && isContinuationByte(stem[kept])) --kept;
+    stem.resize(kept);
     temporary_ = destination_.parent_path() / ("." + stem + "." + tag + extension);
 }
 

@@ -35,9 +35,17 @@ void KeyValueCoding::publish(std::string key, Getter get, Setter set) {
     properties_.push_back(Property{std::move(key), std::move(get), std::move(set)});
 }
 
+void KeyValueCoding::publishReadOnly(std::string key, Getter get) {
+    properties_.push_back(Property{std::move(key), std::move(get), Setter()});
+}
+
 const KeyValueCoding::Property& KeyValueCoding::property(std::string_view key, const char* selector) const {
     for (const auto& p : properties_)
         if (p.key == key) return p;
+    raiseUnknownKey(key, selector);
+}
+
+void KeyValueCoding::raiseUnknownKey(std::string_view key, const char* selector) const {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
     throw NSException(NSException::unknownKeyException,
@@ -48,7 +56,10 @@ const KeyValueCoding::Property& KeyValueCoding::property(std::string_view key, c
 NSNumber KeyValueCoding::value(std::string_view key) const { return property(key, "valueForUndefinedKey:").get(); }
 
 void KeyValueCoding::setValue(const NSNumber& value, std::string_view key) {
-    property(key, "setValue:forUndefinedKey:").set(value);
+    static constexpr const char* selector = "setValue:forUndefinedKey:";
+    const Property& written = property(key, selector);
+    if (!written.set) raiseUnknownKey(key, selector);  // read-only: no more writable than a key never published
+    written.set(value);
 }
 
 NSKeyValueObservation KeyValueCoding::observe(std::string_view key, Observer observer) {

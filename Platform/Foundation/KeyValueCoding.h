@@ -36,8 +36,8 @@ public:
 
     // The property's value. An unknown key raises NSUnknownKeyException.
     NSNumber value(std::string_view key) const;
-    // Writes through the property's own setter, converted to the type it takes. An unknown key raises
-    // NSUnknownKeyException and nothing is written.
+    // Writes through the property's own setter, converted to the type it takes. An unknown key, or one published
+    // read-only, raises NSUnknownKeyException and nothing is written.
     void setValue(const NSNumber& value, std::string_view key);
     // Calls `observer` with the property's value after each write of it, until the observation ends. An unknown
     // key raises NSUnknownKeyException.
@@ -48,6 +48,8 @@ protected:
 
     // A property read by `get` and written by `set`.
     void publish(std::string key, Getter get, Setter set);
+    // A property that can be read and observed but not written by key (a value the object works out).
+    void publishReadOnly(std::string key, Getter get);
     // A property of type T, read by `get` (returning something convertible to T) and written by `set` (taking T).
     template <typename T, typename Get, typename Set>
     void publish(std::string key, Get get, Set set) {
@@ -73,6 +75,7 @@ private:
     };
 
     const Property& property(std::string_view key, const char* selector) const;
+    [[noreturn]] void raiseUnknownKey(std::string_view key, const char* selector) const;
 
     std::vector<Property> properties_;
     // Observers by key (the notification's name is the key); held weakly by the observations.

@@ -110,7 +110,7 @@ bool BuiltInEffect::startRamps(uint32_t rampFrames) noexcept {
         const float target = values_[i].load(std::memory_order_relaxed);
         const bool logarithmic = rampsInLogarithm(i);
         const double position = logarithmic ? std::log(double(target)) : double(target);
-        if (atOnce) {
+        if (atOnce || table_[i].motion == BuiltInParameter::Motion::steps) {
             if (!ramped_ || ramp.value != target || ramp.framesLeft > 0) rampStepped_ = true;
             ramp = Ramp{target, target, position, 0, 0};
             continue;

@@ -42,7 +42,8 @@ public:
     // the values one step further.
     void render(const float* const* input, float* const* output, uint32_t frameCount) noexcept;
 
-    // How long a writable parameter takes to reach a new value, in seconds; 0 (the default) takes it at once.
+    // How long a writable parameter that glides takes to reach a new value, in seconds; 0 (the default) takes it at
+    // once, and so does a parameter that steps (a choice or a count).
     // Otherwise the value moves there in a straight line (a frequency in equal ratios) from wherever it is, also
     // when it was on its way to another value. An effect at rest holds no sound to glide: it takes values at once.
     void setParameterRamp(double seconds) noexcept;

@@ -20,7 +20,8 @@ constexpr std::array<BuiltInReverb::Room, BuiltInReverb::kRoomCount> kRooms{{
 
 const std::array<BuiltInParameter, 2> BuiltInReverb::kParameters{{
     {BuiltInReverb::WetDryMix, "wet/dry mix", "%", 0.0f, 100.0f, 100.0f},
-    {BuiltInReverb::RoomType, "room type", "", 0.0f, float(BuiltInReverb::kRoomCount - 1), 0.0f},
+    {BuiltInReverb::RoomType, "room type", "", 0.0f, float(BuiltInReverb::kRoomCount - 1), 0.0f, true,
+     BuiltInParameter::Motion::steps},
 }};
 
 const BuiltInReverb::Room& BuiltInReverb::room(int index) {

@@ -17,7 +17,8 @@ const std::array<BuiltInParameter, 7> BuiltInReverb2::kParameters{{
     {BuiltInReverb2::MaxDelayTime, "max delay time", "s", 0.0001f, 1.0f, 0.05f},
     {BuiltInReverb2::DecayTimeAt0Hz, "decay time at 0 Hz", "s", 0.001f, 20.0f, 1.0f},
     {BuiltInReverb2::DecayTimeAtNyquist, "decay time at Nyquist", "s", 0.001f, 20.0f, 0.5f},
-    {BuiltInReverb2::RandomizeReflections, "randomize reflections", "", 1.0f, 1000.0f, 1.0f},
+    {BuiltInReverb2::RandomizeReflections, "randomize reflections", "", 1.0f, 1000.0f, 1.0f, true,
+     BuiltInParameter::Motion::steps},
 }};
 
 BuiltInReverb2::BuiltInReverb2() : BuiltInEffect(kParameters) {}

@@ -42,33 +42,41 @@ void AVAudioEngineExtensions::renderToFile(AVAudioEngine& engine, AVAudioFile& f
         engine.start();
     });
 
-    auto buffer = AVAudioPCMBuffer::make(engine.manualRenderingFormat(), engine.manualRenderingMaximumFrameCount());
-    if (!buffer) fail("Couldn't create buffer in renderToFile");
+    // A failure past the start (the buffer, a render, a write, a closure of the caller) leaves the engine as a
+    // finished render does: stopped and rendering for its device again. The failure is what the caller hears of.
+    try {
+        auto buffer =
+            AVAudioPCMBuffer::make(engine.manualRenderingFormat(), engine.manualRenderingMaximumFrameCount());
+        if (!buffer) fail("Couldn't create buffer in renderToFile");
 
-    if (prerender) prerender();
+        if (prerender) prerender();
 
-    const auto target = AVAudioFramePosition(engine.manualRenderingFormat().sampleRate() * duration);
-    while (file.framePosition() < target) {
-        const auto frames =
-            AVAudioFrameCount(std::min<AVAudioFramePosition>(buffer->frameCapacity(), target - file.framePosition()));
-        switch (engine.renderOffline(frames, *buffer)) {
-            case AVAudioEngineManualRenderingStatus::success:
-                file.write(*buffer);
-                if (progress) progress(std::min(1.0, double(file.framePosition()) / double(target)));
-                break;
-            case AVAudioEngineManualRenderingStatus::cannotDoInCurrentContext:
-                SXLog("renderToFile cannotDoInCurrentContext");
-                break;
-            case AVAudioEngineManualRenderingStatus::error:
-            case AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode:
-            default:
-                // The engine goes back to rendering for its device, as after a render that succeeded.
-                SXTry([&] {
-                    engine.stop();
-                    engine.disableManualRenderingMode();
-                });
-                fail("renderToFile render error");
+        const auto target = AVAudioFramePosition(engine.manualRenderingFormat().sampleRate() * duration);
+        while (file.framePosition() < target) {
+            const auto frames = AVAudioFrameCount(
+                std::min<AVAudioFramePosition>(buffer->frameCapacity(), target - file.framePosition()));
+            switch (engine.renderOffline(frames, *buffer)) {
+                case AVAudioEngineManualRenderingStatus::success:
+                    file.write(*buffer);
+                    if (progress) progress(std::min(1.0, double(file.framePosition()) / double(target)));
+                    break;
+                case AVAudioEngineManualRenderingStatus::cannotDoInCurrentContext:
+                    SXLog("renderToFile cannotDoInCurrentContext");
+                    break;
+                case AVAudioEngineManualRenderingStatus::error:
+                case AVAudioEngineManualRenderingStatus::insufficientDataFromInputNode:
+                default:
+                    fail("renderToFile render error");
+            }
         }
+    } catch (...) {
+        try {
+            engine.stop();
+            engine.disableManualRenderingMode();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
     }
 
     SXTry([&] {

@@ -19,8 +19,9 @@ struct AVAudioEngineExtensions {
     // calls `prerender`, then renders sample rate × duration frames (truncated) into the file in steps of at
     // most maximumFrameCount, calling `progress` (0 ... 1) after each write. Ends with the engine stopped and
     // back in real-time mode. A duration below 0, not a number or infinite throws before the engine is
-    // touched; 0 renders nothing. Every failure throws (NSError); after a failure past the start the engine
-    // is left running in manual mode and the file keeps what was written.
+    // touched; 0 renders nothing. Every failure throws (NSError); after a failure past the start (a render or
+    // a write that fails, or a closure that throws) the engine is stopped and back in real-time mode too, and the
+    // file keeps what was written.
     static void renderToFile(AVAudioEngine& engine, AVAudioFile& file, AVAudioFrameCount maximumFrameCount,
                              double duration, const std::function<void()>& prerender = nullptr,
                              const std::function<void(double)>& progress = nullptr);

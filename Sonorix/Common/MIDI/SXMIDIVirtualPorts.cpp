@@ -1,6 +1,7 @@
 // The hub's own virtual destination and source, which other programs see like hardware ports.
 #include "SXMIDI.h"
 
+#include "CheckError.h"
 #include "SXLog.h"
 #include "SXMIDIPacketEventIterator.h"
 
@@ -38,6 +39,7 @@ void SXMIDI::createVirtualInputPort(MIDIUniqueID uniqueID, std::optional<std::st
     SXLogTo(SXSettings::midi(), OSLogType::error,
             "Error " + std::to_string(status) + " Creating Virtual Input Port: " + endpointName + " -- " +
                 std::to_string(endpoint));
+    CheckError(status);
 }
 
 void SXMIDI::createVirtualOutputPort(MIDIUniqueID uniqueID, std::optional<std::string> name) {
@@ -56,6 +58,7 @@ void SXMIDI::createVirtualOutputPort(MIDIUniqueID uniqueID, std::optional<std::s
     SXLogTo(SXSettings::midi(), OSLogType::error,
             "Error " + std::to_string(status) + " Creating Virtual Output Port: " + endpointName + " -- " +
                 std::to_string(endpoint));
+    CheckError(status);
 }
 
 bool SXMIDI::destroyVirtualInputPort() {

@@ -7,6 +7,10 @@
 
 AudioComponentDescription SXDCBlock::ComponentDescription() { return AUDescription::effect("dcbk"); }
 
+SXDCBlock::SXDCBlock() {
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+}
+
 void SXDCBlock::registerUnit() { registerComponent<SXDCBlock>(); }
 
 std::shared_ptr<SXDCBlock> SXDCBlock::make(const std::shared_ptr<SXNode>& input) {
@@ -17,9 +21,13 @@ std::shared_ptr<SXDCBlock> SXDCBlock::make(const std::shared_ptr<SXNode>& input)
 }
 
 void SXDCBlock::start() {
-    if (internalAU_) internalAU_->start();
+    if (!internalAU_ || isStarted()) return;
+    internalAU_->start();
+    didChangeValue("isStarted");
 }
 
 void SXDCBlock::stop() {
-    if (internalAU_) internalAU_->stop();
+    if (!internalAU_ || !isStarted()) return;
+    internalAU_->stop();
+    didChangeValue("isStarted");
 }

@@ -7,13 +7,13 @@
 
 #include <memory>
 
-// Removes the constant offset from the signal passing through; no parameters.
+// Removes the constant offset from the signal passing through; no parameters. "isStarted" is published by key.
 class SXDCBlock : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXDCBlockAudioUnit;
     static AudioComponentDescription ComponentDescription();
 
-    SXDCBlock() = default;
+    SXDCBlock();
     // Registers and instantiates the unit; the input, when given, feeds the node's next free bus.
     static std::shared_ptr<SXDCBlock> make(const std::shared_ptr<SXNode>& input = nullptr);
     static void registerUnit();

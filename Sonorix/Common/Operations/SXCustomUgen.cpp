@@ -13,6 +13,11 @@ SXCustomUgen::SXCustomUgen(std::string name, std::string argTypes, std::any user
     : name_(std::move(name)), argTypes_(std::move(argTypes)), userData_(std::move(userData)),
       computeFunction_(std::move(computeFunction)), stack_(std::make_shared<SXSporthStack>()) {}
 
+const SXCustomUgen::ComputeFunction& SXCustomUgen::computeFunction() const {
+    static const ComputeFunction none;
+    return computeFunction_ ? *computeFunction_ : none;
+}
+
 std::shared_ptr<SXCustomUgen> SXCustomUgen::duplicate() const {
     return std::make_shared<SXCustomUgen>(name_, argTypes_, userData_, computeFunction_);
 }

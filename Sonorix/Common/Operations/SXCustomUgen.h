@@ -29,6 +29,8 @@ public:
     std::any& userData() { return userData_; }
     void setUserData(std::any userData) { userData_ = std::move(userData); }
     const std::shared_ptr<SXSporthStack>& stack() const { return stack_; }
+    // The user's work, shared with every duplicate; an empty function for a ugen made without one.
+    const ComputeFunction& computeFunction() const;
     void setStack(std::shared_ptr<SXSporthStack> stack) { stack_ = std::move(stack); }
 
     // A new ugen with this one's name, format, current user data and (shared) compute function, and a stack

@@ -52,27 +52,74 @@ void replace(const std::filesystem::path& target) {
     writeBytes(replacement.temporaryPath(), newBytes);
     replacement.commit();
 }
+
+// Both test hooks of the durable rename, cleared again however the test ends.
+struct DurableRenameProbe {
+    template <typename Sync, typename BeforeRename>
+    DurableRenameProbe(Sync sync, BeforeRename beforeRename) {
+        FilePersistence::setSyncForTesting(std::move(sync));
+        FilePersistence::setBeforeRenameForTesting(std::move(beforeRename));
+    }
+    ~DurableRenameProbe() {
+        FilePersistence::setSyncForTesting(nullptr);
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+    }
+};
+
+std::filesystem::path openedPath(int descriptor) {
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
+}
 }  // namespace
 
-// The new file reaches the disk before its name does: the commit passes through the persistence's durable rename
-// (its hook is called with the finished, flushed temporary file while the target is still the old one).
-TEST(FileReplacementTest, theCommitFlushesTheNewFileBeforeTheRename) {
+// The new file reaches the disk before its name does, and its name before the commit returns: the complete
+// temporary file is flushed while the target is still the old one, then renamed, then the folder is flushed.
+TEST(FileReplacementTest, theCommitFlushesTheNewFileRenamesItAndFlushesTheFolder) {
     ScratchFolder folder("replacement-sync");
     const auto target = folder / "take.caf";
     writeBytes(target, oldBytes);
     FileReplacement replacement(target);
     writeBytes(replacement.temporaryPath(), newBytes);
-    std::filesystem::path flushed;
-    std::vector<char> targetThen;
-    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
-        flushed = temporary;
-        targetThen = bytesOf(target);
-    });
-    replacement.commit();
-    FilePersistence::setBeforeRenameForTesting(nullptr);
-    EXPECT_EQ(flushed, replacement.temporaryPath());
-    EXPECT_EQ(targetThen, oldBytes);
+    const auto temporary = std::filesystem::canonical(replacement.temporaryPath());
+    const auto folderPath = std::filesystem::canonical(folder.path);
+    std::vector<std::string> steps;
+    {
+        DurableRenameProbe probe(
+            [&](int descriptor) {
+                const auto path = openedPath(descriptor);
+                const std::string targetHolds = bytesOf(target) == newBytes ? "new" : "old";
+                if (path == temporary && bytesOf(path) == newBytes)
+                    steps.push_back("file flushed, target " + targetHolds);
+                else if (path == folderPath)
+                    steps.push_back("folder flushed, target " + targetHolds);
+                else
+                    steps.push_back("flushed " + path.string());
+                return ::fsync(descriptor);
+            },
+            [&](const std::filesystem::path&) { steps.push_back("rename"); });
+        replacement.commit();
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"file flushed, target old", "rename", "folder flushed, target new"}));
     EXPECT_EQ(bytesOf(target), newBytes);
+}
+
+// A flush that fails fails the commit, with the old file in place and no temporary file left beside it.
+TEST(FileReplacementTest, aFlushThatFailsKeepsTheOldFile) {
+    ScratchFolder folder("replacement-sync-fails");
+    const auto target = folder / "take.caf";
+    writeBytes(target, oldBytes);
+    FileReplacement replacement(target);
+    writeBytes(replacement.temporaryPath(), newBytes);
+    {
+        DurableRenameProbe probe(
+            [](int) {
+                errno = EIO;
+                return -1;
+            },
+            nullptr);
+        EXPECT_THROW(replacement.commit(), NSError);
+    }
+    EXPECT_EQ(bytesOf(target), oldBytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
 // A link stays a link, with the file it points to replaced, also when that file does not exist yet.
@@ -108,5 +155,26 @@ TEST(FileReplacementTest, aNameAsLongAsTheSystemTakesCanBeReplaced) {
         EXPECT_NO_THROW(replace(target)) << name.size();
         EXPECT_EQ(bytesOf(target), newBytes) << name.size();
         std::filesystem::remove(target);
+    }
+}
+
+// A long name cut to make room for the tag loses whole characters of its stem, never part of one: the temporary
+// name stays UTF-8.
+TEST(FileReplacementTest, aLongNameLosesWholeCharacters) {
+    ScratchFolder folder("replacement-utf8");
+    for (const std::string character : {"\u00e9", "\u20ac", "\U0001F3B8"}) {  // two, three and four bytes
+        std::string stem;
+        while (stem.size() + character.size() + 4 <= 255) stem += character;
+        const auto target = folder / (stem + ".caf");
+        writeBytes(target, oldBytes);
+        ASSERT_EQ(bytesOf(target), oldBytes) << character.size();
+        FileReplacement replacement(target);
+        const std::string name = replacement.temporaryPath().filename().string();
+        const std::string kept = name.substr(1, name.size() - 10 - 4);  // the two dots, the tag and ".caf" around it
+        EXPECT_EQ(kept.size() % character.size(), 0u) << character.size() << " bytes, kept " << kept.size();
+        EXPECT_TRUE(stem.starts_with(kept)) << character.size();
+        writeBytes(replacement.temporaryPath(), newBytes);
+        replacement.commit();
+        EXPECT_EQ(bytesOf(target), newBytes) << character.size();
     }
 }

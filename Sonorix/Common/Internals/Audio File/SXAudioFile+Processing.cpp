@@ -143,9 +143,8 @@ std::shared_ptr<SXAudioFile> SXAudioFile::appendedBy(const std::shared_ptr<SXAud
     if (!(fileFormat() == file->fileFormat())) {
         SXLog("WARNING SXAudioFile.append: appended file should be of same format as source file");
         SXLog("WARNING SXAudioFile.append: trying to fix by converting files...");
-        // The result takes this file's rate and channel count: only the appended file is converted.
-        if (processingFormat().commonFormat() != AVAudioCommonFormat::pcmFormatFloat32)
-            SXLog("SXAudioFile.append: source file has been successfully converted");
+        // The result takes this file's rate and channel count: only the appended file is converted, and only its
+        // conversion is reported.
         try {
             converter = std::make_unique<SampleRateConverter>(second->sampleRate(), first->sampleRate(),
                                                               first->channelCount());

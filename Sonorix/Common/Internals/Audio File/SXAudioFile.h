@@ -50,7 +50,7 @@ public:
     };
 
     // The formats a file is exported as: the extension text (also what messages print), the file type,
-    // and whether the data is compressed (both MPEG-4 cases write the platform's M4A file type).
+    // and whether the data is compressed (both MPEG-4 cases write the platform's M4A file type). Hashable.
     class ExportFormat {
     public:
         enum Value { wav, aif, mp4, m4a, caf };
@@ -205,6 +205,12 @@ template <>
 struct hash<SXAudioFile::BaseDirectory> {
     size_t operator()(const SXAudioFile::BaseDirectory& directory) const noexcept {
         return hash<int>()(int(directory.value()));
+    }
+};
+template <>
+struct hash<SXAudioFile::ExportFormat> {
+    size_t operator()(const SXAudioFile::ExportFormat& format) const noexcept {
+        return hash<int>()(int(format.value()));
     }
 };
 }  // namespace std

@@ -11,6 +11,14 @@ AudioComponentDescription SXAmplitudeTracker::ComponentDescription() { return AU
 
 void SXAmplitudeTracker::registerUnit() { registerComponent<SXAmplitudeTracker>(); }
 
+SXAmplitudeTracker::SXAmplitudeTracker() {
+    publish("threshold", this, &SXAmplitudeTracker::threshold, &SXAmplitudeTracker::setThreshold);
+    publishReadOnly("leftAmplitude", [this] { return NSNumber(leftAmplitude()); });
+    publishReadOnly("rightAmplitude", [this] { return NSNumber(rightAmplitude()); });
+    publishReadOnly("amplitude", [this] { return NSNumber(amplitude()); });
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+}
+
 SXAmplitudeTracker::~SXAmplitudeTracker() { SXLog("* SXAmplitudeTracker"); }
 
 std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_ptr<SXNode>& input,
@@ -18,7 +26,7 @@ std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_p
                                                              ThresholdCallback thresholdCallback) {
     registerUnit();
     auto node = std::make_shared<SXAmplitudeTracker>();
-    node->threshold_ = threshold;
+    node->threshold_.store(threshold, std::memory_order_relaxed);
     instantiateNodeUnit<SXAmplitudeTracker, SXAmplitudeTrackerAudioUnit>(
         node, &SXAmplitudeTracker::internalAU_, input,
         [halfPowerPoint, threshold, callback = std::move(thresholdCallback)](SXAmplitudeTrackerAudioUnit& au) {
@@ -32,18 +40,23 @@ std::shared_ptr<SXAmplitudeTracker> SXAmplitudeTracker::make(const std::shared_p
 void SXAmplitudeTracker::setThreshold(double threshold) {
     if (!std::isfinite(threshold)) return;  // no level to cross: the threshold stays
     if (internalAU_) internalAU_->setThreshold(float(threshold));
-    threshold_ = threshold;
+    threshold_.store(threshold, std::memory_order_relaxed);
+    didChangeValue("threshold");
 }
 
 void SXAmplitudeTracker::setMode(AmplitudeTrackingMode mode) {
-    mode_ = mode;
+    mode_.store(mode, std::memory_order_relaxed);
     if (internalAU_) internalAU_->setMode(int32_t(mode));
 }
 
 void SXAmplitudeTracker::start() {
-    if (internalAU_) internalAU_->start();
+    if (!internalAU_ || isStarted()) return;
+    internalAU_->start();
+    didChangeValue("isStarted");
 }
 
 void SXAmplitudeTracker::stop() {
-    if (internalAU_) internalAU_->stop();
+    if (!internalAU_ || !isStarted()) return;
+    internalAU_->stop();
+    didChangeValue("isStarted");
 }

@@ -7,19 +7,21 @@
 #include "SXNode.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 // Reports the level of the signal passing through, once per render call and per side (left, right), and
 // calls back when the mean level rises above the threshold (by 5 %) or falls back below it (by 5 %).
-// The signal itself passes unchanged. The amplitudes may be read from any thread.
+// The signal itself passes unchanged. The amplitudes may be read from any thread. "threshold", "leftAmplitude",
+// "rightAmplitude", "amplitude" (the three read-only) and "isStarted" are published by key.
 class SXAmplitudeTracker : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXAmplitudeTrackerAudioUnit;
     using ThresholdCallback = std::function<void(bool)>;
     static AudioComponentDescription ComponentDescription();
 
-    SXAmplitudeTracker() = default;
+    SXAmplitudeTracker();
     ~SXAmplitudeTracker() override;
     // Registers and instantiates the unit and hands it the callback, the half-power point (Hz, taken when
     // render resources are allocated) and the threshold; the input, when given, feeds the next free bus.
@@ -33,9 +35,9 @@ public:
     // The unit has no parameters: always absent.
     const std::shared_ptr<AUParameter>& halfPowerPointParameter() const { return halfPowerPointParameter_; }
 
-    double threshold() const { return threshold_; }
+    double threshold() const { return threshold_.load(std::memory_order_relaxed); }
     void setThreshold(double threshold);
-    AmplitudeTrackingMode mode() const { return mode_; }
+    AmplitudeTrackingMode mode() const { return mode_.load(std::memory_order_relaxed); }
     void setMode(AmplitudeTrackingMode mode);
 
     // The last render call's levels; 0 without a unit.
@@ -51,6 +53,7 @@ public:
 private:
     std::shared_ptr<SXAmplitudeTrackerAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> halfPowerPointParameter_;
-    double threshold_ = 1;
-    AmplitudeTrackingMode mode_ = AmplitudeTrackingMode::rms;
+    // Set from whatever thread changes them and read from others.
+    std::atomic<double> threshold_{1};
+    std::atomic<AmplitudeTrackingMode> mode_{AmplitudeTrackingMode::rms};
 };

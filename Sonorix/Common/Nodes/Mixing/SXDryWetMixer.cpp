@@ -10,8 +10,10 @@ SXDryWetMixer::SXDryWetMixer()
     setAvAudioNode(mixer_->avAudioNode());
     mixer_->connectInput(input1Attenuator_);
     mixer_->connectInput(input2Attentuator_);
-    input1Attenuator_->setVolume(1 - balance_);
-    input2Attentuator_->setVolume(balance_);
+    input1Attenuator_->setVolume(1 - balance());
+    input2Attentuator_->setVolume(balance());
+    publish("balance", this, &SXDryWetMixer::balance, &SXDryWetMixer::setBalance);
+    publish("isStarted", this, &SXDryWetMixer::isStarted, &SXDryWetMixer::setIsStarted);
 }
 
 std::shared_ptr<SXDryWetMixer> SXDryWetMixer::make(const std::shared_ptr<SXNode>& dry,
@@ -24,9 +26,16 @@ std::shared_ptr<SXDryWetMixer> SXDryWetMixer::make(const std::shared_ptr<SXNode>
 }
 
 void SXDryWetMixer::setBalance(double balance) {
-    balance_ = ClosedRange<double>{0, 1}.clamp(balance);  // not a number: the first input only
-    input1Attenuator_->setVolume(1 - balance_);
-    input2Attentuator_->setVolume(balance_);
+    const double stored = ClosedRange<double>{0, 1}.clamp(balance);  // not a number: the first input only
+    balance_.store(stored, std::memory_order_relaxed);
+    input1Attenuator_->setVolume(1 - stored);
+    input2Attentuator_->setVolume(stored);
+    didChangeValue("balance");
+}
+
+void SXDryWetMixer::setIsStarted(bool started) {
+    isStarted_.store(started, std::memory_order_relaxed);
+    didChangeValue("isStarted");
 }
 
 void SXDryWetMixer::detach() {

@@ -5,9 +5,11 @@
 #include "SXMixer.h"
 #include "SXNode.h"
 
+#include <atomic>
 #include <memory>
 
 // A linear crossfade between two inputs: the first (dry) at 1 - balance, the second (wet) at balance.
+// "balance" and "isStarted" are published by key.
 class SXDryWetMixer : public SXNode, public SXInput {
 public:
     SXDryWetMixer();
@@ -25,20 +27,20 @@ public:
     const std::shared_ptr<SXMixer>& input1Attenuator() const { return input1Attenuator_; }
     const std::shared_ptr<SXMixer>& input2Attentuator() const { return input2Attentuator_; }
 
-    double balance() const { return balance_; }
+    double balance() const { return balance_.load(std::memory_order_relaxed); }
     // Clamped to 0 ... 1.
     void setBalance(double balance);
     // A flag only; the sound does not change.
-    bool isStarted() const { return isStarted_; }
-    void setIsStarted(bool started) { isStarted_ = started; }
+    bool isStarted() const { return isStarted_.load(std::memory_order_relaxed); }
+    void setIsStarted(bool started);
 
     // Takes the three mixers out of the engine; the inputs stay.
     void detach() override;
 
 private:
     std::shared_ptr<SXMixer> mixer_;
-    double balance_ = 0.5;
+    std::atomic<double> balance_{0.5};  // set from whatever thread changes it and read from others
     std::shared_ptr<SXMixer> input1Attenuator_;
     std::shared_ptr<SXMixer> input2Attentuator_;
-    bool isStarted_ = true;
+    std::atomic<bool> isStarted_{true};
 };

@@ -8,12 +8,17 @@
 #include "SXPannerDSP.h"
 
 #include <cmath>
+
 AudioComponentDescription SXPanner::ComponentDescription() {
     static const AudioComponentDescription description = AUDescription::effect("pan2");
     return description;
 }
 
-SXPanner::SXPanner(double pan) : pan_(pan) {}
+SXPanner::SXPanner(double pan) : pan_(pan) {
+    publish("rampDuration", this, &SXPanner::rampDuration, &SXPanner::setRampDuration);
+    publish("pan", this, &SXPanner::pan, &SXPanner::setPan);
+    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+}
 
 std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, double pan) {
     registerComponent<SXPanner>();
@@ -32,14 +37,15 @@ std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, d
 
 void SXPanner::setPan(double pan) {
     if (!std::isfinite(pan)) return;  // no place between left and right: the pan stays
-    if (pan != pan_ && internalAU_) {
+    if (pan != this->pan() && internalAU_) {
         if (internalAU_->isSetUp()) {
             if (panParameter_) panParameter_->setValue(AUValue(pan));
         } else {
             internalAU_->setParameterImmediatelyWithAddress(SXPannerDSP::panAddress, float(pan));
         }
     }
-    pan_ = pan;
+    pan_.store(pan, std::memory_order_relaxed);
+    didChangeValue("pan");
 }
 
 void SXPanner::setRampDuration(double seconds) {
@@ -48,13 +54,18 @@ void SXPanner::setRampDuration(double seconds) {
         internalAU_->setRampDuration(seconds);
         internalAU_->setParameterWithAddress(SXPannerDSP::rampDurationAddress, float(seconds));
     }
-    rampDuration_ = seconds;
+    rampDuration_.store(seconds, std::memory_order_relaxed);
+    didChangeValue("rampDuration");
 }
 
 void SXPanner::start() {
-    if (internalAU_) internalAU_->start();
+    if (!internalAU_ || isStarted()) return;
+    internalAU_->start();
+    didChangeValue("isStarted");
 }
 
 void SXPanner::stop() {
-    if (internalAU_) internalAU_->stop();
+    if (!internalAU_ || !isStarted()) return;
+    internalAU_->stop();
+    didChangeValue("isStarted");
 }

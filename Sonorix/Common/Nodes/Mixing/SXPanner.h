@@ -7,10 +7,12 @@
 #include "SXSettings.h"
 #include "SXToggleable.h"
 
+#include <atomic>
 #include <memory>
 
 // Places a stereo signal between left (-1) and right (1) with an equal-power law; changes of `pan` glide over
-// `rampDuration`. The pan is passed on as given, without clamping.
+// `rampDuration`. The pan is passed on as given, without clamping. "rampDuration", "pan" and "isStarted" are
+// published by key.
 class SXPanner : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXPannerAudioUnit;
@@ -25,10 +27,10 @@ public:
     const std::shared_ptr<SXPannerAudioUnit>& internalAU() const { return internalAU_; }
     const std::shared_ptr<AUParameter>& panParameter() const { return panParameter_; }
 
-    double pan() const { return pan_; }
+    double pan() const { return pan_.load(std::memory_order_relaxed); }
     // Sent only when changed: a glide once the unit is set up, else a jump.
     void setPan(double pan);
-    double rampDuration() const { return rampDuration_; }
+    double rampDuration() const { return rampDuration_.load(std::memory_order_relaxed); }
     void setRampDuration(double seconds);
 
     bool isStarted() const override { return internalAU_ && internalAU_->isPlaying(); }
@@ -38,6 +40,7 @@ public:
 private:
     std::shared_ptr<SXPannerAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> panParameter_;
-    double rampDuration_ = SXSettings::rampDuration();
-    double pan_;
+    // Set from whatever thread changes them and read from others.
+    std::atomic<double> rampDuration_{SXSettings::rampDuration()};
+    std::atomic<double> pan_;
 };

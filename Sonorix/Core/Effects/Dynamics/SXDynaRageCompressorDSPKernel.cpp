@@ -27,10 +27,13 @@ void SXDynaRageCompressorDSPKernel::init(int32_t channelCount, double rate) {
     SXDSPKernel::init(channelCount, rate);
     const auto wholeRate = int32_t(rate);
     const auto& v = data->values;
-    for (auto& compressor : data->compressors)
-        compressor.emplace(v[thresholdAddress], v[ratioAddress], v[attackDurationAddress], v[releaseDurationAddress],
-                           wholeRate);
-    data->rageProcessors = {RageProcessor(wholeRate), RageProcessor(wholeRate)};
+    const auto stages = std::size_t(std::max(channelCount, 2));
+    data->compressors.clear();
+    data->compressors.reserve(stages);
+    for (std::size_t c = 0; c < stages; ++c)
+        data->compressors.push_back(std::make_unique<Compressor>(
+            v[thresholdAddress], v[ratioAddress], v[attackDurationAddress], v[releaseDurationAddress], wholeRate));
+    data->rageProcessors.assign(stages, RageProcessor(wholeRate));
     for (auto& r : rampers) r.init();
 }
 
@@ -67,8 +70,9 @@ void SXDynaRageCompressorDSPKernel::startRamp(AUParameterAddress address, float 
 }
 
 void SXDynaRageCompressorDSPKernel::process(uint32_t frameCount, uint32_t bufferOffset) {
-    if (!inBufferListPtr || !outBufferListPtr || !data->compressors[0] || !data->compressors[1]) return;
-    const UInt32 channels = std::min(inBufferListPtr->mNumberBuffers, outBufferListPtr->mNumberBuffers);
+    if (!inBufferListPtr || !outBufferListPtr) return;
+    const UInt32 channels = std::min({inBufferListPtr->mNumberBuffers, outBufferListPtr->mNumberBuffers,
+                                      UInt32(data->compressors.size())});
     auto& v = data->values;
     const bool running = isStarted();
     for (uint32_t i = 0; i < frameCount; ++i) {
@@ -84,13 +88,12 @@ void SXDynaRageCompressorDSPKernel::process(uint32_t frameCount, uint32_t buffer
                 out = x;
                 continue;
             }
-            const std::size_t side = c == 0 ? 0 : 1;
             // The stage runs whether or not it is switched on, so that its filter keeps moving.
-            const float raged = data->rageProcessors[side].doRage(x, v[rageAddress], v[rageAddress]);
+            const float raged = data->rageProcessors[c].doRage(x, v[rageAddress], v[rageAddress]);
             const float y = data->rageIsOn ? raged : x;
             // The rage stage's filter decays into subnormals after the sound: heard as the silence they are, on
             // threads that do not flush them too.
-            const float compressed = data->compressors[side]->Process(y, false, 1.0f);
+            const float compressed = data->compressors[c]->Process(y, false, 1.0f);
             out = std::fabs(compressed) < std::numeric_limits<float>::min() ? 0.0f : compressed;
         }
     }

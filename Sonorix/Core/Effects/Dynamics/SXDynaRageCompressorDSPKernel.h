@@ -9,10 +9,10 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
+#include <vector>
 
 // The tube compressor's kernel: every sample through a tube-saturation stage (rage, switchable) and then a
-// soft-knee compressor, per channel side (channel 0, and one pair shared by every other channel).
+// soft-knee compressor, each channel through stages of its own (at least two, so a mono kernel keeps the pair).
 //
 // A value arrives on one of three paths: the direct setters (the unit's properties) clamp to their own ranges
 // (attack and release 20 ... 500 ms) and take effect at once; setParameter (the tree) clamps to the parameter
@@ -42,16 +42,17 @@ public:
     static constexpr std::array<float, kParameterCount> kDefaults{1, 0, 0.1f, 0.1f, 0.1f};
 
     struct InternalData {
-        std::array<std::optional<Compressor>, 2> compressors;
-        std::array<RageProcessor, 2> rageProcessors;
+        // One of each per channel, made by init: a stage shared between channels would mix their signals.
+        std::vector<std::unique_ptr<Compressor>> compressors;  // a compressor cannot move
+        std::vector<RageProcessor> rageProcessors;
         std::array<float, kParameterCount> values = kDefaults;
         bool rageIsOn = true;
     };
 
     SXDynaRageCompressorDSPKernel();
 
-    // Off the render thread: fresh compressors (from the current values) and rage stages for the rate; the
-    // rampers restart at their ui values.
+    // Off the render thread: fresh compressors (from the current values) and rage stages for the rate and the
+    // channel count; the rampers restart at their ui values.
     void init(int32_t channelCount, double sampleRate) override;
     void reset();
     void start() { started.store(true, std::memory_order_relaxed); }

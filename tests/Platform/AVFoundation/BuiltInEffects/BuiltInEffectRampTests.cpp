@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr std::array<BuiltInParameter, 2> kProbeParameters{{
+constexpr std::array<BuiltInParameter, 3> kProbeParameters{{
     {0, "level", "", 0.0f, 1.0f, 0.0f},
     {1, "frequency", "Hz", 10.0f, 1000.0f, 10.0f},
+    {2, "room", "", 0.0f, 12.0f, 0.0f, true, BuiltInParameter::Motion::steps},
 }};
 
 class RampProbe final : public BuiltInEffect {
@@ -19,6 +20,7 @@ public:
     RampProbe() : BuiltInEffect(kProbeParameters) {}
 
     bool resting = false;
+    float lastRoom = -1;
 
     void reset() noexcept override {}
     bool isAtRest() const noexcept override { return resting; }
@@ -28,6 +30,7 @@ public:
             output[0][i] = value(0);
             output[1][i] = value(1);
         }
+        lastRoom = value(2);
     }
 
 protected:
@@ -103,4 +106,14 @@ TEST(BuiltInEffectRamp, ValuesArriveAtOnceWithoutARampOrWhileTheEffectIsAtRest) 
         probe.setParameter(0, 1.0f);
         EXPECT_EQ(playProbe(probe, 1).level.front(), 1.0f);
     }
+}
+
+TEST(BuiltInEffectRamp, AChoiceChangesAtOnceWhileTheOtherValuesGlide) {
+    RampProbe probe;
+    preparedProbe(probe, 0.01);
+    probe.setParameter(0, 1.0f);
+    probe.setParameter(2, 12.0f);
+    const ProbePlayed played = playProbe(probe, 8);
+    EXPECT_LT(played.level.back(), 1.0f);
+    EXPECT_EQ(probe.lastRoom, 12.0f);
 }

@@ -171,6 +171,28 @@ TEST_F(AVAudioEngineExtensionsTest, ARenderErrorIsReportedAndTheEngineRestored) 
     ASSERT_TRUE(error);
 }
 
+// A write that fails midway (here the file is closed under the render after its first block) is thrown as the
+// file's error and leaves the engine as a render error does: stopped, out of manual rendering, the first block kept.
+TEST_F(AVAudioEngineExtensionsTest, AWriteErrorIsReportedAndTheEngineRestoredLikeARenderError) {
+    playSine();
+    auto file = makeFile();
+    auto engine = SXManager::engine();
+    int writes = 0;
+    try {
+        SXManager::renderToFile(*file, 512, secondsFor(4096), nullptr, [&](double) {
+            ++writes;
+            file->close();
+        });
+        ADD_FAILURE() << "rendered";
+    } catch (const NSError& e) {
+        EXPECT_NE(e.domain(), "AVAudioEngine ext");
+    }
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(engine->isInManualRenderingMode());
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(readBack(0).size(), 512u);
+}
+
 // An M4A file written through the engine holds AAC that decodes back to the rendered sine.
 TEST_F(AVAudioEngineExtensionsTest, RendersIntoAnAACFile) {
     playSine(false);

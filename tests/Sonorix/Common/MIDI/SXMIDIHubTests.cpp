@@ -508,3 +508,46 @@ TEST_F(SXMIDIHubTest, EndpointInformation) {
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].name, "Keys");
 }
+
+// A creation the MIDI server refuses (here for want of a client): the hub's error line, then CheckError's name
+// for the status, both in "midi"; the field holds no endpoint, also where an old one stood before, and nothing is
+// published.
+TEST_F(SXMIDIHubTest, AVirtualPortThatCannotBeMadeIsLoggedAndNamedByCheckError) {
+    struct Case {
+        const char* name;
+        std::function<void(SXMIDI&)> create;
+        std::vector<std::string> failed;  // the ports whose creation fails, in order
+    };
+    const Case cases[] = {
+        {"both", [](SXMIDI& h) { h.createVirtualPorts(); }, {"Input", "Output"}},
+        {"input", [](SXMIDI& h) { h.createVirtualInputPort(7, std::string("Sub")); }, {"Input"}},
+        {"output", [](SXMIDI& h) { h.createVirtualOutputPort(8, std::string("Sub")); }, {"Output"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = SXMIDI::make();
+        fresh->createVirtualPorts();  // the old pair, disposed before the new one is tried
+        fresh->setClient(0);
+        capture.clear();
+        c.create(*fresh);
+        std::vector<std::pair<std::string, std::string>> errors;
+        for (const auto& e : capture.entries())
+            if (e.type == OSLogType::error) errors.emplace_back(e.category, e.text.substr(0, e.text.rfind(" (")));
+        ASSERT_EQ(errors.size(), 2 * c.failed.size());
+        const std::string name = c.failed.size() == 2 ? "MIDI Client" : "Sub";
+        for (std::size_t i = 0; i < c.failed.size(); ++i) {
+            EXPECT_EQ(errors[2 * i].first, "midi");
+            EXPECT_NE(errors[2 * i].second.find("Error -10830 Creating Virtual " + c.failed[i] + " Port: " + name +
+                                                " -- 0"),
+                      std::string::npos)
+                << errors[2 * i].second;
+            EXPECT_EQ(errors[2 * i + 1].first, "midi");
+            EXPECT_TRUE(errors[2 * i + 1].second.ends_with(":kMIDIInvalidClient")) << errors[2 * i + 1].second;
+        }
+        const auto failed = [&](const char* port) { return std::ranges::count(c.failed, port) > 0; };
+        EXPECT_EQ(fresh->virtualInput() == 0, failed("Input"));
+        EXPECT_EQ(fresh->virtualOutput() == 0, failed("Output"));
+        EXPECT_EQ(backend->virtualEndpoints().size(), 2 - c.failed.size());
+        fresh->destroyVirtualPorts();
+    }
+}

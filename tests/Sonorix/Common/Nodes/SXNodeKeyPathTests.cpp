@@ -1,16 +1,24 @@
+#include "SXAmplitudeTracker.h"
 #include "SXCompressor.h"
+#include "SXDCBlock.h"
+#include "SXDelay.h"
+#include "SXDryWetMixer.h"
 #include "SXLowPassFilter.h"
 #include "SXMixer.h"
+#include "SXPanner.h"
 #include "SXReverb.h"
 #include "SXReverb2.h"
+#include "SXRhinoGuitarProcessor.h"
 
 #include "NSException.h"
 #include "SonorixEngineFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,6 +29,10 @@ struct NodeKind {
     const char* name;
     std::function<std::shared_ptr<SXNode>()> make;
     std::vector<std::string> keys;
+    std::vector<std::string> readOnly = {};  // published keys that are read and observed, never written
+    bool fromAnyThread = true;               // its properties may be read and written from any thread
+
+    bool writable(const std::string& key) const { return std::ranges::count(readOnly, key) == 0; }
 };
 
 std::vector<NodeKind> nodeKinds() {
@@ -30,10 +42,19 @@ std::vector<NodeKind> nodeKinds() {
          {"cutoffFrequency", "resonance", "dryWetMix", "isStarted"}},
         {"compressor", [] { return SXCompressor::make(); },
          {"threshold", "headRoom", "attackDuration", "releaseDuration", "masterGain", "dryWetMix", "isStarted"}},
-        {"platform reverb", [] { return SXReverb::make(); }, {"dryWetMix", "isStarted"}},
+        {"platform reverb", [] { return SXReverb::make(); }, {"dryWetMix", "isStarted"}, {}, false},
         {"second platform reverb", [] { return SXReverb2::make(); },
          {"dryWetMix", "gain", "minDelayTime", "maxDelayTime", "decayTimeAt0Hz", "decayTimeAtNyquist",
-          "randomizeReflections", "isStarted"}},
+          "randomizeReflections", "isStarted"}, {}, false},
+        {"guitar amp", [] { return SXRhinoGuitarProcessor::make(); },
+         {"rampDuration", "preGain", "postGain", "lowGain", "midGain", "highGain", "distortion"}},
+        {"amplitude tracker", [] { return SXAmplitudeTracker::make(nullptr, 10, 1, nullptr); },
+         {"threshold", "leftAmplitude", "rightAmplitude", "amplitude", "isStarted"},
+         {"leftAmplitude", "rightAmplitude", "amplitude"}},
+        {"DC blocker", [] { return SXDCBlock::make(); }, {"isStarted"}},
+        {"delay", [] { return SXDelay::make(); }, {"time", "feedback", "lowPassCutoff", "dryWetMix", "isStarted"}},
+        {"panner", [] { return SXPanner::make(); }, {"rampDuration", "pan", "isStarted"}},
+        {"dry/wet mixer", [] { return SXDryWetMixer::make(); }, {"balance", "isStarted"}},
     };
 }
 
@@ -62,6 +83,32 @@ void setThroughSetter(SXNode& node, const std::string& key, double v) {
         for (std::size_t p = 0; p < SXReverb2::ParameterCount; ++p)
             if (key == SXReverb2::keys[p]) r2->setValue(SXReverb2::Parameter(p), v);
         if (key == "isStarted") r2->setIsStarted(v != 0);
+    } else if (auto* g = dynamic_cast<SXRhinoGuitarProcessor*>(&node)) {
+        if (key == "rampDuration") g->setRampDuration(v);
+        if (key == "preGain") g->setPreGain(v);
+        if (key == "postGain") g->setPostGain(v);
+        if (key == "lowGain") g->setLowGain(v);
+        if (key == "midGain") g->setMidGain(v);
+        if (key == "highGain") g->setHighGain(v);
+        if (key == "distortion") g->setDistortion(v);
+    } else if (auto* t = dynamic_cast<SXAmplitudeTracker*>(&node)) {
+        if (key == "threshold") t->setThreshold(v);
+        if (key == "isStarted") v != 0 ? t->start() : t->stop();
+    } else if (auto* d = dynamic_cast<SXDCBlock*>(&node)) {
+        if (key == "isStarted") v != 0 ? d->start() : d->stop();
+    } else if (auto* e = dynamic_cast<SXDelay*>(&node)) {
+        if (key == "time") e->setTime(v);
+        if (key == "feedback") e->setFeedback(v);
+        if (key == "lowPassCutoff") e->setLowPassCutoff(v);
+        if (key == "dryWetMix") e->setDryWetMix(v);
+        if (key == "isStarted") v != 0 ? e->start() : e->stop();
+    } else if (auto* p = dynamic_cast<SXPanner*>(&node)) {
+        if (key == "rampDuration") p->setRampDuration(v);
+        if (key == "pan") p->setPan(v);
+        if (key == "isStarted") v != 0 ? p->start() : p->stop();
+    } else if (auto* w = dynamic_cast<SXDryWetMixer*>(&node)) {
+        if (key == "balance") w->setBalance(v);
+        if (key == "isStarted") w->setIsStarted(v != 0);
     }
 }
 
@@ -82,6 +129,12 @@ TEST_F(SXNodeKeyPathTest, SettingByKeyActsAsTheSetter) {
         EXPECT_EQ(byKey->publishedKeys(), kind.keys) << kind.name;
         for (const auto& key : kind.keys)
             for (double v : written) {
+                if (!kind.writable(key)) {
+                    const auto before = publishedValues(*byKey);
+                    EXPECT_THROW(byKey->setValue(v, key), NSException) << kind.name << ": " << key;
+                    EXPECT_EQ(publishedValues(*byKey), before) << kind.name << ": " << key;
+                    continue;
+                }
                 byKey->setValue(v, key);
                 setThroughSetter(*bySetter, key, v);
                 const auto a = publishedValues(*byKey), b = publishedValues(*bySetter);
@@ -99,6 +152,7 @@ TEST_F(SXNodeKeyPathTest, ObserversHearEachWriteOnce) {
     for (const auto& kind : nodeKinds()) {
         auto node = kind.make();
         for (const auto& key : kind.keys) {
+            if (!kind.writable(key)) continue;
             std::vector<double> heard;
             auto observation = node->observe(key, [&](const NSNumber& v) { heard.push_back(v.doubleValue()); });
             node->setValue(0.0, key);
@@ -118,6 +172,30 @@ TEST_F(SXNodeKeyPathTest, ObserversHearEachWriteOnce) {
     EXPECT_EQ(stateCalls, 1);
     filter->start();
     EXPECT_EQ(filter->value("dryWetMix").doubleValue(), 0.4);
+}
+
+// One thread writes every writable key by key while another reads every key: the values cross as whole values,
+// with no data race (run under ThreadSanitizer), and once the writer is done the node reads as a twin written the
+// same way on one thread.
+TEST_F(SXNodeKeyPathTest, PublishedPropertiesAreReadAndSetFromAnyThread) {
+    constexpr int kPasses = 100;
+    const auto writeAll = [](const NodeKind& kind, SXNode& node, int pass) {
+        for (const auto& key : kind.keys)
+            if (kind.writable(key)) node.setValue(pass % 2 ? 0.25 : 0.75, key);
+    };
+    for (const auto& kind : nodeKinds()) {
+        if (!kind.fromAnyThread) continue;
+        auto node = kind.make();
+        std::thread writer([&] {
+            for (int pass = 0; pass < kPasses; ++pass) writeAll(kind, *node, pass);
+        });
+        for (int pass = 0; pass < kPasses; ++pass) publishedValues(*node);
+        writer.join();
+        auto twin = kind.make();
+        writeAll(kind, *twin, kPasses - 2);
+        writeAll(kind, *twin, kPasses - 1);
+        EXPECT_EQ(publishedValues(*node), publishedValues(*twin)) << kind.name;
+    }
 }
 
 TEST_F(SXNodeKeyPathTest, AnUnknownKeyRaisesThePlatformException) {

@@ -85,6 +85,8 @@ TEST(SXCustomUgen, EachUseRunsOnItsOwnDuplicateWhoseUserDataAloneChangesAndWhich
     EXPECT_EQ(copy->name(), "plusOne");
     EXPECT_EQ(copy->argTypes(), "f");
     EXPECT_NE(copy->stack(), ugen->stack());
+    EXPECT_EQ(&copy->computeFunction(), &ugen->computeFunction());  // shared, not copied
+    ASSERT_TRUE(ugen->computeFunction());
 }
 
 TEST(SXCustomUgen, AnUnknownPassIsReportedAndAnswersOK) {

@@ -12,6 +12,7 @@
 // The guitar-amp distortion: input gain, two-stage saturation, a three-band equaliser and an output gain.
 // Values are stored as given; the unit clamps them (pre 0 ... 10, post 0 ... 1, bands -1 ... 1, distortion
 // 1 ... 20). Before render resources exist a change jumps; afterwards it glides over rampDuration.
+// "rampDuration" and the six values are published by key.
 class SXRhinoGuitarProcessor : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXRhinoGuitarProcessorAudioUnit;
@@ -56,7 +57,7 @@ public:
 private:
     using UnitSetter = void (SXRhinoGuitarProcessorAudioUnit::*)(float);
     void send(std::atomic<double>& stored, double value, const std::shared_ptr<AUParameter>& parameter,
-              UnitSetter setter);
+              UnitSetter setter, std::string_view key);
 
     std::shared_ptr<SXRhinoGuitarProcessorAudioUnit> internalAU_;
     std::shared_ptr<AUParameter> preGainParameter_, postGainParameter_, lowGainParameter_, midGainParameter_,

@@ -11,7 +11,7 @@ using Kernel = SXRhinoGuitarProcessorDSPKernel;
 
 constexpr SXEffectAudioUnit::KernelParameterInfo kParameterInfo[Kernel::kParameterCount] = {
     {"preGain", "Pregain", kAudioUnitParameterUnit_Generic},
-    {"postGain", "Postgain", kAudioUnitParameterUnit_LinearGain},
+    {"postGain", "Postgain", kAudioUnitParameterUnit_Generic},
     {"lowGain", "Low frequencies.", kAudioUnitParameterUnit_Generic},
     {"midGain", "Mid frequencies.", kAudioUnitParameterUnit_Generic},
     {"highGain", "High frequencies.", kAudioUnitParameterUnit_Generic},

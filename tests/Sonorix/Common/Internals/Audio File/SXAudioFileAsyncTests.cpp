@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 using namespace AudioTestFiles;
@@ -193,6 +194,9 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
     };
     const Case cases[] = {{Format::wav, 44100, 88200, 44100}, {Format::aif, 0, 0, 88200}, {Format::caf, -100, 200, 100},
                           {Format::m4a, 0, 22050, 0},         {Format::mp4, 0, 0, 0}};
+    std::unordered_set<Format> formats;
+    for (const auto& c : cases) formats.insert(c.format);
+    EXPECT_EQ(formats.size(), std::size(cases));
     int tag = 0;
     for (const auto& c : cases) {
         file->exportAsynchronously("out" + std::to_string(tag), Base::temp, c.format, c.from, c.to, outcomes.handler(tag));

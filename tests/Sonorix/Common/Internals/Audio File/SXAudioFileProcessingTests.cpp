@@ -194,6 +194,13 @@ TEST_F(AudioFileProcessingTest, appendingConvertsTheSecondFileToTheFirstsFormat)
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(tail, 48000), 1500, 1);
     EXPECT_NEAR(SignalAnalysis::toneAmplitude(tail, 1500, 48000), 0.5, 0.01);
 
+    // The first file is read as it is, never converted, and no line says it was: also one read as integers.
+    SXAudioFile ints(temp() / "first.wav", AVAudioCommonFormat::pcmFormatInt32, true);
+    capture.clear();
+    EXPECT_EQ(ints.appendedBy(second, Base::temp, "fromInts")->samplesCount(), joined->samplesCount());
+    EXPECT_TRUE(logged("SXAudioFile.append: appended file has been successfully converted"));
+    EXPECT_FALSE(logged("SXAudioFile.append: source file has been successfully converted"));
+
     // Equal formats join as they are, also in a channel count the framework does not use; a mono file
     // after a stereo one sounds in both channels.
     auto monoAgain = first->appendedBy(first, Base::temp, "twice");

@@ -178,3 +178,17 @@ TEST(SXDynaRageCompressorDSPKernel, ValuesAtTheirBoundsAndFuzzedNeverGiveNonFini
         }
     }
 }
+
+// Past the stereo pair every channel has stages of its own: a tone on one channel never reaches a silent one.
+TEST(SXDynaRageCompressorDSPKernel, ChannelsPastTheFirstKeepTheirSignalsApart) {
+    auto k = preparedCompressor(3);
+    k->setRatio(4);
+    k->setThreshold(-20);
+    KernelBuffers b(3, 4096);
+    b.in[1] = SignalAnalysis::sine(220, kCompressorRate, 4096, 0.8);
+    k->setBuffers(b.inList(), b.outList());
+    k->process(4096, 0);
+    EXPECT_GT(SignalAnalysis::peak(b.out[1]), 0.1);
+    EXPECT_EQ(SignalAnalysis::peak(b.out[0]), 0.0);
+    EXPECT_EQ(SignalAnalysis::peak(b.out[2]), 0.0);
+}

@@ -62,6 +62,7 @@ TEST_F(SXRhinoGuitarProcessorTest, TheUnitPublishesSixParametersOfTheOlderKind) 
         EXPECT_EQ(all[a]->minValue(), c.min);
         EXPECT_EQ(all[a]->maxValue(), c.max);
         EXPECT_EQ(all[a]->flags(), 0u) << c.identifier;
+        EXPECT_EQ(all[a]->unit(), kAudioUnitParameterUnit_Generic) << c.identifier;
         EXPECT_EQ(all[a]->value(), c.initial) << c.identifier;
     }
     EXPECT_EQ(unit->inputBusses()->count(), 1u);
