@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "KernelBuffers.h"
 #include "RageProcessor.h"
 #include "SXDynaRageCompressorDSPKernel.h"
@@ -185,7 +186,9 @@ TEST(SXDynaRageCompressorDSPKernel, ChannelsPastTheFirstKeepTheirSignalsApart) {
     k->setRatio(4);
     k->setThreshold(-20);
     KernelBuffers b(3, 4096);
-    b.in[1] = SignalAnalysis::sine(220, kCompressorRate, 4096, 0.8);
+    // Copied into the buffer the kernel is given: a vector moved in would free that buffer.
+    const auto tone = SignalAnalysis::sine(220, kCompressorRate, 4096, 0.8);
+    std::copy(tone.begin(), tone.end(), b.in[1].begin());
     k->setBuffers(b.inList(), b.outList());
     k->process(4096, 0);
     EXPECT_GT(SignalAnalysis::peak(b.out[1]), 0.1);
