@@ -203,6 +203,9 @@ public:
     // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
     // then not the render thread's to read.
     virtual bool pullsOnOtherThreads() const { return false; }
+    // Off the render thread, before a graph frees a pull block it handed to this unit's render block: a unit that
+    // kept a copy drops it here, as the copy would reach into freed memory. Base: keeps none.
+    virtual void pullInputBlockEnding(const AURenderPullInputBlock& /*block*/) {}
 
     // --- Scheduling (any thread, lock-free) ---
     // A parameter change as a ramp event of the given length, at a sample time or at

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <type_traits>
@@ -265,6 +266,44 @@ TEST_F(SXOfflineRenderTest, RendersThroughTheGraphAsItIsAfterAChange) {
     auto buffer = node->renderToBuffer(0.25);
     ASSERT_TRUE(buffer);
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kOfflineRate), 2 * kFrequency, 2);
+}
+
+// The node keeps the pull block of the graph it was last rendered in. When that graph goes (a stopped engine
+// rebuilt for a new connection, or the manager's engine ended), an offline render fails with an error instead
+// of pulling through freed memory.
+TEST_F(SXOfflineRenderTest, AnOfflineRenderAfterItsGraphWentFailsWithAnError) {
+    const std::vector<std::pair<std::string, std::function<void(OfflineChainRig&, SXOfflineRenderNode&)>>> ways = {
+        {"the stopped engine rebuilt",
+         [](OfflineChainRig& rig, SXOfflineRenderNode& node) {
+             SXManager::stop();
+             SXManager::engine()->disconnectNodeInput(node.avAudioNode());
+             SXManager::connect(rig.source(kLevel)->avAudioNode(), node.avAudioNode(), 0, 0,
+                                SXSettings::audioFormat());
+         }},
+        {"the manager shut down", [](OfflineChainRig&, SXOfflineRenderNode&) { SXManager::shutdown(); }},
+    };
+    for (const auto& [what, graphGoes] : ways) {
+        SCOPED_TRACE(what);
+        SXManager::resetForTesting();
+        OfflineChainRig rig;
+        auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
+        rig.play(node);
+        rig.render(512);
+        ASSERT_TRUE(node->renderToBuffer(0.1));
+
+        graphGoes(rig, *node);
+        for (const bool toFile : {false, true}) {
+            std::optional<NSError> error;
+            const bool rendered =
+                toFile ? node->internalAU()->renderToFile(URL::fileURLWithPath(tempFile("gone.wav")), 0.1,
+                                                          std::nullopt, &error)
+                       : bool(node->internalAU()->renderToBuffer(0.1, &error));
+            EXPECT_FALSE(rendered);
+            expectError(error, SXOfflineRenderAudioUnit::ErrorDomain, 1,
+                        "Node needs to be connected and engine needs to be running");
+        }
+    }
+    std::filesystem::remove(tempFile("gone.wav"));
 }
 
 TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
