@@ -140,6 +140,10 @@ public:
     // cycle of that hold leaves the unit's own count alone. Replacing a hold waits out the old one's cycle in
     // progress, so that no render it covered outlives the change.
     void setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold);
+    // Control thread, after a sequentially consistent store that renders read: returns once no render that may
+    // have missed it (counted in, resting, or inside a cycle of the unit's hold) is still running. On the thread
+    // rendering the hold's cycle it does not wait for that cycle.
+    void waitOutRenders();
 
     // --- Rendering ---
     // The subclass's render code. Base: silence.

@@ -74,6 +74,34 @@ TEST_F(SXSequencerTrackTest, ATargetWithoutAUnitYetIsKeptButNotGivenToTheEngine)
     EXPECT_FALSE(track->isPlaying());
 }
 
+// The track lets go of a node given through setTargetNode, which does not retarget the unit: the unit holds
+// its target itself, so that an old target detached and released still takes the events sent to it, and lets
+// it go once it has another.
+TEST_F(SXSequencerTrackTest, TheUnitHoldsTheTargetItSendsTo) {
+    OfflineChainRig rig;
+    auto target = recorderNode();
+    auto track = SXSequencerTrack::make(target);
+    track->setLength(1);
+    track->add(60, 100, 0, 0.25, 0.25);
+    SXManager::engine()->attach(target->avAudioNode());
+    rig.play(rig.source(0));
+    rig.render(512);
+
+    std::weak_ptr<AUAudioUnit> oldTarget = recorder;
+    track->setTargetNode(nullptr);
+    SXManager::detach({target->avAudioNode()});
+    target.reset();
+    recorder.reset();
+    SXManager::stop();  // the engine lets go of what it detached
+    SXManager::start();
+    EXPECT_EQ(oldTarget.use_count(), 1);  // the unit's hold alone
+    track->play();
+    rig.render(22050);  // the note's on and off fall in here
+
+    track->setTarget(nullptr);
+    EXPECT_TRUE(oldTarget.expired());
+}
+
 // Played offline into a recorder: which events the track takes, where playback starts after a delay, and
 // that a note crossing the pattern's end ends in the next pass.
 TEST_F(SXSequencerTrackTest, PlaysIntoItsTargetWhereThePatternSays) {
