@@ -87,19 +87,20 @@ TEST_F(SXSequencerTrackTest, TheUnitHoldsTheTargetItSendsTo) {
     rig.play(rig.source(0));
     rig.render(512);
 
-    std::weak_ptr<AUAudioUnit> oldTarget = recorder;
+    const AudioUnit oldTarget = recorder->audioUnit();  // no hold of the test's may keep its memory
     track->setTargetNode(nullptr);
     SXManager::detach({target->avAudioNode()});
     target.reset();
     recorder.reset();
     SXManager::stop();  // the engine lets go of what it detached
     SXManager::start();
-    EXPECT_EQ(oldTarget.use_count(), 1);  // the unit's hold alone
     track->play();
     rig.render(22050);  // the note's on and off fall in here
 
+    const std::weak_ptr<AUAudioUnit> held = AUAudioUnit::fromAudioUnit(oldTarget)->weak_from_this();
+    EXPECT_EQ(held.use_count(), 1);  // the sequencer's hold alone
     track->setTarget(nullptr);
-    EXPECT_TRUE(oldTarget.expired());
+    EXPECT_TRUE(held.expired());
 }
 
 // Played offline into a recorder: which events the track takes, where playback starts after a delay, and
