@@ -49,7 +49,9 @@ public:
     // Settings by the URL's extension when none are given (see the source).
     bool renderToFile(const URL& url, double seconds, const std::optional<nlohmann::json>& settings, ErrorOut error);
     std::shared_ptr<AVAudioPCMBuffer> renderToBuffer(double seconds, ErrorOut error);
-    // Pulls `frames` frames in chunks from sample time 0 under the render lock, handing each to the block.
+    // Pulls `frames` frames in chunks from sample time 0 under the render lock, handing each to the block. The
+    // block must not call on the engine or its manager: a change of the graph waits for the lock (the old graph
+    // must outlive the render that pulls through it).
     bool render(AVAudioFrameCount frames, const AURenderPullInputBlock& pullInputBlock, const RenderBlock& renderBlock,
                 ErrorOut error);
     // The pull block the engine handed over; waits up to four render quanta for the first render call. The copy

@@ -363,11 +363,12 @@ TEST_F(SXOfflineRenderTest, TheDeviceThreadHearsSilenceWhileTheOfflineRenderHold
     std::optional<NSError> error;
     auto pull = node->internalAU()->getPullInputBlock(&error);
     ASSERT_TRUE(pull);
+    const auto nullDevice = device();  // the render block keeps away from the manager (see render's comment)
     ASSERT_TRUE(node->internalAU()->render(
         2048, pull,
         [&](AudioBufferList*, AVAudioFrameCount, SXOfflineRenderAudioUnit::ErrorOut) {
-            std::thread([&] { device()->pump(); }).join();
-            silentDuringRender = SignalAnalysis::isSilent(device()->lastOutput()[0], 0);
+            std::thread([&] { nullDevice->pump(); }).join();
+            silentDuringRender = SignalAnalysis::isSilent(nullDevice->lastOutput()[0], 0);
             return true;
         },
         &error));
