@@ -25,16 +25,18 @@ configure: deps
 build: configure
 	cmake --build $(BUILD)
 
-# The plug-in's bundle, optimised and stripped, into ~/.lv2/subhowl.lv2 (PREFIX=<folder> installs into another
-# folder; DEBUG_INFO=1 adds the library's debug information beside it). Only the bundle is built.
+# The plug-in's bundle, optimised and stripped, into ~/.lv2/subhowl.lv2 of whoever runs it (PREFIX=<folder> installs
+# into another folder; DEBUG_INFO=1 adds the library's debug information beside it). Only the bundle is built.
 PREFIX ?=
 DEBUG_INFO ?=
+# The home is read now, not when the build folder was configured: that may have been another user's.
+INSTALL_PREFIX = $(or $(PREFIX),$(if $(HOME),$(HOME)/.lv2,$(error No HOME to install into: give PREFIX=<folder>)))
 # The debug information installed is a debugger's whole (the tests' builds keep line tables only).
 CMAKE_FLAGS += $(if $(DEBUG_INFO),-DSX_DEBUG_INFO=full)
 install: configure
 	cmake --build $(BUILD) --target Subhowl_AU
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
-	$(if $(DEBUG_INFO),cmake --install $(BUILD) --component debug-info $(if $(PREFIX),--prefix "$(PREFIX)"))
+	cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+	$(if $(DEBUG_INFO),cmake --install $(BUILD) --component debug-info --prefix "$(INSTALL_PREFIX)")
 
 test: build
 	./scripts/run-tests.sh $(BUILD)

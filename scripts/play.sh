@@ -14,12 +14,10 @@ URI=$(sed -n 's/^<\([^>]*\)>.*/\1/p' "$BUNDLE_PARENT/subhowl.lv2/manifest.ttl" |
 [ -n "$URI" ] || { echo "no plug-in in $BUNDLE_PARENT/subhowl.lv2" >&2; exit 1; }
 . "$here/jack-server.sh"
 
-# A folder of the script's own: in it, a folder holding only the bundle, so that the host looks at nothing else
-# of the build tree.
+# A folder of the script's own: in it, the LV2 path jalv looks at, the build's bundle and the user's bundles of
+# ~/.lv2 (the presets saved in the app and in jalv) but no installed copy of the plug-in (see lv2-path.sh).
 work=$(mktemp -d)
-lv2_dir="$work/lv2"
-mkdir "$lv2_dir"
-ln -s "$BUNDLE_PARENT/subhowl.lv2" "$lv2_dir/subhowl.lv2"
+lv2_dir=$("$here/lv2-path.sh" "$BUILD" "$work/lv2") || { rm -rf "$work"; exit 1; }
 connector=
 # Once jalv has ended; what it printed to may be gone (a pipe whose reader Ctrl-C ended).
 cleanup() {

@@ -73,6 +73,12 @@ thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
 std::atomic<bool> AVAudioRenderGraph::restsOnLastAnswers_{true};
 
+AVAudioRenderGraph::~AVAudioRenderGraph() {
+    // The nodes still hold their units here.
+    for (Node& n : nodes_)
+        if (n.kind == Kind::unit && n.unit && n.pullBlock) n.unit->pullInputBlockEnding(n.pullBlock);
+}
+
 int AVAudioRenderGraph::addNode(Node node) {
     nodes_.push_back(std::move(node));
     return int(nodes_.size()) - 1;

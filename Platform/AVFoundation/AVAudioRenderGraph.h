@@ -73,6 +73,10 @@ public:
 
     AVAudioRenderGraph(uint64_t generation, uint32_t maxFrames, double sampleRate)
         : generation_(generation), maxFrames_(maxFrames), sampleRate_(sampleRate) {}
+    // Off the render thread: tells every unit that its pull block goes (see AUAudioUnit::pullInputBlockEnding).
+    ~AVAudioRenderGraph();
+    AVAudioRenderGraph(const AVAudioRenderGraph&) = delete;
+    AVAudioRenderGraph& operator=(const AVAudioRenderGraph&) = delete;
 
     // Building (off the render thread).
     int addNode(Node node);

@@ -143,12 +143,15 @@ AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
     // A graph resting on what it last asked reads the count after its cycle's fence: either it sees this arrival
     // (and asks the unit, which it finds closed) or the wait below sees its cycle and waits out its rest.
     AUArrivalCount::noteArrival();
-    publishRestHolds();  // against a rest pass's fence: it sees the unit closed, or this sees its hold
-    while (unit_.rendersInProgress_.load(std::memory_order_seq_cst) != 0 ||
-           unit_.restHeld_.load(std::memory_order_acquire))
+    unit_.waitOutRenders();
+}
+
+void AUAudioUnit::waitOutRenders() {
+    publishRestHolds();  // against a rest pass's fence: it sees the caller's store, or this sees its hold
+    while (rendersInProgress_.load(std::memory_order_seq_cst) != 0 || restHeld_.load(std::memory_order_acquire))
         std::this_thread::yield();
-    const std::lock_guard holdKept(unit_.renderCycleHoldChange_);
-    if (const AURenderCycleHold* hold = unit_.renderCycleHold_.load(std::memory_order_relaxed)) hold->waitOut();
+    const std::lock_guard holdKept(renderCycleHoldChange_);
+    if (const AURenderCycleHold* hold = renderCycleHold_.load(std::memory_order_relaxed)) hold->waitOut();
 }
 
 AUAudioUnit::RenderResourcesChange::~RenderResourcesChange() {

@@ -140,6 +140,10 @@ public:
     // cycle of that hold leaves the unit's own count alone. Replacing a hold waits out the old one's cycle in
     // progress, so that no render it covered outlives the change.
     void setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold);
+    // Control thread, after a sequentially consistent store that renders read: returns once no render that may
+    // have missed it (counted in, resting, or inside a cycle of the unit's hold) is still running. On the thread
+    // rendering the hold's cycle it does not wait for that cycle.
+    void waitOutRenders();
 
     // --- Rendering ---
     // The subclass's render code. Base: silence.
@@ -203,6 +207,9 @@ public:
     // besides the render thread. A graph holding such a unit never rests: the silence of what lies upstream is
     // then not the render thread's to read.
     virtual bool pullsOnOtherThreads() const { return false; }
+    // Off the render thread, before a graph frees a pull block it handed to this unit's render block: a unit that
+    // kept a copy drops it here, as the copy would reach into freed memory. Base: keeps none.
+    virtual void pullInputBlockEnding(const AURenderPullInputBlock& /*block*/) {}
 
     // --- Scheduling (any thread, lock-free) ---
     // A parameter change as a ramp event of the given length, at a sample time or at

@@ -17,6 +17,15 @@ void SXSequencerEngine::applyWhileNotRendering() {
     if (!renderResourcesAllocated()) kernel_.applyRequests();
 }
 
+void SXSequencerEngine::setTarget(AudioUnit target) {
+    if (target == kernel_.target()) return;
+    auto held = target ? AUAudioUnit::fromAudioUnit(target)->weak_from_this().lock() : nullptr;
+    kernel_.setTarget(target);
+    // A render that read the old target may still be sending to it: its last hold goes after that render.
+    waitOutRenders();
+    heldTarget_ = std::move(held);
+}
+
 void SXSequencerEngine::setTempo(double bpm) {
     kernel_.setTempo(bpm);
     applyWhileNotRendering();

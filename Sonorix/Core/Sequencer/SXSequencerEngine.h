@@ -25,8 +25,8 @@ public:
     void setSeqEnabled(bool enabled) { kernel_.setSeqEnabled(enabled); }
     bool loopEnabled() const { return kernel_.loopEnabled(); }
     void setLoopEnabled(bool enabled) { kernel_.setLoopEnabled(enabled); }
-    // The receiver of the MIDI; null sends nowhere.
-    void setTarget(AudioUnit target) { kernel_.setTarget(target); }
+    // The receiver of the MIDI; null sends nowhere. The unit holds its target for as long as it may send to it.
+    void setTarget(AudioUnit target);
     AudioUnit target() const { return kernel_.target(); }
 
     void addMIDIEvent(uint8_t status, uint8_t data1, uint8_t data2, double beat);
@@ -61,6 +61,7 @@ private:
     void applyWhileNotRendering();
 
     SXSequencerEngineDSPKernel kernel_;
+    std::shared_ptr<AUAudioUnit> heldTarget_;
     BufferedOutputBus outputBus_;
     float startPoint_ = 0;
 };

@@ -118,7 +118,8 @@ void SXSequencerEngineDSPKernel::applyRequests() {
 
 void SXSequencerEngineDSPKernel::send(uint8_t status, uint8_t data1, uint8_t data2, uint32_t offset) const {
     if (!seqEnabled_.load(std::memory_order_relaxed)) return;
-    MusicDeviceMIDIEvent(targetAU_.load(std::memory_order_relaxed), status, data1, data2, offset);
+    // Sequentially consistent against a change of target: the unit then waits out the renders that missed it.
+    MusicDeviceMIDIEvent(targetAU_.load(std::memory_order_seq_cst), status, data1, data2, offset);
 }
 
 int64_t SXSequencerEngineDSPKernel::durationInSamples(const MIDINote& note, int64_t len) const {

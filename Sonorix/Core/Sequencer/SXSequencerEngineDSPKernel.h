@@ -76,7 +76,7 @@ public:
     void setLoopEnabled(bool enabled) { loopEnabled_.store(enabled, std::memory_order_relaxed); }
     int32_t maximumPlayCount() const { return maximumPlayCount_.load(std::memory_order_relaxed); }
     void setMaximumPlayCount(int32_t count) { maximumPlayCount_.store(count, std::memory_order_relaxed); }
-    void setTarget(AudioUnit target) { targetAU_.store(target, std::memory_order_relaxed); }
+    void setTarget(AudioUnit target) { targetAU_.store(target, std::memory_order_seq_cst); }
     AudioUnit target() const { return targetAU_.load(std::memory_order_relaxed); }
     uint64_t framesCounted() const { return framesCounted_.load(std::memory_order_relaxed); }
     int64_t positionInSamples() const { return positionInSamples_.load(std::memory_order_relaxed); }

@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The stand-in, under the name of the player it stands for; it writes down its arguments (<name>.args, one a line)
-// and its process (<name>.pid). PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
+// The stand-in, under the name of the player it stands for; it writes down its arguments (<name>.args, one a line),
+// its process (<name>.pid) and the bundles its LV2_PATH holds (<name>.bundles, each resolved, one a line). PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
 // app's name, or the one given to jalv), says it is ready, and quits with 0 on Ctrl-C or SIGTERM; as the console
 // jalv, it quits at once when its input is at its end, as jalv does. PLAYER_MODE=leave-a-client: starts another
 // JACK client away from the terminal, then ends with 0, its quitting also written down in <dir>/questions.
@@ -44,6 +45,10 @@ constexpr const char* kStandInPlayer = R"(#!/usr/bin/env bash
 name=$(basename "$0")
 printf '%s\n' "$@" >"$PLAYER_DIR/$name.args"
 echo $$ >"$PLAYER_DIR/$name.pid"
+IFS=: read -ra lv2_folders <<<"${LV2_PATH:-}"
+for folder in "${lv2_folders[@]}"; do
+    for bundle in "$folder"/*; do [ -e "$bundle" ] && readlink -f "$bundle"; done
+done >"$PLAYER_DIR/$name.bundles"
 if [ "$PLAYER_MODE" = leave-a-client ]; then
     setsid jack_midi_dump </dev/null >/dev/null 2>&1 &
     echo $! >"$PLAYER_DIR/other-client.pid"
@@ -263,7 +268,8 @@ protected:
         // A make around the tests hands its job slots down; the make started here has none of them.
         auto replaced = [](const std::string& entry) {
             for (const char* name :
-                 {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "JACK_DEFAULT_SERVER=", "PATH=", "DISPLAY="})
+                 {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "JACK_DEFAULT_SERVER=", "PATH=", "DISPLAY=", "HOME=",
+                  "LV2_PATH="})
                 if (entry.rfind(name, 0) == 0) return true;
             return false;
         };
@@ -277,6 +283,7 @@ protected:
         environment.push_back("TMPDIR=" + dir.string());
         environment.push_back("SUBHOWL_JACKD_DRIVER=dummy");
         if (!display.empty()) environment.push_back("DISPLAY=" + display);
+        environment.push_back("HOME=" + (home ? home->string() : std::string(getenv("HOME") ? getenv("HOME") : "")));
         std::vector<std::string> args{"make", "--no-print-directory", "-C", dir.string(), target};
         if (tee) args = {"bash", "-c", "make --no-print-directory -C '" + dir.string() + "' " + target + " 2>&1 | tee '" +
                                            (dir / "log").string() + "'"};
@@ -319,6 +326,7 @@ protected:
     }
 
     fs::path dir;
+    std::optional<fs::path> home;  // HOME for make; the test's own when none
     std::string serverName = "subhowl-player-scripts-" + std::to_string(getpid());
     std::vector<std::optional<pid_t>> servers;
     std::optional<pid_t> otherClient;
@@ -514,24 +522,71 @@ TEST_F(PlayerScripts, MakePlayGivesEachJalvFrontEndOnlyOptionsItsHelpDocuments) 
     }
 }
 
+// make play hands jalv the user's bundles of ~/.lv2 beside the build's bundle: the presets saved in the app and
+// those jalv saved. An installed copy of the plug-in is left out, so that lilv has one plug-in of its URI.
+TEST_F(PlayerScripts, MakePlayShowsTheUsersPresetsButNoInstalledCopyOfThePlugIn) {
+    home = dir / "home";
+    const auto bundle = [&](const std::string& name, const std::string& manifest) {
+        fs::create_directories(*home / ".lv2" / name);
+        std::ofstream(*home / ".lv2" / name / "manifest.ttl") << manifest;
+        return fs::canonical(*home / ".lv2" / name).string();
+    };
+    const std::string plugin = "<urn:subhowl:test:stand-in>";
+    bundle("subhowl.lv2", plugin + "\n    a <http://lv2plug.in/ns/lv2core#Plugin> .\n");
+    bundle("copy-under-another-name.lv2", plugin + " a <http://lv2plug.in/ns/lv2core#Plugin> .\n");
+    const std::string preset = "    a <http://lv2plug.in/ns/ext/presets#Preset> ;\n    "
+                               "<http://lv2plug.in/ns/lv2core#appliesTo> " + plugin + " .\n";
+    const std::set<std::string> expected{
+        fs::canonical(dir / "build/subhowl.lv2").string(),
+        bundle("subhowl-presets.lv2", "<urn:subhowl:user-preset:1>\n" + preset),
+        bundle("Stand-in_My_bass.preset.lv2", "<file://" + home->string() + "/.lv2/x.preset.lv2/x.ttl>\n" + preset),
+    };
+
+    const auto run = make("play", "play", false);
+    ASSERT_TRUE(run->says("player ready: jalv\n")) << run->output();
+    note(*run);
+    run->signal(SIGTERM);
+    EXPECT_TRUE(run->end()) << run->output();
+    std::set<std::string> seen;
+    std::ifstream in(dir / "jalv.bundles");
+    for (std::string line; std::getline(in, line);) seen.insert(line);
+    EXPECT_EQ(seen, expected);
+}
+
 // The Makefile configures a build folder once: `make run` and the others reconfigure it only when their CMake
 // flags differ from those it was configured with (the build itself runs CMake again when the CMake files change).
 // A stand-in for cmake writes down how it is called.
-TEST(MakeConfigure, ABuildIsConfiguredOnceAndAgainOnlyForOtherFlags) {
-    const auto dir = fs::temp_directory_path() / ("subhowl-make-configure-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const auto calls = dir / "cmake-calls";
-    writeExecutable(dir / "bin/cmake", "#!/usr/bin/env bash\necho \"$*\" >>'" + calls.string() + "'\n" +
+// An environment for make in `dir` whose cmake is a stand-in that writes down how it is called (in dir/cmake-calls,
+// one call a line), with `home` as HOME when one is given.
+std::vector<std::string> withStandInCMake(const fs::path& dir, const std::optional<fs::path>& home = std::nullopt) {
+    writeExecutable(dir / "bin/cmake", "#!/usr/bin/env bash\necho \"$*\" >>'" + (dir / "cmake-calls").string() +
+                                           "'\n" +
                                            "while [ $# -gt 0 ]; do [ \"$1\" = -B ] && mkdir -p \"$2\" && "
                                            ": >\"$2/build.ninja\"; shift; done\n");
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("MAKEFLAGS=", 0) != 0 && entry.rfind("MFLAGS=", 0) != 0 && entry.rfind("MAKELEVEL=", 0) != 0 &&
-            entry.rfind("PATH=", 0) != 0)
+            entry.rfind("PATH=", 0) != 0 && !(home && entry.rfind("HOME=", 0) == 0))
             environment.push_back(entry);
     }
     environment.push_back("PATH=" + (dir / "bin").string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+    if (home) environment.push_back("HOME=" + home->string());
+    return environment;
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(MakeConfigure, ABuildIsConfiguredOnceAndAgainOnlyForOtherFlags) {
+    const auto dir = fs::temp_directory_path() / ("subhowl-make-configure-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const auto calls = dir / "cmake-calls";
+    const auto environment = withStandInCMake(dir);
     const struct {
         std::vector<std::string> make;  // after make -C <source> -o deps
         const char* configuredWith;     // a flag of the configure step it runs; none: it configures nothing
@@ -563,6 +618,32 @@ TEST(MakeConfigure, ABuildIsConfiguredOnceAndAgainOnlyForOtherFlags) {
         ASSERT_EQ(configures.size(), 1u) << run.output();
         EXPECT_NE(configures.front().find(step.configuredWith), std::string::npos) << configures.front();
     }
+    fs::remove_all(dir);
+}
+
+// make install puts the bundle into ~/.lv2 of whoever runs it, whoever configured the build folder, or into PREFIX.
+TEST(MakeInstall, InstallsIntoTheHomeOfWhoeverRunsItOrIntoPrefix) {
+    const auto dir = fs::temp_directory_path() / ("subhowl-make-install-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const auto make = [&](const std::string& home, std::vector<std::string> settings) {
+        fs::remove(dir / "cmake-calls");
+        std::vector<std::string> args{"make", "--no-print-directory", "-C", SX_SOURCE_DIR, "-o", "deps",
+                                      "BUILD=" + (dir / "build").string(), "install"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        MakeRun run(args, withStandInCMake(dir, dir / home), false);
+        const auto status = run.end();
+        EXPECT_TRUE(endedWithZero(status)) << describe(status) << ":\n" << run.output();
+        std::vector<std::string> installs;
+        for (const auto& call : linesOf(dir / "cmake-calls"))
+            if (call.rfind("--install ", 0) == 0) installs.push_back(call);
+        return installs;
+    };
+    const std::string build = (dir / "build").string();
+    make("configurer", {});  // configures the build folder in this home
+    EXPECT_EQ(make("player", {}), std::vector<std::string>{"--install " + build + " --prefix " + (dir / "player/.lv2").string()});
+    EXPECT_EQ(make("player", {"PREFIX=/opt/lv2", "DEBUG_INFO=1"}),
+              (std::vector<std::string>{"--install " + build + " --prefix /opt/lv2",
+                                        "--install " + build + " --component debug-info --prefix /opt/lv2"}));
     fs::remove_all(dir);
 }
 

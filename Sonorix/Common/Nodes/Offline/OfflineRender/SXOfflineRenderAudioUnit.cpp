@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kChannelCountText =
     "SXOfflineRenderAudioUnit self.outputBus.format.channelCount != _inputBus.bus.format.channelCount";
+constexpr const char* kNotConnectedText = "Node needs to be connected and engine needs to be running";
 
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -59,9 +60,10 @@ void SXOfflineRenderAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     SXAudioUnit::allocateRenderResources();
     // A new allocation may come with a new graph: the next real-time render hands its pull block.
-    hasPullInputBlock_.store(false, std::memory_order_release);
-    pullInputBlock_ = nullptr;
-    pullInputBlockSource_ = nullptr;
+    {
+        std::lock_guard lock(renderLock_);
+        forgetPullInputBlock();
+    }
     setInternalRenderEnabled(true);
     auto output = outputBus();
     const auto outputChannels = output ? output->format().channelCount() : 0;
@@ -89,25 +91,19 @@ AUInternalRenderBlock SXOfflineRenderAudioUnit::internalRenderBlock() {
     };
 }
 
-// Render thread: never waits for the lock, never allocates (the engine's pull blocks are small enough
-// to be copied in place).
+// Render thread: never waits for the lock, never allocates.
 OSStatus SXOfflineRenderAudioUnit::renderRealtime(AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp,
                                                   AUAudioFrameCount frameCount, AudioBufferList* outputData,
                                                   const AURenderPullInputBlock& pullInputBlock) {
-    if (!hasPullInputBlock_.load(std::memory_order_acquire) && pullInputBlock) {
-        pullInputBlock_ = pullInputBlock;
-        pullInputBlockSource_ = &pullInputBlock;
-        hasPullInputBlock_.store(true, std::memory_order_release);
-    }
-    if (!internalRenderEnabled() || !renderLock_.try_lock()) {
+    if (!renderLock_.try_lock()) {
         outputSilence(outputData, frameCount);
         return noErr;
     }
     std::lock_guard lock(renderLock_, std::adopt_lock);
-    if (pullInputBlock && pullInputBlockSource_ != &pullInputBlock) {
-        // The engine rebuilt its graph; the block cached from the old one would reach freed memory.
-        pullInputBlock_ = pullInputBlock;
-        pullInputBlockSource_ = &pullInputBlock;
+    cachePullInputBlock(pullInputBlock);
+    if (!internalRenderEnabled()) {
+        outputSilence(outputData, frameCount);
+        return noErr;
     }
     AudioUnitRenderActionFlags pullFlags = 0;
     const OSStatus status = inputBus_.pullInputBuffers(&pullFlags, timestamp, frameCount, 0, pullInputBlock);
@@ -126,6 +122,28 @@ OSStatus SXOfflineRenderAudioUnit::renderRealtime(AudioUnitRenderActionFlags*, c
         }
     }
     return noErr;
+}
+
+// The engine hands the same block every cycle until it rebuilds its graph, and a new one after. Copying it
+// allocates nothing: the engine's pull blocks are small enough to be held in place.
+void SXOfflineRenderAudioUnit::cachePullInputBlock(const AURenderPullInputBlock& pullInputBlock) {
+    if (!pullInputBlock || pullInputBlockSource_.load(std::memory_order_relaxed) == &pullInputBlock) return;
+    pullInputBlock_ = pullInputBlock;
+    pullInputBlockSource_.store(&pullInputBlock, std::memory_order_relaxed);
+    hasPullInputBlock_.store(true, std::memory_order_release);
+}
+
+void SXOfflineRenderAudioUnit::forgetPullInputBlock() {
+    hasPullInputBlock_.store(false, std::memory_order_release);
+    pullInputBlockSource_.store(nullptr, std::memory_order_relaxed);
+    pullInputBlock_ = nullptr;
+}
+
+void SXOfflineRenderAudioUnit::pullInputBlockEnding(const AURenderPullInputBlock& block) {
+    // Mostly the render thread took the new graph's block over long ago: then the lock is left to it.
+    if (pullInputBlockSource_.load(std::memory_order_relaxed) != &block) return;
+    std::lock_guard lock(renderLock_);  // an offline render through the going graph ends first
+    if (pullInputBlockSource_.load(std::memory_order_relaxed) == &block) forgetPullInputBlock();
 }
 
 // Without memory from the caller the output points at the unit's zeroed buffer. Memory the caller gave
@@ -173,9 +191,24 @@ bool SXOfflineRenderAudioUnit::render(AVAudioFrameCount frames, const AURenderPu
     if (frames == 0) return outError(error, ErrorDomain, 1, "Can't render <= 0 seconds");
     if (!pullInputBlock || !renderBlock)
         return outError(error, ErrorDomain, 1, "SXOfflineRenderAudioUnit.render !pullInputBlock || !renderBlock");
+    std::lock_guard lock(renderLock_);  // released on every way out
+    return renderLocked(frames, pullInputBlock, renderBlock, error);
+}
+
+bool SXOfflineRenderAudioUnit::renderThroughCachedBlock(AVAudioFrameCount frames, const RenderBlock& renderBlock,
+                                                        ErrorOut error) {
+    if (frames == 0) return outError(error, ErrorDomain, 1, "Can't render <= 0 seconds");
+    std::lock_guard lock(renderLock_);
+    // Dropped since it was first handed: the engine's graph went (a rebuild of a stopped engine, or its end).
+    if (!hasPullInputBlock_.load(std::memory_order_acquire))
+        return outError(error, ErrorDomain, 1, kNotConnectedText);
+    return renderLocked(frames, pullInputBlock_, renderBlock, error);
+}
+
+bool SXOfflineRenderAudioUnit::renderLocked(AVAudioFrameCount frames, const AURenderPullInputBlock& pullInputBlock,
+                                            const RenderBlock& renderBlock, ErrorOut error) {
     AudioTimeStamp timestamp{};
     timestamp.mFlags = kAudioTimeStampSampleHostTimeValid;
-    std::lock_guard lock(renderLock_);  // released on every way out
     const AVAudioFrameCount chunkLimit = std::max<AVAudioFrameCount>(1, std::min(kChunkFrames, maximumFramesToRender()));
     AVAudioFrameCount remaining = frames;
     while (remaining > 0) {
@@ -201,7 +234,7 @@ AURenderPullInputBlock SXOfflineRenderAudioUnit::getPullInputBlock(ErrorOut erro
         }
         std::this_thread::sleep_for(wait);
     }
-    outError(error, ErrorDomain, 1, "Node needs to be connected and engine needs to be running");
+    outError(error, ErrorDomain, 1, kNotConnectedText);
     return nullptr;
 }
 
@@ -225,8 +258,7 @@ bool SXOfflineRenderAudioUnit::renderToFile(const URL& url, double seconds,
         fileSettings[AVLinearPCMIsNonInterleaved] = false;
     }
     if (!checkDuration(seconds, error)) return false;
-    auto pullInputBlock = getPullInputBlock(error);
-    if (!pullInputBlock) return false;
+    if (!getPullInputBlock(error)) return false;
 
     std::shared_ptr<AVAudioFile> file;
     try {
@@ -241,7 +273,7 @@ bool SXOfflineRenderAudioUnit::renderToFile(const URL& url, double seconds,
     const UInt32 bytesPerFrame = format.streamDescription().mBytesPerFrame;
 
     const auto frames = framesFor(seconds);
-    return render(frames, pullInputBlock,
+    return renderThroughCachedBlock(frames,
                   [&](AudioBufferList* list, AVAudioFrameCount chunk, ErrorOut blockError) {
                       const auto* target = buffer->audioBufferList();
                       const UInt32 buffers = std::min(list->mNumberBuffers, target->mNumberBuffers);
@@ -262,8 +294,7 @@ bool SXOfflineRenderAudioUnit::renderToFile(const URL& url, double seconds,
 
 std::shared_ptr<AVAudioPCMBuffer> SXOfflineRenderAudioUnit::renderToBuffer(double seconds, ErrorOut error) {
     if (!checkDuration(seconds, error)) return nullptr;
-    auto pullInputBlock = getPullInputBlock(error);
-    if (!pullInputBlock) return nullptr;
+    if (!getPullInputBlock(error)) return nullptr;
     const auto format = defaultFormat();
     const auto frames = framesFor(seconds);
     auto result = frames > 0 ? AVAudioPCMBuffer::make(format, frames) : nullptr;
@@ -273,8 +304,8 @@ std::shared_ptr<AVAudioPCMBuffer> SXOfflineRenderAudioUnit::renderToBuffer(doubl
     }
     const UInt32 bytesPerFrame = format.streamDescription().mBytesPerFrame;
     AVAudioFrameCount written = 0;
-    const bool rendered = render(
-        frames, pullInputBlock,
+    const bool rendered = renderThroughCachedBlock(
+        frames,
         [&](AudioBufferList* list, AVAudioFrameCount chunk, ErrorOut) {
             const auto* target = result->audioBufferList();
             const UInt32 buffers = std::min(list->mNumberBuffers, target->mNumberBuffers);

@@ -43,14 +43,19 @@ public:
     bool canProcessInPlace() const override { return false; }
     // An offline render pulls the input on the caller's thread.
     bool pullsOnOtherThreads() const override { return true; }
+    // Drops the cached block when it is the one going; waits for an offline render through it to end.
+    void pullInputBlockEnding(const AURenderPullInputBlock& block) override;
 
     // Settings by the URL's extension when none are given (see the source).
     bool renderToFile(const URL& url, double seconds, const std::optional<nlohmann::json>& settings, ErrorOut error);
     std::shared_ptr<AVAudioPCMBuffer> renderToBuffer(double seconds, ErrorOut error);
-    // Pulls `frames` frames in chunks from sample time 0 under the render lock, handing each to the block.
+    // Pulls `frames` frames in chunks from sample time 0 under the render lock, handing each to the block. The
+    // block must not call on the engine or its manager: a change of the graph waits for the lock (the old graph
+    // must outlive the render that pulls through it).
     bool render(AVAudioFrameCount frames, const AURenderPullInputBlock& pullInputBlock, const RenderBlock& renderBlock,
                 ErrorOut error);
-    // The pull block the engine handed over; waits up to four render quanta for the first render call.
+    // The pull block the engine handed over; waits up to four render quanta for the first render call. The copy
+    // is good until the engine's graph changes: renderToFile and renderToBuffer use the cached block itself.
     AURenderPullInputBlock getPullInputBlock(ErrorOut error);
     // 16-bit integers, 44100 Hz, the default format's channels, interleaved.
     AVAudioFormat defaultFileFormat() const;
@@ -68,14 +73,24 @@ private:
                             AUAudioFrameCount frameCount, AudioBufferList* outputData,
                             const AURenderPullInputBlock& pullInputBlock);
     void outputSilence(AudioBufferList* outputData, AUAudioFrameCount frameCount);
+    // Render thread, under the lock: keeps the block the engine hands now.
+    void cachePullInputBlock(const AURenderPullInputBlock& pullInputBlock);
+    // With the lock held.
+    void forgetPullInputBlock();
+    // Renders through the cached block under the lock, so that its graph cannot go meanwhile.
+    bool renderThroughCachedBlock(AVAudioFrameCount frames, const RenderBlock& renderBlock, ErrorOut error);
+    // With the lock held.
+    bool renderLocked(AVAudioFrameCount frames, const AURenderPullInputBlock& pullInputBlock,
+                      const RenderBlock& renderBlock, ErrorOut error);
     AVAudioFrameCount framesFor(double seconds) const;
 
     BufferedInputBus inputBus_;
     std::shared_ptr<AVAudioPCMBuffer> silentBuffer_;
     // The engine's pull block, copied on the first real-time render after an allocation. The engine hands
-    // a new block when its graph is rebuilt; the render thread takes that one over while it holds the lock.
+    // a new block when its graph is rebuilt; the render thread takes that one over while it holds the lock, and
+    // the old graph drops it as it goes (pullInputBlockEnding). Written only under the lock.
     AURenderPullInputBlock pullInputBlock_;
-    const void* pullInputBlockSource_ = nullptr;
+    std::atomic<const AURenderPullInputBlock*> pullInputBlockSource_{nullptr};
     std::atomic<bool> hasPullInputBlock_{false};
     std::mutex renderLock_;
     std::atomic<bool> internalRenderEnabled_{true};

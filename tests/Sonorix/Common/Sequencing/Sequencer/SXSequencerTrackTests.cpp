@@ -74,6 +74,35 @@ TEST_F(SXSequencerTrackTest, ATargetWithoutAUnitYetIsKeptButNotGivenToTheEngine)
     EXPECT_FALSE(track->isPlaying());
 }
 
+// The track lets go of a node given through setTargetNode, which does not retarget the unit: the unit holds
+// its target itself, so that an old target detached and released still takes the events sent to it, and lets
+// it go once it has another.
+TEST_F(SXSequencerTrackTest, TheUnitHoldsTheTargetItSendsTo) {
+    OfflineChainRig rig;
+    auto target = recorderNode();
+    auto track = SXSequencerTrack::make(target);
+    track->setLength(1);
+    track->add(60, 100, 0, 0.25, 0.25);
+    SXManager::engine()->attach(target->avAudioNode());
+    rig.play(rig.source(0));
+    rig.render(512);
+
+    const AudioUnit oldTarget = recorder->audioUnit();  // no hold of the test's may keep its memory
+    track->setTargetNode(nullptr);
+    SXManager::detach({target->avAudioNode()});
+    target.reset();
+    recorder.reset();
+    SXManager::stop();  // the engine lets go of what it detached
+    SXManager::start();
+    track->play();
+    rig.render(22050);  // the note's on and off fall in here
+
+    const std::weak_ptr<AUAudioUnit> held = AUAudioUnit::fromAudioUnit(oldTarget)->weak_from_this();
+    EXPECT_EQ(held.use_count(), 1);  // the sequencer's hold alone
+    track->setTarget(nullptr);
+    EXPECT_TRUE(held.expired());
+}
+
 // Played offline into a recorder: which events the track takes, where playback starts after a delay, and
 // that a note crossing the pattern's end ends in the next pass.
 TEST_F(SXSequencerTrackTest, PlaysIntoItsTargetWhereThePatternSays) {

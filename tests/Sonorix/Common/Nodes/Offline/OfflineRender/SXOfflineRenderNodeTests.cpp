@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <type_traits>
@@ -267,6 +268,44 @@ TEST_F(SXOfflineRenderTest, RendersThroughTheGraphAsItIsAfterAChange) {
     EXPECT_NEAR(SignalAnalysis::dominantFrequency(channel(*buffer, 0), kOfflineRate), 2 * kFrequency, 2);
 }
 
+// The node keeps the pull block of the graph it was last rendered in. When that graph goes (a stopped engine
+// rebuilt for a new connection, or the manager's engine ended), an offline render fails with an error instead
+// of pulling through freed memory.
+TEST_F(SXOfflineRenderTest, AnOfflineRenderAfterItsGraphWentFailsWithAnError) {
+    const std::vector<std::pair<std::string, std::function<void(OfflineChainRig&, SXOfflineRenderNode&)>>> ways = {
+        {"the stopped engine rebuilt",
+         [](OfflineChainRig& rig, SXOfflineRenderNode& node) {
+             SXManager::stop();
+             SXManager::engine()->disconnectNodeInput(node.avAudioNode());
+             SXManager::connect(rig.source(kLevel)->avAudioNode(), node.avAudioNode(), 0, 0,
+                                SXSettings::audioFormat());
+         }},
+        {"the manager shut down", [](OfflineChainRig&, SXOfflineRenderNode&) { SXManager::shutdown(); }},
+    };
+    for (const auto& [what, graphGoes] : ways) {
+        SCOPED_TRACE(what);
+        SXManager::resetForTesting();
+        OfflineChainRig rig;
+        auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
+        rig.play(node);
+        rig.render(512);
+        ASSERT_TRUE(node->renderToBuffer(0.1));
+
+        graphGoes(rig, *node);
+        for (const bool toFile : {false, true}) {
+            std::optional<NSError> error;
+            const bool rendered =
+                toFile ? node->internalAU()->renderToFile(URL::fileURLWithPath(tempFile("gone.wav")), 0.1,
+                                                          std::nullopt, &error)
+                       : bool(node->internalAU()->renderToBuffer(0.1, &error));
+            EXPECT_FALSE(rendered);
+            expectError(error, SXOfflineRenderAudioUnit::ErrorDomain, 1,
+                        "Node needs to be connected and engine needs to be running");
+        }
+    }
+    std::filesystem::remove(tempFile("gone.wav"));
+}
+
 TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {
     OfflineChainRig rig;
     auto node = SXOfflineRenderNode::make(rig.source(kLevel, kFrequency));
@@ -324,11 +363,12 @@ TEST_F(SXOfflineRenderTest, TheDeviceThreadHearsSilenceWhileTheOfflineRenderHold
     std::optional<NSError> error;
     auto pull = node->internalAU()->getPullInputBlock(&error);
     ASSERT_TRUE(pull);
+    const auto nullDevice = device();  // the render block keeps away from the manager (see render's comment)
     ASSERT_TRUE(node->internalAU()->render(
         2048, pull,
         [&](AudioBufferList*, AVAudioFrameCount, SXOfflineRenderAudioUnit::ErrorOut) {
-            std::thread([&] { device()->pump(); }).join();
-            silentDuringRender = SignalAnalysis::isSilent(device()->lastOutput()[0], 0);
+            std::thread([&] { nullDevice->pump(); }).join();
+            silentDuringRender = SignalAnalysis::isSilent(nullDevice->lastOutput()[0], 0);
             return true;
         },
         &error));
