@@ -1,10 +1,11 @@
 // Writes the instrument's tuned bass waveforms: one mono WAV per sub-bass character, made here by additive
 // synthesis (every partial below Nyquist, so nothing aliases), named "<nn> <Character> NOTE <note>.wav".
 //
-// The voice graph loops four periods of the note from a third of the way into each file, so every file is
-// built in two parts: an attack (level, brightness or pitch moving) that is over by `steadyFrom` seconds,
-// then a tone whose period is a whole number of samples, round(sampleRate / note frequency), and whose
-// samples repeat exactly from one period to the next. The loop then joins without a step wherever it starts.
+// The voice graph loops from a third of the way into each file over 4 × round(sampleRate / note frequency) + 1
+// samples, four periods of the note and one sample. So every file is built in two parts: an attack (level,
+// brightness or pitch moving) that is over by `steadyFrom` seconds, then a tone that fits exactly four periods
+// into that loop length, whose samples repeat exactly from one loop length to the next. The loop then joins
+// without a step or a bend wherever it starts.
 //
 // usage: TunedWaveGenerator <output folder>
 
@@ -26,7 +27,10 @@ constexpr double lengthSeconds = 3.0;
 constexpr double steadyFrom = 0.75;      // the attack is over here, well before the loop at one third
 constexpr double fadeInSeconds = 0.004;  // no click at the first sample
 constexpr double highestPartial = 12000; // Hz; far below Nyquist, and above anything a sub bass needs
-constexpr double targetRMS = 0.2;        // about -14 dBFS over the steady tone, so waveforms sound alike in level
+// About -16.5 dBFS over the steady tone, so waveforms sound alike in level. The voice raises some waves' peaks
+// (attacks, higher notes): at this level the loudest note of any wave, at velocity 127 and a new instance's
+// volume, stays under -2 dBFS, and under full scale at full volume.
+constexpr double targetRMS = 0.15;
 constexpr double peakCeiling = 0.95;
 
 constexpr double pi = std::numbers::pi;
@@ -159,7 +163,9 @@ std::vector<Character> characters() {
                         };
                         double first = 380.0 + (700.0 - 380.0) * (1 - u);  // a "wow" into an "o"
                         double gain = 0.35 + peak(first, 120) + 0.5 * peak(900, 200);
-                        return sinePartial(gain / std::sqrt(double(k)));
+                        // Spread phases (k² steps) keep the spectrum but not the single sharp peak per period
+                        // that partials all in sine phase add up to.
+                        return Partial{gain / std::sqrt(double(k)), pi * k * k / 40.0};
                     },
                     [](double t) { return punch(t, 1.1); }});
     return list;
@@ -167,7 +173,7 @@ std::vector<Character> characters() {
 
 std::vector<double> render(const Character& c) {
     const double frequency = noteFrequency(c.note);
-    const long period = std::lround(sampleRate / frequency);  // the loop's period in samples
+    const long loopLength = 4 * std::lround(sampleRate / frequency) + 1;  // the voice graph's loop, in samples
     const long frames = std::lround(lengthSeconds * sampleRate);
     const long steadyStart = std::lround(steadyFrom * sampleRate);
     const int partials = static_cast<int>(std::floor(std::min(highestPartial, 0.45 * sampleRate) /
@@ -188,8 +194,8 @@ std::vector<double> render(const Character& c) {
             phase = std::fmod(phase, 2 * pi);
             phaseAtSteady = phase;
         } else {
-            // A whole number of samples per period, and the same arguments every period.
-            phi = phaseAtSteady + 2 * pi * double((n - steadyStart) % period) / double(period);
+            // Four periods in each loop length, and the same arguments in every loop length.
+            phi = phaseAtSteady + 2 * pi * 4.0 * double((n - steadyStart) % loopLength) / double(loopLength);
         }
         double u = attackProgress(t);
         double sum = 0;

@@ -343,8 +343,10 @@ void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp
             LocalNotificationCenter::shared()->postMIDIController(conductor_->notificationObject(), channel, data1,
                                                                   data2);
             // A host's panic acts here, where its notes are played, rather than behind the app's note queue.
-            if (data1 == SXMIDIControl::allSoundsOff || data1 == SXMIDIControl::allNotesOff)
-                conductor_->endAllNotes(data1 == SXMIDIControl::allSoundsOff);
+            if (data1 == SXMIDIControl::allSoundsOff)
+                conductor_->allSoundOff(offset);
+            else if (data1 == SXMIDIControl::allNotesOff)
+                conductor_->endAllNotes(false);
             else
                 conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, offset);
             break;

@@ -39,8 +39,6 @@ uint32_t blockFramesFromOptions(const LV2_Options_Option* options, LV2_URID nomi
 }
 
 constexpr uint32_t kMaximumStateBytes = 16u << 20;
-// No write of the interface awaited on a port: a NaN, which no port value that schedules anything can be.
-constexpr uint32_t kNoInterfaceWrite = 0x7FC00001u;
 
 }  // namespace
 
@@ -109,8 +107,7 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
     controls_.assign(parameters_.size(), nullptr);
     lastControlValues_.resize(parameters_.size());
     for (std::size_t i = 0; i < parameters_.size(); ++i) lastControlValues_[i] = parameters_[i].defaultValue;
-    interfaceWrites_ = std::make_unique<std::atomic<uint32_t>[]>(parameters_.size());
-    for (std::size_t i = 0; i < parameters_.size(); ++i) interfaceWrites_[i].store(kNoInterfaceWrite);
+    interfaceWrites_ = std::make_unique<LV2WrittenValues[]>(parameters_.size());
     maximumFrames_ = std::max<uint32_t>(1, unit_->maximumFramesToRender());
     for (auto& buffer : scratch_) buffer.assign(maximumFrames_, 0.0f);
 }
@@ -137,7 +134,7 @@ void LV2PluginInstance::connectPort(uint32_t port, void* data) {
 
 void LV2PluginInstance::interfaceWroteControl(uint32_t port, float value) {
     const uint32_t i = port - LV2PortLayout::firstParameterIndex;
-    if (i < parameters_.size()) interfaceWrites_[i].store(std::bit_cast<uint32_t>(value), std::memory_order_relaxed);
+    if (i < parameters_.size()) interfaceWrites_[i].written(value);
 }
 
 void LV2PluginInstance::activate() {
@@ -199,9 +196,9 @@ void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
         const uint32_t bits = std::bit_cast<uint32_t>(value);
         if (bits == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;
         lastControlValues_[i] = value;
-        // The interface's own change coming back: the unit holds it already. Any change of the port uses up what
-        // was awaited, so writes the host hands back out of turn are all scheduled, the last one last.
-        if (interfaceWrites_[i].exchange(kNoInterfaceWrite, std::memory_order_relaxed) == bits) continue;
+        // The interface's own change coming back, however late: the unit holds it already, or a newer one the
+        // interface wrote since. The host's own change is scheduled.
+        if (interfaceWrites_[i].handedBack(value)) continue;
         if (!std::isfinite(value)) continue;  // a broken value changes nothing
         const auto& port = parameters_[i];
         const float clamped = std::clamp(value, port.minimum, port.maximum);

@@ -4,6 +4,7 @@
 #include "LV2FrameworkContext.h"
 #include "LV2PluginDefinition.h"
 #include "LV2ParameterPort.h"
+#include "LV2WrittenValues.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -41,8 +42,9 @@ public:
     // Render calls that failed since the last activation (their frames were written as silence).
     std::size_t failedRenderCount() const { return failedRenders_.load(); }
     // The interface sent this value of a parameter's control port to the host, having set the unit's parameter
-    // itself: when the host hands it back as the port's next change, nothing is scheduled (an event would set the
-    // parameter again and announce a change no one made). Any thread.
+    // itself: when the host hands it back as a change of the port, late or not, nothing is scheduled (an event
+    // would set the parameter again, to a value the interface may have left since, and announce a change no one
+    // made). The interface's thread.
     void interfaceWroteControl(uint32_t port, float value);
 
 private:
@@ -74,7 +76,7 @@ private:
     float* outputs_[2] = {nullptr, nullptr};
     std::vector<const float*> controls_;
     std::vector<float> lastControlValues_;  // as last seen, raw; a change is sent once
-    std::unique_ptr<std::atomic<uint32_t>[]> interfaceWrites_;  // per control port, the bits the interface sent
+    std::unique_ptr<LV2WrittenValues[]> interfaceWrites_;  // per control port, what the interface sent
 
     // Render state, sized when the instance is made.
     uint32_t maximumFrames_ = 0;

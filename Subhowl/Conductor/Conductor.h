@@ -140,11 +140,14 @@ public:
     // Posts the parameter's notification with its normalized value.
     void notify(BaseParameter parameter, float value);
     void sustainPedal(bool down);
-    // A panic (All Sound Off when immediate, All Notes Off otherwise): every note ends at once or is released,
-    // the samplers forget the keys held and the pedal, and "AllNotesOffViaMIDI" tells the screens to let go of
-    // their keys. Acts on the calling thread and is safe on the render thread (the plug-in calls it there, in
-    // order with the host's notes); the app's controller entry queues it behind the notes on audioQueue.
+    // A panic: every note ends at once (immediate) or is released, the samplers forget the keys held and the
+    // pedal, and "AllNotesOffViaMIDI" tells the screens to let go of their keys. Acts on the calling thread and
+    // is safe on the render thread (the plug-in calls it there, in order with the host's notes); the app's
+    // controller entry queues All Notes Off behind the notes on audioQueue.
     void endAllNotes(bool immediate);
+    // All Sound Off: as the panic, but the sound falls silent within a few milliseconds from the frame the
+    // offset places it at, as a note is placed. Safe on the render thread, queued by the app as endAllNotes.
+    void allSoundOff(uint64_t offset);
     // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a finite number changes nothing.
     void applyPitchBend(float x);
 
@@ -185,6 +188,7 @@ private:
     void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset);
     void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset);
     void enqueueEndAllNotes(bool immediate);
+    void enqueueAllSoundOff(uint64_t offset);
     // The mod wheel at `value` (0 ... 127): stored, routed and shown.
     void applyModWheel(uint8_t value);
     // Reset All Controllers: the wheels at rest and the sustain pedal up.

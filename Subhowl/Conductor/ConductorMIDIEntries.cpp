@@ -35,8 +35,20 @@ void Conductor::enqueueEndAllNotes(bool immediate) {
     });
 }
 
+void Conductor::enqueueAllSoundOff(uint64_t offset) {
+    std::weak_ptr<Conductor> weak = weak_from_this();
+    audioQueue_->async([weak, offset] {
+        if (auto self = weak.lock()) self->allSoundOff(offset);
+    });
+}
+
 void Conductor::endAllNotes(bool immediate) {
     subhowl_->core()->endAllNotes(immediate);
+    LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
+}
+
+void Conductor::allSoundOff(uint64_t offset) {
+    subhowl_->core()->allSoundOff(offset);
     LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
 }
 
@@ -59,11 +71,15 @@ void Conductor::receivedMIDINoteOff(uint8_t noteNumber, uint8_t, uint8_t channel
 }
 
 void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_t channel,
-                                       std::optional<MIDIUniqueID>, MIDITimeStamp) {
+                                       std::optional<MIDIUniqueID>, MIDITimeStamp offset) {
     if (!passesChannelFilter(channel)) return;
     // A keyboard's or host's panic ends the notes queued before it too (hold mode or not).
-    if (controller == SXMIDIControl::allSoundsOff || controller == SXMIDIControl::allNotesOff) {
-        enqueueEndAllNotes(controller == SXMIDIControl::allSoundsOff);
+    if (controller == SXMIDIControl::allSoundsOff) {
+        enqueueAllSoundOff(offset);
+        return;
+    }
+    if (controller == SXMIDIControl::allNotesOff) {
+        enqueueEndAllNotes(false);
         return;
     }
     // Reset All Controllers is a channel-mode message like the panic: it drives no learned parameter.

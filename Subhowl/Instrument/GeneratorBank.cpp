@@ -82,6 +82,13 @@ void GeneratorBank::endAllNotes(bool immediate) {
     for (const auto& sampler : samplers_) sampler->endAllNotes(immediate);
 }
 
+void GeneratorBank::allSoundOff(uint64_t offset) {
+    const uint32_t status = SXMIDIStatus(SXMIDIStatusType::controllerChange, channel_).byte();
+    for (const auto& sampler : samplers_)
+        if (const auto unit = sampler->avAudioUnit())
+            MusicDeviceMIDIEvent(unit->audioUnit(), status, 120, 0, sampleFrameOffset(offset));
+}
+
 void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset) {
     const auto message = noteOnMessage(noteNumber, velocity, channel, offset);
     if (!message) return;

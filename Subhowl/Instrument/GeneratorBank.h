@@ -42,6 +42,9 @@ public:
     // A panic on every sampler: each note ends (cut off when immediate, else released) and the keys held are
     // forgotten. Safe on the render thread.
     void endAllNotes(bool immediate);
+    // All Sound Off on every sampler at the offset's frame (as notes are placed): the keys held are forgotten
+    // and every voice falls silent within a few milliseconds. Safe on the render thread.
+    void allSoundOff(uint64_t offset);
 
     // The message play() sends for a note; none when the note lies outside sampler1Range.
     std::optional<NoteMessage> noteOnMessage(uint8_t noteNumber, uint8_t velocity, uint8_t channel,

@@ -2,6 +2,9 @@
 
 #include "AUParameterTree.h"
 
+#include <algorithm>
+#include <cmath>
+
 SubhowlParameter::SubhowlParameter(BaseParameter baseParameter)
     : baseParameter_(baseParameter),
       param_(AUParameterTree::createParameter("", "", AUParameterAddress(baseParameter.rawValue()), 0, 1,
@@ -29,4 +32,9 @@ void SubhowlParameter::setMidiControllers(std::vector<std::uint8_t> value) {
     midiControllers_ = std::move(value);
     for (std::size_t word = 0; word < bits.size(); ++word)
         boundControllers_[word].store(bits[word], std::memory_order_relaxed);
+}
+
+float SubhowlParameter::playingValue(float otherwise) const {
+    const float value = param_->storedValue();
+    return std::isfinite(value) ? std::clamp(value, param_->minValue(), param_->maxValue()) : otherwise;
 }

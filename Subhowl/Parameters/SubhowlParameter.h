@@ -47,6 +47,9 @@ public:
 
     // A placeholder until makeParameter(value:) builds the real one.
     const std::shared_ptr<AUParameter>& param() const { return param_; }
+    // The value set last, as the instrument takes it (held to the range): what plays. `otherwise` when it is not a
+    // number, which the instrument drops. Any thread.
+    float playingValue(float otherwise) const;
 
     // Builds the Audio Unit parameter ("subhowl" + identifier, the display name, the address, 0…1 generic or
     // 0…127 indexed for the waveform, the default flags), keeps it in param() and sets its value. The new

@@ -312,13 +312,28 @@ void ParentController::showUnusableFilesAlert(const std::optional<AppSettingData
 void ParentController::showMessage(const std::string& text) {
     std::weak_ptr<UIViewController> weak = weak_from_this();
     DispatchQueue::main().async([weak, text] {
+        if (auto self = std::static_pointer_cast<ParentController>(weak.lock())) self->setDisplayText(text);
+    });
+}
+
+void ParentController::showParameterValue(BaseParameter which, float told) {
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    DispatchQueue::main().async([weak, which, told] {
         auto self = std::static_pointer_cast<ParentController>(weak.lock());
         if (!self) return;
-        if (auto label = self->displayLabel()) {
-            label->setText(text);
-            label->setNeedsDisplay();
-        }
+        // The value the parameter holds by now rather than the one told: a change made on the render thread is
+        // told later than one made here, and may be told after a newer one.
+        const auto& instrument = self->conductor();
+        const float value = instrument ? instrument->parameter(which)->playingValue(told) : told;
+        self->setDisplayText(which.displayName() + ": " + which.valueText(value));
     });
+}
+
+void ParentController::setDisplayText(const std::string& text) {
+    if (auto label = displayLabel()) {
+        label->setText(text);
+        label->setNeedsDisplay();
+    }
 }
 
 void ParentController::showCurrentPresetName() {

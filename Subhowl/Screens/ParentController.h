@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppSettingDataManager.h"
+#include "BaseParameter.h"
 #include "ChildView.h"
 #include "KeySettingsPopOverDelegate.h"
 #include "MIDISettingsPopOverDelegate.h"
@@ -117,6 +118,8 @@ public:
     // MARK: Display and navigation
     // The text in the display, on the main queue.
     void showMessage(const std::string& text);
+    // Names a parameter's change on the display, with the value the parameter holds when it shows.
+    void showParameterValue(BaseParameter which, float told);
     // The current preset's name, "* " before it when the sounding values differ from it; the instrument's name
     // while no preset is current.
     void showCurrentPresetName();
@@ -194,6 +197,7 @@ protected:
     bool isLoaded_ = false;
 
 private:
+    void setDisplayText(const std::string& text);
     // Runs the work on the main queue with this container, when it is still there.
     void onMainQueue(std::function<void(ParentController&)> work);
     // The address the conductor posts with, read on any thread.

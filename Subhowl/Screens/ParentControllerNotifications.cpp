@@ -62,7 +62,7 @@ void ParentController::receivedNotif(const Notification& notification) {
     const auto* value = notification.value<float>(LocalNotificationCenter::normalizedKey);
     const auto* parameter = notification.value<BaseParameter>(LocalNotificationCenter::paramKey);
     if (!value || !parameter) return;
-    showMessage(parameter->displayName() + ": " + parameter->valueText(*value));
+    showParameterValue(*parameter, *value);
 }
 
 void ParentController::receivedNoteOn(const Notification& notification) {

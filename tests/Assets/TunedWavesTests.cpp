@@ -1,6 +1,7 @@
 // The generated tuned waveforms, checked by analysis the way the voice graph uses them: it parses the note
-// from "NOTE <n>" in the name and loops four periods, round(rate / frequency) samples each, from a third of
-// the file (loop start = round(frames × 0.333)).
+// from "NOTE <n>" in the name and loops from a third of the file (loop start = round(frames × 0.333)) to four
+// periods of round(rate / frequency) samples and one sample further; the sampler then goes on from the sample
+// after the loop start.
 #include "BuildTreePaths.h"
 #include "BuiltAssetFolders.h"
 
@@ -60,6 +61,7 @@ double noteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0
 
 long loopStart(const Wave& w) { return std::lround(double(w.samples.size()) * 0.333); }
 long period(const Wave& w) { return std::lround(w.sampleRate / noteFrequency(w.note)); }
+long loopLength(const Wave& w) { return 4 * period(w) + 1; }
 
 // The strongest frequency within a semitone of `expected`, by a Hann-windowed FFT with parabolic
 // interpolation between bins; also its magnitude relative to the whole spectrum's largest peak.
@@ -139,16 +141,29 @@ TEST(TunedWaves, EachWaveIsInTuneLevelledCentredAndLoopable) {
         // No DC offset, over the whole file and over whole periods of the loop.
         double mean = std::accumulate(w.samples.begin(), w.samples.end(), 0.0) / w.samples.size();
         EXPECT_LT(std::abs(mean), 2e-3);
-        double loopMean = std::accumulate(w.samples.begin() + start, w.samples.begin() + start + 4 * p, 0.0) / (4 * p);
+        double loopMean = std::accumulate(w.samples.begin() + start, w.samples.begin() + start + loopLength(w), 0.0) /
+                          double(loopLength(w));
         EXPECT_LT(std::abs(loopMean), 1e-4);
 
-        // Periodic from the loop start on: the four-period loop joins without a step.
+        // Repeating from the loop start on, one loop length after another.
+        const long length = loopLength(w);
         double worst = 0;
-        for (long n = start; n + p < long(w.samples.size()); ++n)
-            worst = std::max(worst, std::abs(w.samples[n + p] - w.samples[n]));
+        for (long n = start; n + length < long(w.samples.size()); ++n)
+            worst = std::max(worst, std::abs(w.samples[n + length] - w.samples[n]));
         EXPECT_LT(worst, 1e-6);
-        double join = std::abs(w.samples[start + 4 * p] - w.samples[start]);
-        EXPECT_LT(join, 1e-6);
+
+        // The loop as the sampler plays it, the loop end's sample then the one after the loop start: across the
+        // join no step and no bend larger than the wave's own.
+        const long end = start + length;
+        double ownStep = 0, ownBend = 0;
+        for (long n = start + 1; n + 1 <= end; ++n) {
+            ownStep = std::max(ownStep, std::abs(w.samples[n + 1] - w.samples[n]));
+            ownBend = std::max(ownBend, std::abs(w.samples[n + 1] - 2 * w.samples[n] + w.samples[n - 1]));
+        }
+        const double joinStep = std::abs(w.samples[start + 1] - w.samples[end]);
+        const double joinBend = std::abs(w.samples[start + 1] - 2 * w.samples[end] + w.samples[end - 1]);
+        EXPECT_LE(joinStep, ownStep * 1.001 + 1e-6);
+        EXPECT_LE(joinBend, ownBend * 1.001 + 1e-6);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "EnvelopeCurvature.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace SonorixCore {
 
 void AHDSHREnvelope::init(CurvatureType curvature) {
@@ -40,6 +43,13 @@ void AHDSHREnvelope::updateParams() {
     s[kRelease].startLevel = sustain;
     s[kRelease].length = int(p.releaseSamples);
     segments.setReleaseLevel(sustain);
+}
+
+void AHDSHREnvelope::fadeOut() {
+    if (segments.size() < 8) return;
+    constexpr double kFadeOutSeconds = 0.005;
+    const int steps = std::max(1, int(std::lround(kFadeOutSeconds * double(parameters->sampleRate))));
+    generator.advanceToSegment(kDamping, steps);
 }
 
 void AHDSHREnvelope::release() {

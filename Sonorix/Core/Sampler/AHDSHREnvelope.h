@@ -29,6 +29,9 @@ public:
 
     void start() { generator.startAtSegment(kAttack); }
     void restart() { generator.advanceToSegment(kDamping); }
+    // Falls from the level reached to silence in a few milliseconds, along the damping segment: what a voice
+    // told to fall silent at once does (ending when the segment does) so that it stops without a click.
+    void fadeOut();
     void release();
     void reset() { generator.reset(&segments, kIdle); }
 

@@ -90,6 +90,13 @@ public:
         ExponentialSegmentGenerator::reset(output, targetLevel, s.curve, s.length);
     }
 
+    // Enters a segment from the level reached, reaching its target in `steps` steps rather than its own length.
+    void advanceToSegment(int index, int steps) {
+        currentSegmentIndex = index;
+        if (!skipEmptySegments()) return;
+        ExponentialSegmentGenerator::reset(output, (*segments)[currentSegmentIndex].targetLevel, 0.0, steps);
+    }
+
     // One step; a completed segment hands over to the next one (or back to idle after the last).
     float stepWithAdvance() {
         bool completed = false;

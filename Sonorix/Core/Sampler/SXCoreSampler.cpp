@@ -337,6 +337,13 @@ void SXCoreSampler::endAllNotes(bool immediate) {
     }
 }
 
+void SXCoreSampler::allSoundOff() {
+    RenderSideScope scope(*this);
+    if (!scope) return;
+    data->pedalLogic.reset();
+    for (auto& voice : data->voices) voice.fadeOut();
+}
+
 void SXCoreSampler::play(unsigned noteNumber, unsigned velocity, bool anotherKeyIsDown, double adjustment) {
     if (stoppingAllVoices || !keyMapValid || data->sampleBufferList.empty()) return;
 

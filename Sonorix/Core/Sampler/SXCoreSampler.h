@@ -60,6 +60,9 @@ public:
     // release falls back to a key let go meanwhile, and every voice playing is released (at once when immediate).
     // Unlike stopAllVoices, later notes play.
     void endAllNotes(bool immediate);
+    // All Sound Off: the keys held and the pedal are forgotten as by endAllNotes, and every voice falls silent
+    // within a few milliseconds from where it is, rather than in one step. Later notes play.
+    void allSoundOff();
     void stopAllVoices() { stoppingAllVoices = true; }
     void restartVoices() { stoppingAllVoices = false; }
 

@@ -190,7 +190,8 @@ void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
             if (data1 < 128) sampler.stopNote(data1, false);
             break;
         case 0xB0:
-            if (data1 == 123) sampler.stopAllVoices();
+            if (data1 == 120) sampler.allSoundOff();
+            else if (data1 == 123) sampler.stopAllVoices();
             break;
         default: break;
     }

@@ -63,6 +63,7 @@ void SamplerVoice::init(double sampleRate) {
     restartVoiceLFO = false;
     gain = envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
     rampFramesLeft = 0;
+    fadingOut = false;
 }
 
 void SamplerVoice::applyGlide(float previousFrequency, float frequency) {
@@ -101,6 +102,7 @@ void SamplerVoice::start(unsigned note, float sampleRate, float frequency, float
 
     noteVolume = volume;
     ampEnvelope.start();
+    fadingOut = false;
     envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
     rampFramesLeft = 0;
 
@@ -128,6 +130,7 @@ void SamplerVoice::restartNewNote(unsigned note, float sampleRate, float frequen
     previousNoteVolume = noteVolume;
     nextSampleBuffer = buffer;
     ampEnvelope.restart();
+    fadingOut = false;
     noteVolume = volume;
     filterEnvelope.restart();
     pitchEnvelope.restart();
@@ -148,6 +151,7 @@ void SamplerVoice::restartSameNote(float volume, SampleBuffer* buffer) {
     previousNoteVolume = noteVolume;
     nextSampleBuffer = buffer;
     ampEnvelope.restart();
+    fadingOut = false;
     noteVolume = volume;
     filterEnvelope.restart();
     pitchEnvelope.restart();
@@ -155,14 +159,25 @@ void SamplerVoice::restartSameNote(float volume, SampleBuffer* buffer) {
 }
 
 void SamplerVoice::release(bool loopThroughRelease) {
+    if (fadingOut) return;
     if (!loopThroughRelease) playhead.isLooping = false;
     ampEnvelope.release();
     filterEnvelope.release();
     pitchEnvelope.release();
 }
 
+void SamplerVoice::fadeOut() {
+    if (noteNumber < 0 || fadingOut) return;
+    // The recording heard now fades at the volume it is heard at (an interrupted note's while it damps).
+    if (ampEnvelope.currentSegmentIndex() != AHDSHREnvelope::kDamping) previousNoteVolume = noteVolume;
+    nextSampleBuffer = nullptr;
+    ampEnvelope.fadeOut();
+    fadingOut = true;
+}
+
 void SamplerVoice::stop() {
     noteNumber = -1;
+    fadingOut = false;
     ampEnvelope.reset();
     envelopeGain = envelopeTarget = envelopeIncrement = 0.0f;
     rampFramesLeft = 0;
@@ -213,7 +228,10 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
     const bool wasDamping = ampEnvelope.currentSegmentIndex() == AHDSHREnvelope::kDamping;
     gain = (wasDamping ? previousNoteVolume : noteVolume) * masterVolume;
     rampEnvelopeTo(ampEnvelope.step(), n);
-    if (wasDamping && ampEnvelope.currentSegmentIndex() != AHDSHREnvelope::kDamping) {
+    if (wasDamping && ampEnvelope.currentSegmentIndex() != AHDSHREnvelope::kDamping && fadingOut) {
+        // Faded out: this chunk ends at silence, and the voice with it.
+        ampEnvelope.reset();
+    } else if (wasDamping && ampEnvelope.currentSegmentIndex() != AHDSHREnvelope::kDamping) {
         // The old recording has faded out: the new one starts from its start point with the attack.
         gain = noteVolume * masterVolume;
         rampEnvelopeTo(ampEnvelope.step(), n);

@@ -34,6 +34,10 @@ public:
     void restartNewNoteLegato(unsigned note, float sampleRate, float frequency, bool glideOn, bool fourPole);
     void restartSameNote(float volume, SampleBuffer* buffer);
     void release(bool loopThroughRelease);
+    // Falls silent from where it is within a few milliseconds, then ends. A release asked meanwhile changes
+    // nothing; a note started on the voice meanwhile damps from the level reached, as a restart does.
+    void fadeOut();
+    bool isFadingOut() const { return fadingOut; }
     void stop();
     bool isReleasing() const { return ampEnvelope.currentSegmentIndex() >= AHDSHREnvelope::kReleaseHold; }
 
@@ -74,6 +78,7 @@ public:
     int rampFramesLeft = 0;
     bool isFilterActive = false;
     bool hasStartedVibrato = false;
+    bool fadingOut = false;
 
 private:
     void applyGlide(float previousFrequency, float frequency);

@@ -72,10 +72,13 @@ void ControlPanel::update(BaseParameter param, std::optional<float> value) {
     for (const auto& control : controls()) {
         auto parameter = control ? control->parameter() : nullptr;
         if (!parameter || parameter->baseParameter() != param) continue;
-        const float x = value ? *value : parameter->param()->value();
+        const float told = value ? *value : parameter->param()->value();
         std::weak_ptr<ParameterController> weak = control;
-        DispatchQueue::main().async([weak, x] {
+        DispatchQueue::main().async([weak, parameter, told] {
             auto shown = weak.lock();
+            // What plays by now, not the value told: a change made on the render thread is told later than one
+            // made here, and may be told after a newer one.
+            const float x = parameter->playingValue(told);
             if (auto* knob = dynamic_cast<ImageKnob*>(shown.get())) {
                 knob->setKnobValue(x);
             } else if (auto* toggle = dynamic_cast<ToggleSwitchSubhowl*>(shown.get())) {

@@ -15,6 +15,7 @@ public:
 
     virtual std::vector<BaseParameter> parameters() const = 0;
     virtual std::vector<std::shared_ptr<ParameterController>> controls() const = 0;
-    // No value: each control shows its parameter's current value.
+    // Each control of the parameter shows what the parameter plays by the time it is shown; the value told (its
+    // current value when none) stands in only while the parameter holds no number.
     virtual void update(BaseParameter param, std::optional<float> value) = 0;
 };

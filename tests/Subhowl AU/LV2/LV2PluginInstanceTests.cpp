@@ -198,6 +198,30 @@ TEST(LV2PluginInstance, AValueTheInterfaceWroteComesBackWithoutAnEventAndOnlyAsT
     }
 }
 
+// A quick drag: the interface writes several values before the host hands the first back, then the host hands
+// them back one run after another (or skips some). None of them is an event: the unit holds the last one already,
+// and an older one would set it back and be shown and sent to the host as a change.
+TEST(LV2PluginInstance, WritesOfTheInterfaceHandedBackLateAreNoChange) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    const uint32_t port = 3;
+    for (float written : {0.31f, 0.32f, 0.33f, 0.34f, 0.35f}) rig.instance->interfaceWroteControl(port, written);
+    const auto before = rig.records().size();
+    for (float late : {0.31f, 0.32f, 0.34f, 0.35f}) {
+        rig.level = late;
+        rig.run(32);
+    }
+    EXPECT_EQ(rig.records().size(), before);
+    // Handed back, a write is done with: the same value again is the host's own change, and so is any other.
+    for (float host : {0.33f, 0.35f}) {
+        SCOPED_TRACE(host);
+        rig.level = host;
+        rig.run(32);
+        ASSERT_EQ(rig.records().size(), before + (host == 0.33f ? 1 : 2));
+        EXPECT_EQ(rig.records().back().value, host);
+    }
+}
+
 TEST(LV2PluginInstance, RendersLongBlocksInSlicesOfTheUnitsMaximum) {
     Rig rig(definitionOf<RecordingInstrument>());
     ASSERT_TRUE(rig.instance);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -267,6 +268,69 @@ TEST_F(SubhowlInterfaceIntegrationTests, DraggingTheVolumeKnobChangesTheSoundAnd
     // Nothing more is written while nothing moves, and not the host's own value back.
     ASSERT_TRUE(idleFor(ui, 0.2));
     EXPECT_EQ(ui.writes().size(), writes.size());
+}
+
+// A quick drag under a host that hands the interface's writes to the port three idle turns late, and tells them
+// back as port events three turns later still. The plug-in takes none of the late values for a change: the
+// interface writes the drag's steps only, in order, the host's port ends on the last, and the knob shows what the
+// plug-in holds (drawn as a fresh interface draws it).
+TEST_F(SubhowlInterfaceIntegrationTests, AQuickDragEndsOnTheValueThatPlaysUnderAHostThatEchoesLate) {
+    auto ui = std::make_unique<LV2TestInterface>(*host, *synth, parent);
+    ASSERT_TRUE(ui->valid());
+    ASSERT_NE(pictureShowing(*ui, drawn), nullptr);
+    const uint32_t volumePort = synth->portIndex("subhowlvolumeControl");
+    constexpr std::size_t kLag = 3;
+    std::deque<std::pair<std::size_t, float>> toPort, toInterface;  // (turn due, value)
+    std::size_t turn = 0, seen = 0;
+    // One idle turn of the host: the interface's new writes queued, what is due handed on, a block rendered.
+    auto hostTurn = [&] {
+        ui->idle();
+        const auto writes = ui->writes();
+        for (; seen < writes.size(); ++seen) toPort.emplace_back(turn + kLag, writes[seen].value);
+        for (; !toPort.empty() && toPort.front().first <= turn; toPort.pop_front()) {
+            synth->controls()[volumePort] = toPort.front().second;
+            toInterface.emplace_back(turn + kLag, toPort.front().second);
+        }
+        for (; !toInterface.empty() && toInterface.front().first <= turn; toInterface.pop_front())
+            ui->portEvent(volumePort, toInterface.front().second);
+        synth->runInPlace(256);
+        ++turn;
+    };
+    const Window widget = Window(ui->widget());
+    const int x = 180, y = 64 + 110;  // the volume knob's centre
+    client.press(widget, x, y);
+    XSync(client.display, False);
+    hostTurn();
+    for (int step = 1; step <= 10; ++step) {
+        client.drag(widget, x, y + 4 * step);
+        XSync(client.display, False);
+        hostTurn();
+    }
+    client.release(widget, x, y + 40);
+    XSync(client.display, False);
+    // Until all is handed on and nothing more is written (a plug-in and an interface passing stale values back and
+    // forth never get there).
+    bool settled = false;
+    for (int settle = 0; settle < 200 && !settled; ++settle) {
+        const auto before = ui->writes().size();
+        hostTurn();
+        settled = settle >= 4 * int(kLag) && toPort.empty() && toInterface.empty() && ui->writes().size() == before;
+    }
+    EXPECT_TRUE(settled);
+
+    const auto writes = ui->writes();
+    ASSERT_GE(writes.size(), 2u);
+    for (std::size_t i = 1; i < writes.size(); ++i)
+        EXPECT_LT(writes[i].value, writes[i - 1].value) << "write " << i << " went back to an earlier value";
+    EXPECT_EQ(synth->controls()[volumePort], writes.back().value);
+    const auto shown = pictureShowing(widget, hostTurn, drawn);
+    ASSERT_NE(shown, nullptr);
+    ui.reset();
+    LV2TestInterface fresh(*host, *synth, parent);
+    ASSERT_TRUE(fresh.valid());
+    const auto playing = pictureShowing(fresh, drawn);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(changedPixels(*shown, *playing, 136, 130, 88, 88), 0) << "the knob shows another value than plays";
 }
 
 TEST_F(SubhowlInterfaceIntegrationTests, AHostsControlChangeMovesTheKnobAndShowsOnTheDisplayWithoutAnEcho) {

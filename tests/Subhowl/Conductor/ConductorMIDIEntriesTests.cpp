@@ -343,7 +343,7 @@ TEST_F(ConductorMIDIEntriesTest, SetupChangesOpenEachNewSourceOnce) {
 
 
 TEST_F(ConductorMIDIEntriesTest, APanicEndsEveryNoteAndForgetsTheHeldKeys) {
-    // All Notes Off releases, All Sound Off cuts at once; either way the hold switch does not keep the notes, and a
+    // All Notes Off releases, All Sound Off silences within milliseconds; either way the hold switch does not keep the notes, and a
     // key let go later falls back to none of the keys held before (note 24 would sound at 32.7 Hz).
     set(P::release, 0.2f);  // about a second of release, told apart from a cut
     startRendering();
@@ -356,15 +356,16 @@ TEST_F(ConductorMIDIEntriesTest, APanicEndsEveryNoteAndForgetsTheHeldKeys) {
         EXPECT_GT(level(0.3), kAudible);
         clearPosted();
         controller(panic, 0);
-        // The samplers stop at the next cycle, and the little the effect chain still holds of the cut dies away
-        // within milliseconds; a release sounds on for a second.
-        const auto next = render(oneCall);
-        const double fromSixMilliseconds = SignalAnalysis::rms(SignalAnalysis::slice(next, 256, next.size() - 256));
+        // The samplers fall silent within milliseconds, and so does the little the effect chain still holds; a
+        // release sounds on for a second.
+        const auto next = render(2 * oneCall);
+        const double fromTwelveMilliseconds =
+            SignalAnalysis::rms(SignalAnalysis::slice(next, kCallFrames, next.size() - kCallFrames));
         if (panic == SXMIDIControl::allSoundsOff) {
-            EXPECT_LT(fromSixMilliseconds, kAudible);
+            EXPECT_LT(fromTwelveMilliseconds, kAudible);
             EXPECT_LT(level(oneCall), kAudible / 10);
         } else {
-            EXPECT_GT(fromSixMilliseconds, kAudible);
+            EXPECT_GT(fromTwelveMilliseconds, kAudible);
         }
         EXPECT_LT(tailLevel(3), kAudible / 10);
         EXPECT_EQ(postedOf(LocalNotificationCenter::allNotesOffViaMIDI()).size(), 1u);
@@ -375,6 +376,32 @@ TEST_F(ConductorMIDIEntriesTest, APanicEndsEveryNoteAndForgetsTheHeldKeys) {
         noteOff(40);
         EXPECT_LT(tailLevel(3), kAudible / 10);
     }
+}
+
+// All Sound Off lands at its frame in the cycle, as a note does: the note sounds on up to it, then falls silent
+// within a few milliseconds, moving from one sample to the next no more than twice as far as the held note does.
+TEST_F(ConductorMIDIEntriesTest, AllSoundOffFadesOutFromItsFrameWithoutAStep) {
+    using namespace SignalAnalysis;
+    constexpr uint64_t kAt = 400;
+    const double rate = SXSettings::sampleRate();
+    set(P::modDepth, 0);            // the note holds its pitch
+    set(P::superSustainEnable, 1);  // and its level
+    startRendering();
+    noteOn(36, 127);
+    const auto held = render(0.5);
+    const auto own = slice(held, held.size() / 2, held.size() / 2);
+    ASSERT_GT(rms(own), kAudible);
+
+    conductor->receivedMIDIController(SXMIDIControl::allSoundsOff, 0, 0, std::nullopt, kAt);
+    auto after = render(0.06);
+    std::vector<float> joined(held.end() - 64, held.end());
+    joined.insert(joined.end(), after.begin(), after.end());
+    EXPECT_LT(largestSampleStep(joined), 2 * largestSampleStep(own));
+    // Up to its frame the note peaks as it did; 40 ms after it, what the effects held of it has died away too.
+    const std::size_t halfPeriod = std::size_t(rate / 65.4 / 2);
+    EXPECT_GT(peak(slice(after, kAt - halfPeriod, halfPeriod)), 0.7 * peak(own));
+    const std::size_t silentFrom = kAt + std::size_t(0.04 * rate);
+    EXPECT_LT(peak(slice(after, silentFrom, after.size() - silentFrom)), 1e-4);
 }
 
 TEST_F(ConductorMIDIEntriesTest, AControllerSweepingTheVolumeGlidesWithoutAStep) {

@@ -82,6 +82,23 @@ TEST_F(ControlPanelTests, AChangeFromAnotherThreadReachesTheKnobOnTheMainQueue) 
     EXPECT_FLOAT_EQ(float(knob->knobValue()), 0.62f);
 }
 
+// A change made on the render thread is told on the main queue after the changes made there meanwhile. Told after a
+// newer one (a host handing back an older value of a knob being turned), it still shows the value that plays.
+TEST_F(ControlPanelTests, AChangeToldAfterANewerOneShowsTheValueTheParameterHolds) {
+    launchWithConductor();
+    auto knob = mainPanel().outlets().glideTime.lock();
+    set(P::glide, 0.3f);
+    drain();
+    knob->applyDrag(0, -40);
+    const float turned = value(P::glide);
+    ASSERT_GT(turned, 0.3f);
+    LocalNotificationCenter::shared()->postParameterChange(conductor->notificationObject(), P::glide, 0.3f);
+    drain();
+    EXPECT_FLOAT_EQ(float(knob->knobValue()), turned);
+    const BaseParameter glide = P::glide;
+    EXPECT_EQ(container->displayLabel()->text(), glide.displayName() + ": " + glide.valueText(turned));
+}
+
 TEST_F(ControlPanelTests, AHiddenPanelFollowsNothingAndCatchesUpWhenShownAgain) {
     launchWithConductor();
     auto knob = mainPanel().outlets().glideTime.lock();
@@ -115,7 +132,7 @@ TEST_F(ControlPanelTests, AToggleShowsOffForZeroAndOnForAnyPositiveValue) {
     const auto callbacks = countCallbacks(*toggle);
     for (float x : {1.0f, 0.0f, 0.01f, 0.0f, 0.5f}) {
         SCOPED_TRACE(x);
-        mainPanel().update(P::distortEnable, x);
+        set(P::distortEnable, x);
         drain();
         EXPECT_EQ(toggle->isSelected(), x > 0);
         EXPECT_EQ(toggle->value(), x > 0 ? 1 : 0);

@@ -1,0 +1,38 @@
+// The interface's writes awaited by the render thread, written on one thread while another hands them back.
+#include "LV2WrittenValues.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// The interface writes a drag of many steps and the host's port follows it at its own pace, always holding one
+// of the latest writes: every value the render thread finds on the port is taken for the interface's own.
+TEST(LV2WrittenValuesThreads, EveryValueThePortTakesFromTheInterfaceIsKnownAsItsWrite) {
+    LV2WrittenValues written;
+    std::atomic<float> port{-1.0f};
+    std::atomic<bool> done{false};
+    constexpr int kWrites = 20000;
+    std::thread interface([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            const float value = float(i) / kWrites;
+            written.written(value);
+            port.store(value, std::memory_order_release);
+        }
+        done = true;
+    });
+    int seen = 0, unknown = 0;
+    float last = -1.0f;
+    while (!done.load() || port.load() != last) {
+        const float value = port.load(std::memory_order_acquire);
+        if (value == last) continue;
+        last = value;
+        ++seen;
+        if (!written.handedBack(value)) ++unknown;
+    }
+    interface.join();
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(unknown, 0);
+    // Once handed back, the value and every older write are done with: seen again, it is the host's own.
+    EXPECT_FALSE(written.handedBack(last));
+}
