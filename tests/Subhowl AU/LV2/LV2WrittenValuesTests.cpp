@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 // The interface writes a drag of many steps and the host's port follows it at its own pace, always holding one
-// of the latest writes: every value the render thread finds on the port is taken for the interface's own.
+// of the latest writes: every value the render thread finds on the port is taken for the interface's own. The
+// interface stays within half the writes remembered ahead of the host, as a drag does: a render thread held up
+// for longer than a drag of that many steps would lose the oldest, by design.
 TEST(LV2WrittenValuesThreads, EveryValueThePortTakesFromTheInterfaceIsKnownAsItsWrite) {
     LV2WrittenValues written;
     std::atomic<float> port{-1.0f};
     std::atomic<bool> done{false};
+    std::atomic<int> caughtUp{0};
     constexpr int kWrites = 20000;
+    constexpr int kLead = int(LV2WrittenValues::kCapacity / 2);
     std::thread interface([&] {
         for (int i = 0; i < kWrites; ++i) {
+            while (i - caughtUp.load() > kLead) std::this_thread::yield();
             const float value = float(i) / kWrites;
             written.written(value);
             port.store(value, std::memory_order_release);
@@ -29,6 +35,7 @@ TEST(LV2WrittenValuesThreads, EveryValueThePortTakesFromTheInterfaceIsKnownAsIts
         last = value;
         ++seen;
         if (!written.handedBack(value)) ++unknown;
+        caughtUp = int(std::lround(value * kWrites));
     }
     interface.join();
     EXPECT_GT(seen, 0);
