@@ -3,12 +3,17 @@
 #include <chrono>
 #include <cmath>
 
-int64_t JackCycleClock::hostMinusJackNanoseconds() noexcept {
+namespace {
+
+// JACK's clock against the host clock, in nanoseconds: host time = JACK time x 1000 + this.
+int64_t hostMinusJackNanoseconds() noexcept {
     const int64_t host =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     return host - int64_t(jack_get_time()) * 1000;
 }
+
+}  // namespace
 
 void JackCycleClock::beginCycle(jack_client_t* handle, double sampleRate) noexcept {
     const jack_nframes_t frame = jack_last_frame_time(handle);

@@ -25,9 +25,6 @@ public:
     // How many frames into the current cycle a host time lies (negative before it).
     int64_t frameOffset(uint64_t hostTime) const noexcept;
 
-    // JACK's clock against the host clock, in nanoseconds: host time = JACK time x 1000 + this.
-    static int64_t hostMinusJackNanoseconds() noexcept;
-
 private:
     bool anchored_ = false;
     double sampleRate_ = 0;
