@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Conductor.h"
 #include "MIDIInput.h"
@@ -87,7 +89,9 @@ TEST_F(MIDISourcesThreadStressTests, SourcesComingGoingAndTickedWhileThePopOverO
     EXPECT_GT(ticks, 0);
     const auto inputs = conductor->midiInputs();
     EXPECT_FALSE(inputs.empty());
-    EXPECT_LE(inputs.size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& input : inputs) names.push_back(input->name());
+    EXPECT_LE(inputs.size(), 2u) << "one record for each source's name: " << ::testing::PrintToString(names);
     for (const auto& input : inputs) EXPECT_FALSE(input->isPresent()) << input->name();
 }
 
