@@ -245,7 +245,6 @@ public:
     TimedNotes(const TimedNotes&) = delete;
     TimedNotes& operator=(const TimedNotes&) = delete;
 
-    std::string midiOutName() const { return jack_port_name(midiOut_); }
     std::string audioInName() const { return jack_port_name(audioIn_); }
     bool midiOutConnected() const { return jack_port_connected(midiOut_) > 0; }
 
