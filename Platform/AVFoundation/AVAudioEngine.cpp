@@ -297,8 +297,8 @@ void AVAudioEngine::start() {
     running_ = true;
     if (manual_) return;
     try {
-        device_->start([this](uint32_t frames, const float* const* in, uint32_t inCh, float* const* out,
-                              uint32_t outCh) { renderCycle(frames, in, inCh, out, outCh); });
+        device_->start([this](uint64_t hostTime, uint32_t frames, const float* const* in, uint32_t inCh,
+                              float* const* out, uint32_t outCh) { renderCycle(hostTime, frames, in, inCh, out, outCh); });
     } catch (...) {
         running_ = false;
         throw;
@@ -422,7 +422,7 @@ AVAudioEngineManualRenderingStatus AVAudioEngine::renderManually(AVAudioFrameCou
         list->mBuffers[c].mDataByteSize = frames * sizeof(float);
         outputs[c] = static_cast<float*>(list->mBuffers[c].mData);
     }
-    renderCycle(frames, nullptr, 0, outputs, channels);
+    renderCycle(AudioGetCurrentHostTime(), frames, nullptr, 0, outputs, channels);
     if (error) *error = noErr;
     return AVAudioEngineManualRenderingStatus::success;
 }
@@ -606,7 +606,7 @@ void AVAudioEngine::adoptPendingGraph() {
     acknowledged_.store(graph->generation(), std::memory_order_release);
 }
 
-void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uint32_t inputChannels,
+void AVAudioEngine::renderCycle(uint64_t hostTime, uint32_t frames, const float* const* inputs, uint32_t inputChannels,
                                 float* const* outputs, uint32_t outputChannels) {
     const RenderThreadScope rendering;  // a device's or a manual pull's render thread
     // One hold on the resources of every unit the cycle renders, in place of each unit's own count.
@@ -622,13 +622,14 @@ void AVAudioEngine::renderCycle(uint32_t frames, const float* const* inputs, uin
     }
     const float* in[kMaxDeviceChannels];
     float* out[kMaxDeviceChannels];
+    const double nanosecondsPerFrame = 1e9 / graph->sampleRate();
     for (uint32_t done = 0; done < frames;) {
         uint32_t chunk = std::min(frames - done, graph->maxFrames());
         for (uint32_t c = 0; c < inputChannels; ++c) in[c] = inputs && inputs[c] ? inputs[c] + done : nullptr;
         for (uint32_t c = 0; c < outputChannels; ++c) out[c] = outputs[c] ? outputs[c] + done : nullptr;
         AudioTimeStamp ts;
         ts.mSampleTime = double(sampleTime_.load(std::memory_order_relaxed));
-        ts.mHostTime = AudioGetCurrentHostTime();
+        ts.mHostTime = hostTime + uint64_t(std::llround(done * nanosecondsPerFrame));
         ts.mRateScalar = 1;
         ts.mFlags = kAudioTimeStampSampleHostTimeValid;
         graph->render(ts, chunk, inputs ? in : nullptr, inputChannels, out, outputChannels, renderHold_.get());

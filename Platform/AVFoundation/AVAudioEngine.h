@@ -149,8 +149,9 @@ private:
     void quiesce(const std::shared_ptr<AUAudioUnit>& unit);
     void deallocateWhenUnused(const std::shared_ptr<AVAudioNode>& node);
     void adoptPendingGraph();  // render thread
-    void renderCycle(uint32_t frames, const float* const* inputs, uint32_t inputChannels, float* const* outputs,
-                     uint32_t outputChannels);
+    // `hostTime`: of the cycle's first frame.
+    void renderCycle(uint64_t hostTime, uint32_t frames, const float* const* inputs, uint32_t inputChannels,
+                     float* const* outputs, uint32_t outputChannels);
     AVAudioEngineManualRenderingStatus renderManually(AVAudioFrameCount frames, AudioBufferList* list,
                                                       OSStatus* error);
     void deviceStopped(bool configurationChanged);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <utility>
 
 namespace {
@@ -25,12 +24,6 @@ std::vector<std::string> portNames(jack_client_t* client, unsigned long flags) {
         jack_free(list);
     }
     return names;
-}
-
-int64_t monotonicNanoseconds() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -388,8 +381,7 @@ void JackMIDIBackend::process(jack_nframes_t frames) noexcept {
     jack_client_t* handle = client_->handle();
     if (!handle) return;
     cycles_.fetch_add(1, std::memory_order_relaxed);
-    const int64_t hostMinusJack = monotonicNanoseconds() - int64_t(jack_get_time()) * 1000;
-    const jack_nframes_t cycleStart = jack_last_frame_time(handle);
+    const JackCycleClock& clock = client_->cycleClock();
 
     bool received = false;
     for (auto& slot : inputs_) {
@@ -401,9 +393,8 @@ void JackMIDIBackend::process(jack_nframes_t frames) noexcept {
         for (uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || !event.buffer) continue;
-            int64_t ns = int64_t(jack_frames_to_time(handle, cycleStart + event.time)) * 1000 + hostMinusJack;
             // The ring refuses (and counts) what does not fit: the copy is bounded by both sizes.
-            incoming_.push(tag, ns > 0 ? MIDITimeStamp(ns) : 1, event.buffer, event.size);
+            incoming_.push(tag, clock.hostTime(event.time), event.buffer, event.size);
             received = true;
         }
     }
@@ -426,10 +417,9 @@ void JackMIDIBackend::process(jack_nframes_t frames) noexcept {
             outgoing_.discard();  // its port is gone
             continue;
         }
-        int64_t jackMicros = std::max<int64_t>(0, (int64_t(header.time) - hostMinusJack) / 1000);
-        auto offset = int32_t(jack_time_to_frames(handle, jack_time_t(jackMicros)) - cycleStart);
-        if (offset >= int32_t(frames)) break;  // due in a later cycle; what follows waits behind it
-        jack_nframes_t at = std::max(jack_nframes_t(std::max(offset, 0)), lastFrame[index]);
+        const int64_t offset = clock.frameOffset(header.time);
+        if (offset >= int64_t(frames)) break;  // due in a later cycle; what follows waits behind it
+        jack_nframes_t at = std::max(jack_nframes_t(std::max<int64_t>(offset, 0)), lastFrame[index]);
         jack_midi_data_t* into = jack_midi_event_reserve(buffers[index], at, header.size);
         if (!into) {
             outgoing_.discard();

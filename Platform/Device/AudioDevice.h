@@ -20,12 +20,14 @@ enum class AudioDeviceEvent {
 };
 
 // An audio device as the engine uses it: started with a render callback that the device calls on its
-// real-time thread once per cycle with `frames` frames in non-interleaved float buffers, one per channel.
+// real-time thread once per cycle with `frames` frames in non-interleaved float buffers, one per channel, and the
+// host time (AudioGetCurrentHostTime's clock, which MIDI time stamps share) of the cycle's first frame, by the
+// device's own clock where it has one: what ties a MIDI event's time stamp to a frame of the output.
 // The callback must not allocate, lock or block.
 class AudioDevice {
 public:
-    using RenderCallback = std::function<void(uint32_t frames, const float* const* inputs, uint32_t inputChannels,
-                                              float* const* outputs, uint32_t outputChannels)>;
+    using RenderCallback = std::function<void(uint64_t hostTime, uint32_t frames, const float* const* inputs,
+                                              uint32_t inputChannels, float* const* outputs, uint32_t outputChannels)>;
     using EventListener = std::function<void(AudioDeviceEvent event, int reason)>;
 
     virtual ~AudioDevice() = default;

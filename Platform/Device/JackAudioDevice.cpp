@@ -237,7 +237,7 @@ void JackAudioDevice::process(jack_nframes_t frames) noexcept {
     const float* in[kMaxChannels];
     for (uint32_t c = 0; c < ins; ++c)
         in[c] = static_cast<const float*>(jack_port_get_buffer(inputHandles_[c], frames));
-    callback_(frames, ins ? in : nullptr, ins, out, outs);
+    callback_(client_->cycleClock().cycleHostTime(), frames, ins ? in : nullptr, ins, out, outs);
 }
 
 // --- Events (worker thread) ---

@@ -155,6 +155,7 @@ int JackClient::processCallback(jack_nframes_t frames, void* arg) {
 #endif
     auto* self = static_cast<JackClient*>(arg);
     self->inProcess_.store(true);  // sequentially consistent, paired with removal (see removeProcessHandler)
+    self->cycleClock_.beginCycle(self->client_, self->sampleRate_.load(std::memory_order_relaxed));
     for (auto& slot : self->handlers_)
         if (ProcessHandler* handler = slot.load()) handler->process(frames);
     self->inProcess_.store(false);

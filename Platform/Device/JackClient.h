@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JackCycleClock.h"
+
 #include <jack/jack.h>
 
 #include <array>
@@ -100,6 +102,10 @@ public:
     // makes one holds this lock meanwhile. Never taken by the process thread.
     std::unique_lock<std::recursive_mutex> serverCallLock() const { return std::unique_lock(serverCalls_); }
 
+    // The host times of the current cycle's frames, shared by the process handlers so that a MIDI event's time stamp
+    // and the audio's render time agree to the frame. Process thread only.
+    const JackCycleClock& cycleClock() const noexcept { return cycleClock_; }
+
     // Full names of the ports matching the flags (JackPortIsPhysical | JackPortIsInput ...), audio only.
     std::vector<std::string> ports(unsigned long flags) const;
 
@@ -127,6 +133,7 @@ private:
     std::atomic<uint32_t> bufferSize_{0};
 
     std::array<std::atomic<ProcessHandler*>, kHandlerSlots> handlers_{};
+    JackCycleClock cycleClock_;  // process thread only
     mutable std::atomic<bool> inProcess_{false};
     std::atomic<uint64_t> cycles_{0};
     std::mutex handlersMutex_;  // serialises adding and removing, never taken by the process thread

@@ -1,5 +1,6 @@
 #include "NullAudioDevice.h"
 
+#include "HostTime.h"
 #include "OSStatusError.h"
 
 #include <chrono>
@@ -41,7 +42,8 @@ uint32_t NullAudioDevice::pump(uint32_t cycles) {
 
 void NullAudioDevice::runCycle() {
     if (callback_)
-        callback_(bufferSize_, inputPointers_.data(), inputChannels_, outputPointers_.data(), outputChannels_);
+        callback_(AudioGetCurrentHostTime(), bufferSize_, inputPointers_.data(), inputChannels_,
+                  outputPointers_.data(), outputChannels_);
     cycles_.fetch_add(1, std::memory_order_relaxed);
 }
 

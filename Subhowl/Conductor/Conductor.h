@@ -185,8 +185,10 @@ private:
     void installTreeCallbacks();
     void applyDefaults();
     bool passesChannelFilter(uint8_t channel) const;
-    void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset);
-    void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset);
+    // A note from the keyboard plays at its offset into the next render call; one from a MIDI source (`timeStamp`
+    // not 0) at its own time, one device cycle later (MIDIEventTime).
+    void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset, MIDITimeStamp timeStamp = 0);
+    void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset, MIDITimeStamp timeStamp = 0);
     void enqueueEndAllNotes(bool immediate);
     void enqueueAllSoundOff(uint64_t offset);
     // The mod wheel at `value` (0 ... 127): stored, routed and shown.

@@ -12,19 +12,24 @@
 
 bool Conductor::passesChannelFilter(uint8_t channel) const { return omniMode() || channel == midiChannelIn(); }
 
-void Conductor::enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset) {
+void Conductor::enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset,
+                              MIDITimeStamp timeStamp) {
     std::weak_ptr<Conductor> weak = weak_from_this();
-    audioQueue_->async([weak, note, velocity, channel, offset] {
+    audioQueue_->async([weak, note, velocity, channel, offset, timeStamp] {
         auto self = weak.lock();
         if (!self || !self->subhowl_->enablePlayback()) return;
-        self->subhowl_->core()->play(note, velocity, channel, offset);
+        if (timeStamp != 0) self->subhowl_->core()->playAtTime(note, velocity, channel, timeStamp);
+        else self->subhowl_->core()->play(note, velocity, channel, offset);
     });
 }
 
-void Conductor::enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset) {
+void Conductor::enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset, MIDITimeStamp timeStamp) {
     std::weak_ptr<Conductor> weak = weak_from_this();
-    audioQueue_->async([weak, note, channel, offset] {
-        if (auto self = weak.lock()) self->subhowl_->stop(note, channel, offset);
+    audioQueue_->async([weak, note, channel, offset, timeStamp] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (timeStamp != 0) self->subhowl_->stopAtTime(note, channel, timeStamp);
+        else self->subhowl_->stop(note, channel, offset);
     });
 }
 
@@ -56,17 +61,18 @@ void Conductor::receivedMIDINoteOn(uint8_t noteNumber, uint8_t velocity, uint8_t
                                    std::optional<MIDIUniqueID> portID, MIDITimeStamp offset) {
     if (!passesChannelFilter(channel)) return;
     if (velocity == 0) {
-        receivedMIDINoteOff(noteNumber, 0, channel, portID, 0);
+        receivedMIDINoteOff(noteNumber, 0, channel, portID, offset);
         return;
     }
-    enqueueNoteOn(noteNumber, velocity, channel, offset);
+    // A source's messages come with their time stamp as the offset.
+    enqueueNoteOn(noteNumber, velocity, channel, 0, offset);
     LocalNotificationCenter::shared()->postKeyPressedViaMIDI(notificationObject(), noteNumber);
 }
 
 void Conductor::receivedMIDINoteOff(uint8_t noteNumber, uint8_t, uint8_t channel, std::optional<MIDIUniqueID>,
                                     MIDITimeStamp offset) {
     if (!passesChannelFilter(channel) || holdMode()) return;
-    enqueueNoteOff(noteNumber, channel, offset);
+    enqueueNoteOff(noteNumber, channel, 0, offset);
     LocalNotificationCenter::shared()->postKeyReleasedViaMIDI(notificationObject(), noteNumber);
 }
 

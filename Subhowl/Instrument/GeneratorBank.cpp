@@ -1,6 +1,8 @@
 #include "GeneratorBank.h"
 
+#include "AUAudioUnit.h"
 #include "AudioConstants.h"
+#include "MIDIEventTime.h"
 #include "MusicDevice.h"
 #include "SXMIDIStatus.h"
 
@@ -90,12 +92,30 @@ void GeneratorBank::allSoundOff(uint64_t offset) {
 }
 
 void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset) {
-    const auto message = noteOnMessage(noteNumber, velocity, channel, offset);
-    if (!message) return;
+    if (const auto message = noteOnMessage(noteNumber, velocity, channel, offset)) send(*message);
+}
+
+void GeneratorBank::playAtTime(uint8_t noteNumber, uint8_t velocity, uint8_t channel, MIDITimeStamp timeStamp) {
+    if (const auto message = noteOnMessage(noteNumber, velocity, channel, 0)) send(*message, sampleTimeFor(timeStamp));
+}
+
+void GeneratorBank::send(const NoteMessage& message, std::optional<AUEventSampleTime> sampleTime) const {
     for (const auto& sampler : samplers_) {
         const auto unit = sampler->avAudioUnit();
         if (!unit) continue;
-        MusicDeviceMIDIEvent(unit->audioUnit(), message->status, message->data1, message->data2,
-                             message->offsetSampleFrame);
+        if (!sampleTime) {
+            MusicDeviceMIDIEvent(unit->audioUnit(), message.status, message.data1, message.data2,
+                                 message.offsetSampleFrame);
+            continue;
+        }
+        const uint8_t bytes[3] = {uint8_t(message.status), uint8_t(message.data1 & 0x7f), uint8_t(message.data2 & 0x7f)};
+        unit->auAudioUnit()->scheduleMIDIEvent(*sampleTime, 0, 3, bytes);
     }
+}
+
+std::optional<AUEventSampleTime> GeneratorBank::sampleTimeFor(MIDITimeStamp timeStamp) const {
+    // Every sampler renders in the same cycles of the same engine: one timeline for all.
+    for (const auto& sampler : samplers_)
+        if (const auto unit = sampler->avAudioUnit()) return MIDIEventTime::sampleTime(timeStamp, *unit);
+    return std::nullopt;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AURenderEvent.h"
 #include "ClosedRange.h"
+#include "MIDITypes.h"
 #include "SXMIDIInstrument.h"
 #include "SXMixer.h"
 #include "SXSampler.h"
@@ -38,6 +40,16 @@ public:
     // Sends a note-on to every sampler that has a unit. Safe on the render thread: no allocation, no lock.
     // (It hides the tuning-table play of the node base, which would make literal arguments ambiguous.)
     void play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset);
+    // The same for a note from a MIDI source, played at its time stamp (host time) as MIDIEventTime places it, or
+    // at once before the samplers have rendered. Not for the render thread.
+    void playAtTime(uint8_t noteNumber, uint8_t velocity, uint8_t channel, MIDITimeStamp timeStamp);
+
+    // Sends a message to every sampler that has a unit: at its offset into the next render call, or at the sample
+    // time given. Safe on the render thread.
+    void send(const NoteMessage& message, std::optional<AUEventSampleTime> sampleTime = std::nullopt) const;
+    // Where a message stamped `timeStamp` plays on the samplers' timeline (see MIDIEventTime); none before they
+    // have rendered, or for a time stamp of 0.
+    std::optional<AUEventSampleTime> sampleTimeFor(MIDITimeStamp timeStamp) const;
 
     // A panic on every sampler: each note ends (cut off when immediate, else released) and the keys held are
     // forgotten. Safe on the render thread.

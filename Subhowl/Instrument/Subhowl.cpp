@@ -3,7 +3,6 @@
 #include "AudioConstants.h"
 #include "EffectParameterRamps.h"
 #include "MixerVolumeRamps.h"
-#include "MusicDevice.h"
 #include "SXConnectionOperator.h"
 #include "SXMIDIStatus.h"
 #include "SXTable.h"
@@ -19,16 +18,6 @@ constexpr int kLoopMode = 1;
 // controller or a host: long enough that a change, or a controller's run of steps, is heard as a move rather than a
 // click, short enough that the sound still follows the hand.
 constexpr double kParameterGlideSeconds = 0.02;
-
-// Sends one message to every sampler of the bank that already has its unit.
-void sendToSamplers(const GeneratorBank& bank, const GeneratorBank::NoteMessage& message) {
-    for (const auto& sampler : bank.samplers()) {
-        const auto unit = sampler->avAudioUnit();
-        if (!unit) continue;
-        MusicDeviceMIDIEvent(unit->audioUnit(), message.status, message.data1, message.data2,
-                             message.offsetSampleFrame);
-    }
-}
 
 }  // namespace
 
@@ -71,12 +60,16 @@ void Subhowl::selectSound(int64_t index) {
 }
 
 void Subhowl::stop(uint8_t noteNumber, uint8_t channel, uint64_t offset) {
-    sendToSamplers(*core_, noteOffMessage(noteNumber, channel, offset));
+    core_->send(noteOffMessage(noteNumber, channel, offset));
+}
+
+void Subhowl::stopAtTime(uint8_t noteNumber, uint8_t channel, MIDITimeStamp timeStamp) {
+    core_->send(noteOffMessage(noteNumber, channel, 0), core_->sampleTimeFor(timeStamp));
 }
 
 void Subhowl::loadSound(int64_t index) {
     setEnablePlayback(false);
-    for (int note = 0; note <= 127; ++note) sendToSamplers(*core_, noteOffMessage(uint8_t(note), 0, 0));
+    for (int note = 0; note <= 127; ++note) core_->send(noteOffMessage(uint8_t(note), 0, 0));
     reloadSample(index);
 }
 

@@ -53,6 +53,8 @@ public:
     void selectSound(int64_t index);
     // Note-off for one note on one channel to every sampler that has a unit, at a frame of the current call.
     void stop(uint8_t noteNumber, uint8_t channel, uint64_t offset);
+    // The same for a note-off from a MIDI source, at its time stamp (GeneratorBank::playAtTime).
+    void stopAtTime(uint8_t noteNumber, uint8_t channel, MIDITimeStamp timeStamp);
     // The message stop() sends: velocity 0, the offset placed by GeneratorBank::sampleFrameOffset.
     static GeneratorBank::NoteMessage noteOffMessage(uint8_t noteNumber, uint8_t channel, uint64_t offset);
     // (Re)loads the tuned waveform of the sampler at index.

@@ -38,7 +38,8 @@ std::optional<SXMIDIEvent> SXMIDIPacketEventIterator::next() {
             }
             std::vector<uint8_t> data(bytes + consumed_, bytes + consumed_ + count);
             consumed_ += count;
-            return SXMIDIEvent::fromBytes(data, 0, false);
+            // The packet's time stamp goes with every message: a player acts on a note at its time.
+            return SXMIDIEvent::fromBytes(data, timeStamp, false);
         };
         if ((s >= 0x80 && s <= 0xBF) || (s >= 0xE0 && s <= 0xEF)) return message(3);
         if (s >= 0xC0 && s <= 0xDF) return message(2);

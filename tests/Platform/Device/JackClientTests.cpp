@@ -44,7 +44,7 @@ TEST_F(NoServer, withoutAServerTheDefaultDeviceWaitsSilentlyForOneAndNoServerIsS
     EXPECT_EQ(device->sampleRate(), NullAudioDevice().sampleRate());
     EXPECT_TRUE(device->outputPorts().empty());
     std::atomic<int> cycles{0};
-    device->start([&](uint32_t, const float* const*, uint32_t, float* const*, uint32_t) { ++cycles; });
+    device->start([&](uint64_t, uint32_t, const float* const*, uint32_t, float* const*, uint32_t) { ++cycles; });
     EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; })) << "the engine's cycles go on while it waits";
     device->stop();
     // Had a server been started for the probe, it would answer now.
@@ -119,7 +119,7 @@ TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
     const std::string suffix = "jack-device-later";
     const JackServerNamed named(suffix + "-" + std::to_string(getpid()));
     std::atomic<int> cycles{0}, changes{0}, restarts{0};
-    auto render = [&](uint32_t frames, const float* const*, uint32_t, float* const* outputs, uint32_t channels) {
+    auto render = [&](uint64_t, uint32_t frames, const float* const*, uint32_t, float* const* outputs, uint32_t channels) {
         ++cycles;
         for (uint32_t c = 0; c < channels; ++c) std::fill(outputs[c], outputs[c] + frames, 0.25f);
     };

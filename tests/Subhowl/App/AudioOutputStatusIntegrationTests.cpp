@@ -20,7 +20,7 @@ TEST(AudioOutputStatusIntegrationTests, AServerGoneBeforeTheStatusWatchesIsRepor
     ASSERT_NE(client, nullptr);
     auto device = JackAudioDevice::make(client);
     ASSERT_NE(device, nullptr);
-    device->start([](uint32_t, const float* const*, uint32_t, float* const*, uint32_t) {});
+    device->start([](uint64_t, uint32_t, const float* const*, uint32_t, float* const*, uint32_t) {});
     server.stop();
     ASSERT_TRUE(waitFor([&] { return !client->alive() && !device->isRunning(); }));
 

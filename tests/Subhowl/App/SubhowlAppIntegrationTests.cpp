@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -219,6 +220,112 @@ private:
     std::atomic<std::size_t> written_{0};
     std::atomic<bool> recording_{false};
     std::atomic<uint32_t> pending_{0};
+};
+
+// Two JACK clients of the test around the app: one sends note-ons and note-offs at frames of the test's choosing, the
+// other records the app's output by frame. Two, not one: a client that fed the app and heard it would close a loop
+// in the graph, which JACK breaks by delaying one of its connections by a cycle.
+class TimedNotes {
+public:
+    static constexpr uint8_t note = 40;
+
+    TimedNotes(std::shared_ptr<JackClient> sending, std::shared_ptr<JackClient> recording)
+        : sender_(std::move(sending)), recorder_(std::move(recording)) {
+        midiOut_ = jack_port_register(sender_->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        audioIn_ = jack_port_register(recorder_->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        sender_->addProcessHandler(&sending_);
+        recorder_->addProcessHandler(&recording_);
+    }
+    ~TimedNotes() {
+        sender_->removeProcessHandler(&sending_);
+        recorder_->removeProcessHandler(&recording_);
+        if (auto* handle = sender_->handle()) jack_port_unregister(handle, midiOut_);
+        if (auto* handle = recorder_->handle()) jack_port_unregister(handle, audioIn_);
+    }
+    TimedNotes(const TimedNotes&) = delete;
+    TimedNotes& operator=(const TimedNotes&) = delete;
+
+    std::string audioInName() const { return jack_port_name(audioIn_); }
+    bool midiOutConnected() const { return jack_port_connected(midiOut_) > 0; }
+
+    // Plays a note at each of the frames (counted from a cycle soon to come, rising, each note let go `length`
+    // frames later and before the next one starts) and returns the app's output from that cycle on, `frames` long,
+    // once it is all recorded (empty when it is not within the limit).
+    std::vector<float> play(const std::vector<jack_nframes_t>& at, jack_nframes_t length, std::size_t frames) {
+        notesOn_ = at;
+        notesOff_.clear();
+        for (jack_nframes_t on : at) notesOff_.push_back(on + length);
+        heard_.assign(frames, 0.0f);
+        written_.store(0);
+        origin_.store(jack_last_frame_time(sender_->handle()) + 4 * sender_->bufferSize());
+        armed_.store(true);  // publishes the lists to the process threads
+        const bool recorded = waitFor([&] { return written_.load() >= frames; }, 60s);
+        armed_.store(false);
+        sender_->waitForProcessCycleEnd();
+        recorder_->waitForProcessCycleEnd();
+        return recorded ? heard_ : std::vector<float>{};
+    }
+
+private:
+    struct Handler : JackClient::ProcessHandler {
+        explicit Handler(std::function<void(jack_nframes_t)> work) : body(std::move(work)) {}
+        void process(jack_nframes_t frames) noexcept override { body(frames); }
+        std::function<void(jack_nframes_t)> body;
+    };
+    // This cycle's first frame counted from the origin; none before the origin or while not armed.
+    std::optional<std::size_t> cycleStart(JackClient& client) const {
+        if (!armed_.load()) return std::nullopt;
+        const auto start = int32_t(jack_last_frame_time(client.handle()) - origin_.load());
+        return start < 0 ? std::nullopt : std::optional<std::size_t>(std::size_t(start));
+    }
+    void send(jack_nframes_t frames) {
+        void* midi = jack_port_get_buffer(midiOut_, frames);
+        jack_midi_clear_buffer(midi);
+        const auto start = cycleStart(*sender_);
+        if (!start) return;
+        for (const auto* list : {&notesOn_, &notesOff_})
+            for (jack_nframes_t frame : *list)
+                if (frame >= *start && frame < *start + frames) {
+                    const jack_midi_data_t bytes[3] = {list == &notesOn_ ? jack_midi_data_t(0x90) : jack_midi_data_t(0x80),
+                                                       note, list == &notesOn_ ? jack_midi_data_t(100) : jack_midi_data_t(0)};
+                    jack_midi_event_write(midi, frame - *start, bytes, 3);
+                }
+    }
+    void record(jack_nframes_t frames) {
+        const auto start = cycleStart(*recorder_);
+        if (!start || *start >= heard_.size()) return;
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(audioIn_, frames));
+        const std::size_t count = std::min<std::size_t>(frames, heard_.size() - *start);
+        std::copy(in, in + count, heard_.begin() + std::ptrdiff_t(*start));
+        written_.store(*start + count);
+    }
+
+    std::shared_ptr<JackClient> sender_, recorder_;
+    jack_port_t* midiOut_ = nullptr;
+    jack_port_t* audioIn_ = nullptr;
+    Handler sending_{[this](jack_nframes_t frames) { send(frames); }};
+    Handler recording_{[this](jack_nframes_t frames) { record(frames); }};
+    std::vector<jack_nframes_t> notesOn_, notesOff_;
+    std::vector<float> heard_;
+    std::atomic<bool> armed_{false};
+    std::atomic<jack_nframes_t> origin_{0};
+    std::atomic<std::size_t> written_{0};
+};
+
+// The server's period for the length of a test, then the one it had.
+class ServerPeriod {
+public:
+    ServerPeriod(std::shared_ptr<JackClient> client, jack_nframes_t frames)
+        : client_(std::move(client)), before_(jack_get_buffer_size(client_->handle())) {
+        jack_set_buffer_size(client_->handle(), frames);
+    }
+    ~ServerPeriod() { jack_set_buffer_size(client_->handle(), before_); }
+    ServerPeriod(const ServerPeriod&) = delete;
+    ServerPeriod& operator=(const ServerPeriod&) = delete;
+
+private:
+    std::shared_ptr<JackClient> client_;
+    jack_nframes_t before_;
 };
 
 class SubhowlAppIntegrationTests : public XDisplayTest {
@@ -479,6 +586,62 @@ TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAg
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << "the app connects it again";
         EXPECT_TRUE(heard());
     }
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteSoundsAFixedTimeAfterItsFrameWhereverItFallsInItsCycle) {
+    // Cycles long enough that the notes' way through the app's threads fits in one on a busy machine.
+    auto sending = jackClient("timed notes");
+    auto recording = jackClient("timed notes heard");
+    ASSERT_TRUE(sending && recording);
+    const ServerPeriod period(sending, 1024);
+    ASSERT_TRUE(waitFor([&] { return sending->bufferSize() == 1024; })) << "the server's period";
+    TimedNotes notes(sending, recording);
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_TRUE(waitFor([&] { return portExists(*sending, "subhowl:output_1"); })) << app.stderrText();
+    ASSERT_EQ(jack_connect(sending->handle(), "subhowl:output_1", notes.audioInName().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return notes.midiOutConnected(); })) << app.stderrText();
+
+    // Once a note is heard the app listens to the source; then a second without a sound (the app may have more
+    // notes queued from before it listened).
+    const auto second = jack_nframes_t(sending->sampleRate());
+    ASSERT_TRUE(waitFor([&] { return SignalAnalysis::rms(notes.play({0}, second / 10, second)) > 0.01; }))
+        << "a first note";
+    ASSERT_TRUE(waitFor([&] {
+        const auto heard = notes.play({}, 0, second);
+        return !heard.empty() && SignalAnalysis::peak(heard) < 1e-3;
+    })) << "silence after it";
+
+    // Notes that fall at frames all over their cycles, each after the one before has died away. A note whose way
+    // through the app's threads took longer than a cycle on a busy machine is late, and played at the start of the
+    // cycle that takes it, as every note was before: a round where every note came in time is waited for.
+    std::vector<jack_nframes_t> at;
+    for (jack_nframes_t i = 0; i < 8; ++i) at.push_back(second + i * second + i * 389 % 1024);
+    std::string rounds;
+    bool constant = false;
+    for (int round = 0; round < 3 && !constant; ++round) {
+        const auto heard = notes.play(at, second / 10, std::size_t(10) * second);
+        ASSERT_FALSE(heard.empty()) << "the recording";
+        std::vector<long> delays;
+        for (jack_nframes_t on : at) {
+            const auto from = heard.begin() + std::ptrdiff_t(on);
+            const auto loud = [](float x) { return std::fabs(x) > 1e-3f; };
+            ASSERT_EQ(std::find_if(from - second / 10, from, loud), from) << "silence before the note at " << on;
+            const auto onset = std::find_if(from, from + second / 2, loud);
+            ASSERT_NE(onset, from + second / 2) << "the note at " << on;
+            delays.push_back(long(onset - from));
+        }
+        rounds += " " + ::testing::PrintToString(delays);
+        const auto [least, most] = std::minmax_element(delays.begin(), delays.end());
+        // One cycle, and the few frames the waveform takes to rise past the threshold.
+        constant = *least == *most && *least >= 1024 && *most < 1024 + 64;
+    }
+    EXPECT_TRUE(constant) << "delays from the notes' frames to their sound, round by round:" << rounds;
+
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }

@@ -210,8 +210,8 @@ TEST_F(SXMIDIEventTest, OffsetsOfEventsFromPackets) {
     SXMIDISysExGatherer gatherer;
     auto events = gatheredEvents({{5, {0x90, 0x3C, 0x64, 0xF8}}, {6, {0xF0, 0x01}}, {9, {0xF7}}}, gatherer);
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].offset(), 0u);  // channel messages
-    EXPECT_EQ(events[1].offset(), 5u);  // one-byte system messages carry the packet's time stamp
+    EXPECT_EQ(events[0].offset(), 5u);  // channel messages carry the packet's time stamp, to be played at their time
+    EXPECT_EQ(events[1].offset(), 5u);  // and so do one-byte system messages
     EXPECT_EQ(events[3].offset(), 9u);  // SysEx: the time stamp of the packet that ends it
 }
 

@@ -137,15 +137,15 @@ TEST_F(SXMIDIHubTest, DispatchesEachMessageTypeToEveryListenerInOrder) {
     };
     const Case cases[] = {
         {{0x90, 0x3C, 0x64, 0x80, 0x3C, 0x00},
-         {"A noteOn 60 100 ch0 port 11 @0", "B noteOn 60 100 ch0 port 11 @0", "A noteOff 60 0 ch0 port 11 @0",
-          "B noteOff 60 0 ch0 port 11 @0"}},
-        {{0x93, 0x3C, 0x00}, {"A noteOn 60 0 ch3 port 11 @0", "B noteOn 60 0 ch3 port 11 @0"}},
-        {{0xA1, 0x3C, 0x20}, {"A polyAftertouch 60 32 ch1 port 11 @0", "B polyAftertouch 60 32 ch1 port 11 @0"}},
-        {{0xB2, 0x07, 0x64}, {"A controller 7 100 ch2 port 11 @0", "B controller 7 100 ch2 port 11 @0"}},
-        {{0xC5, 0x07}, {"A program 7 ch5 port 11 @0", "B program 7 ch5 port 11 @0"}},
-        {{0xDF, 0x50}, {"A aftertouch 80 ch15 port 11 @0", "B aftertouch 80 ch15 port 11 @0"}},
-        {{0xE0, 0x00, 0x40}, {"A pitchWheel 8192 ch0 port 11 @0", "B pitchWheel 8192 ch0 port 11 @0"}},
-        {{0xE1, 0x7F, 0x7F}, {"A pitchWheel 16383 ch1 port 11 @0", "B pitchWheel 16383 ch1 port 11 @0"}},
+         {"A noteOn 60 100 ch0 port 11 @500", "B noteOn 60 100 ch0 port 11 @500", "A noteOff 60 0 ch0 port 11 @500",
+          "B noteOff 60 0 ch0 port 11 @500"}},
+        {{0x93, 0x3C, 0x00}, {"A noteOn 60 0 ch3 port 11 @500", "B noteOn 60 0 ch3 port 11 @500"}},
+        {{0xA1, 0x3C, 0x20}, {"A polyAftertouch 60 32 ch1 port 11 @500", "B polyAftertouch 60 32 ch1 port 11 @500"}},
+        {{0xB2, 0x07, 0x64}, {"A controller 7 100 ch2 port 11 @500", "B controller 7 100 ch2 port 11 @500"}},
+        {{0xC5, 0x07}, {"A program 7 ch5 port 11 @500", "B program 7 ch5 port 11 @500"}},
+        {{0xDF, 0x50}, {"A aftertouch 80 ch15 port 11 @500", "B aftertouch 80 ch15 port 11 @500"}},
+        {{0xE0, 0x00, 0x40}, {"A pitchWheel 8192 ch0 port 11 @500", "B pitchWheel 8192 ch0 port 11 @500"}},
+        {{0xE1, 0x7F, 0x7F}, {"A pitchWheel 16383 ch1 port 11 @500", "B pitchWheel 16383 ch1 port 11 @500"}},
         {{0xF8}, {"A system 248 port 11 @500", "B system 248 port 11 @500"}},
         {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},
          {"A system 240 126 127 6 1 247 port 11 @500", "B system 240 126 127 6 1 247 port 11 @500"}},
@@ -154,7 +154,7 @@ TEST_F(SXMIDIHubTest, DispatchesEachMessageTypeToEveryListenerInOrder) {
         {{0xF5}, {}},
         {{0xF9}, {}},
         {{0xFD}, {}},
-        {{0x90, 0x3C, 0x64, 0x3E, 0x64}, {"A noteOn 60 100 ch0 port 11 @0", "B noteOn 60 100 ch0 port 11 @0"}},
+        {{0x90, 0x3C, 0x64, 0x3E, 0x64}, {"A noteOn 60 100 ch0 port 11 @500", "B noteOn 60 100 ch0 port 11 @500"}},
     };
     for (const auto& c : cases) {
         log.clear();
@@ -176,7 +176,7 @@ TEST_F(SXMIDIHubTest, SysExSplitOverPacketsAndSources) {
     backend->inject(pads, {{2, {0x90, 0x3C, 0x64}}});
     backend->inject(keys, {{3, {0x02}}});
     backend->inject(pads, {{4, {0x80, 0x3C, 0x00}}});
-    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 0 @0", "A noteOff 60 0 ch0 port 0 @0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 0 @2", "A noteOff 60 0 ch0 port 0 @4"}));
 }
 
 TEST_F(SXMIDIHubTest, TransformersRunInOrderBeforeDispatch) {
@@ -188,7 +188,7 @@ TEST_F(SXMIDIHubTest, TransformersRunInOrderBeforeDispatch) {
     hub->addTransformer(filter);
     hub->addTransformer(transposer);
     backend->inject(keys, {{3, {0x90, 0x3C, 0x64, 0x92, 0x3C, 0x64, 0xB2, 0x07, 0x01, 0xF8}}});
-    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 72 100 ch2 port 11 @0", "A controller 7 1 ch2 port 11 @0",
+    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 72 100 ch2 port 11 @3", "A controller 7 1 ch2 port 11 @3",
                                              "A system 248 port 11 @3"}));
     hub->removeTransformer(filter);
     hub->removeTransformer(transposer);
@@ -196,8 +196,8 @@ TEST_F(SXMIDIHubTest, TransformersRunInOrderBeforeDispatch) {
     hub->addTransformer(std::make_shared<SXMIDITransformer>());
     log.clear();
     capture.clear();
-    backend->inject(keys, {{0, {0x91, 0x3C, 0x64}}});
-    EXPECT_EQ(log, std::vector<std::string>{"A noteOn 60 100 ch1 port 11 @0"});
+    backend->inject(keys, {{6, {0x91, 0x3C, 0x64}}});
+    EXPECT_EQ(log, std::vector<std::string>{"A noteOn 60 100 ch1 port 11 @6"});
     EXPECT_TRUE(logged("MIDI Transformer called"));
 }
 
@@ -236,13 +236,13 @@ TEST_F(SXMIDIHubTest, ListenersAreOrderedDuplicatedAndRemovedByIdentity) {
     hub->addListener(a);
     hub->addListener(b);
     hub->addListener(a);
-    backend->inject(keys, {{0, {0xC0, 0x01}}});
-    EXPECT_EQ(log, (std::vector<std::string>{"A program 1 ch0 port 11 @0", "B program 1 ch0 port 11 @0",
-                                             "A program 1 ch0 port 11 @0"}));
+    backend->inject(keys, {{7, {0xC0, 0x01}}});
+    EXPECT_EQ(log, (std::vector<std::string>{"A program 1 ch0 port 11 @7", "B program 1 ch0 port 11 @7",
+                                             "A program 1 ch0 port 11 @7"}));
     hub->removeListener(a);
     log.clear();
-    backend->inject(keys, {{0, {0xC0, 0x02}}});
-    EXPECT_EQ(log, std::vector<std::string>{"B program 2 ch0 port 11 @0"});
+    backend->inject(keys, {{8, {0xC0, 0x02}}});
+    EXPECT_EQ(log, std::vector<std::string>{"B program 2 ch0 port 11 @8"});
     hub->clearListeners();
     EXPECT_TRUE(hub->listeners().empty());
 }
@@ -313,9 +313,9 @@ TEST_F(SXMIDIHubTest, OpeningAnUnknownNameOpensEverySourceUnderKeyZero) {
     ASSERT_EQ(hub->endpoints().size(), 1u);
     EXPECT_EQ(hub->endpoints().at(0), pads);
     hub->addListener(a);
-    backend->inject(keys, {{0, {0x90, 0x3C, 0x64}}});
-    backend->inject(pads, {{0, {0x90, 0x3E, 0x64}}});
-    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 0 @0", "A noteOn 62 100 ch0 port 0 @0"}));
+    backend->inject(keys, {{5, {0x90, 0x3C, 0x64}}});
+    backend->inject(pads, {{6, {0x90, 0x3E, 0x64}}});
+    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 0 @5", "A noteOn 62 100 ch0 port 0 @6"}));
     capture.clear();
     hub->closeInput();
     EXPECT_EQ(messages(), std::vector<std::string>{"Trying to close midi input 0, but no name was found"});
@@ -348,8 +348,8 @@ TEST_F(SXMIDIHubTest, VirtualPortsReceiveAndSend) {
     hub->addListener(a);
     hub->addListener(b);
     backend->sendTo(hub->virtualInput(), {{9, {0x90, 0x3C, 0x64}}});
-    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 2000000 @0",
-                                             "B noteOn 60 100 ch0 port 2000000 @0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A noteOn 60 100 ch0 port 2000000 @9",
+                                             "B noteOn 60 100 ch0 port 2000000 @9"}));
     log.clear();
     capture.clear();
     backend->sendTo(hub->virtualInput(), {{9, {0xFF}}});

@@ -214,9 +214,9 @@ TEST_F(SXMIDIInstrumentTest, AsAHubListenerItAnswersOnlyTheMatchingCalls) {
                                             0xA1, 0x3C, 0x10,    // polyphonic aftertouch
                                             0xD1, 0x20,          // channel aftertouch
                                             0xE1, 0x00, 0x20}}});  // pitch wheel
-    EXPECT_EQ(instrument->calls, (Lines{"stop 60 ch1 @0", "controller 10 64 ch1 port 2000000 @0",
-                                        "polyAftertouch 60 16 ch1 port 2000000 @0",
-                                        "aftertouch 32 ch1 port 2000000 @0", "pitchWheel 4096 ch1 port 2000000 @0"}));
+    EXPECT_EQ(instrument->calls, (Lines{"stop 60 ch1 @0", "controller 10 64 ch1 port 2000000 @5",
+                                        "polyAftertouch 60 16 ch1 port 2000000 @5",
+                                        "aftertouch 32 ch1 port 2000000 @5", "pitchWheel 4096 ch1 port 2000000 @5"}));
     EXPECT_TRUE(instrument->mpeActiveNotes().empty());
     hub->destroyVirtualPorts();
 }
