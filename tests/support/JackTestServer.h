@@ -1,47 +1,87 @@
 #pragma once
 
 // A dummy JACK server of a test's own (48000 Hz, 256 frames), for tests that must control the server's
-// life. It is always asked to quit first: a killed server leaves its entry in JACK's server registry,
-// which holds only a few servers.
+// life. It is always asked to quit, and waited for: a server that is killed, or that dies as it quits, leaves its
+// entry in JACK's server registry, which holds eight servers for the whole machine.
 
 #include "JackClient.h"
 #include "SpawnedProcess.h"
 #include "WaitFor.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 class JackTestServer {
 public:
-    // `messagesFile`: where the server's messages go (none: nowhere).
+    // `messagesFile`: where the server's messages go (none: a file of its own, kept while it runs).
     explicit JackTestServer(const std::string& suffix, const std::string& messagesFile = {})
-        : name_(suffix + "-" + std::to_string(getpid())) {
+        : name_(suffix + "-" + std::to_string(getpid())),
+          messagesFile_(messagesFile.empty() ? std::filesystem::temp_directory_path() / ("jackd-" + name_ + ".log")
+                                             : std::filesystem::path(messagesFile)),
+          ownMessagesFile_(messagesFile.empty()) {
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         process_.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                                                   "-p", "256"},
                          SpawnedProcess::Options{.environment = std::nullopt, .inputHeldOpen = false,
-                                                 .errorsToNull = messagesFile.empty(), .errorsToFile = messagesFile});
+                                                 .errorsToNull = false, .errorsToFile = messagesFile_.string()});
+    }
+    ~JackTestServer() {
+        stop();
+        if (ownMessagesFile_) std::filesystem::remove(messagesFile_);
     }
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
 
     const std::string& name() const { return name_; }
 
-    // A client of it, once it answers; none when it does not come up.
-    std::shared_ptr<JackClient> connect(const std::string& clientName = {}) const {
+    // A client of it, once it answers; none when it does not come up. A server that ended at once (JACK's registry
+    // full, a name taken) fails the test there and then, with what it said.
+    std::shared_ptr<JackClient> connect(const std::string& clientName = {}) {
         std::shared_ptr<JackClient> client;
-        if (process_->started()) waitFor([&] { return bool(client = JackClient::open(name_, clientName)); });
+        if (!process_->started()) {
+            ADD_FAILURE() << "jackd could not be started";
+            return client;
+        }
+        waitFor([&] { return bool(client = JackClient::open(name_, clientName)) || !process_->running(); });
+        if (!client && !process_->running()) ADD_FAILURE() << "jackd " << name_ << " ended at once:\n" << messages();
         return client;
     }
 
-    // Asks the server to quit; kills it when it has not after five seconds.
-    void stop() { process_->stop(); }
+    // Asks the server to quit and waits until it has; fails the test when it did not end cleanly. The process's
+    // shared client, when it is one of this server's, is held until then: a client that closes while its server is
+    // quitting can make the server die on the way (of a broken pipe), before it gives its name back to the registry.
+    void stop() {
+        if (!process_->running()) return;
+        const auto shared = JackClient::sharedIfOpen();
+        const auto held = shared && shared->serverName() == name_ ? shared : nullptr;
+        const auto ended = process_->stop(std::chrono::seconds(30));
+        if (!ended)
+            ADD_FAILURE() << "jackd " << name_ << " did not quit when asked, and was killed:\n" << messages();
+        else if (*ended != 0)
+            ADD_FAILURE() << "jackd " << name_ << " did not quit cleanly (" << (*ended < 0 ? "signal " : "status ")
+                          << (*ended < 0 ? -*ended : *ended) << "), leaving its entry in JACK's registry:\n"
+                          << messages();
+    }
+
+    // What the server has said so far.
+    std::string messages() const {
+        std::ifstream in(messagesFile_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 
 private:
     std::string name_;
+    std::filesystem::path messagesFile_;
+    bool ownMessagesFile_;
     std::optional<SpawnedProcess> process_;
 };
 

@@ -89,14 +89,21 @@ public:
         return result;
     }
 
-    void stop() {
+    // Asks it to end and waits for it as long as `patience`; kills it after that. How it ended when asked: its exit
+    // status, or minus the signal that ended it; none when it had to be killed (or was not running).
+    std::optional<int> stop(std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+        std::optional<int> ended;
+        int status = 0;
         if (pid_ > 0 && kill(pid_, SIGTERM) == 0) {
-            if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+            if (waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, patience)) {
+                ended = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            } else {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
             }
         }
         pid_ = 0;
+        return ended;
     }
 
 private:
