@@ -12,8 +12,15 @@ if [ -z "$(ctest --test-dir "$build" -N -L integration | grep -E '^ *Test +#' ||
 fi
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+# Every program started here is asked to end and waited for, on every way out: a JACK server that is killed, or
+# left behind, keeps its entry in JACK's server registry, which holds eight servers for the whole machine.
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A server that was killed leaves its entry in JACK's shared registry, which holds only a few servers;
 # with no server running, nothing uses those entries, so clear them before starting ours.
@@ -24,16 +31,24 @@ fi
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="subhowl-test-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
-pids+=($!)
+jackd_pid=$!
+pids+=("$jackd_pid")
 display=":$(( 90 + RANDOM % 100 ))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$build/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
 # Ready once the dummy driver's playback ports are listed (the server answers a little before it has them).
+ready=
 for _ in $(seq 100); do
-  jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q '^system:playback_' && break
+  if jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q '^system:playback_'; then ready=1; break; fi
+  kill -0 "$jackd_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [ -z "$ready" ]; then
+  echo "The tests' JACK server did not start. What it said:" >&2
+  cat "$build/jackd.log" >&2
+  exit 1
+fi
 
 # Integration tests share one server and one display: run them one at a time.
 ctest --test-dir "$build" -L integration --output-on-failure -j 1 --timeout 600

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,7 @@ public:
     // `messagesFile`: where the server's messages go (none: a file of its own, kept while it runs).
     explicit JackTestServer(const std::string& suffix, const std::string& messagesFile = {})
         : name_(suffix + "-" + std::to_string(getpid())),
-          messagesFile_(messagesFile.empty() ? std::filesystem::temp_directory_path() / ("jackd-" + name_ + ".log")
-                                             : std::filesystem::path(messagesFile)),
+          messagesFile_(messagesFile.empty() ? ownMessagesFile(name_) : std::filesystem::path(messagesFile)),
           ownMessagesFile_(messagesFile.empty()) {
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         process_.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
@@ -79,6 +79,11 @@ public:
     }
 
 private:
+    static std::filesystem::path ownMessagesFile(std::string name) {
+        std::replace(name.begin(), name.end(), '/', '_');
+        return std::filesystem::temp_directory_path() / ("jackd-" + name + ".log");
+    }
+
     std::string name_;
     std::filesystem::path messagesFile_;
     bool ownMessagesFile_;
