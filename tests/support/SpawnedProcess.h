@@ -71,9 +71,15 @@ public:
     bool started() const { return pid_ > 0; }
     // Whether it still runs (one that ended is reaped here).
     bool running() {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            endedOnItsOwn_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
         return pid_ > 0;
     }
+    // How it ended before it was asked to, as running() found it: its exit status, or minus the signal that ended it.
+    std::optional<int> endedOnItsOwn() const { return endedOnItsOwn_; }
 
     // The exit status once it ended within the limit (-1: ended by a signal); none while it runs on.
     std::optional<int> waitForExit(std::chrono::milliseconds limit) {
@@ -109,4 +115,5 @@ public:
 private:
     pid_t pid_ = 0;
     int input_ = -1;
+    std::optional<int> endedOnItsOwn_;
 };
