@@ -27,8 +27,9 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClien
 
 std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
     if (!JackClient::serverConnectionsAllowed()) return nullptr;
-    // Made waiting, silent on the null device's clock, and following the shared client before it looks for a
-    // server: one that starts between the look and the listening is still heard of.
+    // Made waiting, silent on the null device's clock, and following the shared client; when the first look found
+    // no server it looks once more after it began to follow: a server that started in between is still found.
+    auto client = JackClient::shared();
     std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(nullptr, 2, 2));
     device->standIn_ = std::make_unique<NullAudioDevice>();
     device->lost_ = true;
@@ -36,7 +37,8 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
     device->returnListener_ = JackClient::addServerReturnListener([weak](const std::shared_ptr<JackClient>& client) {
         if (auto self = weak.lock()) self->rejoin(client);
     });
-    if (const auto client = JackClient::shared(); client && client->alive()) device->joinAtOnce(client);
+    if (!client || !client->alive()) client = JackClient::shared();
+    if (client && client->alive()) device->joinAtOnce(client);
     return device;
 }
 
