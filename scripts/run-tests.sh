@@ -16,7 +16,20 @@ pids=()
 # left behind, keeps its entry in JACK's server registry, which holds eight servers for the whole machine.
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  local status=0
+  for p in "${pids[@]}"; do
+    if [ "$p" = "${jackd_pid:-}" ]; then wait "$p" 2>/dev/null || status=$?; else wait "$p" 2>/dev/null || true; fi
+  done
+  # A server that died (SIGTERM's own status, 143, is a clean quit) keeps its entry: a server of the same name
+  # takes it over and, asked to quit, gives it back.
+  if [ -n "${jackd_pid:-}" ] && [ "$status" != 0 ] && [ "$status" != 143 ]; then
+    echo "The tests' JACK server did not quit cleanly (status $status): giving its name back to JACK's registry." >&2
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+    local heir=$!
+    for _ in $(seq 100); do jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break; sleep 0.1; done
+    kill -TERM "$heir" 2>/dev/null || true
+    wait "$heir" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
