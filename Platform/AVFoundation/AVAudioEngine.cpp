@@ -292,7 +292,6 @@ void AVAudioEngine::prepare() {
 void AVAudioEngine::start() {
     std::lock_guard lock(mutex_);
     if (running_) return;
-    if (!manual_) followDeviceRate();
     prepare();
     running_ = true;
     if (manual_) return;
@@ -307,6 +306,8 @@ void AVAudioEngine::start() {
 }
 
 void AVAudioEngine::followDeviceRate() {
+    std::lock_guard lock(mutex_);
+    if (running_ || manual_) return;
     const double from = outputNode_->outputFormat(0).sampleRate(), to = device_->sampleRate();
     if (from == to || !(to > 0)) return;
     auto moved = [&](const AVAudioFormat& format) {

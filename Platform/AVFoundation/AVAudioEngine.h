@@ -85,9 +85,8 @@ public:
     // --- Running ---
     // Allocates the render resources of every attached unit.
     void prepare();
-    // Plays at the device's rate: when the device changed its rate since the graph last ran (a JACK server joined at
-    // its own), every bus and connection at the old rate moves to the new one first. Throws OSStatusError when the
-    // device cannot start.
+    // Plays the graph as it is: where the device's rate is another than the graph's, the output node converts.
+    // Throws OSStatusError when the device cannot start.
     void start();
     void pause();
     void stop();
@@ -118,6 +117,11 @@ public:
     // The shared audio session reports this device from the engine's making on (rate, buffer, route and
     // route changes), and again after each start.
     std::shared_ptr<AudioDevice> device() const { return device_; }
+    // Moves a stopped graph to the device's rate where the device changed it (a JACK server joined at its own):
+    // every bus and connection at the graph's old rate goes to the new one, and units take their render resources
+    // again at it as the graph is next prepared. What was made at another rate stays there, converted as before.
+    // Nothing while running or rendering manually.
+    void followDeviceRate();
     // How many render cycles kept an older graph because the retired-graph ring had no room (logged, too).
     uint64_t renderGraphAdoptionsDeferred() const { return adoptionsDeferred_.load(std::memory_order_relaxed); }
 
@@ -155,7 +159,6 @@ private:
     AVAudioEngineManualRenderingStatus renderManually(AVAudioFrameCount frames, AudioBufferList* list,
                                                       OSStatus* error);
     void deviceStopped(bool configurationChanged);
-    void followDeviceRate();
 
     mutable std::recursive_mutex mutex_;  // never taken by the render thread
     std::vector<std::shared_ptr<AVAudioNode>> attached_;

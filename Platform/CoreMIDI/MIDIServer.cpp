@@ -18,9 +18,11 @@ MIDIServer& MIDIServer::shared() {
         auto client = JackClient::shared();
         const bool installed = client && JackMIDIBackend::install(server, client);
         // A server that starts later, or comes back, is joined as one running now is: its MIDI ports are sources
-        // and destinations.
-        JackClient::addServerReturnListener(
-            [](const std::shared_ptr<JackClient>& returned) { JackMIDIBackend::install(server, returned); });
+        // and destinations. A client it already plays on is not joined twice.
+        JackClient::addServerReturnListener([](const std::shared_ptr<JackClient>& returned) {
+            const auto current = JackMIDIBackend::current();
+            if (!current || current->jackClient() != returned) JackMIDIBackend::install(server, returned);
+        });
         return installed;
     }();
     (void)joined;

@@ -27,17 +27,18 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClien
 
 std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
     if (!JackClient::serverConnectionsAllowed()) return nullptr;
-    auto device = make(JackClient::shared());
-    if (!device) {
-        // No server runs: silent on the null device's clock until one starts.
-        device.reset(new JackAudioDevice(nullptr, 2, 2));
-        device->standIn_ = std::make_unique<NullAudioDevice>();
-        device->lost_ = true;
-    }
+    // Made waiting, silent on the null device's clock, and following the shared client; when the first look found
+    // no server it looks once more after it began to follow: a server that started in between is still found.
+    auto client = JackClient::shared();
+    std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(nullptr, 2, 2));
+    device->standIn_ = std::make_unique<NullAudioDevice>();
+    device->lost_ = true;
     std::weak_ptr<JackAudioDevice> weak = device;
     device->returnListener_ = JackClient::addServerReturnListener([weak](const std::shared_ptr<JackClient>& client) {
         if (auto self = weak.lock()) self->rejoin(client);
     });
+    if (!client || !client->alive()) client = JackClient::shared();
+    if (client && client->alive()) device->joinAtOnce(client);
     return device;
 }
 
@@ -69,7 +70,14 @@ uint32_t JackAudioDevice::bufferSize() const {
     return client ? client->bufferSize() : standIn_->bufferSize();
 }
 
+void JackAudioDevice::joinAtOnce(const std::shared_ptr<JackClient>& client) {
+    rejoin(client);  // unless the server watch was quicker
+    std::lock_guard lock(mutex_);
+    lost_ = false;  // found as it was made, never started yet: its first start is no return
+}
+
 void JackAudioDevice::rejoin(const std::shared_ptr<JackClient>& client) {
+    std::lock_guard joining(joining_);  // the server watch's call and the maker's own look may meet
     const auto old = jackClient();
     if (old == client || (old && old->alive())) return;
     // The old client is dead: its ports went with its server. Once a shutdown it may still be telling is over, it

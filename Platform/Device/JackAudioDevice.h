@@ -80,8 +80,11 @@ private:
     void listenTo(const std::shared_ptr<JackClient>& client);
     // The shared client opened anew on a server that started or came back: play there from the next start.
     void rejoin(const std::shared_ptr<JackClient>& client);
+    // The shared client found as the device is made.
+    void joinAtOnce(const std::shared_ptr<JackClient>& client);
     std::vector<AudioDevicePort> route(bool output) const;
 
+    std::mutex joining_;              // one rejoin at a time
     mutable std::mutex clientMutex_;  // guards client_ alone
     std::shared_ptr<JackClient> client_;
     uint32_t outputChannels_, inputChannels_;

@@ -59,6 +59,11 @@ std::shared_ptr<JackClient> JackClient::shared() {
     return client;
 }
 
+std::shared_ptr<JackClient> JackClient::sharedIfOpen() {
+    std::lock_guard lock(sharedMutex);
+    return sharedClient().lock();
+}
+
 void JackClient::setServerConnectionsAllowed(bool allowed) { connectionsAllowed.store(allowed); }
 
 bool JackClient::serverConnectionsAllowed() { return connectionsAllowed.load(); }

@@ -45,6 +45,8 @@ public:
     // opened on first use, never starting a server. None when no server is reachable. After the server
     // went away, the next call closes the dead client (see close) and opens a new one.
     static std::shared_ptr<JackClient> shared();
+    // The shared client as it is (alive or dead), without opening one; none when none is open.
+    static std::shared_ptr<JackClient> sharedIfOpen();
     // A client of its own on the named server (empty: as `shared`). None when the server is unreachable.
     static std::shared_ptr<JackClient> open(const std::string& serverName = {}, const std::string& clientName = {});
     // Whether this process may connect to a JACK server at all (yes unless turned off). A plug-in library

@@ -71,9 +71,15 @@ public:
     bool started() const { return pid_ > 0; }
     // Whether it still runs (one that ended is reaped here).
     bool running() {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            endedOnItsOwn_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
         return pid_ > 0;
     }
+    // How it ended before it was asked to, as running() found it: its exit status, or minus the signal that ended it.
+    std::optional<int> endedOnItsOwn() const { return endedOnItsOwn_; }
 
     // The exit status once it ended within the limit (-1: ended by a signal); none while it runs on.
     std::optional<int> waitForExit(std::chrono::milliseconds limit) {
@@ -89,17 +95,25 @@ public:
         return result;
     }
 
-    void stop() {
+    // Asks it to end and waits for it as long as `patience`; kills it after that. How it ended when asked: its exit
+    // status, or minus the signal that ended it; none when it had to be killed (or was not running).
+    std::optional<int> stop(std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+        std::optional<int> ended;
+        int status = 0;
         if (pid_ > 0 && kill(pid_, SIGTERM) == 0) {
-            if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) {
+            if (waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, patience)) {
+                ended = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            } else {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
             }
         }
         pid_ = 0;
+        return ended;
     }
 
 private:
     pid_t pid_ = 0;
     int input_ = -1;
+    std::optional<int> endedOnItsOwn_;
 };

@@ -26,10 +26,11 @@ namespace {
 // The key the manager's observations are registered under.
 const char observerKey = 0;
 
-// A device that changed its rate (a JACK server joined at its own) takes the shared format with it when the format
-// was the device's, as the engine's graph moves to the new rate on its next start: nodes made from then on are made
-// at the rate the graph plays at.
-void followDeviceRate() {
+// A device that changed its rate (a JACK server joined at its own) is followed as the engine restarts for the
+// change: the stopped graph moves to the device's rate, and the shared format with it when the format was the
+// device's, so that nodes made from then on are made at the rate the graph plays at.
+void followDeviceRate(AVAudioEngine& engine) {
+    engine.followDeviceRate();
     const double was = SXManager::deviceSampleRate(), now = SXSettings::session()->sampleRate();
     if (now == was || !(now > 0)) return;
     {
@@ -164,7 +165,6 @@ void SXManager::configurationChanged(const Notification& notification) {
     auto engine = SXManager::engine();
     // Compared by address only: a sender left over from a replaced engine is never dereferenced.
     if (notification.object != engine.get()) return;
-    followDeviceRate();
     if (!SXSettings::enableCategoryChangeHandling()) return;
     if (engine->isRunning() || !shouldBeRunning()) return;
     if (!applicationMayPlay()) {
@@ -173,6 +173,7 @@ void SXManager::configurationChanged(const Notification& notification) {
         return;
     }
     try {
+        followDeviceRate(*engine);
         engine->start();
         post(SXEngineRestartedAfterConfigurationChange, notification.userInfo);
     } catch (const std::exception&) {

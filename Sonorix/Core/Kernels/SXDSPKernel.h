@@ -2,8 +2,9 @@
 
 #include "DSPKernel.h"
 
-// An older kernel with its channel count and the sample rate of the settings at construction. init stores
-// the channel count only; derived kernels use init's sample rate for their own set-up.
+// An older kernel with its channel count and sample rate: the settings' at construction, then those its unit is
+// allocated at (init), so that it renders at the rate the engine plays at, also after the engine moved to a device's
+// new rate.
 class SXDSPKernel : public DSPKernel {
 public:
     SXDSPKernel();

@@ -4,8 +4,7 @@
 #include "soundpipe.h"
 
 // An older kernel that runs Soundpipe modules: it owns the Soundpipe data they share, made at the first init
-// and kept until the kernel ends; every init sets its rate (truncated to whole hertz) and channel count. The
-// kernel's own sampleRate keeps the value of the settings at construction.
+// and kept until the kernel ends; every init sets its rate (truncated to whole hertz) and channel count.
 class SXSoundpipeKernel : public SXDSPKernel {
 public:
     SXSoundpipeKernel() = default;

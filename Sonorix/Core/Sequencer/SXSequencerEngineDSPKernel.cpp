@@ -19,8 +19,6 @@ SXSequencerEngineDSPKernel::SXSequencerEngineDSPKernel() : requestedTempo_(kNoRe
 
 SXSequencerEngineDSPKernel::~SXSequencerEngineDSPKernel() = default;
 
-void SXSequencerEngineDSPKernel::init(int32_t, double) {}
-
 void SXSequencerEngineDSPKernel::allocatePlayingNotes() {
     if (playingNotes_) return;
     playingNotes_ = std::make_unique<PlayingNote[]>(kPlayingNotesCapacity);

@@ -37,9 +37,6 @@ public:
     SXSequencerEngineDSPKernel();
     ~SXSequencerEngineDSPKernel() override;
 
-    // Nothing: the channel count and sample rate stay as the settings gave them at construction.
-    void init(int32_t channelCount, double sampleRate) override;
-
     // --- Control thread ---
     // Makes the list of playing notes, the first time only.
     void allocatePlayingNotes();

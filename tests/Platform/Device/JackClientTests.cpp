@@ -5,6 +5,7 @@
 #include "NullAudioDevice.h"
 #include "WaitFor.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,15 @@ TEST(JackClientOnItsOwnServer, closedItLeavesTheServerWhileStillHeld) {
     EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
     EXPECT_EQ(shutDowns.load(), 0);
     client.reset();  // closes nothing twice
+}
+
+// A test's server that cannot start (here: a name JACK cannot make its semaphores of) fails the test at once, with
+// what the server said, instead of leaving the test to wait out its limit.
+TEST(JackClientOnItsOwnServer, aTestServerThatCannotStartSaysSoWithItsMessage) {
+    JackTestServer server("jack/unusable");
+    std::shared_ptr<JackClient> client;
+    EXPECT_NONFATAL_FAILURE(client = server.connect(), "Failed to open server");
+    EXPECT_EQ(client, nullptr);
 }
 
 // A listener may drop the last reference to its client (an engine going away as it hears of a change): the client
