@@ -190,7 +190,8 @@ private:
     void enqueueNoteOn(uint8_t note, uint8_t velocity, uint8_t channel, uint64_t offset, MIDITimeStamp timeStamp = 0);
     void enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset, MIDITimeStamp timeStamp = 0);
     void enqueueEndAllNotes(bool immediate);
-    void enqueueAllSoundOff(uint64_t offset);
+    // A source's All Sound Off, placed by its time stamp as its notes are (none: at the next cycle's start).
+    void enqueueAllSoundOff(MIDITimeStamp timeStamp);
     // The mod wheel at `value` (0 ... 127): stored, routed and shown.
     void applyModWheel(uint8_t value);
     // Reset All Controllers: the wheels at rest and the sustain pedal up.

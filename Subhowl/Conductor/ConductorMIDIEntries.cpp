@@ -40,10 +40,13 @@ void Conductor::enqueueEndAllNotes(bool immediate) {
     });
 }
 
-void Conductor::enqueueAllSoundOff(uint64_t offset) {
+void Conductor::enqueueAllSoundOff(MIDITimeStamp timeStamp) {
     std::weak_ptr<Conductor> weak = weak_from_this();
-    audioQueue_->async([weak, offset] {
-        if (auto self = weak.lock()) self->allSoundOff(offset);
+    audioQueue_->async([weak, timeStamp] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->subhowl_->core()->allSoundOffAtTime(timeStamp);
+        LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(self->notificationObject());
     });
 }
 
@@ -81,6 +84,7 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
     if (!passesChannelFilter(channel)) return;
     // A keyboard's or host's panic ends the notes queued before it too (hold mode or not).
     if (controller == SXMIDIControl::allSoundsOff) {
+        // A source's message comes with its time stamp as the offset: it lands after the notes sent before it.
         enqueueAllSoundOff(offset);
         return;
     }

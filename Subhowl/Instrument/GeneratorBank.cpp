@@ -4,6 +4,7 @@
 #include "AudioConstants.h"
 #include "MIDIEventTime.h"
 #include "MusicDevice.h"
+#include "SXMIDIControl.h"
 #include "SXMIDIStatus.h"
 
 #include <algorithm>
@@ -84,11 +85,15 @@ void GeneratorBank::endAllNotes(bool immediate) {
     for (const auto& sampler : samplers_) sampler->endAllNotes(immediate);
 }
 
-void GeneratorBank::allSoundOff(uint64_t offset) {
-    const uint32_t status = SXMIDIStatus(SXMIDIStatusType::controllerChange, channel_).byte();
-    for (const auto& sampler : samplers_)
-        if (const auto unit = sampler->avAudioUnit())
-            MusicDeviceMIDIEvent(unit->audioUnit(), status, 120, 0, sampleFrameOffset(offset));
+GeneratorBank::NoteMessage GeneratorBank::allSoundOffMessage(uint64_t offset) const {
+    return {SXMIDIStatus(SXMIDIStatusType::controllerChange, channel_).byte(), uint32_t(SXMIDIControl::allSoundsOff), 0,
+            sampleFrameOffset(offset)};
+}
+
+void GeneratorBank::allSoundOff(uint64_t offset) { send(allSoundOffMessage(offset)); }
+
+void GeneratorBank::allSoundOffAtTime(MIDITimeStamp timeStamp) {
+    send(allSoundOffMessage(0), sampleTimeFor(timeStamp));
 }
 
 void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset) {

@@ -57,10 +57,14 @@ public:
     // All Sound Off on every sampler at the offset's frame (as notes are placed): the keys held are forgotten
     // and every voice falls silent within a few milliseconds. Safe on the render thread.
     void allSoundOff(uint64_t offset);
+    // The same from a MIDI source, at its time stamp as playAtTime places notes. Not for the render thread.
+    void allSoundOffAtTime(MIDITimeStamp timeStamp);
 
     // The message play() sends for a note; none when the note lies outside sampler1Range.
     std::optional<NoteMessage> noteOnMessage(uint8_t noteNumber, uint8_t velocity, uint8_t channel,
                                              uint64_t offset) const;
+    // The All Sound Off message on the bank's channel, at the offset's frame.
+    NoteMessage allSoundOffMessage(uint64_t offset) const;
 
     // Where a note's sample offset lands: that many frames into the next render call, whatever the call's
     // length (the unit holds events past the call's end for the calls after it). Offsets that do not fit

@@ -392,7 +392,7 @@ TEST_F(ConductorMIDIEntriesTest, AllSoundOffFadesOutFromItsFrameWithoutAStep) {
     const auto own = slice(held, held.size() / 2, held.size() / 2);
     ASSERT_GT(rms(own), kAudible);
 
-    conductor->receivedMIDIController(SXMIDIControl::allSoundsOff, 0, 0, std::nullopt, kAt);
+    conductor->allSoundOff(kAt);  // the plug-in's entry, with the message's frame
     auto after = render(0.06);
     std::vector<float> joined(held.end() - 64, held.end());
     joined.insert(joined.end(), after.begin(), after.end());
