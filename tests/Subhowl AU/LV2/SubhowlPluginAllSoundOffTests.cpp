@@ -1,7 +1,6 @@
 // All Sound Off from a host: the sound ends at the message's frame, within a few milliseconds and without a click.
 #include "SignalAnalysis.h"
-#include "SubhowlPluginFixture.h"
-#include "TunedWaveBundle.h"
+#include "SubhowlPluginSineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +9,7 @@
 
 namespace {
 
-using P = BaseParameter;
-
-class SubhowlPluginAllSoundOffTest : public SubhowlPluginFixture {
-protected:
-    void SetUp() override {
-        SubhowlPluginFixture::SetUp();
-        // Sines: a wave with small steps of its own shows those that a cut adds.
-        waves = std::make_unique<TunedWaveBundle>(std::vector<TunedWaveBundle::Tone>{
-            {"Sub A NOTE 36.wav", 65.40639, 1.0}, {"Sub B NOTE 36.wav", 65.40639, 1.0}});
-    }
-    void TearDown() override {
-        waves.reset();
-        SubhowlPluginFixture::TearDown();
-    }
-
-    static std::size_t portOf(P which) {
-        const auto& order = BaseParameter::parameterOrder();
-        return std::size_t(std::find(order.begin(), order.end(), which) - order.begin());
-    }
-
-    std::unique_ptr<TunedWaveBundle> waves;
-};
+class SubhowlPluginAllSoundOffTest : public SubhowlPluginSineFixture {};
 
 // A held note, then All Sound Off at a frame inside a block: the note sounds on up to that frame, falls silent
 // within milliseconds, and moves from one sample to the next no more than twice as far as the held note does (a cut

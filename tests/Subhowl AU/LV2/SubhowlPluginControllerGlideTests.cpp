@@ -1,7 +1,6 @@
 // The plug-in's parameters moved by its host under a held note.
 #include "SignalAnalysis.h"
-#include "SubhowlPluginFixture.h"
-#include "TunedWaveBundle.h"
+#include "SubhowlPluginSineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +11,7 @@
 
 namespace {
 
-using P = BaseParameter;
-
-class SubhowlPluginControllerGlideTest : public SubhowlPluginFixture {
-protected:
-    void SetUp() override {
-        SubhowlPluginFixture::SetUp();
-        // Sines: a wave with small steps and bends of its own shows those that a change adds.
-        waves = std::make_unique<TunedWaveBundle>(std::vector<TunedWaveBundle::Tone>{
-            {"Sub A NOTE 36.wav", 65.40639, 1.0}, {"Sub B NOTE 36.wav", 65.40639, 1.0}});
-    }
-    void TearDown() override {
-        waves.reset();
-        SubhowlPluginFixture::TearDown();
-    }
-
-    static std::size_t portOf(P which) {
-        const auto& order = BaseParameter::parameterOrder();
-        return std::size_t(std::find(order.begin(), order.end(), which) - order.begin());
-    }
-
-    std::unique_ptr<TunedWaveBundle> waves;
-};
+class SubhowlPluginControllerGlideTest : public SubhowlPluginSineFixture {};
 
 // Through a controller learned in the plug-in or through the parameter's control port, 200 changes over a second in
 // the host's blocks of 256 frames: no step stands out from the note's own, nor any sudden bend of the wave.
