@@ -159,7 +159,6 @@ TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDe
     XDestroyWindow(client.display, parent);
 }
 
-// Rows of 40 in a table of 200: a list to scroll.
 // Two windows of one process, as two instances of the plug-in in one host: the keys typed in one never edit the
 // field that has the focus in the other.
 TEST_F(UIWindowHostIntegrationTests, KeysEditOnlyTheFieldOfTheWindowTheyAreTypedIn) {
@@ -296,6 +295,7 @@ TEST_F(UIWindowHostIntegrationTests, AClickInTheHostsWindowEndsEditingAndGivesTh
     host->close();
 }
 
+// Rows of 40 in a table of 200: a list to scroll.
 class ListSource : public UITableViewDataSource {
 public:
     int numberOfRows(UITableView&, int) override { return 30; }
