@@ -15,6 +15,11 @@ std::atomic<int> devicesMade{0};
 
 std::string clientOf(const std::string& port) { return port.substr(0, port.find(':')); }
 
+std::function<void()>& afterFirstLookHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 std::shared_ptr<JackAudioDevice> JackAudioDevice::make(std::shared_ptr<JackClient> client, uint32_t outputChannels,
@@ -30,6 +35,7 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
     // Made waiting, silent on the null device's clock, and following the shared client; when the first look found
     // no server it looks once more after it began to follow: a server that started in between is still found.
     auto client = JackClient::shared();
+    if (const auto& hook = afterFirstLookHook()) hook();
     std::shared_ptr<JackAudioDevice> device(new JackAudioDevice(nullptr, 2, 2));
     device->standIn_ = std::make_unique<NullAudioDevice>();
     device->lost_ = true;
@@ -40,6 +46,10 @@ std::shared_ptr<JackAudioDevice> JackAudioDevice::makeOnSharedClient() {
     if (!client || !client->alive()) client = JackClient::shared();
     if (client && client->alive()) device->joinAtOnce(client);
     return device;
+}
+
+void JackAudioDevice::setAfterFirstLookForTesting(std::function<void()> hook) {
+    afterFirstLookHook() = std::move(hook);
 }
 
 void JackAudioDevice::listenTo(const std::shared_ptr<JackClient>& client) {

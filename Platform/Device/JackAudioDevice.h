@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     // On the shared client, or waiting for a server when none runs; none when this process may not connect to a
     // server at all (see JackClient::setServerConnectionsAllowed).
     static std::shared_ptr<JackAudioDevice> makeOnSharedClient();
+    // Tests: called in makeOnSharedClient right after its first look for the shared client (none: nothing), so that
+    // a test can start a server just then.
+    static void setAfterFirstLookForTesting(std::function<void()> hook);
     ~JackAudioDevice() override;
 
     std::string name() const override;

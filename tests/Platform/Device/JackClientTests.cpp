@@ -158,3 +158,26 @@ TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
     EXPECT_TRUE(jack_port_connected_to(own, "system:playback_1"));
     device->stop();
 }
+
+// A server that starts while the device is being made, after its first look for one and before it follows the shared
+// client, is joined as the device is made. Here the shared client is opened on that server meanwhile, as the server
+// watch does for another of its listeners (the MIDI hub): no watch starts for the device then, so a device that did
+// not look again would wait in silence until that server went away.
+TEST(JackClientThreads, aServerThatStartsAsTheDeviceIsMadeIsJoinedAtOnce) {
+    const std::string suffix = "jack-device-between";
+    const JackServerNamed named(suffix + "-" + std::to_string(getpid()));
+    std::optional<JackTestServer> server;
+    std::shared_ptr<JackClient> opened;
+    JackAudioDevice::setAfterFirstLookForTesting([&] {
+        server.emplace(suffix);
+        if (server->connect("watcher")) opened = JackClient::shared();
+    });
+    auto device = JackAudioDevice::makeOnSharedClient();
+    JackAudioDevice::setAfterFirstLookForTesting(nullptr);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(opened, nullptr) << "the shared client did not open on the server started in between";
+
+    EXPECT_TRUE(device->hasServer());
+    EXPECT_EQ(device->jackClient().get(), opened.get());
+    EXPECT_EQ(device->sampleRate(), 48000);
+}
