@@ -30,7 +30,6 @@ struct NodeKind {
     std::function<std::shared_ptr<SXNode>()> make;
     std::vector<std::string> keys;
     std::vector<std::string> readOnly = {};  // published keys that are read and observed, never written
-    bool fromAnyThread = true;               // its properties may be read and written from any thread
 
     bool writable(const std::string& key) const { return std::ranges::count(readOnly, key) == 0; }
 };
@@ -42,10 +41,10 @@ std::vector<NodeKind> nodeKinds() {
          {"cutoffFrequency", "resonance", "dryWetMix", "isStarted"}},
         {"compressor", [] { return SXCompressor::make(); },
          {"threshold", "headRoom", "attackDuration", "releaseDuration", "masterGain", "dryWetMix", "isStarted"}},
-        {"platform reverb", [] { return SXReverb::make(); }, {"dryWetMix", "isStarted"}, {}, false},
+        {"platform reverb", [] { return SXReverb::make(); }, {"dryWetMix", "isStarted"}},
         {"second platform reverb", [] { return SXReverb2::make(); },
          {"dryWetMix", "gain", "minDelayTime", "maxDelayTime", "decayTimeAt0Hz", "decayTimeAtNyquist",
-          "randomizeReflections", "isStarted"}, {}, false},
+          "randomizeReflections", "isStarted"}},
         {"guitar amp", [] { return SXRhinoGuitarProcessor::make(); },
          {"rampDuration", "preGain", "postGain", "lowGain", "midGain", "highGain", "distortion"}},
         {"amplitude tracker", [] { return SXAmplitudeTracker::make(nullptr, 10, 1, nullptr); },
@@ -184,7 +183,6 @@ TEST_F(SXNodeKeyPathTest, PublishedPropertiesAreReadAndSetFromAnyThread) {
             if (kind.writable(key)) node.setValue(pass % 2 ? 0.25 : 0.75, key);
     };
     for (const auto& kind : nodeKinds()) {
-        if (!kind.fromAnyThread) continue;
         auto node = kind.make();
         std::thread writer([&] {
             for (int pass = 0; pass < kPasses; ++pass) writeAll(kind, *node, pass);

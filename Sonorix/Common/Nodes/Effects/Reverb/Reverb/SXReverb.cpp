@@ -3,8 +3,8 @@
 SXReverb::SXReverb(double dryWetMix) : SXNode(AVAudioUnitReverb::make(), true), dryWetMix_(dryWetMix) {
     reverbAU_ = std::static_pointer_cast<AVAudioUnitReverb>(avAudioUnit());
     reverbAU_->setWetDryMix(float(dryWetMix) * 100.0f);
-    publish<double>("dryWetMix", [this] { return dryWetMix_; }, [this](double mix) { setDryWetMix(mix); });
-    publish<bool>("isStarted", [this] { return isStarted_; }, [this](bool started) { setIsStarted(started); });
+    publish("dryWetMix", this, &SXReverb::dryWetMix, &SXReverb::setDryWetMix);
+    publish("isStarted", this, &SXReverb::isStarted, &SXReverb::setIsStarted);
 }
 
 std::shared_ptr<SXReverb> SXReverb::make(const std::shared_ptr<SXNode>& input, double dryWetMix) {
@@ -15,25 +15,26 @@ std::shared_ptr<SXReverb> SXReverb::make(const std::shared_ptr<SXNode>& input, d
 
 void SXReverb::setDryWetMix(double mix) {
     // Not a number counts as 0, like any value at or below 0.
-    dryWetMix_ = mix > 0 ? (mix > 1 ? 1.0 : mix) : 0.0;
-    reverbAU_->setWetDryMix(float(dryWetMix_) * 100.0f);
+    const double stored = mix > 0 ? (mix > 1 ? 1.0 : mix) : 0.0;
+    dryWetMix_.store(stored, std::memory_order_relaxed);
+    reverbAU_->setWetDryMix(float(stored) * 100.0f);
     didChangeValue("dryWetMix");
 }
 
 void SXReverb::setIsStarted(bool started) {
-    isStarted_ = started;
+    isStarted_.store(started, std::memory_order_relaxed);
     didChangeValue("isStarted");
 }
 
 void SXReverb::start() {
-    if (isStarted_) return;
-    setDryWetMix(lastKnownMix_);
+    if (isStarted()) return;
+    setDryWetMix(lastKnownMix());
     setIsStarted(true);
 }
 
 void SXReverb::stop() {
-    if (!isStarted_) return;
-    lastKnownMix_ = dryWetMix_;
+    if (!isStarted()) return;
+    setLastKnownMix(dryWetMix());
     setDryWetMix(0);
     setIsStarted(false);
 }

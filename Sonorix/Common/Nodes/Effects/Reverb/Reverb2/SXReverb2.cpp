@@ -18,8 +18,9 @@ SXReverb2::SXReverb2(double dryWetMix, double gain, double minDelayTime, double 
     if (internalAU_)
         for (std::size_t p = 0; p < ParameterCount; ++p) send(Parameter(p));
     for (std::size_t p = 0; p < ParameterCount; ++p)
-        publish<double>(keys[p], [this, p] { return values_[p]; }, [this, p](double v) { setValue(Parameter(p), v); });
-    publish<bool>("isStarted", [this] { return isStarted_; }, [this](bool started) { setIsStarted(started); });
+        publish<double>(keys[p], [this, p] { return value(Parameter(p)); },
+                        [this, p](double v) { setValue(Parameter(p), v); });
+    publish("isStarted", this, &SXReverb2::isStarted, &SXReverb2::setIsStarted);
 }
 
 std::shared_ptr<SXReverb2> SXReverb2::make(const std::shared_ptr<SXNode>& input, double dryWetMix, double gain,
@@ -32,32 +33,32 @@ std::shared_ptr<SXReverb2> SXReverb2::make(const std::shared_ptr<SXNode>& input,
 }
 
 void SXReverb2::send(Parameter p) const {
-    const double v = p == DryWetMix ? values_[p] * 100.0 : values_[p];
+    const double v = p == DryWetMix ? value(p) * 100.0 : value(p);
     AudioUnitSetParameter(internalAU_, AudioUnitParameterID(p), kAudioUnitScope_Global, 0, float(v), 0);
 }
 
 void SXReverb2::setValue(Parameter p, double v) {
     if (p >= ParameterCount) return;
     // Not a number is held to the lower limit.
-    values_[p] = v > ranges[p].lowerBound ? (v > ranges[p].upperBound ? ranges[p].upperBound : v) : ranges[p].lowerBound;
+    values_[p].store(ranges[p].clamp(v), std::memory_order_relaxed);
     if (internalAU_) send(p);
     didChangeValue(keys[p]);
 }
 
 void SXReverb2::setIsStarted(bool started) {
-    isStarted_ = started;
+    isStarted_.store(started, std::memory_order_relaxed);
     didChangeValue("isStarted");
 }
 
 void SXReverb2::start() {
-    if (isStarted_) return;
-    setDryWetMix(lastKnownMix_);
+    if (isStarted()) return;
+    setDryWetMix(lastKnownMix());
     setIsStarted(true);
 }
 
 void SXReverb2::stop() {
-    if (!isStarted_) return;
-    lastKnownMix_ = values_[DryWetMix];
+    if (!isStarted()) return;
+    setLastKnownMix(dryWetMix());
     setDryWetMix(0);
     setIsStarted(false);
 }

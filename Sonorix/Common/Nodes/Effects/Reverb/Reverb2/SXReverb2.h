@@ -7,13 +7,14 @@
 #include "SXToggleable.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 // The platform's second reverb unit (aufx/rvb2/appl) with its seven settings. Setters clamp to the ranges and
 // write the unit every time; the initialiser sends its values unclamped. Its platform node stays the base's
 // placeholder: connections go through the effect. Stopping sets the mix to 0 and remembers it. The seven values
 // (under their property names) and "isStarted" are published by key: a write by key goes through the setter,
-// and every setter write tells the key's observers.
+// and every setter write tells the key's observers. They may be read and set from any thread.
 class SXReverb2 : public SXNode, public SXInput, public SXToggleable {
 public:
     enum Parameter : std::size_t { DryWetMix, Gain, MinDelayTime, MaxDelayTime, DecayTimeAt0Hz, DecayTimeAtNyquist,
@@ -36,26 +37,26 @@ public:
     const std::shared_ptr<AVAudioUnitEffect>& internalEffect() const { return internalEffect_; }
     AudioUnit internalAU() const { return internalAU_; }
 
-    double value(Parameter p) const { return values_[p]; }
+    double value(Parameter p) const { return values_[p].load(std::memory_order_relaxed); }
     void setValue(Parameter p, double v);
-    double dryWetMix() const { return values_[DryWetMix]; }
+    double dryWetMix() const { return value(DryWetMix); }
     void setDryWetMix(double v) { setValue(DryWetMix, v); }
-    double gain() const { return values_[Gain]; }
+    double gain() const { return value(Gain); }
     void setGain(double v) { setValue(Gain, v); }
-    double minDelayTime() const { return values_[MinDelayTime]; }
+    double minDelayTime() const { return value(MinDelayTime); }
     void setMinDelayTime(double v) { setValue(MinDelayTime, v); }
-    double maxDelayTime() const { return values_[MaxDelayTime]; }
+    double maxDelayTime() const { return value(MaxDelayTime); }
     void setMaxDelayTime(double v) { setValue(MaxDelayTime, v); }
-    double decayTimeAt0Hz() const { return values_[DecayTimeAt0Hz]; }
+    double decayTimeAt0Hz() const { return value(DecayTimeAt0Hz); }
     void setDecayTimeAt0Hz(double v) { setValue(DecayTimeAt0Hz, v); }
-    double decayTimeAtNyquist() const { return values_[DecayTimeAtNyquist]; }
+    double decayTimeAtNyquist() const { return value(DecayTimeAtNyquist); }
     void setDecayTimeAtNyquist(double v) { setValue(DecayTimeAtNyquist, v); }
-    double randomizeReflections() const { return values_[RandomizeReflections]; }
+    double randomizeReflections() const { return value(RandomizeReflections); }
     void setRandomizeReflections(double v) { setValue(RandomizeReflections, v); }
 
-    double lastKnownMix() const { return lastKnownMix_; }
-    void setLastKnownMix(double mix) { lastKnownMix_ = mix; }
-    bool isStarted() const override { return isStarted_; }
+    double lastKnownMix() const { return lastKnownMix_.load(std::memory_order_relaxed); }
+    void setLastKnownMix(double mix) { lastKnownMix_.store(mix, std::memory_order_relaxed); }
+    bool isStarted() const override { return isStarted_.load(std::memory_order_relaxed); }
     void setIsStarted(bool started);
     void start() override;
     void stop() override;
@@ -65,7 +66,8 @@ private:
 
     std::shared_ptr<AVAudioUnitEffect> internalEffect_;
     AudioUnit internalAU_ = nullptr;
-    double lastKnownMix_ = 0.5;
-    std::array<double, ParameterCount> values_{};
-    bool isStarted_ = true;
+    // Set from whatever thread changes them and read from others.
+    std::atomic<double> lastKnownMix_{0.5};
+    std::array<std::atomic<double>, ParameterCount> values_;
+    std::atomic<bool> isStarted_{true};
 };
