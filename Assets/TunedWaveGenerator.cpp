@@ -29,7 +29,7 @@ constexpr double fadeInSeconds = 0.004;  // no click at the first sample
 constexpr double highestPartial = 12000; // Hz; far below Nyquist, and above anything a sub bass needs
 // About -16.5 dBFS over the steady tone, so waveforms sound alike in level. The voice raises some waves' peaks
 // (attacks, higher notes): at this level the loudest note of any wave, at velocity 127 and a new instance's
-// volume, stays under -2 dBFS, and under full scale at full volume.
+// volume, stays under -1 dBFS, and under full scale at full volume.
 constexpr double targetRMS = 0.15;
 constexpr double peakCeiling = 0.95;
 
@@ -62,6 +62,8 @@ struct Character {
     // The fundamental's frequency during the attack, as a multiple of the note's (1 = no pitch movement).
     std::function<double(double t)> pitchRatio = [](double) { return 1.0; };
     double maxPitchRatio = 1.0;
+    // The steady tone's level against the others', for a wave whose shape peaks higher than theirs in the voice.
+    double relativeLevel = 1.0;
 };
 
 Partial sinePartial(double amplitude) { return {amplitude, 0.0}; }
@@ -153,7 +155,7 @@ std::vector<Character> characters() {
                     },
                     [](double) { return 1.0; }});
 
-    list.push_back({"Formant Bass", 36,
+    Character formant{"Formant Bass", 36,
                     [](int k, double u) {
                         double f = k * noteFrequency(36);
                         if (f > 5000) return sinePartial(0);
@@ -163,11 +165,16 @@ std::vector<Character> characters() {
                         };
                         double first = 380.0 + (700.0 - 380.0) * (1 - u);  // a "wow" into an "o"
                         double gain = 0.35 + peak(first, 120) + 0.5 * peak(900, 200);
-                        // Spread phases (k² steps) keep the spectrum but not the single sharp peak per period
-                        // that partials all in sine phase add up to.
-                        return Partial{gain / std::sqrt(double(k)), pi * k * k / 40.0};
+                        return sinePartial(gain / std::sqrt(double(k)));
                     },
-                    [](double t) { return punch(t, 1.1); }});
+                    [](double t) { return punch(t, 1.1); }};
+    // Partials all in sine phase add up to one sharp pulse a period, which rings the formants and a resonant
+    // filter as a voice's glottis does: the character of this wave, which spread phases would smear into a
+    // chirp with the same spectrum. The voice raises that pulse's peak more than other waves' peaks, so this
+    // wave keeps its pulse and is levelled 5 dB under the others instead: as much as keeps its loudest note
+    // under -1 dBFS at a new instance's volume and under full scale at full volume.
+    formant.relativeLevel = std::pow(10.0, -5.0 / 20);
+    list.push_back(formant);
     return list;
 }
 
@@ -212,7 +219,7 @@ std::vector<double> render(const Character& c) {
     double rms = std::sqrt(energy / double(frames - steadyStart));
     double peak = 0;
     for (double v : out) peak = std::max(peak, std::abs(v));
-    double gain = std::min(targetRMS / rms, peakCeiling / peak);
+    double gain = std::min(targetRMS * c.relativeLevel / rms, peakCeiling / peak);
     for (double& v : out) v *= gain;
     return out;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,82 @@ TEST_F(SubhowlPluginHeadroomTest, EveryFactoryPresetStaysWithinFullScaleAtFullVe
             EXPECT_LT(loud, 1.0) << "note " << int(note);
             if (report())
                 std::cout << "preset " << preset.value("name", "") << " note " << int(note) << ": " << loud << "\n";
+        }
+    }
+}
+
+// Levelling the waves must not take their character. The formant bass's partials meet in one sharp pulse a period
+// that rings the filter, as a voice's glottis rings its formants: through "Formant Talker" a held note's peak
+// stands 21 to 24 dB over its RMS. The same spectrum with its partials' phases spread stands only 14 to 16 dB
+// over it and sounds as a smeared chirp instead.
+TEST_F(SubhowlPluginHeadroomTest, FormantTalkerKeepsThePulseItsFilterRingsOn) {
+    std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
+    const auto presets = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(presets.is_array());
+    const auto talker = std::find_if(presets.begin(), presets.end(),
+                                     [](const auto& preset) { return preset.value("name", "") == "Formant Talker"; });
+    ASSERT_NE(talker, presets.end());
+    auto rig = makeRig(kRate);
+    ASSERT_TRUE(rig->instance);
+    ASSERT_TRUE(unitOf(*rig).loadPresetRecord(*talker));
+    rig->run(kBlock);
+    for (uint8_t note : {24, 36, 48}) {
+        SCOPED_TRACE(testing::Message() << "note " << int(note));
+        std::vector<float> held;
+        rig->add(0, {0x90, note, 127});
+        while (held.size() < std::size_t(kRate)) {
+            rig->run(kBlock);
+            held.insert(held.end(), rig->left.begin(), rig->left.begin() + kBlock);
+        }
+        rig->add(0, {0x80, note, 0});
+        for (int frames = 0; frames < kRate; frames += kBlock) rig->run(kBlock);
+        const double crest = SignalAnalysis::decibels(SignalAnalysis::peak(held.data(), held.size())) -
+                             SignalAnalysis::decibels(SignalAnalysis::rms(held.data(), held.size()));
+        EXPECT_GT(crest, 19.0);
+    }
+}
+
+// Not a check: a measurement to run by hand when the waveforms change, to see that a change of level kept every
+// factory preset's sound. For notes 24, 36 and 48 at velocity 127 it prints the peak, the RMS of the first held
+// second and of the steady tone after the waveform's attack, and the steady tone's first eight harmonics, in dBFS.
+// SX_TONE_ASSETS=<folder> plays another assets bundle (for example one with an earlier generator's waveforms), so
+// that two runs compare.
+//   subhowl_au_tests --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_FactoryPresetTones*'
+TEST_F(SubhowlPluginHeadroomTest, DISABLED_FactoryPresetTones) {
+    if (const char* folder = std::getenv("SX_TONE_ASSETS")) {
+        Bundle::unregisterAll();
+        Bundle::registerBundle(Bundle::atPath(folder));
+    }
+    std::ifstream file(std::string(SX_SOURCE_DIR) + "/Assets/subSubhowl.json");
+    const auto presets = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(presets.is_array());
+    // At note 24 the 36-note waveforms play at half speed: their attack, 0.75 s, lasts 1.5 s.
+    const std::size_t held = std::size_t(2.5 * kRate), steadyFrom = std::size_t(1.6 * kRate);
+    for (const auto& preset : presets) {
+        auto rig = makeRig(kRate);
+        ASSERT_TRUE(rig->instance);
+        ASSERT_TRUE(unitOf(*rig).loadPresetRecord(preset));
+        rig->run(kBlock);
+        for (uint8_t note : {24, 36, 48}) {
+            std::vector<float> out;
+            rig->add(0, {0x90, note, 127});
+            while (out.size() < held) {
+                rig->run(kBlock);
+                out.insert(out.end(), rig->left.begin(), rig->left.begin() + kBlock);
+            }
+            rig->add(0, {0x80, note, 0});
+            for (int frames = 0; frames < kRate; frames += kBlock) rig->run(kBlock);  // the release, and silence
+
+            const auto steady = SignalAnalysis::slice(out, steadyFrom, held - steadyFrom);
+            const double expected = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+            const double f0 = SignalAnalysis::dominantFrequency(steady, kRate, 0.8 * expected, 1.2 * expected);
+            std::cout << "tone \"" << preset.value("name", "") << "\" " << int(note) << " peak "
+                      << SignalAnalysis::decibels(SignalAnalysis::peak(out.data(), out.size())) << " held "
+                      << SignalAnalysis::decibels(SignalAnalysis::rms(out.data(), std::size_t(kRate))) << " steady "
+                      << SignalAnalysis::decibels(SignalAnalysis::rms(steady)) << " harmonics";
+            for (int k = 1; k <= 8; ++k)
+                std::cout << " " << SignalAnalysis::decibels(SignalAnalysis::toneAmplitude(steady, k * f0, kRate));
+            std::cout << "\n";
         }
     }
 }
