@@ -7,6 +7,7 @@
 
 #include "LocalNotificationCenter.h"
 #include "ParameterPanelFixture.h"
+#include "UILabel.h"
 
 namespace {
 
