@@ -347,11 +347,12 @@ void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp
                 conductor_->allSoundOff(offset);
             else if (data1 == SXMIDIControl::allNotesOff)
                 conductor_->endAllNotes(false);
+            // The rest acts at the start of the buffer, here on the render thread: no time stamp.
             else
-                conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, offset);
+                conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, 0);
             break;
         case SXMIDIStatusType::pitchWheel:
-            conductor_->receivedMIDIPitchWheel(uint16_t(data1 | (data2 << 7)), channel, std::nullopt, offset);
+            conductor_->receivedMIDIPitchWheel(uint16_t(data1 | (data2 << 7)), channel, std::nullopt, 0);
             break;
         default: ignoredMIDI_.fetch_add(1, std::memory_order_relaxed); break;
     }

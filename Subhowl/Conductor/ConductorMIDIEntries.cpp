@@ -1,5 +1,5 @@
-// The conductor's MIDI and keyboard entries: notes go through the serial audio queue, program changes through
-// the main queue, everything else acts on the calling thread.
+// The conductor's MIDI and keyboard entries: notes and a source's time-stamped controllers go through the serial
+// audio queue, program changes through the main queue, everything else acts on the calling thread.
 #include "Conductor.h"
 
 #include "DispatchQueue.h"
@@ -33,10 +33,21 @@ void Conductor::enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset, M
     });
 }
 
-void Conductor::enqueueEndAllNotes(bool immediate) {
+void Conductor::enqueueEndAllNotes(bool immediate, MIDITimeStamp timeStamp) {
     std::weak_ptr<Conductor> weak = weak_from_this();
-    audioQueue_->async([weak, immediate] {
-        if (auto self = weak.lock()) self->endAllNotes(immediate);
+    audioQueue_->async([weak, immediate, timeStamp] {
+        if (auto self = weak.lock()) self->endAllNotes(immediate, self->subhowl_->core()->sampleTimeFor(timeStamp));
+    });
+}
+
+template <typename Change>
+void Conductor::atSourceTime(MIDITimeStamp timeStamp, Change change) {
+    if (timeStamp == 0) {
+        change(*this, std::nullopt);
+        return;
+    }
+    audioQueue_->async([weak = weak_from_this(), timeStamp, change] {
+        if (auto self = weak.lock()) change(*self, self->subhowl_->core()->sampleTimeFor(timeStamp));
     });
 }
 
@@ -50,8 +61,8 @@ void Conductor::enqueueAllSoundOff(MIDITimeStamp timeStamp) {
     });
 }
 
-void Conductor::endAllNotes(bool immediate) {
-    subhowl_->core()->endAllNotes(immediate);
+void Conductor::endAllNotes(bool immediate, std::optional<AUEventSampleTime> at) {
+    subhowl_->core()->endAllNotes(immediate, at);
     LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
 }
 
@@ -89,12 +100,12 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
         return;
     }
     if (controller == SXMIDIControl::allNotesOff) {
-        enqueueEndAllNotes(false);
+        enqueueEndAllNotes(false, offset);
         return;
     }
     // Reset All Controllers is a channel-mode message like the panic: it drives no learned parameter.
     if (controller == SXMIDIControl::allControllersOff) {
-        resetControllers();
+        atSourceTime(offset, [](Conductor& self, std::optional<AUEventSampleTime> at) { self.resetControllers(at); });
         return;
     }
     // MIDI learn: every parameter bound to this controller, in parameter order.
@@ -103,25 +114,29 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
         if (bound->isBoundToController(controller)) bound->param()->setValue(float(value) / 127.0f);
     }
     if (controller == SXMIDIControl::modulationWheel) {
-        applyModWheel(value);
+        atSourceTime(offset, [value](Conductor& self, std::optional<AUEventSampleTime> at) {
+            self.applyModWheel(value, at);
+        });
     } else if (controller == SXMIDIControl::damperOnOff) {
-        sustainPedal(value != 0);
+        atSourceTime(offset, [down = value != 0](Conductor& self, std::optional<AUEventSampleTime> at) {
+            self.sustainPedal(down, at);
+        });
     }
 }
 
-void Conductor::applyModWheel(uint8_t value) {
+void Conductor::applyModWheel(uint8_t value, std::optional<AUEventSampleTime> at) {
     modValue_.store(value, std::memory_order_relaxed);
-    if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f);
+    if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f, at);
     LocalNotificationCenter::shared()->postModWheelViaMIDI(notificationObject(), value);
 }
 
-void Conductor::resetControllers() {
+void Conductor::resetControllers(std::optional<AUEventSampleTime> at) {
     // What the message asks of the controllers this instrument follows: the wheels back at rest (the mod wheel
     // down, the pitch wheel centred, shown so on the pads) and the sustain pedal up.
-    applyModWheel(0);
-    applyPitchBend(0.5f);
+    applyModWheel(0, at);
+    applyPitchBend(0.5f, at);
     LocalNotificationCenter::shared()->postPitchBendViaMIDI(notificationObject(), 0.5f);
-    sustainPedal(false);
+    sustainPedal(false, at);
 }
 
 void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, uint8_t, std::optional<MIDIUniqueID>, MIDITimeStamp) {}
@@ -129,9 +144,9 @@ void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, uint8_t, std::optional<
 void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, std::optional<MIDIUniqueID>, MIDITimeStamp) {}
 
 void Conductor::receivedMIDIPitchWheel(uint16_t pitchWheelValue, uint8_t, std::optional<MIDIUniqueID>,
-                                      MIDITimeStamp) {
+                                      MIDITimeStamp offset) {
     const float x = float(pitchWheelValue) / 16384.0f;
-    applyPitchBend(x);
+    atSourceTime(offset, [x](Conductor& self, std::optional<AUEventSampleTime> at) { self.applyPitchBend(x, at); });
     LocalNotificationCenter::shared()->postPitchBendViaMIDI(notificationObject(), x);
 }
 

@@ -2,6 +2,8 @@
 
 #include "RenderEventSplitter.h"
 
+#include <algorithm>
+
 void SXDSPBase::setParameter(AUParameterAddress, float, bool) {}
 float SXDSPBase::getParameter(AUParameterAddress) { return 0.0f; }
 void SXDSPBase::initializeConstant(float) {}
@@ -44,13 +46,27 @@ void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameC
     applyRequests();
     now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
     if (frameCount == 0) return;
+    // Timed requests and events go in the order of their times, an event first where they meet. Late ones
+    // (timed before this call: a cycle skipped at rest, a message that came late) keep that order too.
     RenderEventSplitter::split(
-        now, frameCount, events,
-        [this](uint32_t frames, uint32_t offset) {
-            process(frames, offset);
-            now += frames;
-        },
-        [this](const AURenderEvent* event) { handleOneEvent(event); });
+        now, frameCount, events, [this](uint32_t frames, uint32_t offset) { processAtTimedRequests(frames, offset); },
+        [this](const AURenderEvent* event) {
+            handOff_.applyTimedUntil(std::min<int64_t>(event->head.eventSampleTime, now) - 1);
+            handleOneEvent(event);
+        });
+}
+
+void SXDSPBase::processAtTimedRequests(uint32_t frames, uint32_t offset) {
+    while (frames > 0) {
+        handOff_.applyTimedUntil(now);
+        int64_t next = 0;
+        const uint32_t segment =
+            handOff_.nextTimed(next) ? uint32_t(std::min<int64_t>(next - now, frames)) : frames;
+        process(segment, offset);
+        now += segment;
+        offset += segment;
+        frames -= segment;
+    }
 }
 
 void SXDSPBase::restThrough(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {

@@ -130,5 +130,8 @@ protected:
     int64_t now = 0;
 
 private:
+    // Renders a segment between events, split again at the timed requests that fall in it.
+    void processAtTimedRequests(uint32_t frames, uint32_t offset);
+
     SXKernelHandOff handOff_;
 };

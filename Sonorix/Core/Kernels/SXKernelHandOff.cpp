@@ -6,11 +6,11 @@
 
 // Every retired object comes from a request, and the code that makes such requests frees what was retired
 // before, so twice the request capacity is never reached.
-SXKernelHandOff::SXKernelHandOff() : requests_(kCapacity), retired_(2 * kCapacity) {}
+SXKernelHandOff::SXKernelHandOff() : requests_(kCapacity), retired_(2 * kCapacity), timed_(kTimedCapacity) {}
 
 SXKernelHandOff::~SXKernelHandOff() { freeRetired(); }
 
-bool SXKernelHandOff::submit(const Request& request) {
+bool SXKernelHandOff::submit(const Request& request, const int64_t* sampleTime) {
     for (;;) {
         submitting_.fetch_add(1, std::memory_order_seq_cst);
         const Mode mode = mode_.load(std::memory_order_seq_cst);
@@ -18,7 +18,7 @@ bool SXKernelHandOff::submit(const Request& request) {
         if (mode == Mode::direct) {
             request.apply(request.storage);
         } else if (mode == Mode::rendering) {
-            taken = requests_.push(request);
+            taken = sampleTime ? timed_.push(TimedRequest{*sampleTime, request}) : requests_.push(request);
             if (taken) AUArrivalCount::noteArrival();  // a resting graph asks the kernel again
         }
         submitting_.fetch_sub(1, std::memory_order_release);
@@ -42,6 +42,28 @@ void SXKernelHandOff::applyPending() {
     }
 }
 
+bool SXKernelHandOff::nextTimed(int64_t& sampleTime) {
+    if (!holding_) holding_ = timed_.pop(held_);
+    if (holding_) sampleTime = held_.sampleTime;
+    return holding_;
+}
+
+void SXKernelHandOff::applyTimedUntil(int64_t sampleTime) {
+    int64_t next = 0;
+    while (nextTimed(next) && next <= sampleTime) {
+        holding_ = false;
+        held_.request.apply(held_.request.storage);
+    }
+}
+
+void SXKernelHandOff::applyAllTimed() {
+    int64_t next = 0;
+    while (nextTimed(next)) {
+        holding_ = false;
+        held_.request.apply(held_.request.storage);
+    }
+}
+
 void SXKernelHandOff::retire(void* object, void (*destroy)(void*)) {
     if (!object) return;
     retired_.push(Retired{object, destroy});
@@ -56,7 +78,9 @@ void SXKernelHandOff::setRendering(bool rendering) {
     mode_.store(rendering ? Mode::rendering : Mode::switching, std::memory_order_seq_cst);
     while (submitting_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     if (rendering) return;
+    // No render runs now: what was timed for frames that will not be rendered is due.
     applyPending();
+    applyAllTimed();
     mode_.store(Mode::direct, std::memory_order_seq_cst);
     freeRetired();
 }

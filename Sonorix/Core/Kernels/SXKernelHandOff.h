@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -23,6 +24,7 @@
 class SXKernelHandOff {
 public:
     static constexpr std::size_t kCapacity = 512;
+    static constexpr std::size_t kTimedCapacity = 256;
     static constexpr std::size_t kRequestBytes = 32;
 
     SXKernelHandOff();
@@ -34,21 +36,27 @@ public:
     // thread's next cycle. False when the queue was full and the change is dropped.
     template <typename Change>
     bool perform(const Change& change) {
-        static_assert(std::is_trivially_copyable_v<Change> && std::is_trivially_destructible_v<Change>,
-                      "a request captures plain values only");
-        static_assert(sizeof(Change) <= kRequestBytes && alignof(Change) <= alignof(std::max_align_t),
-                      "a request captures a few values only");
-        Request request;
-        ::new (static_cast<void*>(request.storage)) Change(change);
-        request.apply = [](const void* storage) { (*std::launder(static_cast<const Change*>(storage)))(); };
-        return submit(request);
+        return submit(requestFor(change), nullptr);
+    }
+
+    // Any thread: the same change at a sample time of the render's timeline, for what must land at its own frame
+    // among the unit's events (a pedal or an all-notes-off between notes). The kernel's render applies it before
+    // rendering the frame at that time; timed requests keep the order they were made in, so one made after a
+    // later-timed one waits for it. Applied at once while the kernel is not rendering, like perform.
+    template <typename Change>
+    bool performAt(int64_t sampleTime, const Change& change) {
+        return submit(requestFor(change), &sampleTime);
     }
 
     // Render thread, at the start of each cycle: applies every request queued so far, oldest first; those queued
     // meanwhile wait for the next cycle.
     void applyPending();
-    // Render thread: whether no request waits (one arriving meanwhile is seen at the next look).
-    bool hasNoPending() const { return requests_.looksEmpty(); }
+    // Render thread: whether no request waits, timed or not (one arriving meanwhile is seen at the next look).
+    bool hasNoPending() const { return requests_.looksEmpty() && timed_.looksEmpty() && !holding_; }
+    // Render thread: false when no timed request waits, else true with the sample time of the oldest.
+    bool nextTimed(int64_t& sampleTime);
+    // Render thread: applies the timed requests due at or before `sampleTime`, oldest first.
+    void applyTimedUntil(int64_t sampleTime);
 
     // From inside a request: the object is no longer used by the render and is freed off the render thread.
     template <typename T>
@@ -66,7 +74,7 @@ public:
 
     // Requests dropped because the queue was full, and retired objects that could not be handed back (left
     // unfreed rather than freed on the render thread).
-    std::size_t droppedCount() const { return requests_.droppedCount(); }
+    std::size_t droppedCount() const { return requests_.droppedCount() + timed_.droppedCount(); }
     std::size_t unfreedCount() const { return retired_.droppedCount(); }
 
 private:
@@ -75,15 +83,36 @@ private:
         void (*apply)(const void* storage) = nullptr;
         alignas(std::max_align_t) unsigned char storage[kRequestBytes];
     };
+    struct TimedRequest {
+        int64_t sampleTime = 0;
+        Request request;
+    };
     struct Retired {
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
 
-    bool submit(const Request& request);
+    template <typename Change>
+    static Request requestFor(const Change& change) {
+        static_assert(std::is_trivially_copyable_v<Change> && std::is_trivially_destructible_v<Change>,
+                      "a request captures plain values only");
+        static_assert(sizeof(Change) <= kRequestBytes && alignof(Change) <= alignof(std::max_align_t),
+                      "a request captures a few values only");
+        Request request;
+        ::new (static_cast<void*>(request.storage)) Change(change);
+        request.apply = [](const void* storage) { (*std::launder(static_cast<const Change*>(storage)))(); };
+        return request;
+    }
+    // Queues the request (timed when `sampleTime` is given), or applies it at once while not rendering.
+    bool submit(const Request& request, const int64_t* sampleTime);
+    void applyAllTimed();
 
     BoundedLockFreeQueue<Request> requests_;
     BoundedLockFreeQueue<Retired> retired_;
+    BoundedLockFreeQueue<TimedRequest> timed_;
+    // The render thread's: the oldest timed request, taken from the queue to read its time and not yet due.
+    TimedRequest held_;
+    bool holding_ = false;
     std::atomic<Mode> mode_{Mode::direct};
     // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
     std::atomic<int> submitting_{0};

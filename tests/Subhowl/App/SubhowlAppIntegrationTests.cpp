@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -222,12 +223,18 @@ private:
     std::atomic<uint32_t> pending_{0};
 };
 
-// Two JACK clients of the test around the app: one sends note-ons and note-offs at frames of the test's choosing, the
-// other records the app's output by frame. Two, not one: a client that fed the app and heard it would close a loop
+// Two JACK clients of the test around the app: one sends MIDI messages at frames of the test's choosing, the other
+// records the app's output by frame. Two, not one: a client that fed the app and heard it would close a loop
 // in the graph, which JACK breaks by delaying one of its connections by a cycle.
 class TimedNotes {
 public:
     static constexpr uint8_t note = 40;
+
+    // A message at a frame counted from the origin.
+    struct Message {
+        jack_nframes_t frame;
+        std::array<jack_midi_data_t, 3> bytes;
+    };
 
     TimedNotes(std::shared_ptr<JackClient> sending, std::shared_ptr<JackClient> recording)
         : sender_(std::move(sending)), recorder_(std::move(recording)) {
@@ -252,9 +259,20 @@ public:
     // frames later and before the next one starts) and returns the app's output from that cycle on, `frames` long,
     // once it is all recorded (empty when it is not within the limit).
     std::vector<float> play(const std::vector<jack_nframes_t>& at, jack_nframes_t length, std::size_t frames) {
-        notesOn_ = at;
-        notesOff_.clear();
-        for (jack_nframes_t on : at) notesOff_.push_back(on + length);
+        std::vector<Message> messages;
+        for (jack_nframes_t on : at) {
+            messages.push_back({on, {0x90, note, 100}});
+            messages.push_back({on + length, {0x80, note, 0}});
+        }
+        return send(std::move(messages), frames);
+    }
+
+    // Sends the messages (each at its frame, in the order given where frames meet) and returns the app's output as
+    // play does.
+    std::vector<float> send(std::vector<Message> messages, std::size_t frames) {
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const Message& a, const Message& b) { return a.frame < b.frame; });
+        messages_ = std::move(messages);
         heard_.assign(frames, 0.0f);
         written_.store(0);
         origin_.store(jack_last_frame_time(sender_->handle()) + 4 * sender_->bufferSize());
@@ -283,13 +301,9 @@ private:
         jack_midi_clear_buffer(midi);
         const auto start = cycleStart(*sender_);
         if (!start) return;
-        for (const auto* list : {&notesOn_, &notesOff_})
-            for (jack_nframes_t frame : *list)
-                if (frame >= *start && frame < *start + frames) {
-                    const jack_midi_data_t bytes[3] = {list == &notesOn_ ? jack_midi_data_t(0x90) : jack_midi_data_t(0x80),
-                                                       note, list == &notesOn_ ? jack_midi_data_t(100) : jack_midi_data_t(0)};
-                    jack_midi_event_write(midi, frame - *start, bytes, 3);
-                }
+        for (const auto& message : messages_)
+            if (message.frame >= *start && message.frame < *start + frames)
+                jack_midi_event_write(midi, message.frame - *start, message.bytes.data(), 3);
     }
     void record(jack_nframes_t frames) {
         const auto start = cycleStart(*recorder_);
@@ -305,7 +319,7 @@ private:
     jack_port_t* audioIn_ = nullptr;
     Handler sending_{[this](jack_nframes_t frames) { send(frames); }};
     Handler recording_{[this](jack_nframes_t frames) { record(frames); }};
-    std::vector<jack_nframes_t> notesOn_, notesOff_;
+    std::vector<Message> messages_;
     std::vector<float> heard_;
     std::atomic<bool> armed_{false};
     std::atomic<jack_nframes_t> origin_{0};
@@ -468,6 +482,41 @@ protected:
         ASSERT_TRUE(session.window) << session.app->stderrText();
         ASSERT_NO_FATAL_FAILURE(connect(*session.app, *session.jack, *session.listener, *session.window));
     }
+    // The app fed by TimedNotes on the server at a period of 1024 frames: cycles long enough that a message's way
+    // through the app's threads fits in one on a busy machine.
+    struct TimedSession {
+        std::shared_ptr<JackClient> sending, recording;
+        std::unique_ptr<ServerPeriod> period;
+        std::unique_ptr<TimedNotes> notes;
+        std::unique_ptr<AppProcess> app;
+        std::optional<Window> window;
+    };
+    void startTimed(const std::string& name, TimedSession& session) {
+        session.sending = jackClient(name);
+        session.recording = jackClient(name + " heard");
+        ASSERT_TRUE(session.sending && session.recording);
+        session.period = std::make_unique<ServerPeriod>(session.sending, 1024);
+        ASSERT_TRUE(waitFor([&] { return session.sending->bufferSize() == 1024; })) << "the server's period";
+        session.notes = std::make_unique<TimedNotes>(session.sending, session.recording);
+        settingsPastTheFirstRun();
+        session.app = std::make_unique<AppProcess>(home);
+        session.window = appWindow();
+        ASSERT_TRUE(session.window) << session.app->stderrText();
+        ASSERT_TRUE(waitFor([&] { return portExists(*session.sending, "subhowl:output_1"); }))
+            << session.app->stderrText();
+        ASSERT_EQ(jack_connect(session.sending->handle(), "subhowl:output_1", session.notes->audioInName().c_str()), 0);
+        ASSERT_TRUE(waitFor([&] { return session.notes->midiOutConnected(); })) << session.app->stderrText();
+
+        // Once a note is heard the app listens to the source; then a second without a sound (the app may have
+        // more notes queued from before it listened).
+        const auto second = jack_nframes_t(session.sending->sampleRate());
+        ASSERT_TRUE(waitFor([&] { return SignalAnalysis::rms(session.notes->play({0}, second / 10, second)) > 0.01; }))
+            << "a first note";
+        ASSERT_TRUE(waitFor([&] {
+            const auto heard = session.notes->play({}, 0, second);
+            return !heard.empty() && SignalAnalysis::peak(heard) < 1e-3;
+        })) << "silence after it";
+    }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
     }
@@ -591,30 +640,12 @@ TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAg
 }
 
 TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteSoundsAFixedTimeAfterItsFrameWhereverItFallsInItsCycle) {
-    // Cycles long enough that the notes' way through the app's threads fits in one on a busy machine.
-    auto sending = jackClient("timed notes");
-    auto recording = jackClient("timed notes heard");
-    ASSERT_TRUE(sending && recording);
-    const ServerPeriod period(sending, 1024);
-    ASSERT_TRUE(waitFor([&] { return sending->bufferSize() == 1024; })) << "the server's period";
-    TimedNotes notes(sending, recording);
-    settingsPastTheFirstRun();
-    AppProcess app(home);
-    const auto window = appWindow();
-    ASSERT_TRUE(window) << app.stderrText();
-    ASSERT_TRUE(waitFor([&] { return portExists(*sending, "subhowl:output_1"); })) << app.stderrText();
-    ASSERT_EQ(jack_connect(sending->handle(), "subhowl:output_1", notes.audioInName().c_str()), 0);
-    ASSERT_TRUE(waitFor([&] { return notes.midiOutConnected(); })) << app.stderrText();
-
-    // Once a note is heard the app listens to the source; then a second without a sound (the app may have more
-    // notes queued from before it listened).
-    const auto second = jack_nframes_t(sending->sampleRate());
-    ASSERT_TRUE(waitFor([&] { return SignalAnalysis::rms(notes.play({0}, second / 10, second)) > 0.01; }))
-        << "a first note";
-    ASSERT_TRUE(waitFor([&] {
-        const auto heard = notes.play({}, 0, second);
-        return !heard.empty() && SignalAnalysis::peak(heard) < 1e-3;
-    })) << "silence after it";
+    TimedSession session;
+    ASSERT_NO_FATAL_FAILURE(startTimed("timed notes", session));
+    TimedNotes& notes = *session.notes;
+    AppProcess& app = *session.app;
+    const auto& window = session.window;
+    const auto second = jack_nframes_t(session.sending->sampleRate());
 
     // Notes that fall at frames all over their cycles, each after the one before has died away. A note whose way
     // through the app's threads took longer than a cycle on a busy machine is late, and played at the start of the
@@ -644,6 +675,44 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteSoundsAFixedTimeAfterItsFrameWhe
 
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// A source's controllers play in their place among its notes, though the app plays its notes a cycle after they
+// come: an All Notes Off or a pedal sent less than a cycle after a note acts after it, not before.
+TEST_F(SubhowlAppIntegrationTests, ControllersPlayInTheirPlaceAmongTheNotes) {
+    TimedSession session;
+    ASSERT_NO_FATAL_FAILURE(startTimed("timed controllers", session));
+    TimedNotes& notes = *session.notes;
+    const auto second = jack_nframes_t(session.sending->sampleRate());
+    constexpr jack_midi_data_t n = TimedNotes::note;
+    struct Case {
+        const char* name;
+        std::vector<TimedNotes::Message> messages;
+    };
+    // Early in a cycle, and what follows later in the same cycle (frames count from a cycle's start): acting as
+    // it came, the controller would land at the next cycle's start, before the note played a cycle late.
+    const jack_nframes_t on = 48 * 1024 + 100;
+    const std::vector<Case> cases{
+        {"All Notes Off just after a note-on", {{on, {0x90, n, 100}}, {on + 500, {0xB0, 123, 0}}}},
+        {"the pedal pressed just after a note-off",
+         {{on, {0x90, n, 100}}, {on + 200, {0x80, n, 0}}, {on + 500, {0xB0, 64, 127}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto heard = notes.send(c.messages, std::size_t(4) * second);
+        ASSERT_FALSE(heard.empty()) << "the recording";
+        EXPECT_GT(SignalAnalysis::peak({heard.begin() + on, heard.begin() + on + second / 10}), 0.01) << "the note";
+        EXPECT_LT(SignalAnalysis::peak({heard.end() - second / 2, heard.end()}), 1e-4) << "the note still sounds";
+        // Pedal up and every note ended before the next case.
+        notes.send({{0, {0xB0, 64, 0}}, {1, {0xB0, 123, 0}}}, second);
+        ASSERT_TRUE(waitFor([&] {
+            const auto after = notes.play({}, 0, second);
+            return !after.empty() && SignalAnalysis::peak(after) < 1e-3;
+        })) << "silence after the case";
+    }
+
+    close(*session.window);
+    EXPECT_EQ(session.app->waitForExit(), 0) << session.app->stderrText();
 }
 
 TEST_F(SubhowlAppIntegrationTests, AControllerLearnedByClicksMovesTheCutoffKnobAndTheSound) {

@@ -354,3 +354,46 @@ TEST(KernelEventSplitting, AGlideRunsOnThroughCallsSplitByEvents) {
 }
 
 }  // namespace
+
+// Requests timed through the hand-off land between the frames and events around them, in the order of their
+// times ("T<n>" in the log).
+TEST(KernelEventSplitting, TimedRequestsLandAtTheirFramesAmongTheEvents) {
+    struct TimedCase {
+        const char* name;
+        std::vector<std::pair<int64_t, int>> timed;  // sample time, number, in the order asked
+        std::vector<EventSpec> events;
+        std::vector<std::string> expected;
+    };
+    const std::vector<TimedCase> cases{
+        {"inside the call: two segments", {{kCycleStart + 10, 1}}, {}, {"P10+0", "T1", "P54+10"}},
+        {"with an event at the same frame: the event first",
+         {{kCycleStart + 20, 1}},
+         {{MIDI, kCycleStart + 20, 0x90}},
+         {"P20+0", "M144", "T1", "P44+20"}},
+        {"between two events",
+         {{kCycleStart + 30, 1}},
+         {{MIDI, kCycleStart + 10, 0x90}, {MIDI, kCycleStart + 40, 0x80}},
+         {"P10+0", "M144", "P20+10", "T1", "P10+30", "M128", "P24+40"}},
+        {"late, before an event at the first frame", {{kCycleStart - 10, 1}}, {{MIDI, kCycleStart, 0x90}},
+         {"T1", "M144", "P64+0"}},
+        {"late, after an event later still", {{kCycleStart - 5, 1}}, {{MIDI, kCycleStart - 10, 0x90}},
+         {"M144", "T1", "P64+0"}},
+        {"after the call: waits", {{kCycleStart + 64, 1}}, {}, {"P64+0"}},
+        {"asked after a later one: waits for it",
+         {{kCycleStart + 40, 1}, {kCycleStart + 10, 2}},
+         {},
+         {"P40+0", "T1", "T2", "P24+40"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingDSP dsp;
+        dsp.handOff().setRendering(true);
+        for (const auto& [time, number] : c.timed)
+            dsp.handOff().performAt(time, [&dsp, number = number] { dsp.log.push_back("T" + std::to_string(number)); });
+        auto events = makeEvents(c.events);
+        const AudioTimeStamp ts = stampAt(kCycleStart);
+        dsp.processWithEvents(&ts, 64, events.empty() ? nullptr : &events[0]);
+        EXPECT_EQ(dsp.log, c.expected);
+        dsp.handOff().setRendering(false);
+    }
+}

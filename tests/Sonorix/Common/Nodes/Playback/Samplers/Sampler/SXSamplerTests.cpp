@@ -422,6 +422,27 @@ TEST_F(SamplerEndToEnd, AttackAndReleaseTakeTheirTimesAndLeaveSilence) {
     EXPECT_LT(rmsBetween(cut, std::size_t(0.01 * kSamplerRate), cut.size()), 1e-5);
 }
 
+// Changes timed on the node land at their frames of the unit's timeline, among the notes scheduled there: the pedal
+// holds a note whose note-off comes later, the bend moves it an octave from its frame, the panic ends it.
+TEST_F(SamplerEndToEnd, TimedChangesLandAtTheirFramesAmongTheNotes) {
+    const auto start = AUEventSampleTime(render(0.1).size());  // the timeline's next frame
+    const std::size_t on = 1000, pedal = on + 100, bend = on + 13230, off = bend + 3000, panic = bend + 13000;
+    const uint8_t noteOn[3] = {0x90, 57, 100}, noteOff[3] = {0x80, 57, 0};
+    sampler->internalAU()->scheduleMIDIEvent(start + AUEventSampleTime(on), 0, 3, noteOn);
+    sampler->sustainPedalAt(true, start + AUEventSampleTime(pedal));
+    sampler->setPitchBendAt(12, start + AUEventSampleTime(bend));
+    sampler->internalAU()->scheduleMIDIEvent(start + AUEventSampleTime(off), 0, 3, noteOff);
+    sampler->endAllNotesAt(false, start + AUEventSampleTime(panic));
+    EXPECT_EQ(sampler->pitchBend(), 12);
+
+    const auto sound = render(0.9);
+    EXPECT_LT(rmsBetween(sound, 0, on), 1e-6) << "nothing before the note";
+    EXPECT_NEAR(fundamental(sound, on + 2000, 8192), 220.0, 2.0) << "unbent before its frame";
+    EXPECT_NEAR(fundamental(sound, bend + 2000, 8192), 440.0, 4.0) << "an octave up after it";
+    EXPECT_GT(rmsBetween(sound, off + 2000, panic), 0.05) << "held by the pedal past its note-off";
+    EXPECT_LT(rmsBetween(sound, panic + std::size_t(0.15 * kSamplerRate), sound.size()), 1e-5) << "ended";
+}
+
 TEST_F(SamplerEndToEnd, SixtyFourNotesRenderWithoutDropoutsOrBursts) {
     sampler->setMasterVolume(0.1);
     for (uint8_t note = 30; note < 94; ++note) midi(0x90, note, 100);
