@@ -98,7 +98,7 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     if (isEditing) {
         if (!current) return;
         if (current->isUnlisted()) {
-            saveUnlistedAsOwn([&name](SubhowlPreset& own) { own.setName(name); }, "");
+            saveUnlistedAsOwn(current, [&name](SubhowlPreset& own) { own.setName(name); }, "");
             return;
         }
         current->setName(name);
@@ -113,7 +113,7 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
         // that name is left alone, and the user is told which one was written.
         if (!current) return;
         if (current->isUnlisted()) {
-            saveUnlistedAsOwn([this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
+            saveUnlistedAsOwn(current, [this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
             return;
         }
         current->storeValues(*conductor_);

@@ -13,6 +13,8 @@
 #include "UIImageView.h"
 #include "UITableViewCellReorderControl.h"
 
+#include <utility>
+
 namespace {
 
 constexpr UIColor reorderingGround{0.902, 0.533, 0.0078, 1};
@@ -154,29 +156,45 @@ void PresetsController::textViewDidEndEditing(UITextView&) {
     if (auto button = outlets_.newPresetButton.lock()) button->setHidden(false);
 }
 
-void PresetsController::textViewDidChange(UITextView&) { descriptionTyped_ = true; }
+void PresetsController::textViewDidChange(UITextView&) {
+    if (!std::exchange(descriptionTyped_, true)) typedFor_ = conductor_ ? conductor_->currentPreset() : nullptr;
+}
 
 void PresetsController::keepTypedDescription() {
     if (descriptionTyped_) doneEditingPressed();
 }
 
 void PresetsController::doneEditingPressed() {
-    descriptionTyped_ = false;
+    const auto typedFor = std::exchange(typedFor_, nullptr);
+    const bool typed = std::exchange(descriptionTyped_, false);
     if (isViewLoaded()) view()->endEditing(true);
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
+    // Typed text is the description of the preset it was typed for, even once a host has loaded another.
+    const auto preset = typed ? typedFor : current;
     auto field = outlets_.presetDescriptionField.lock();
-    if (!current || !field) return;
-    if (current->isUnlisted()) {
-        saveUnlistedAsOwn([text = field->text()](SubhowlPreset& own) { own.setInfoText(text); }, "");
+    if (!preset || !field) return;
+    const auto text = field->text();
+    if (preset->isUnlisted()) {
+        saveUnlistedAsOwn(preset, [text](SubhowlPreset& own) { own.setInfoText(text); }, "");
         return;
     }
-    current->setInfoText(field->text());
-    if (auto stored = storedPreset(current->uid())) stored->setInfoText(field->text());
-    publishPreset(current);
+    const auto stored = storedPreset(preset->uid());
+    if (preset == current) {
+        current->setInfoText(text);
+        if (stored) stored->setInfoText(text);
+        publishPreset(current);
+        return;
+    }
+    // Replaced by another: stored as the user's own, as publishing marks it, unless it was deleted meanwhile.
+    if (!stored) return;
+    stored->setInfoText(text);
+    stored->setIsUser(true);
+    savePresetsList();
 }
 
 void PresetsController::cancelEditingPressed() {
     descriptionTyped_ = false;
+    typedFor_.reset();
     if (isViewLoaded()) view()->endEditing(true);
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (auto field = outlets_.presetDescriptionField.lock())

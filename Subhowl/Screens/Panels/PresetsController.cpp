@@ -210,6 +210,7 @@ void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& pres
     laterOnMain(weak_from_this(), [text = preset->infoText()](PresetsController& me) {
         if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(text);
         me.descriptionTyped_ = false;
+        me.typedFor_.reset();
     });
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
@@ -248,8 +249,14 @@ bool PresetsController::publish(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!conductor_ || !preset) return false;
     preset->setIsUser(true);
     if (auto stored = storedPreset(preset->uid())) stored->setIsUser(true);
-    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
+    announce(preset);
     return savePresetsList();
+}
+
+void PresetsController::announce(const std::shared_ptr<SubhowlPreset>& preset) {
+    const bool outer = std::exchange(announcing_, true);
+    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
+    announcing_ = outer;
 }
 
 bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made) {
@@ -261,28 +268,35 @@ bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& m
     if (!before) return false;
     if (before->isUnlisted()) {
         conductor_->setCurrentPreset(before);
-        LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), before);
+        announce(before);
     } else {
         makeStoredPresetCurrent(before->uid());
     }
     return false;
 }
 
-void PresetsController::saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change,
+void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
+                                          const std::function<void(SubhowlPreset&)>& change,
                                           const std::string& untouched) {
-    const auto playing = conductor_->currentPreset();
-    auto own = SubhowlPreset::make(playing->name());
-    if (!lists(playing->uid())) own->setUid(playing->uid());
-    own->setOriginalUid(playing->originalUid());
-    own->setInfoText(playing->infoText());
-    own->setParameterValues(playing->parameterValues());
-    own->setModWheelDestination(playing->modWheelDestination());
+    auto own = SubhowlPreset::make(unlisted->name());
+    if (!lists(unlisted->uid())) own->setUid(unlisted->uid());
+    own->setOriginalUid(unlisted->originalUid());
+    own->setInfoText(unlisted->infoText());
+    own->setParameterValues(unlisted->parameterValues());
+    own->setModWheelDestination(unlisted->modWheelDestination());
     change(*own);
     appendPreset(own);
-    if (!publishAsCurrent(own)) return;
-    std::string message = "\u201c" + playing->name() + "\u201d as it plays is not a preset of your list, so it was "
-                          "saved as a new preset at the end of the list";
-    if (own->name() != playing->name()) message += ", named \u201c" + own->name() + "\u201d";
+    // One a host has replaced meanwhile is added to the list only: the preset playing stays current.
+    const bool playing = unlisted == conductor_->currentPreset();
+    if (playing) {
+        if (!publishAsCurrent(own)) return;
+    } else {
+        own->setIsUser(true);
+        if (!savePresetsList()) return;
+    }
+    std::string message = "\u201c" + unlisted->name() + (playing ? "\u201d as it plays" : "\u201d as it played") +
+                          " is not a preset of your list, so it was saved as a new preset at the end of the list";
+    if (own->name() != unlisted->name()) message += ", named \u201c" + own->name() + "\u201d";
     message += untouched.empty() ? ". The presets listed are unchanged."
                                  : ". \u201c" + untouched + "\u201d in the list is unchanged.";
     ScreenNotice::show(self(), addedToListTitle, message);
@@ -373,7 +387,7 @@ void PresetsController::forgetCurrentPresetIfGone() {
     conductor_->setCurrentPreset(nullptr);
     showNoPreset();
     // Announced with no preset: the container's display stops naming it.
-    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), nullptr);
+    announce(nullptr);
 }
 
 void PresetsController::showNoPreset() {
@@ -382,6 +396,7 @@ void PresetsController::showNoPreset() {
         if (me.conductor_ && me.conductor_->currentPreset()) return;
         if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
         me.descriptionTyped_ = false;
+        me.typedFor_.reset();
     });
     if (auto table = outlets_.tableView.lock()) table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
 }
@@ -390,7 +405,7 @@ bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
     auto stored = conductor_ ? storedPreset(uid) : nullptr;
     if (!stored) return false;
     conductor_->setCurrentPreset(stored);
-    LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), stored);
+    announce(stored);
     return true;
 }
 
@@ -466,6 +481,8 @@ void PresetsController::presetChanged(const Notification& notification) {
     if (notification.object != own) return;
     const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
     if (!preset) return;
+    // Another preset replaces the one typed for (the host loaded one): what was typed is stored first.
+    if (!announcing_) keepTypedDescription();
     // Announced with none (a state restored with values of no preset): none is shown.
     if (*preset) displayPreset(*preset);
     else showNoPreset();

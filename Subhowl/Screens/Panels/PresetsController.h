@@ -169,8 +169,9 @@ private:
     std::shared_ptr<PresetsController> self();
     // Stores what was typed into the description first (see keepTypedDescription).
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
-    // Text typed into the description and neither stored (Done) nor dropped (Cancel) is stored as Done stores it:
-    // another preset loading would otherwise replace it unsaved.
+    // Text typed into the description and neither stored (Done) nor dropped (Cancel) is stored as Done stores it,
+    // into the preset it was typed for: another preset loading, here or from the host, would otherwise replace it
+    // unsaved.
     void keepTypedDescription();
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
@@ -180,13 +181,18 @@ private:
     std::optional<std::string> currentRowUid() const;
     // publishPreset(), telling whether the list was written.
     bool publish(const std::shared_ptr<SubhowlPreset>& preset);
+    // Tells every screen that this preset (or none) is the one playing. Its own notice does not make this screen
+    // keep typed text: what the screen did already dealt with it.
+    void announce(const std::shared_ptr<SubhowlPreset>& preset);
     // Makes `made` current in place of the preset playing, the sound unchanged, and publishes it. When the list
     // cannot be written, the preset that played before is current again: nothing unsaved is named. False then.
     bool publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made);
-    // A preset the list does not hold as it plays, changed by `change`, saved as a preset of its own: added at the
-    // end of the list (its uid kept unless listed) and made current, the listed presets unchanged. The user is told,
-    // with `untouched` named as a listed preset left as it was (empty: none), once it is written.
-    void saveUnlistedAsOwn(const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
+    // A preset the list does not hold as it plays (`unlisted`), changed by `change`, saved as a preset of its own:
+    // added at the end of the list (its uid kept unless listed) and made current when `unlisted` still plays, the
+    // listed presets unchanged. The user is told, with `untouched` named as a listed preset left as it was (empty:
+    // none), once it is written.
+    void saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
+                           const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
     // No preset plays as such: no row is selected, and the notes show their placeholder.
     void showNoPreset();
     void importFile(const std::string& path);
@@ -220,7 +226,10 @@ private:
     std::unique_ptr<FileWatcher> storedListWatcher_;
     NotificationCenter::ObserverToken storedListObserver_;
     bool savingList_ = false;
-    // The description holds typed text not stored yet.
+    // The description holds typed text not stored yet, typed for this preset: the one playing when typing began,
+    // which a host may have replaced since.
     bool descriptionTyped_ = false;
+    std::shared_ptr<SubhowlPreset> typedFor_;
+    bool announcing_ = false;
     bool toldNotOfferedToHosts_ = false;
 };

@@ -293,6 +293,58 @@ TEST_F(HostPresetsOnScreenTests, ADeletedFactoryPresetPickedFromTheHostKeepsItsN
     EXPECT_EQ(container->displayLabel()->text(), deleted["name"]);
 }
 
+// Notes typed for the preset playing, neither stored with Done nor dropped with Cancel, outlive the host loading
+// another preset: they are stored into the preset they were typed for as Done stores them (a factory preset then
+// counts as the user's own; one the list does not hold as it played is added as a preset of its own), and the
+// screen shows the host's preset, editing ended.
+TEST_F(HostPresetsOnScreenTests, NotesBeingTypedAreStoredIntoTheirPresetWhenTheHostLoadsAnother) {
+    auto list = factoryList();
+    const auto deleted = list.back();
+    list.erase(list.size() - 1);
+    open(list);
+    const auto first = firstFactoryPreset();
+    ASSERT_EQ(list[0]["uid"], first["uid"]);
+    const auto type = [&](const std::string& text) {
+        description().becomeFirstResponder();
+        window->insertText(text);
+        return description().text();
+    };
+    const auto hostPicks = [&](const nlohmann::json& record) {
+        pick(record);
+        EXPECT_EQ(unit->conductor()->currentPreset()->uid(), record["uid"]);
+        EXPECT_EQ(description().text(), record["infoText"]);
+        EXPECT_FALSE(description().isFirstResponder());
+        EXPECT_TRUE(screen->outlets().doneEditingButton.lock()->isHidden());
+    };
+
+    const auto typedIntoFirst = type(" Round and warm.");
+    hostPicks(list[1]);
+    EXPECT_EQ(stored(first["uid"])["infoText"], typedIntoFirst);
+    EXPECT_EQ(stored(first["uid"])["isUser"], true);
+    EXPECT_EQ(presets->sortedPresets()[std::size_t(rowOfUid(first["uid"])->row)]->infoText(), typedIntoFirst);
+
+    pick(deleted);
+    const auto typedIntoDeleted = type(" Mine.");
+    hostPicks(list[2]);
+    const auto added = stored(deleted["uid"]);
+    ASSERT_TRUE(added.is_object()) << "the notes were saved nowhere";
+    EXPECT_EQ(added["infoText"], typedIntoDeleted);
+    EXPECT_EQ(added["parameterValues"], deleted["parameterValues"]);
+    toldUnder(PresetsController::addedToListTitle);
+    EXPECT_EQ(unit->conductor()->currentPreset()->uid(), list[2]["uid"]);
+
+    // The screen's own change of preset is no host's load: Save As takes what was typed into the one preset it adds.
+    auto renamed = list[3];
+    renamed["name"] = "Renamed in the host";
+    pick(renamed);
+    const auto typedIntoRenamed = type(" Notes.");
+    const auto before = presets->sortedPresets().size();
+    saveAs("Kept notes");
+    ASSERT_EQ(presets->sortedPresets().size(), before + 1);
+    EXPECT_EQ(presets->sortedPresets().back()->infoText(), typedIntoRenamed);
+    EXPECT_EQ(alertOnTop(), nullptr);
+}
+
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.
 TEST_F(HostPresetsOnScreenTests, AStateRestoredWithNoPresetShowsNoneOnTheOpenScreen) {
     open(factoryList());
