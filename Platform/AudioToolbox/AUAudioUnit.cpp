@@ -1,6 +1,7 @@
 #include "AUAudioUnit.h"
 
 #include "AUArrivalCount.h"
+#include "AUEventTimeScope.h"
 
 #include "AudioComponentRegistry.h"
 #include "OSStatusError.h"
@@ -386,7 +387,8 @@ bool AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount ra
 }
 
 void AUAudioUnit::scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value) {
-    if (!scheduleParameter(AUEventSampleTimeImmediate, rampFrames, parameter.address(), value))
+    const auto sampleTime = AUEventTimeScope::current().value_or(AUEventSampleTimeImmediate);
+    if (!scheduleParameter(sampleTime, rampFrames, parameter.address(), value))
         lostEvents_.keepParameterChange(parameter);
 }
 

@@ -224,14 +224,9 @@ void Conductor::applyToSamplers(void (SXSampler::*setter)(double), double value)
     for (const auto& sampler : subhowl_->core()->samplers()) (sampler.get()->*setter)(value);
 }
 
-void Conductor::updateSamplerPitchBends(std::optional<AUEventSampleTime> at) {
+void Conductor::updateSamplerPitchBends() {
     const auto& core = subhowl_->core();
-    const double bend = core->globalbend() + core->sampler1PitchBend() + core->sampler1Detune();
-    if (!at) {
-        applyToSamplers(&SXSampler::setPitchBend, bend);
-        return;
-    }
-    for (const auto& sampler : core->samplers()) sampler->setPitchBendAt(bend, *at);
+    applyToSamplers(&SXSampler::setPitchBend, core->globalbend() + core->sampler1PitchBend() + core->sampler1Detune());
 }
 
 float Conductor::firstSamplerValue(BaseParameter which, double (SXSampler::*getter)() const) const {
@@ -306,19 +301,16 @@ void Conductor::selectPreset(const std::string& uid) {
 
 // --- Pitch wheel, pedal, sleep ---
 
-void Conductor::sustainPedal(bool down, std::optional<AUEventSampleTime> at) {
-    for (const auto& sampler : subhowl_->core()->samplers()) {
-        if (at) sampler->sustainPedalAt(down, *at);
-        else sampler->sustainPedal(down);
-    }
+void Conductor::sustainPedal(bool down) {
+    for (const auto& sampler : subhowl_->core()->samplers()) sampler->sustainPedal(down);
 }
 
-void Conductor::applyPitchBend(float x, std::optional<AUEventSampleTime> at) {
+void Conductor::applyPitchBend(float x) {
     if (!std::isfinite(x)) return;  // a bend of no number would leave every sampler out of tune
     const float range = x >= 0.5f ? pitchBendUpperSemitones() : pitchBendLowerSemitones();
     const float semitones = (x - 0.5f) * 2.0f * range;
     subhowl_->core()->setSampler1PitchBend(semitones);
-    updateSamplerPitchBends(at);
+    updateSamplerPitchBends();
 }
 
 void Conductor::sleepIfNeeded() {

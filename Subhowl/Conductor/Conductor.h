@@ -139,19 +139,17 @@ public:
 
     // Posts the parameter's notification with its normalized value.
     void notify(BaseParameter parameter, float value);
-    // `at`, here and below: the sample time on the samplers' timeline where a source's message plays, as its notes
-    // do (GeneratorBank::sampleTimeFor); none acts at the start of the next render cycle.
-    void sustainPedal(bool down, std::optional<AUEventSampleTime> at = std::nullopt);
+    void sustainPedal(bool down);
     // A panic: every note ends at once (immediate) or is released, the samplers forget the keys held and the
     // pedal, and "AllNotesOffViaMIDI" tells the screens to let go of their keys. Acts on the calling thread and
     // is safe on the render thread (the plug-in calls it there, in order with the host's notes); the app's
     // controller entry queues All Notes Off behind the notes on audioQueue.
-    void endAllNotes(bool immediate, std::optional<AUEventSampleTime> at = std::nullopt);
+    void endAllNotes(bool immediate);
     // All Sound Off: as the panic, but the sound falls silent within a few milliseconds from the frame the
     // offset places it at, as a note is placed. Safe on the render thread, queued by the app as endAllNotes.
     void allSoundOff(uint64_t offset);
     // x: the normalized wheel, 0 ... 1 with 0.5 the centre. A value that is not a finite number changes nothing.
-    void applyPitchBend(float x, std::optional<AUEventSampleTime> at = std::nullopt);
+    void applyPitchBend(float x);
 
     // Stops the engine and the session while the app is away, unless background audio is on or the app keeps
     // the device awake ("Don't Sleep").
@@ -194,15 +192,18 @@ private:
     void enqueueEndAllNotes(bool immediate, MIDITimeStamp timeStamp);
     // A source's All Sound Off, placed by its time stamp as its notes are (none: at the next cycle's start).
     void enqueueAllSoundOff(MIDITimeStamp timeStamp);
-    // A source's controller message (`timeStamp` not 0) acts on audioQueue, behind the notes that came before it,
-    // at the sample time its time stamp places it at, as its notes are placed. Without a time stamp (the plug-in's
-    // host, which calls on its render thread) `change` runs at once.
+    // A source's message (`timeStamp` not 0) acts on audioQueue, behind the notes that came before it, and what it
+    // changes lands at the frame its time stamp places it at, as its notes are placed (an AUEventTimeScope around
+    // `change`). Without a time stamp (the plug-in's host, which calls on its render thread) it acts at once.
     template <typename Change>
     void atSourceTime(MIDITimeStamp timeStamp, Change change);
+    // A controller other than the panics: Reset All Controllers, the parameters bound to it, the mod wheel, the
+    // pedal.
+    void applyController(uint8_t controller, uint8_t value);
     // The mod wheel at `value` (0 ... 127): stored, routed and shown.
-    void applyModWheel(uint8_t value, std::optional<AUEventSampleTime> at = std::nullopt);
+    void applyModWheel(uint8_t value);
     // Reset All Controllers: the wheels at rest and the sustain pedal up.
-    void resetControllers(std::optional<AUEventSampleTime> at = std::nullopt);
+    void resetControllers();
     // Main thread: loads the preset at the program's position in the list, if any.
     void loadProgram(uint8_t program);
     // Under sourcesMutex_: the hub's input on this source, in place of one left from an earlier visit.
@@ -215,7 +216,7 @@ private:
 
     void apply(BaseParameter which, float x);
     void applyToSamplers(void (SXSampler::*setter)(double), double value);
-    void updateSamplerPitchBends(std::optional<AUEventSampleTime> at = std::nullopt);
+    void updateSamplerPitchBends();
     float firstSamplerValue(BaseParameter which, double (SXSampler::*getter)() const) const;
 
     std::string uid_;

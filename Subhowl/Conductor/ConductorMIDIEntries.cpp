@@ -1,7 +1,8 @@
-// The conductor's MIDI and keyboard entries: notes and a source's time-stamped controllers go through the serial
-// audio queue, program changes through the main queue, everything else acts on the calling thread.
+// The conductor's MIDI and keyboard entries: notes and a source's time-stamped messages go through the serial audio
+// queue, program changes through the main queue, everything else acts on the calling thread.
 #include "Conductor.h"
 
+#include "AUEventTimeScope.h"
 #include "DispatchQueue.h"
 #include "LocalNotificationCenter.h"
 #include "NotificationCenter.h"
@@ -36,18 +37,24 @@ void Conductor::enqueueNoteOff(uint8_t note, uint8_t channel, uint64_t offset, M
 void Conductor::enqueueEndAllNotes(bool immediate, MIDITimeStamp timeStamp) {
     std::weak_ptr<Conductor> weak = weak_from_this();
     audioQueue_->async([weak, immediate, timeStamp] {
-        if (auto self = weak.lock()) self->endAllNotes(immediate, self->subhowl_->core()->sampleTimeFor(timeStamp));
+        auto self = weak.lock();
+        if (!self) return;
+        const AUEventTimeScope at(self->subhowl_->core()->sampleTimeFor(timeStamp));
+        self->endAllNotes(immediate);
     });
 }
 
 template <typename Change>
 void Conductor::atSourceTime(MIDITimeStamp timeStamp, Change change) {
     if (timeStamp == 0) {
-        change(*this, std::nullopt);
+        change(*this);
         return;
     }
     audioQueue_->async([weak = weak_from_this(), timeStamp, change] {
-        if (auto self = weak.lock()) change(*self, self->subhowl_->core()->sampleTimeFor(timeStamp));
+        auto self = weak.lock();
+        if (!self) return;
+        const AUEventTimeScope at(self->subhowl_->core()->sampleTimeFor(timeStamp));
+        change(*self);
     });
 }
 
@@ -61,8 +68,8 @@ void Conductor::enqueueAllSoundOff(MIDITimeStamp timeStamp) {
     });
 }
 
-void Conductor::endAllNotes(bool immediate, std::optional<AUEventSampleTime> at) {
-    subhowl_->core()->endAllNotes(immediate, at);
+void Conductor::endAllNotes(bool immediate) {
+    subhowl_->core()->endAllNotes(immediate);
     LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
 }
 
@@ -103,9 +110,13 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
         enqueueEndAllNotes(false, offset);
         return;
     }
+    atSourceTime(offset, [controller, value](Conductor& self) { self.applyController(controller, value); });
+}
+
+void Conductor::applyController(uint8_t controller, uint8_t value) {
     // Reset All Controllers is a channel-mode message like the panic: it drives no learned parameter.
     if (controller == SXMIDIControl::allControllersOff) {
-        atSourceTime(offset, [](Conductor& self, std::optional<AUEventSampleTime> at) { self.resetControllers(at); });
+        resetControllers();
         return;
     }
     // MIDI learn: every parameter bound to this controller, in parameter order.
@@ -114,29 +125,25 @@ void Conductor::receivedMIDIController(uint8_t controller, uint8_t value, uint8_
         if (bound->isBoundToController(controller)) bound->param()->setValue(float(value) / 127.0f);
     }
     if (controller == SXMIDIControl::modulationWheel) {
-        atSourceTime(offset, [value](Conductor& self, std::optional<AUEventSampleTime> at) {
-            self.applyModWheel(value, at);
-        });
+        applyModWheel(value);
     } else if (controller == SXMIDIControl::damperOnOff) {
-        atSourceTime(offset, [down = value != 0](Conductor& self, std::optional<AUEventSampleTime> at) {
-            self.sustainPedal(down, at);
-        });
+        sustainPedal(value != 0);
     }
 }
 
-void Conductor::applyModWheel(uint8_t value, std::optional<AUEventSampleTime> at) {
+void Conductor::applyModWheel(uint8_t value) {
     modValue_.store(value, std::memory_order_relaxed);
-    if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f, at);
+    if (modwheelDest() == ModwheelDestination::vibrato) subhowl_->setVibratoDepth(float(value) / 127.0f);
     LocalNotificationCenter::shared()->postModWheelViaMIDI(notificationObject(), value);
 }
 
-void Conductor::resetControllers(std::optional<AUEventSampleTime> at) {
+void Conductor::resetControllers() {
     // What the message asks of the controllers this instrument follows: the wheels back at rest (the mod wheel
     // down, the pitch wheel centred, shown so on the pads) and the sustain pedal up.
-    applyModWheel(0, at);
-    applyPitchBend(0.5f, at);
+    applyModWheel(0);
+    applyPitchBend(0.5f);
     LocalNotificationCenter::shared()->postPitchBendViaMIDI(notificationObject(), 0.5f);
-    sustainPedal(false, at);
+    sustainPedal(false);
 }
 
 void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, uint8_t, std::optional<MIDIUniqueID>, MIDITimeStamp) {}
@@ -146,7 +153,7 @@ void Conductor::receivedMIDIAftertouch(uint8_t, uint8_t, std::optional<MIDIUniqu
 void Conductor::receivedMIDIPitchWheel(uint16_t pitchWheelValue, uint8_t, std::optional<MIDIUniqueID>,
                                       MIDITimeStamp offset) {
     const float x = float(pitchWheelValue) / 16384.0f;
-    atSourceTime(offset, [x](Conductor& self, std::optional<AUEventSampleTime> at) { self.applyPitchBend(x, at); });
+    atSourceTime(offset, [x](Conductor& self) { self.applyPitchBend(x); });
     LocalNotificationCenter::shared()->postPitchBendViaMIDI(notificationObject(), x);
 }
 

@@ -81,11 +81,8 @@ std::optional<GeneratorBank::NoteMessage> GeneratorBank::noteOnMessage(uint8_t n
                        sampleFrameOffset(offset)};
 }
 
-void GeneratorBank::endAllNotes(bool immediate, std::optional<AUEventSampleTime> sampleTime) {
-    for (const auto& sampler : samplers_) {
-        if (sampleTime) sampler->endAllNotesAt(immediate, *sampleTime);
-        else sampler->endAllNotes(immediate);
-    }
+void GeneratorBank::endAllNotes(bool immediate) {
+    for (const auto& sampler : samplers_) sampler->endAllNotes(immediate);
 }
 
 GeneratorBank::NoteMessage GeneratorBank::allSoundOffMessage(uint64_t offset) const {

@@ -52,9 +52,8 @@ public:
     std::optional<AUEventSampleTime> sampleTimeFor(MIDITimeStamp timeStamp) const;
 
     // A panic on every sampler: each note ends (cut off when immediate, else released) and the keys held are
-    // forgotten: at the sample time given among the notes scheduled there (not on the render thread), or at the
-    // next render cycle's start (safe on the render thread).
-    void endAllNotes(bool immediate, std::optional<AUEventSampleTime> sampleTime = std::nullopt);
+    // forgotten. Safe on the render thread.
+    void endAllNotes(bool immediate);
     // All Sound Off on every sampler at the offset's frame (as notes are placed): the keys held are forgotten
     // and every voice falls silent within a few milliseconds. Safe on the render thread.
     void allSoundOff(uint64_t offset);

@@ -135,12 +135,9 @@ void Subhowl::setDefaults() {
     }
 }
 
-void Subhowl::setVibratoDepth(float amount, std::optional<AUEventSampleTime> sampleTime) {
+void Subhowl::setVibratoDepth(float amount) {
     const double depth = vibratoSemitones_ * double(amount);
-    for (const auto& sampler : core_->samplers()) {
-        if (sampleTime) sampler->setVibratoDepthAt(depth, *sampleTime);
-        else sampler->setVibratoDepth(depth);
-    }
+    for (const auto& sampler : core_->samplers()) sampler->setVibratoDepth(depth);
 }
 
 void Subhowl::loadSample(const std::shared_ptr<SXSampler>& sampler, const std::string& path, int loopMode,

@@ -61,9 +61,8 @@ public:
     void loadSound(int64_t index);
     void setupRouting();
     void setDefaults();
-    // amount 0...1 (the mod wheel / 127): every sampler's vibrato depth = vibratoSemitones * amount; from the
-    // sample time given on the samplers' timeline, or at once.
-    void setVibratoDepth(float amount, std::optional<AUEventSampleTime> sampleTime = std::nullopt);
+    // amount 0...1 (the mod wheel / 127): every sampler's vibrato depth = vibratoSemitones * amount.
+    void setVibratoDepth(float amount);
     void loadSample(const std::shared_ptr<SXSampler>& sampler, const std::string& path, int loopMode,
                     double loopStartFraction, double attack, double decay, double sustain, double release);
 

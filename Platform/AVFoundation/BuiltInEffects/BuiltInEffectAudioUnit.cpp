@@ -1,5 +1,6 @@
 #include "BuiltInEffectAudioUnit.h"
 
+#include "AUEventTimeScope.h"
 #include "AVAudioNode.h"
 #include "OSStatusError.h"
 #include "SilentBuffers.h"
@@ -35,7 +36,7 @@ std::string identifierOf(std::string_view name) {
     return id;
 }
 
-std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect) {
+std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect, AUAudioUnit& unit) {
     std::vector<std::shared_ptr<AUParameterNode>> children;
     for (const BuiltInParameter& info : effect.parameters()) {
         AudioUnitParameterOptions flags = kAudioUnitParameterFlag_IsReadable;
@@ -46,8 +47,12 @@ std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect) {
     }
     auto tree = AUParameterTree::createTree(std::move(children));
     BuiltInEffect* kernel = &effect;  // the unit owns both the tree and the effect
-    tree->setImplementorValueObserver(
-        [kernel](AUParameter* p, AUValue v) { kernel->setParameter(uint32_t(p->address()), v); });
+    tree->setImplementorValueObserver([kernel, owner = &unit](AUParameter* p, AUValue v) {
+        // A change timed by the thread's scope lands at its frame, as a scheduled one does.
+        const auto sampleTime = AUEventTimeScope::current();
+        if (!sampleTime || !owner->scheduleParameter(*sampleTime, 0, p->address(), v))
+            kernel->setParameter(uint32_t(p->address()), v);
+    });
     tree->setImplementorValueProvider(
         [kernel](AUParameter* p) { return kernel->parameter(uint32_t(p->address())).value_or(0.0f); });
     return tree;
@@ -65,7 +70,7 @@ BuiltInEffectAudioUnit::BuiltInEffectAudioUnit(const AudioComponentDescription& 
     outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
                                          {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
     for (auto& busses : {inputs_, outputs_}) (*busses)[0]->setMaximumChannelCount(kMaximumChannels);
-    setParameterTree(makeTree(*effect_));
+    setParameterTree(makeTree(*effect_, *this));
 }
 
 void BuiltInEffectAudioUnit::allocateRenderResources() {

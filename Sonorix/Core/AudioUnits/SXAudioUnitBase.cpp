@@ -1,5 +1,6 @@
 #include "SXAudioUnitBase.h"
 
+#include "AUEventTimeScope.h"
 #include "AUParameterHelpers.h"
 #include "SXSettings.h"
 
@@ -41,7 +42,14 @@ void SXAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
     AUAudioUnit::setParameterTree(tree);
     if (!tree) return;
     tree->setImplementorValueObserver([dsp](AUParameter* param, AUValue value) {
-        if (dsp) dsp->setParameter(param->address(), value, false);
+        if (!dsp) return;
+        // A change timed by the thread's scope glides from its frame; otherwise from the next cycle.
+        if (const auto sampleTime = AUEventTimeScope::current())
+            dsp->handOff().performAt(*sampleTime, [dsp, address = param->address(), value] {
+                dsp->setParameter(address, value, false);
+            });
+        else
+            dsp->setParameter(param->address(), value, false);
     });
     tree->setImplementorValueProvider(
         [dsp](AUParameter* param) -> AUValue { return dsp ? dsp->getParameter(param->address()) : 0.0f; });

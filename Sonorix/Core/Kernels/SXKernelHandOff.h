@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AUEventTimeScope.h"
 #include "BoundedLockFreeQueue.h"
 
 #include <atomic>
@@ -33,10 +34,12 @@ public:
     SXKernelHandOff& operator=(const SXKernelHandOff&) = delete;
 
     // Any thread: applies the change now when the kernel is not rendering, else queues it for the render
-    // thread's next cycle. False when the queue was full and the change is dropped.
+    // thread's next cycle, or for the sample time of the thread's AUEventTimeScope. False when the queue was full
+    // and the change is dropped.
     template <typename Change>
     bool perform(const Change& change) {
-        return submit(requestFor(change), nullptr);
+        const auto sampleTime = AUEventTimeScope::current();
+        return submit(requestFor(change), sampleTime ? &*sampleTime : nullptr);
     }
 
     // Any thread: the same change at a sample time of the render's timeline, for what must land at its own frame

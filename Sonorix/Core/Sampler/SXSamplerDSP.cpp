@@ -223,27 +223,6 @@ void SXSamplerDSP::restartVoices() {
     handOff().perform([this] { sampler.restartVoices(); });
 }
 
-void SXSamplerDSP::sustainPedalAt(bool down, int64_t sampleTime) {
-    handOff().performAt(sampleTime, [this, down] {
-        voicesAfterProcess.known = false;
-        sampler.sustainPedal(down);
-    });
-}
-
-void SXSamplerDSP::endAllNotesAt(bool immediate, int64_t sampleTime) {
-    handOff().performAt(sampleTime, [this, immediate] {
-        voicesAfterProcess.known = false;
-        sampler.endAllNotes(immediate);
-    });
-}
-
-void SXSamplerDSP::setParameterAt(AUParameterAddress address, float value, int64_t sampleTime) {
-    handOff().performAt(sampleTime, [this, address, value] {
-        rampsFoundStill = false;
-        setParameter(address, value, false);
-    });
-}
-
 void SXSamplerDSP::applyRequests() {
     // Entering the core costs two read-modify-writes outside a cycle of its hold: not worth it for an empty queue
     // (a request arriving just now is taken at the next cycle, as one arriving a moment later would be).
@@ -399,10 +378,3 @@ void doSXSamplerStopAllVoices(void* dsp) { kernel(dsp).stopAllVoices(); }
 void doSXSamplerRestartVoices(void* dsp) { kernel(dsp).restartVoices(); }
 void doSXSamplerSustainPedal(void* dsp, bool down) { kernel(dsp).sustainPedal(down); }
 void doSXSamplerEndAllNotes(void* dsp, bool immediate) { kernel(dsp).endAllNotes(immediate); }
-void doSXSamplerSustainPedalAt(void* dsp, bool down, int64_t sampleTime) { kernel(dsp).sustainPedalAt(down, sampleTime); }
-void doSXSamplerEndAllNotesAt(void* dsp, bool immediate, int64_t sampleTime) {
-    kernel(dsp).endAllNotesAt(immediate, sampleTime);
-}
-void doSXSamplerSetParameterAt(void* dsp, AUParameterAddress address, float value, int64_t sampleTime) {
-    kernel(dsp).setParameterAt(address, value, sampleTime);
-}

@@ -84,12 +84,6 @@ public:
     void stopAllVoices();
     void restartVoices();
 
-    // Any thread: the same at a sample time of the render's timeline, among the notes scheduled as MIDI events,
-    // for a source whose messages play at their own frames. A parameter glides as setParameter's would.
-    void sustainPedalAt(bool down, int64_t sampleTime);
-    void endAllNotesAt(bool immediate, int64_t sampleTime);
-    void setParameterAt(AUParameterAddress address, float value, int64_t sampleTime);
-
     // Sample data and inspection: off the render thread.
     SXCoreSampler& core() { return sampler; }
 
@@ -168,6 +162,3 @@ void doSXSamplerStopAllVoices(void* dsp);
 void doSXSamplerRestartVoices(void* dsp);
 void doSXSamplerSustainPedal(void* dsp, bool down);
 void doSXSamplerEndAllNotes(void* dsp, bool immediate);
-void doSXSamplerSustainPedalAt(void* dsp, bool down, int64_t sampleTime);
-void doSXSamplerEndAllNotesAt(void* dsp, bool immediate, int64_t sampleTime);
-void doSXSamplerSetParameterAt(void* dsp, AUParameterAddress address, float value, int64_t sampleTime);

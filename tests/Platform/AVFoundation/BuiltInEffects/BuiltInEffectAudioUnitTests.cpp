@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AVAudioUnitDelay.h"
 #include "BuiltInDelay.h"
 #include "BuiltInDistortion.h"
@@ -218,6 +219,26 @@ TEST(BuiltInDistortionUnit, FinalMixZeroIsTheInput) {
     rig.set(BuiltInDistortion::FinalMix, 0);
     auto out = rig.renderLeft(tone.size());
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6f) << i;
+}
+
+// A change made through the tree in a time scope (a source's controller) lands at its frame, not at the start of
+// the call that renders it.
+TEST(BuiltInDistortionUnit, AChangeInATimeScopeLandsAtItsFrame) {
+    const auto tone = SignalAnalysis::sine(300, kEffectRate, 1024, 0.7);
+    BuiltInEffectEngineRig rig(distortionDescription(), tone);
+    decimationOnly(rig, 0, 100);
+    rig.set(BuiltInDistortion::FinalMix, 0);
+    const auto parameter = rig.effect->auAudioUnit()->parameterTree()->parameterWithAddress(BuiltInDistortion::FinalMix);
+    ASSERT_NE(parameter, nullptr);
+    {
+        const AUEventTimeScope scope(rig.engine->manualRenderingSampleTime() + 300);
+        parameter->setValue(100);
+    }
+    auto out = rig.renderLeft(tone.size());
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(out[i], tone[i], 1e-6f) << "changed before its frame, at " << i;
+    double moved = 0;
+    for (std::size_t i = 300; i < out.size(); ++i) moved = std::max(moved, double(std::fabs(out[i] - tone[i])));
+    EXPECT_GT(moved, 0.01) << "changed from its frame";
 }
 
 TEST(BuiltInLowPassUnit, ResponseAtAFewFrequenciesAndTheResonancePeak) {

@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AUParameterHelpers.h"
 #include "AudioComponentDescriptions.h"
 #include "BufferedAudioUnit.h"
@@ -73,6 +74,16 @@ TEST(SXAudioUnit, SchedulesEveryChangeAsARampOfTheRampDuration) {
     EXPECT_EQ(events[0].parameterAddress, 2u);
     EXPECT_EQ(events[0].value, 0.75f);
     EXPECT_TRUE(renderOnce(*unit).empty());
+
+    // Made in a time scope (a source's controller): at the scope's frame.
+    {
+        const AUEventTimeScope scope(540);
+        unit->level->setValue(0.25f);
+    }
+    events = renderOnce(*unit);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].eventSampleTime, 540);
+    EXPECT_EQ(events[0].value, 0.25f);
 }
 
 TEST(SXAudioUnit, SettingTheSameRampDurationAgainKeepsTheObserver) {

@@ -293,29 +293,3 @@ void SXSampler::sustainPedal(bool pedalDown) {
 void SXSampler::endAllNotes(bool immediate) {
     if (internalAU_) doSXSamplerEndAllNotes(kernel(), immediate);
 }
-void SXSampler::sustainPedalAt(bool pedalDown, AUEventSampleTime sampleTime) {
-    if (internalAU_) doSXSamplerSustainPedalAt(kernel(), pedalDown, sampleTime);
-}
-void SXSampler::endAllNotesAt(bool immediate, AUEventSampleTime sampleTime) {
-    if (internalAU_) doSXSamplerEndAllNotesAt(kernel(), immediate, sampleTime);
-}
-void SXSampler::setPitchBendAt(double value, AUEventSampleTime sampleTime) {
-    setTreePropertyAt(pitchBend_, value, SonorixCore::pitchBendAddress, sampleTime, &SXSampler::setPitchBend);
-}
-void SXSampler::setVibratoDepthAt(double value, AUEventSampleTime sampleTime) {
-    setTreePropertyAt(vibratoDepth_, value, SonorixCore::vibratoDepthAddress, sampleTime, &SXSampler::setVibratoDepth);
-}
-
-void SXSampler::setTreePropertyAt(std::atomic<double>& stored, double value, AUParameterAddress address,
-                                  AUEventSampleTime sampleTime, void (SXSampler::*untimedSetter)(double)) {
-    if (!internalAU_ || !internalAU_->isSetUp()) {
-        (this->*untimedSetter)(value);
-        return;
-    }
-    if (!std::isfinite(value)) return;
-    // Straight to the kernel at its time: the tree's value would act at once. What the node reports is the
-    // value last asked for, as with the untimed setter.
-    if (value != stored.load(std::memory_order_relaxed))
-        doSXSamplerSetParameterAt(kernel(), address, float(value), sampleTime);
-    stored.store(value, std::memory_order_relaxed);
-}

@@ -119,13 +119,6 @@ public:
     // later notes play. Safe on the render thread.
     virtual void endAllNotes(bool immediate);
 
-    // The same at a sample time of the unit's render timeline, among the notes scheduled on it as MIDI events:
-    // for a source whose messages play at their own frames. Not for the render thread.
-    void sustainPedalAt(bool pedalDown, AUEventSampleTime sampleTime);
-    void endAllNotesAt(bool immediate, AUEventSampleTime sampleTime);
-    void setPitchBendAt(double value, AUEventSampleTime sampleTime);
-    void setVibratoDepthAt(double value, AUEventSampleTime sampleTime);
-
     using SXPolyphonicNode::play;
     // The channel is not used.
     void play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, double perNoteAdjustment) override;
@@ -152,8 +145,6 @@ private:
     void *kernel() const;
     void setTreeProperty(std::atomic<double>& stored, double value, const std::shared_ptr<AUParameter>& parameter,
                          void (SXSamplerAudioUnit::*unitSetter)(double));
-    void setTreePropertyAt(std::atomic<double>& stored, double value, AUParameterAddress address,
-                           AUEventSampleTime sampleTime, void (SXSampler::*untimedSetter)(double));
     template <typename T>
     void setUnitProperty(std::atomic<T>& stored, T value, void (SXSamplerAudioUnit::*unitSetter)(double));
 

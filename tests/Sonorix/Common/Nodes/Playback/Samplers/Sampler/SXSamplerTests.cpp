@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AVAudioFile.h"
 #include "AVAudioPCMBuffer.h"
 #include "AVAudioSettings.h"
@@ -6,6 +7,8 @@
 #include "SXAudioFile.h"
 #include "SXBooster.h"
 #include "SXSampler.h"
+
+#include "AUEventTimeScope.h"
 #include "SXSamplerDSP.h"
 #include "SonorixEngineFixture.h"
 
@@ -422,17 +425,28 @@ TEST_F(SamplerEndToEnd, AttackAndReleaseTakeTheirTimesAndLeaveSilence) {
     EXPECT_LT(rmsBetween(cut, std::size_t(0.01 * kSamplerRate), cut.size()), 1e-5);
 }
 
-// Changes timed on the node land at their frames of the unit's timeline, among the notes scheduled there: the pedal
-// holds a note whose note-off comes later, the bend moves it an octave from its frame, the panic ends it.
-TEST_F(SamplerEndToEnd, TimedChangesLandAtTheirFramesAmongTheNotes) {
+// Changes made on the node in a time scope land at its frame of the unit's timeline, among the notes scheduled
+// there: the pedal holds a note whose note-off comes later, the bend moves it an octave from its frame, the panic
+// ends it.
+TEST_F(SamplerEndToEnd, ChangesInATimeScopeLandAtItsFrameAmongTheNotes) {
     const auto start = AUEventSampleTime(render(0.1).size());  // the timeline's next frame
     const std::size_t on = 1000, pedal = on + 100, bend = on + 13230, off = bend + 3000, panic = bend + 13000;
+    const auto at = [&](std::size_t frame) { return start + AUEventSampleTime(frame); };
     const uint8_t noteOn[3] = {0x90, 57, 100}, noteOff[3] = {0x80, 57, 0};
-    sampler->internalAU()->scheduleMIDIEvent(start + AUEventSampleTime(on), 0, 3, noteOn);
-    sampler->sustainPedalAt(true, start + AUEventSampleTime(pedal));
-    sampler->setPitchBendAt(12, start + AUEventSampleTime(bend));
-    sampler->internalAU()->scheduleMIDIEvent(start + AUEventSampleTime(off), 0, 3, noteOff);
-    sampler->endAllNotesAt(false, start + AUEventSampleTime(panic));
+    sampler->internalAU()->scheduleMIDIEvent(at(on), 0, 3, noteOn);
+    {
+        const AUEventTimeScope scope(at(pedal));
+        sampler->sustainPedal(true);
+    }
+    {
+        const AUEventTimeScope scope(at(bend));
+        sampler->setPitchBend(12);
+    }
+    sampler->internalAU()->scheduleMIDIEvent(at(off), 0, 3, noteOff);
+    {
+        const AUEventTimeScope scope(at(panic));
+        sampler->endAllNotes(false);
+    }
     EXPECT_EQ(sampler->pitchBend(), 12);
 
     const auto sound = render(0.9);
