@@ -1,6 +1,27 @@
 #include "AVAudioMixerNode.h"
 
+#include "AUEventTimeScope.h"
 #include "AVAudioEngine.h"
+
+void AVAudioMixerNode::setOutputVolume(float volume) {
+    const auto sampleTime = AUEventTimeScope::current();
+    // A queue that is full takes the volume at once rather than losing it.
+    if (!sampleTime || !timedVolumes_.push(TimedVolume{*sampleTime, volume}))
+        outputVolume_.store(volume, std::memory_order_relaxed);
+}
+
+bool AVAudioMixerNode::nextTimedVolume(int64_t& sampleTime) {
+    if (!holdingVolume_) holdingVolume_ = timedVolumes_.pop(heldVolume_);
+    if (holdingVolume_) sampleTime = heldVolume_.sampleTime;
+    return holdingVolume_;
+}
+
+void AVAudioMixerNode::takeTimedVolume() {
+    int64_t sampleTime = 0;
+    if (!nextTimedVolume(sampleTime)) return;
+    holdingVolume_ = false;
+    outputVolume_.store(heldVolume_.volume, std::memory_order_relaxed);
+}
 
 AVAudioNodeBus AVAudioMixerNode::nextAvailableInputBus() const {
     auto engine = this->engine();

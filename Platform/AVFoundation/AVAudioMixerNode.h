@@ -2,7 +2,9 @@
 
 #include "AVAudioMixing.h"
 #include "AVAudioNode.h"
+#include "BoundedLockFreeQueue.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -14,7 +16,13 @@ public:
     static std::shared_ptr<AVAudioMixerNode> make() { return std::make_shared<AVAudioMixerNode>(); }
 
     float outputVolume() const { return outputVolume_.load(std::memory_order_relaxed); }
-    void setOutputVolume(float volume) { outputVolume_.store(volume, std::memory_order_relaxed); }
+    // Any thread: the output glides to the volume from the next render cycle, or, within an AUEventTimeScope, from
+    // the scope's frame.
+    void setOutputVolume(float volume);
+    // Render thread: false when no timed volume waits, else true with the sample time of the oldest.
+    bool nextTimedVolume(int64_t& sampleTime);
+    // Render thread: the oldest timed volume becomes the output volume.
+    void takeTimedVolume();
 
     // The lowest input bus with no connection.
     AVAudioNodeBus nextAvailableInputBus() const;
@@ -30,7 +38,16 @@ private:
     AVAudioNode* mixingNode() override { return this; }
     void growInputs(AVAudioNodeBus count);
 
+    struct TimedVolume {
+        int64_t sampleTime = 0;
+        float volume = 1;
+    };
+
     std::atomic<float> outputVolume_{1};
+    BoundedLockFreeQueue<TimedVolume> timedVolumes_{32};
+    // The render thread's: the oldest timed volume, taken from the queue to read its time.
+    TimedVolume heldVolume_;
+    bool holdingVolume_ = false;
     std::atomic<AVAudioNodeBus> inputCount_{1};
     std::mutex settingsMutex_;
     std::map<AVAudioNodeBus, std::shared_ptr<AVAudioMixingDestination>> settings_;

@@ -66,6 +66,16 @@ void scaleSamples(float* dst, float gain, uint32_t frames) {
     for (; f < frames; ++f) dst[f] *= gain;
 }
 
+// Scales `frames` frames from `offset` on by one cycle of a volume glide.
+void scaleByGlide(AudioBufferList* out, uint32_t offset, uint32_t frames, const VolumeGlide::Cycle& volume) {
+    for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
+        auto* samples = static_cast<float*>(out->mBuffers[c].mData) + offset;
+        for (uint32_t f = 0; f < volume.glidingFrames; ++f) samples[f] *= volume.first + volume.step * float(f + 1);
+        if (volume.settled != 1.0f)
+            scaleSamples(samples + volume.glidingFrames, volume.settled, frames - volume.glidingFrames);
+    }
+}
+
 // The graph whose cycle this thread is rendering, if any.
 thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
@@ -446,20 +456,30 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                 if (!(heard & (uint64_t(1) << c)) && n.zeroFrames < frames)
                     std::memset(out->mBuffers[c].mData, 0, frames * sizeof(float));
             if (n.silent) n.zeroFrames = std::max(n.zeroFrames, frames);
-            const float target = n.mixer ? n.mixer->outputVolume() : 1.0f;
+            // A volume timed within the cycle starts its glide at its frame: the cycle is scaled in segments.
+            const auto cycleStart = int64_t(ts.mSampleTime);
+            const auto nextTimed = [&](int64_t& at) { return n.mixer && n.mixer->nextTimedVolume(at); };
+            int64_t at = 0;
             if (n.silent) {
-                n.outputVolume.jumpTo(target);  // nothing heard to glide
+                while (nextTimed(at) && at < cycleStart + int64_t(frames)) n.mixer->takeTimedVolume();
+                n.outputVolume.jumpTo(n.mixer ? n.mixer->outputVolume() : 1.0f);  // nothing heard to glide
                 break;
             }
-            const VolumeGlide::Cycle volume = n.outputVolume.advance(target, n.outputVolumeRampFrames, frames);
-            if (volume.glidingFrames == 0 && volume.settled == 1.0f) break;
-            for (UInt32 c = 0; c < out->mNumberBuffers; ++c) {
-                auto* samples = static_cast<float*>(out->mBuffers[c].mData);
-                for (uint32_t f = 0; f < volume.glidingFrames; ++f) samples[f] *= volume.first + volume.step * float(f + 1);
-                if (volume.settled != 1.0f)
-                    scaleSamples(samples + volume.glidingFrames, volume.settled, frames - volume.glidingFrames);
+            bool scaled = false;
+            for (uint32_t done = 0; done < frames;) {
+                while (nextTimed(at) && at <= cycleStart + int64_t(done)) n.mixer->takeTimedVolume();
+                const uint32_t segment = nextTimed(at) && at < cycleStart + int64_t(frames)
+                                             ? uint32_t(at - cycleStart) - done
+                                             : frames - done;
+                const float target = n.mixer ? n.mixer->outputVolume() : 1.0f;
+                const VolumeGlide::Cycle volume = n.outputVolume.advance(target, n.outputVolumeRampFrames, segment);
+                if (volume.glidingFrames > 0 || volume.settled != 1.0f) {
+                    scaleByGlide(out, done, segment, volume);
+                    scaled = true;
+                }
+                done += segment;
             }
-            n.zeroFrames = 0;
+            if (scaled) n.zeroFrames = 0;
             break;
         }
         case Kind::output: {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ std::string identifierOf(std::string_view name) {
     return id;
 }
 
-std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect, AUAudioUnit& unit) {
+std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect) {
     std::vector<std::shared_ptr<AUParameterNode>> children;
     for (const BuiltInParameter& info : effect.parameters()) {
         AudioUnitParameterOptions flags = kAudioUnitParameterFlag_IsReadable;
@@ -47,12 +48,6 @@ std::shared_ptr<AUParameterTree> makeTree(BuiltInEffect& effect, AUAudioUnit& un
     }
     auto tree = AUParameterTree::createTree(std::move(children));
     BuiltInEffect* kernel = &effect;  // the unit owns both the tree and the effect
-    tree->setImplementorValueObserver([kernel, owner = &unit](AUParameter* p, AUValue v) {
-        // A change timed by the thread's scope lands at its frame, as a scheduled one does.
-        const auto sampleTime = AUEventTimeScope::current();
-        if (!sampleTime || !owner->scheduleParameter(*sampleTime, 0, p->address(), v))
-            kernel->setParameter(uint32_t(p->address()), v);
-    });
     tree->setImplementorValueProvider(
         [kernel](AUParameter* p) { return kernel->parameter(uint32_t(p->address())).value_or(0.0f); });
     return tree;
@@ -70,7 +65,9 @@ BuiltInEffectAudioUnit::BuiltInEffectAudioUnit(const AudioComponentDescription& 
     outputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output,
                                          {AUAudioUnitBus::make(AVAudioNode::defaultFormat())});
     for (auto& busses : {inputs_, outputs_}) (*busses)[0]->setMaximumChannelCount(kMaximumChannels);
-    setParameterTree(makeTree(*effect_, *this));
+    auto tree = makeTree(*effect_);
+    tree->setImplementorValueObserver([this](AUParameter* p, AUValue v) { takeParameter(uint32_t(p->address()), v); });
+    setParameterTree(tree);
 }
 
 void BuiltInEffectAudioUnit::allocateRenderResources() {
@@ -197,10 +194,20 @@ OSStatus BuiltInEffectAudioUnit::checkAddress(AudioUnitScope scope, AudioUnitEle
 OSStatus BuiltInEffectAudioUnit::setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                               AudioUnitParameterValue value, UInt32) {
     if (OSStatus status = checkAddress(scope, element); status != noErr) return status;
-    if (effect_->setParameter(id, value)) return noErr;
-    const bool known = std::any_of(effect_->parameters().begin(), effect_->parameters().end(),
-                                   [id](const BuiltInParameter& p) { return p.id == id && p.writable; });
-    return known ? kAudio_ParamError : kAudioUnitErr_InvalidParameter;
+    if (takeParameter(id, value)) return noErr;
+    return isWritable(id) ? kAudio_ParamError : kAudioUnitErr_InvalidParameter;
+}
+
+bool BuiltInEffectAudioUnit::takeParameter(uint32_t id, float value) {
+    // A change made within an AUEventTimeScope (a source's controller) lands at its frame, as a scheduled one does.
+    const auto sampleTime = AUEventTimeScope::current();
+    if (sampleTime && isWritable(id) && !std::isnan(value) && scheduleParameter(*sampleTime, 0, id, value)) return true;
+    return effect_->setParameter(id, value);
+}
+
+bool BuiltInEffectAudioUnit::isWritable(uint32_t id) const {
+    return std::any_of(effect_->parameters().begin(), effect_->parameters().end(),
+                       [id](const BuiltInParameter& p) { return p.id == id && p.writable; });
 }
 
 OSStatus BuiltInEffectAudioUnit::getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,

@@ -54,6 +54,10 @@ private:
                          AudioBufferList* output, const AURenderEvent* events, const AURenderPullInputBlock& pull) noexcept;
     void processFrames(float* const* channels, AUAudioFrameCount from, AUAudioFrameCount to) noexcept;
     static OSStatus checkAddress(AudioUnitScope scope, AudioUnitElement element);
+    // Writes a parameter (clamped; false for an unknown or read-only id or NaN), at once or, within an
+    // AUEventTimeScope, at the scope's frame.
+    bool takeParameter(uint32_t id, float value);
+    bool isWritable(uint32_t id) const;
 
     std::unique_ptr<BuiltInEffect> effect_;
     std::shared_ptr<AUAudioUnitBusArray> inputs_, outputs_;

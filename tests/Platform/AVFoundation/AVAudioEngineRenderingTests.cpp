@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AVAudioEngine.h"
 #include "AVAudioUnit.h"
 #include "MusicDevice.h"
@@ -148,6 +149,27 @@ TEST_F(EngineRendering, MixerPanVolumeAndMonoToStereo) {
         EXPECT_NEAR(SignalAnalysis::peak(right), c.right, 0.01);
     }
     EXPECT_EQ(sub->destinationForMixer(engine->outputNode(), 0), nullptr);
+}
+
+// A volume set within a time scope (a source's controller) takes effect at the scope's frame, not at the start of
+// the cycle that renders it.
+TEST_F(EngineRendering, AnOutputVolumeSetInATimeScopeTakesEffectAtItsFrame) {
+    auto [sineNode, sine] = attach<SineUnit>(sineDescription());
+    sine->parameterTree()->parameterWithAddress(1)->setValue(0.8f);
+    auto mixer = AVAudioMixerNode::make();
+    engine->attach(mixer);
+    engine->connect(sineNode, mixer, format);
+    engine->connect(mixer, engine->outputNode(), 0, 0, format);
+    startOffline(1024);
+    renderOffline(1024);
+    {
+        const AUEventTimeScope scope(engine->manualRenderingSampleTime() + 300);
+        mixer->setOutputVolume(0);
+    }
+    auto [left, right] = renderOffline(1024);
+    EXPECT_GT(SignalAnalysis::peak(std::vector<float>(left.begin(), left.begin() + 300)), 0.7) << "before its frame";
+    EXPECT_TRUE(SignalAnalysis::isSilent(std::vector<float>(left.begin() + 300, left.end()))) << "from its frame";
+    EXPECT_EQ(mixer->outputVolume(), 0.0f);
 }
 
 TEST_F(EngineRendering, AUnitWhoseAllocationFailsIsNotRenderedAndTheLogSaysWhy) {

@@ -221,24 +221,28 @@ TEST(BuiltInDistortionUnit, FinalMixZeroIsTheInput) {
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], tone[i], 1e-6f) << i;
 }
 
-// A change made through the tree in a time scope (a source's controller) lands at its frame, not at the start of
-// the call that renders it.
+// A change made in a time scope (a source's controller) lands at its frame, not at the start of the call that
+// renders it, by either road a node sets parameters.
 TEST(BuiltInDistortionUnit, AChangeInATimeScopeLandsAtItsFrame) {
     const auto tone = SignalAnalysis::sine(300, kEffectRate, 1024, 0.7);
-    BuiltInEffectEngineRig rig(distortionDescription(), tone);
-    decimationOnly(rig, 0, 100);
-    rig.set(BuiltInDistortion::FinalMix, 0);
-    const auto parameter = rig.effect->auAudioUnit()->parameterTree()->parameterWithAddress(BuiltInDistortion::FinalMix);
-    ASSERT_NE(parameter, nullptr);
-    {
-        const AUEventTimeScope scope(rig.engine->manualRenderingSampleTime() + 300);
-        parameter->setValue(100);
+    for (const bool throughTree : {true, false}) {
+        SCOPED_TRACE(throughTree ? "through the tree" : "through AudioUnitSetParameter");
+        BuiltInEffectEngineRig rig(distortionDescription(), tone);
+        decimationOnly(rig, 0, 100);
+        rig.set(BuiltInDistortion::FinalMix, 0);
+        {
+            const AUEventTimeScope scope(rig.engine->manualRenderingSampleTime() + 300);
+            if (throughTree)
+                rig.effect->auAudioUnit()->parameterTree()->parameterWithAddress(BuiltInDistortion::FinalMix)->setValue(100);
+            else
+                rig.set(BuiltInDistortion::FinalMix, 100);
+        }
+        auto out = rig.renderLeft(tone.size());
+        for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(out[i], tone[i], 1e-6f) << "changed before its frame, at " << i;
+        double moved = 0;
+        for (std::size_t i = 300; i < out.size(); ++i) moved = std::max(moved, double(std::fabs(out[i] - tone[i])));
+        EXPECT_GT(moved, 0.01) << "changed from its frame";
     }
-    auto out = rig.renderLeft(tone.size());
-    for (std::size_t i = 0; i < 300; ++i) ASSERT_NEAR(out[i], tone[i], 1e-6f) << "changed before its frame, at " << i;
-    double moved = 0;
-    for (std::size_t i = 300; i < out.size(); ++i) moved = std::max(moved, double(std::fabs(out[i] - tone[i])));
-    EXPECT_GT(moved, 0.01) << "changed from its frame";
 }
 
 TEST(BuiltInLowPassUnit, ResponseAtAFewFrequenciesAndTheResonancePeak) {
