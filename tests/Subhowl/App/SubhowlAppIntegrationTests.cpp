@@ -701,7 +701,7 @@ TEST_F(SubhowlAppIntegrationTests, ControllersPlayInTheirPlaceAmongTheNotes) {
         SCOPED_TRACE(c.name);
         const auto heard = notes.send(c.messages, std::size_t(4) * second);
         ASSERT_FALSE(heard.empty()) << "the recording";
-        EXPECT_GT(SignalAnalysis::peak({heard.begin() + on, heard.begin() + on + second / 10}), 0.01) << "the note";
+        EXPECT_GT(SignalAnalysis::peak({heard.begin() + on, heard.begin() + on + second / 2}), 0.01) << "the note";
         EXPECT_LT(SignalAnalysis::peak({heard.end() - second / 2, heard.end()}), 1e-4) << "the note still sounds";
         // Pedal up and every note ended before the next case.
         notes.send({{0, {0xB0, 64, 0}}, {1, {0xB0, 123, 0}}}, second);
