@@ -44,7 +44,8 @@ private:
     };
 
     std::atomic<float> outputVolume_{1};
-    BoundedLockFreeQueue<TimedVolume> timedVolumes_{32};
+    // Room for the volumes of a few cycles of a dense controller sweep.
+    BoundedLockFreeQueue<TimedVolume> timedVolumes_{256};
     // The render thread's: the oldest timed volume, taken from the queue to read its time.
     TimedVolume heldVolume_;
     bool holdingVolume_ = false;

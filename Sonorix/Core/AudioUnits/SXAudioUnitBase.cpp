@@ -43,12 +43,12 @@ void SXAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
     if (!tree) return;
     tree->setImplementorValueObserver([dsp](AUParameter* param, AUValue value) {
         if (!dsp) return;
-        // A change timed by the thread's scope glides from its frame; otherwise from the next cycle.
-        if (const auto sampleTime = AUEventTimeScope::current())
-            dsp->handOff().performAt(*sampleTime, [dsp, address = param->address(), value] {
+        // A change timed by the thread's scope glides from its frame; otherwise (or should the queue be full)
+        // from the next cycle.
+        const auto sampleTime = AUEventTimeScope::current();
+        if (!sampleTime || !dsp->handOff().performAt(*sampleTime, [dsp, address = param->address(), value] {
                 dsp->setParameter(address, value, false);
-            });
-        else
+            }))
             dsp->setParameter(param->address(), value, false);
     });
     tree->setImplementorValueProvider(
