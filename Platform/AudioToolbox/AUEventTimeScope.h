@@ -8,7 +8,8 @@
 // message placed at its own frame (a MIDI controller from a source, played a cycle after its time stamp as its
 // notes are) changes parameters and kernels through the usual calls, and each change lands at that sample time
 // among the unit's events instead of at the next cycle's start. Read where a change is handed to the render:
-// a kernel's requests, parameter changes scheduled on a unit, a kernel's parameter observer.
+// a kernel's requests and parameter observer, a unit's scheduled parameter changes, a built-in effect's
+// parameters, a mixer's output volume.
 //
 // Scopes nest; a scope without a time (the time is not known yet) makes changes land as usual. Never set on a
 // render thread.
