@@ -1,5 +1,7 @@
 #include "SXKernelHandOff.h"
 
+#include "AUEventTimeScope.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -95,6 +97,39 @@ TEST(SXKernelHandOff, RetiredObjectsAreFreedOffTheRenderThread) {
     EXPECT_EQ(freedOn, std::thread::id()) << "not freed by the render thread";
     handOff.freeRetired();
     EXPECT_EQ(freedOn, std::this_thread::get_id());
+}
+
+// Another thread times its requests through a time scope while the render thread takes them cycle by cycle: each
+// lands in its cycle, none before its time, in the order made, none lost.
+TEST(SXKernelHandOff, RequestsTimedOnAnotherThreadLandInTheirCyclesInOrder) {
+    constexpr int kCount = 2000;
+    constexpr int64_t kSpacing = 7, kCycle = 64;
+    SXKernelHandOff handOff;
+    handOff.setRendering(true);
+    std::vector<int64_t> landed;  // the render thread's: the time each request was made for
+    std::vector<int64_t> cycleEnds;
+    landed.reserve(kCount);
+    cycleEnds.reserve(kCount);
+    std::thread asker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            const int64_t time = i * kSpacing;
+            const AUEventTimeScope scope(time);
+            while (!handOff.perform([&landed, time] { landed.push_back(time); })) std::this_thread::yield();
+        }
+    });
+    for (int64_t end = kCycle; landed.size() < std::size_t(kCount); end += kCycle) {
+        const std::size_t before = landed.size();
+        handOff.applyTimedUntil(end - 1);
+        for (std::size_t i = before; i < landed.size(); ++i) cycleEnds.push_back(end);
+        if (landed.size() == before) std::this_thread::yield();  // the asker is behind: the cycle waits for it
+        if (end > kCount * kSpacing) end -= kCycle;                // past the last time: look again at the end
+    }
+    asker.join();
+    ASSERT_EQ(landed.size(), std::size_t(kCount));
+    for (std::size_t i = 0; i < landed.size(); ++i) {
+        ASSERT_EQ(landed[i], int64_t(i) * kSpacing) << "out of order at " << i;
+        ASSERT_LT(landed[i], cycleEnds[i]) << "after its cycle";
+    }
 }
 
 }  // namespace
