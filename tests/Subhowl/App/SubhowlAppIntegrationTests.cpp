@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,19 @@ public:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // Where each of its threads is, for a failure that finds it stalled (when the machine has gdb).
+    std::string threadStacks() const {
+        if (pid_ <= 0 || status_) return {};
+        const std::string command = "timeout 60 gdb -batch -p " + std::to_string(pid_) +
+                                    " -ex 'thread apply all bt' 2>&1 || echo '(no thread stacks: gdb is missing)'";
+        std::string text = "the app's threads:\n";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char chunk[4096];
+            while (const std::size_t n = fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+            pclose(pipe);
+        }
+        return text;
     }
 
 private:
@@ -450,7 +464,7 @@ protected:
     // appear), and the window's first frames drawn.
     void connect(AppProcess& app, JackClient& jack, Listener& listener, Window window) {
         ASSERT_TRUE(waitFor([&] { return portExists(jack, "subhowl:output_1"); }))
-            << portList(jack) << "\n" << app.stderrText();
+            << portList(jack) << "\n" << app.stderrText() << app.threadStacks();
         ASSERT_EQ(jack_connect(jack.handle(), "subhowl:output_1", listener.audioInName().c_str()), 0);
         ASSERT_TRUE(waitFor([&] { return listener.midiOutConnected(); })) << app.stderrText();
         ASSERT_NE(drawn(window), nullptr) << "the window's first frames";
@@ -503,7 +517,7 @@ protected:
         session.window = appWindow();
         ASSERT_TRUE(session.window) << session.app->stderrText();
         ASSERT_TRUE(waitFor([&] { return portExists(*session.sending, "subhowl:output_1"); }))
-            << session.app->stderrText();
+            << session.app->stderrText() << session.app->threadStacks();
         ASSERT_EQ(jack_connect(session.sending->handle(), "subhowl:output_1", session.notes->audioInName().c_str()), 0);
         ASSERT_TRUE(waitFor([&] { return session.notes->midiOutConnected(); })) << session.app->stderrText();
 
@@ -987,7 +1001,7 @@ TEST_F(SubhowlAppIntegrationTests, CtrlCQuitsAndTheAppLeavesTheJackServerCleanly
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
     ASSERT_TRUE(waitFor([&] { return portExists(*watcher, "subhowl:output_1"); }))
-        << portList(*watcher) << "\n" << app.stderrText();
+        << portList(*watcher) << "\n" << app.stderrText() << app.threadStacks();
     app.interrupt();
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
     watcher.reset();
