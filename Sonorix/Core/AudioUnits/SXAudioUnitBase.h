@@ -53,7 +53,7 @@ public:
     void setShouldBypassEffect(bool bypass) override;
     bool canProcessInPlace() const override { return false; }
     // The kernel's answers (see SXDSPBase).
-    bool skipsSilentInput() override;
+    bool skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) override;
     bool restsInSilence() override;
     bool restsThroughSilence() override;
     bool movesThroughSilence() override { return dsp_ && dsp_->movesThroughSilence(); }

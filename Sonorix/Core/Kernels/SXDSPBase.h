@@ -81,13 +81,11 @@ public:
 
     SXKernelHandOff& handOff() { return handOff_; }
 
-    // Render thread, when a call brings silence and no events: applies what other threads asked for, then
-    // whether the kernel is at rest (isAtRest), in which case the call is skipped. A skipped call leaves `now`
-    // where it was: a kernel at rest has nothing timed in progress.
-    bool skipsSilentInput() {
-        applyRequests();
-        return isAtRest();
-    }
+    // Render thread, when a call brings silence and no events: applies what other threads asked for before the
+    // call's first frame, then whether the kernel is at rest (isAtRest) with nothing timed inside the call, in which
+    // case the call is skipped. A skipped call leaves `now` where it was: a kernel at rest has nothing timed in
+    // progress.
+    bool skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
     // Render thread, after a call that processed silence into an all-zero output: whether the kernel holds no
     // sound now, so that its silence lasts until an input or a note sounds.
     bool restsInSilence() { return holdsNoSound(); }
@@ -113,10 +111,14 @@ protected:
     // meanwhile (a ramp set from another thread may start), so that the output need not be looked at. Base: at
     // rest; a kernel with something free-running (an oscillator, a clock) says so when that cannot sound.
     virtual bool restsThroughSilence() { return isAtRest(); }
-    // The start of each render cycle: applies what other threads asked for since the last.
-    virtual void applyRequests() { handOff_.applyPending(); }
+    // The start of each render cycle: takes what other threads asked for and applies what is due before the cycle's
+    // first frame and its first event (see SXKernelHandOff::beginCycle).
+    virtual void applyRequests(int64_t cycleStart, AUAudioFrameCount frameCount, const AURenderEvent* events) {
+        handOff_.beginCycle(cycleStart, frameCount, events);
+    }
     // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the
-    // ramp's value there too, through the hand-off.
+    // ramp's value there too, through the hand-off. While the kernel's unit does not render, nothing sounds to
+    // glide through: the ramp jumps (a new instance, or a state set up before rendering, starts at its values).
     void setRampTarget(SXParameterRampBase& ramp, float value, bool immediate);
     bool isStarted() const { return started.load(std::memory_order_relaxed); }
 
@@ -130,8 +132,5 @@ protected:
     int64_t now = 0;
 
 private:
-    // Renders a segment between events, split again at the timed requests that fall in it.
-    void processAtTimedRequests(uint32_t frames, uint32_t offset);
-
     SXKernelHandOff handOff_;
 };

@@ -132,8 +132,9 @@ TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
 }
 
 // An effect's queue holds a cycle's worth of parameter changes. A drag through the tree of many more, while the unit
-// is not rendered or between two renders, still ends every parameter at its last value, from the next cycle's first
-// frame on: that cycle sounds as a twin's given only the last values, at once.
+// is not rendered or between two renders, loses none of them and ends every parameter at its last value: the next
+// cycle takes them all at its first frame, in order, and sounds as a twin's given only the last two values, which
+// glides from the one before the last as the dragged unit does.
 TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) {
     const UnitKind kinds[] = {
         kUnitKinds[1],
@@ -149,7 +150,7 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             dragged->allocateRenderResources();
             twin->allocateRenderResources();
             dragged->setRampDuration(0.02);
-            twin->setRampDuration(0);
+            twin->setRampDuration(0.02);
             Output draggedOut(true), twinOut(true);
             if (renderedBefore) {
                 ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
@@ -165,8 +166,10 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             for (std::size_t i = 0; i < changes; ++i)
                 for (const auto& p : parameters) p->setValue(valueAt(*p, double(i) / double(changes)));
             const double last = double(changes - 1) / double(changes);
+            const double beforeLast = double(changes - 2) / double(changes);
+            for (const auto& p : twinParameters) p->setValue(valueAt(*p, beforeLast));
             for (const auto& p : twinParameters) p->setValue(valueAt(*p, last));
-            EXPECT_GT(dragged->droppedScheduledEventCount(), 0u) << name;
+            EXPECT_EQ(dragged->droppedScheduledEventCount(), 0u) << name;
 
             ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
             ASSERT_EQ(renderEffect(*twin, twinOut, rampIn), noErr) << name;

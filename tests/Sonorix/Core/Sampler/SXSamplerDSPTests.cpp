@@ -203,7 +203,9 @@ TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
         [](LoadedKernel& k) {
             k.dsp.handOff().setRendering(true);
             doSXSamplerStopNote(k.bridge(), 57, true);
-            EXPECT_FALSE(k.dsp.skipsSilentInput());   // takes the request
+            AudioTimeStamp next{};
+            next.mSampleTime = 64;
+            EXPECT_FALSE(k.dsp.skipsSilentInput(&next, 64));   // takes the request
         },
         [](LoadedKernel& k) { doSXSamplerUnloadAllSamples(k.bridge()); },
     };
