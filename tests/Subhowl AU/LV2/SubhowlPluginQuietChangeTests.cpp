@@ -1,5 +1,6 @@
 // A value set while nothing sounds: the glide it starts runs on while the instrument rests, so that the next note
 // starts at the value the control shows.
+#include "AUEventTimeScope.h"
 #include "SignalAnalysis.h"
 #include "SubhowlPluginSineFixture.h"
 
@@ -70,6 +71,33 @@ TEST_F(SubhowlPluginQuietChangeTest, TheNextNoteStartsAtTheValueTheControlShows)
         EXPECT_NEAR(peak(first) / peak(settled), 1.0, 0.02);
         EXPECT_NEAR(rms(first) / rms(settled), 1.0, 0.02);
     }
+}
+
+// While nothing sounds and the graph rests, a source's controller learned to the volume moves it at its frame, and
+// then the on-screen knob moves it again: the next note plays at the knob's value, the one the knob shows, not at the
+// controller's applied after it.
+TEST_F(SubhowlPluginQuietChangeTest, AKnobMovedAfterAControllerWhileNothingSoundsIsWhatTheNextNotePlays) {
+    using namespace SignalAnalysis;
+    constexpr uint8_t kLearned = 20;
+    auto rig = makeRig(kRate);
+    ASSERT_TRUE(rig->instance);
+    const auto& conductor = unitOf(*rig).conductor();
+    conductor->volumeMasterControl()->setMidiControllers({kLearned});
+    rig->controls[portOf(P::volume)] = 1.0f;
+    const auto loud = note(*rig);
+    play(*rig, 5.0);  // the graph rests
+    {
+        // As the app's conductor applies a source's controller: at the frame its time stamp gives, a cycle ahead.
+        const AUEventTimeScope at(unitOf(*rig).engine()->manualRenderingSampleTime() + kBlock);
+        conductor->receivedMIDIController(kLearned, 13, 0, std::nullopt, 0);
+    }
+    play(*rig, 0.2);
+    conductor->volumeMasterControl()->param()->setValue(0.9f);
+    play(*rig, 0.1);
+    const auto first = note(*rig);
+    EXPECT_EQ(conductor->volumeMasterControl()->param()->value(), 0.9f);
+    ASSERT_GT(peak(loud), 0.01);
+    EXPECT_NEAR(peak(first) / peak(loud), 0.9, 0.02) << "not at the knob's value";
 }
 
 }  // namespace
