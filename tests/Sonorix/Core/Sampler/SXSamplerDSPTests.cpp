@@ -223,6 +223,31 @@ TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
     }
 }
 
+// The pedal goes up after more requests than the kernel's queue holds, all made between two cycles (a control thread
+// far ahead of the render): the pedal-up still reaches the voices, after every request made before it, and the note
+// it held ends.
+TEST(SXSamplerDSP, APedalUpMadeBeyondAFullQueueStillEndsTheNoteItHeld) {
+    LoadedKernel k;
+    k.dsp.setParameter(releaseDurationAddress, 0.0f, true);
+    k.dsp.handOff().setRendering(true);
+    AudioTimeStamp ts{};
+    auto render = [&] {
+        k.attachOutput(64);
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ts.mSampleTime += 64;
+    };
+    doSXSamplerSustainPedal(k.bridge(), true);
+    doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+    render();
+    ASSERT_GT(rms(k.left), 0.01);
+    doSXSamplerStopNote(k.bridge(), 57, false);  // held by the pedal
+    for (std::size_t i = 0; i < 2 * SXKernelHandOff::kCapacity; ++i) doSXSamplerSustainPedal(k.bridge(), true);
+    doSXSamplerSustainPedal(k.bridge(), false);
+    for (int cycle = 0; cycle < 100; ++cycle) render();
+    EXPECT_EQ(rms(k.left), 0.0) << "the note is still held";
+    k.dsp.handOff().setRendering(false);
+}
+
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {
     LoadedKernel k;
     k.dsp.setParameter(releaseDurationAddress, 0.0f, true);
