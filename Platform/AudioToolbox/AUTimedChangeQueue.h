@@ -28,10 +28,11 @@
 //    when rendering stopped has been applied by then, in time order, so nothing newer is overtaken.
 //  - A change made while one is being applied, on the thread applying it (a parameter that sets a ramp through the
 //    same kernel), is part of that one: applied at once.
-//  - Nothing is dropped or reordered when the queue is full, and nobody waits: a thread that may allocate chains a
-//    larger queue behind the full one (the render pops the full one to its end first); the render thread itself
-//    (the plug-in's, making changes between its cycles) takes what waits into the render's own store, and should
-//    that be full too, applies the earliest changes at once, in time order.
+//  - Nothing is dropped or reordered when the queue is full: a thread that may allocate chains a larger queue behind
+//    the full one (the render pops the full one to its end first), up to kMaxGrowth times the first; only a thread
+//    that makes changes far faster than the render takes them meets that bound, and it waits there for the render.
+//    The render thread itself (the plug-in's, making changes between its cycles) never waits: it takes what waits
+//    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
 //
 // The receiver tells the queue whether it renders (setRendering), while none of its renders runs. Changes are
 // plain values (a few captured numbers); `apply` is what the receiver does with one, on the render thread while it
@@ -44,6 +45,8 @@ class AUTimedChangeQueue {
 public:
     // For the start of the next cycle, ahead of what is timed at its first frame.
     static constexpr AUEventSampleTime kNextCycle = AUEventSampleTimeImmediate - 1;
+    // The largest queue chained, as a multiple of the first.
+    static constexpr std::size_t kMaxGrowth = 16;
 
     explicit AUTimedChangeQueue(std::size_t capacity)
         : capacity_(capacity),
@@ -172,7 +175,8 @@ private:
             }
             submitting_.fetch_sub(1, std::memory_order_release);
             if (done) return;
-            // Rendering is stopping on another thread, which applies what waits: this change comes after it.
+            // Rendering is stopping on another thread, which applies what waits, or the render is to take room:
+            // this change comes after what waits.
             std::this_thread::yield();
         }
     }
@@ -198,14 +202,16 @@ private:
             AUArrivalCount::noteArrival();  // a resting graph asks its receivers again
             return true;
         }
-        if (!tail->ring.isClosed() && !RenderThreadScope::isRendering()) {
+        const bool mayGrow = tail->ring.capacity() < capacity_ * kMaxGrowth;
+        if (!tail->ring.isClosed() && !RenderThreadScope::isRendering() && mayGrow) {
             grow(tail, entry);
             pushed_.fetch_add(1, std::memory_order_release);
             AUArrivalCount::noteArrival();
             return true;
         }
         if (entry.key != kNoKey) waiting_[entry.key].fetch_sub(1, std::memory_order_relaxed);
-        if (tail->ring.isClosed()) return false;  // a larger ring is on its way: look again
+        // A larger ring is on its way, or this thread outruns the render by the most it may: look again.
+        if (tail->ring.isClosed() || !RenderThreadScope::isRendering()) return false;
         // The render thread, between its cycles (the plug-in acting on its host's events before it renders): it
         // neither allocates nor waits, but makes room as its next cycle would.
         cycleStart_ = nextCycleStart_;
