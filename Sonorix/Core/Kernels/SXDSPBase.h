@@ -16,14 +16,15 @@ struct OpaqueAudioComponentInstance;
 // it. The Audio Unit calls init (then reset) when render resources are allocated, processWithEvents on
 // every render call, deinit when they are deallocated, and deletes the kernel when it goes away.
 //
-// processWithEvents splits a render call at the sample times of its events, so that parameter changes and
-// MIDI take effect on the right frame. Every operation below except process has an empty default; a kernel
-// overrides what its node needs.
+// processWithEvents splits a render call at the sample times of its events and of the requests timed on its
+// hand-off, so that parameter changes and MIDI take effect on the right frame. Every operation below except process
+// has an empty default; a kernel overrides what its node needs.
 //
 // Threads: other threads change what the kernel renders with either through single values the render thread
 // reads (atomics: ramp targets and lengths, the started flag) or through requests on the kernel's hand-off,
-// which the render thread applies at the start of each cycle (see SXKernelHandOff). init, reset and deinit run
-// while no render runs: as render resources are allocated and deallocated.
+// which the render thread applies at their frames, or at the start of the next cycle (see SXKernelHandOff); the
+// unit's parameter tree goes through the hand-off, in order with its requests. init, reset and deinit run while no
+// render runs: as render resources are allocated and deallocated.
 class SXDSPBase {
 public:
     SXDSPBase() = default;
