@@ -15,15 +15,7 @@ protected:
     static constexpr double kRate = 48000;
     static constexpr uint32_t kBlock = 4096;
 
-    // Plays `blocks` blocks of the rig, the left channel joined.
-    static std::vector<float> play(LV2InstanceRig& rig, int blocks) {
-        std::vector<float> left;
-        for (int block = 0; block < blocks; ++block) {
-            rig.run(kBlock);
-            left.insert(left.end(), rig.left.begin(), rig.left.begin() + kBlock);
-        }
-        return left;
-    }
+    static std::vector<float> play(LV2InstanceRig& rig, int blocks) { return playLeft(rig, blocks * kBlock, kBlock); }
 };
 
 // One block brings a note and a controller after it. Each case fails if the controller acts at the block's start,

@@ -17,12 +17,7 @@ protected:
     static constexpr uint32_t kBlock = 256;
 
     static std::vector<float> play(LV2InstanceRig& rig, double seconds) {
-        std::vector<float> left;
-        while (left.size() < std::size_t(seconds * kRate)) {
-            rig.run(kBlock);
-            left.insert(left.end(), rig.left.begin(), rig.left.begin() + kBlock);
-        }
-        return left;
+        return playLeft(rig, std::size_t(seconds * kRate), kBlock);
     }
     // A note's first 20 ms, then its release and a second of silence.
     static std::vector<float> note(LV2InstanceRig& rig) {
