@@ -37,6 +37,7 @@
 #include "TemporaryHome.h"
 #include "UserPresetBundle.h"
 #include "UserPresetBundleLayout.h"
+#include "WaitFor.h"
 
 extern char** environ;
 
@@ -115,6 +116,8 @@ void BM_SaveWithUserPresetBundle(benchmark::State& state) {
 
     const PerSave reference = millisecondsPerSave(nullptr, *list, 5);
     const UserPresetBundle offered(list);
+    if (!waitFor([&] { return !offered.isCatchingUp(); }, std::chrono::minutes(5)))
+        return state.SkipWithError("the bundle was not brought in step");
     const PerSave perSave = millisecondsPerSave(&state, *list, 0);
 
     const auto folder = home.path() / "home/.lv2" / UserPresetBundle::folderName;
@@ -238,10 +241,9 @@ void BM_SaveWhileAnotherProcessSaves(benchmark::State& state) {
     const auto shared = AppGroup::sharedContainer();
     auto list = PresetsList::make(home.store);
     const auto factory = *list->factoryPresets();
-    const auto follower = std::make_shared<const PresetsList::StoredListFollower>(
-        [&factory](const PresetsList::Presets& stored) { return UserPresetBundle::write(stored, factory); });
-    list->setStoredListFollower(follower);
-    list->saveMerged(list->presets(), shared, PersistenceDirectory::documents());  // the bundle in step
+    const UserPresetBundle offered(list);
+    if (!waitFor([&] { return !offered.isCatchingUp(); }, std::chrono::minutes(5)))
+        return state.SkipWithError("the bundle was not brought in step");
 
     double own = 0, other = 0, lost = 0, notSaved = 0, stale = 0;
     std::size_t round = 0;

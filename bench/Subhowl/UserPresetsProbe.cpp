@@ -56,11 +56,9 @@ int save(std::size_t index, float cutoff) {
         PersistenceDirectory::documents());
     auto list = PresetsList::make(store);
     if (index >= list->presets().size()) return 5;
-    // As the app and the plug-in keep it with each save; the bench brought it in step before.
-    const auto factory = list->factoryPresets().value_or(PresetsList::Presets{});
-    const auto follower = std::make_shared<const PresetsList::StoredListFollower>(
-        [&factory](const PresetsList::Presets& stored) { return UserPresetBundle::write(stored, factory); });
-    list->setStoredListFollower(follower);
+    // Kept in step as the app and the plug-in keep it; the bench brought it in step before.
+    const UserPresetBundle offered(list);
+    if (!waitFor([&] { return !offered.isCatchingUp(); }, std::chrono::minutes(5))) return 6;
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);

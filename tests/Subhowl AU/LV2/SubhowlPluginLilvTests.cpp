@@ -547,6 +547,11 @@ TEST(SubhowlPluginUserList, OneList) {
         ASSERT_TRUE(synth.valid());
         SCOPED_TRACE("a new instance");
         expectPlaysAndNames(synth, first);
+        // A host's first session lasts a while: long enough for the bundle to be written beside it.
+        const auto index = std::filesystem::path(home) / ".lv2/subhowl-presets.lv2/.written";
+        if (!listCase.offered.empty()) {
+            EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(index); })) << "the user's presets never offered";
+        }
     }
 
     // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.
@@ -564,7 +569,8 @@ TEST(SubhowlPluginUserList, OneList) {
             for (const auto& listed : userList)
                 if (listed["uid"] == uid && named.is_null()) named = listed;
             ASSERT_TRUE(named.is_object()) << "no preset of the user's list has the uid";
-            ASSERT_EQ(named["name"], label);
+            const bool factoryName = std::ranges::any_of(factory, [&](const auto& each) { return each["name"] == named["name"]; });
+            ASSERT_EQ(named["name"].get<std::string>() + (factoryName ? " (mine)" : ""), label);
             offered.insert(label);
         } else {
             ASSERT_TRUE(uri.starts_with(factoryPrefix));

@@ -9,6 +9,7 @@
 #include "PresetsListStore.h"
 #include "TemporaryHome.h"
 #include "UserPresetBundle.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -119,6 +120,12 @@ protected:
     }
     void TearDown() override { FilePersistence::setBeforeRenameForTesting(nullptr); }
 
+    // The bundle kept in step from now on, its worker's first catch-up over.
+    std::unique_ptr<UserPresetBundle> offer() {
+        auto offered = std::make_unique<UserPresetBundle>(list);
+        EXPECT_TRUE(waitFor([&] { return !offered->isCatchingUp(); })) << "the worker's catch-up never ended";
+        return offered;
+    }
     void save(PresetsList::Presets working) {
         ASSERT_TRUE(list->saveMerged(std::move(working), shared, PersistenceDirectory::documents()).stored);
     }
@@ -150,7 +157,7 @@ protected:
 }  // namespace
 
 TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEachSave) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     EXPECT_EQ(hostListing(bundle).has_value(), false) << "the factory list as it stands: nothing to offer";
 
     auto renamed = copyOf(list->presets()[1]);
@@ -161,7 +168,8 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
     auto edited = copyOf(list->presets()[0]);
     edited->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.25f)});
     save({edited, list->presets()[1]});
-    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha", "Bravo Mine"}));
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha (mine)", "Bravo Mine"}))
+        << "hosts list the factory preset by its name beside it";
     EXPECT_EQ(presetFileCount(), 2u) << "the file of a preset no longer offered is gone";
 
     save({copyOf(factory[0]), copyOf(factory[1])});
@@ -173,7 +181,7 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
 // its own label and loads with its own values and record. The manifest, which every host reads at its start,
 // holds none of that.
 TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWhateverItsName) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     PresetsList::Presets working{presetWith("Say \"deep\"", 0.1f), presetWith("C:\\bass\\", 0.2f),
                                  presetWith("two\nlines\r\tend", 0.3f),
                                  presetWith("\u0411\u0430\u0441 \u4f4e\u97f3 \U0001F3B9", 0.4f),
@@ -217,7 +225,7 @@ TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWha
 // instance writes nothing into a bundle already in step. A host's own delete, or a bundle deleted whole, lasts until
 // the list is next saved: the list is never read back from the bundle.
 TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheBundle) {
-    auto offered = std::make_unique<UserPresetBundle>(list);
+    auto offered = offer();
     save({presetWith("One", 0.1f), presetWith("Two", 0.2f), presetWith("Three", 0.3f)});
     ASSERT_EQ(presetFileCount(), 3u);
     auto fileOf = [&](const std::string& uid) {
@@ -245,10 +253,10 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
               (std::multiset<std::string>{"user-" + added->uid() + ".ttl", UserPresetBundle::fileName, index}));
 
     offered.reset();
-    EXPECT_EQ(replacedBy([&] { offered = std::make_unique<UserPresetBundle>(list); }), std::multiset<std::string>{})
+    EXPECT_EQ(replacedBy([&] { offered = offer(); }), std::multiset<std::string>{})
         << "a new instance with the bundle in step";
     std::filesystem::remove(bundle / index);
-    EXPECT_EQ(replacedBy([&] { offered = std::make_unique<UserPresetBundle>(list); }), std::multiset<std::string>{index})
+    EXPECT_EQ(replacedBy([&] { offered = offer(); }), std::multiset<std::string>{index})
         << "without its index every file is compared, none rewritten";
 
     // A host's delete: its file and its manifest entry go, as lilv deletes a preset.
@@ -266,7 +274,7 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three", "Four"}));
 
     std::filesystem::remove_all(bundle);
-    offered = std::make_unique<UserPresetBundle>(list);
+    offered = offer();
     EXPECT_EQ(list->presets().size(), 4u) << "a bundle deleted whole deletes none of the user's presets";
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three", "Four"}));
 }
@@ -274,7 +282,7 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
 // Each file is replaced atomically, while the list file's lock is held: a host reading meanwhile finds the old
 // preset whole, and two processes saving close together leave the bundle of the list stored last.
 TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     auto preset = presetWith("Before", 0.1f);
     save({preset});
     auto renamed = copyOf(list->presets()[0]);
