@@ -126,10 +126,12 @@ float portValue(const SubhowlPreset& preset, BaseParameter which) {
 }  // namespace
 
 std::vector<UserPresetBundleLayout::Entry> UserPresetBundleLayout::entries(const PresetsList::Presets& presets,
-                                                                           const std::vector<std::string>& factoryNames) {
+                                                                           const std::vector<std::string>& factoryNames,
+                                                                           const std::stop_token& stop) {
     PresetsList::Presets encodable;
     std::vector<std::string> contents;
     for (const auto& preset : presets) {
+        if (stop.stop_requested()) return {};
         if (!preset) continue;
         // What the preset is, without its place in the list: a reorder, or a preset deleted above it, leaves its
         // file as it is.

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@ public:
     // The entries of `presets`, in list order, uris and file names unique even for a uid listed twice or two uids
     // apart only in letter case (on a folder that ignores case); a preset that cannot be encoded (a value that is
     // not finite) is left out. Hosts keep one entry per label, and list the plug-in's own presets (named
-    // `factoryNames`) beside these: each label is one of its own. Cheap: no record is made.
+    // `factoryNames`) beside these: each label is one of its own. Cheap: no record is made. Stops early, making
+    // none, when `stop` is requested.
     static std::vector<Entry> entries(const PresetsList::Presets& presets,
-                                      const std::vector<std::string>& factoryNames = {});
+                                      const std::vector<std::string>& factoryNames = {},
+                                      const std::stop_token& stop = {});
     // The manifest naming the entries, in the order of their file names: the same whatever the list's order.
     static std::string manifest(const std::vector<Entry>& entries);
     // An entry's own file; its record, as the state carries it, leaves out the list position.

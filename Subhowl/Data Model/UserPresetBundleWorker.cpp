@@ -3,7 +3,7 @@
 #include "FilePersistence.h"
 #include "FileStamp.h"
 #include "PresetsListLock.h"
-#include "PresetsListStartup.h"
+#include "PresetsListReader.h"
 #include "SXLog.h"
 #include "UserPresetBundle.h"
 #include "UserPresetBundleFolder.h"
@@ -102,9 +102,10 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                 return;  // no list stored: nothing to follow until a save stores one
             }
         }
-        const auto stored = PresetsListStartup::parse(bytes);
-        if (!stored || stop.stop_requested()) return;
-        const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), factoryNames);
+        const auto stored = PresetsListReader::read(bytes, stop);
+        if (!stored) return;
+        const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), factoryNames, stop);
+        if (stop.stop_requested()) return;
 
         std::optional<UserPresetBundleFolder> folder;
         std::vector<const Layout::Entry*> changed;

@@ -185,7 +185,8 @@ TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWha
     PresetsList::Presets working{presetWith("Say \"deep\"", 0.1f), presetWith("C:\\bass\\", 0.2f),
                                  presetWith("two\nlines\r\tend", 0.3f),
                                  presetWith("\u0411\u0430\u0441 \u4f4e\u97f3 \U0001F3B9", 0.4f),
-                                 presetWith("Twin A", 0.6f), presetWith("Twin B", 0.8f)};
+                                 presetWith("Twin A", 0.6f), presetWith("Twin B", 0.8f),
+                                 presetWith("bell\a esc\x1b del\x7f", 0.9f)};
     working[4]->setUid("same uid / \"odd\" \\ ..");
     working[5]->setUid("same uid / \"odd\" \\ ..");
     save(working);
@@ -215,6 +216,11 @@ TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWha
         EXPECT_TRUE(plain && (name == UserPresetBundle::fileName || name == UserPresetBundle::indexFileName ||
                               name.starts_with("user-")))
             << "a file name from the uid, escaped: " << name;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) {
+        const auto text = FilePersistence::readContents(file.path());
+        EXPECT_TRUE(std::ranges::none_of(text, [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }))
+            << "a control character as it stands in " << file.path().filename();
     }
     const auto manifest = FilePersistence::readContents(bundle / UserPresetBundle::fileName);
     EXPECT_EQ(manifest.find("rdfs:label"), std::string::npos) << manifest;
@@ -314,4 +320,108 @@ TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"After"});
     save(list->presets());
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"Lost"}) << "caught up at the next save";
+}
+
+// Hosts keep one menu entry per label, and list the plug-in's own presets beside the user's: every preset is listed
+// with a label of its own and loads its own values, while the user's list keeps its names. A user preset with a
+// factory preset's name is labelled as the user's; later presets of a name already listed are numbered.
+TEST_F(UserPresetBundleTests, EachPresetHasALabelOfItsOwnAndTheListKeepsItsNames) {
+    const auto offered = offer();
+    struct Row {
+        std::string name;
+        float cutoff;
+        std::string label;
+    };
+    const std::vector<Row> rows{
+        {"Alpha", 0.25f, "Alpha (mine)"},  // the factory preset edited: same uid and name, another sound
+        {"Alpha", 0.3f, "Alpha (mine 2)"},
+        {"Alpha", 0.35f, "Alpha (mine 3)"},
+        {"Delta", 0.4f, "Delta"},
+        {"Delta (2)", 0.45f, "Delta (2)"},  // a name of the user's that numbering would give too
+        {"Delta", 0.55f, "Delta (3)"},
+        {"Alpha (mine)", 0.6f, "Alpha (mine)"},
+    };
+    PresetsList::Presets working{list->presets()[1]};  // Bravo as it ships: not offered
+    for (const auto& row : rows) working.push_back(presetWith(row.name, row.cutoff));
+    working[1]->setUid(list->presets()[0]->uid());
+    // The user's own "Alpha (mine)" listed last keeps its name: the edited Alpha is numbered instead.
+    std::vector<std::string> expected;
+    for (const auto& row : rows) expected.push_back(row.label);
+    expected[0] = "Alpha (mine 2)", expected[1] = "Alpha (mine 3)", expected[2] = "Alpha (mine 4)";
+    save(working);
+
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::map<std::string, float> byLabel;
+    for (const auto& [uri, preset] : *listed) byLabel[preset.label] = preset.ports.at("subhowlcutoff");
+    ASSERT_EQ(byLabel.size(), rows.size()) << "a label listed twice";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        ASSERT_TRUE(byLabel.contains(expected[i]));
+        EXPECT_FLOAT_EQ(byLabel[expected[i]], rows[i].cutoff);
+    }
+    std::vector<std::string> names;
+    for (const auto& preset : list->presets()) names.push_back(preset->name());
+    std::vector<std::string> saved{"Bravo"};
+    for (const auto& row : rows) saved.push_back(row.name);
+    EXPECT_EQ(names, saved) << "the list keeps its names";
+}
+
+// Uids as an import may bring them: apart only in letter case (one file on a folder that ignores case), far too long
+// for a file name or a manifest that every host reads, or empty. Each preset gets a file and a URI of its own, both
+// bounded, and the index keeps telling what changed: a save of one preset writes its file alone.
+TEST_F(UserPresetBundleTests, EveryUidGetsAFileAndAURIOfItsOwnAndTheIndexKeepsWorking) {
+    const auto offered = offer();
+    std::string longUid;
+    for (int i = 0; i < 1500; ++i) longUid += "\u00fc";  // each byte escaped: 6,000 characters
+    const std::vector<std::pair<std::string, float>> uids{
+        {"case", 0.1f}, {"CASE", 0.2f}, {longUid + "a", 0.3f}, {longUid + "b", 0.4f}, {"", 0.5f}, {"plain", 0.6f}};
+    PresetsList::Presets working;
+    for (const auto& [uid, cutoff] : uids) {
+        working.push_back(presetWith("Preset " + std::to_string(cutoff), cutoff));
+        working.back()->setUid(uid);
+    }
+    save(working);
+
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::set<float> cutoffs;
+    for (const auto& [uri, preset] : *listed) {
+        cutoffs.insert(preset.ports.at("subhowlcutoff"));
+        EXPECT_LT(uri.size(), 160u) << "a URI as long as its uid";
+    }
+    EXPECT_EQ(cutoffs.size(), uids.size()) << "each preset listed with its own values";
+    std::set<std::string> folded;
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) {
+        std::string name = file.path().filename().string();
+        EXPECT_LE(name.size(), 160u) << name;
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_TRUE(folded.insert(name).second) << "two files apart only in case: " << name;
+    }
+
+    auto changed = copyOf(list->presets()[5]);
+    changed->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.65f)});
+    auto next = list->presets();
+    next[5] = changed;
+    EXPECT_EQ(replacedBy([&] { save(next); }),
+              (std::multiset<std::string>{"user-plain.ttl", UserPresetBundle::indexFileName}));
+}
+
+// What a host's own delete of one preset's file, or a write cut short, leaves behind is mended by the next save: the
+// file written again, the temporaries of the cut-short write removed. Files of the user's own are left alone.
+TEST_F(UserPresetBundleTests, WhatIsLeftBehindIsMendedAtTheNextSave) {
+    const auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f)});
+    const std::string file = "user-" + list->presets()[0]->uid() + ".ttl";
+    std::filesystem::remove(bundle / file);
+    const std::vector<std::string> temporaries{"." + file + ".Ab12Cd", ".manifest.ttl.Zz99Yy", "..written.Qq11Ww"};
+    const std::vector<std::string> others{".hidden", "notes.txt", ".user-x.ttl.toolong"};
+    for (const auto& name : temporaries) std::ofstream(bundle / name) << "cut short";
+    for (const auto& name : others) std::ofstream(bundle / name) << "the user's";
+
+    EXPECT_EQ(replacedBy([&] { save(list->presets()); }),
+              (std::multiset<std::string>{file, UserPresetBundle::indexFileName}));
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two"}));
+    for (const auto& name : temporaries) EXPECT_FALSE(std::filesystem::exists(bundle / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(bundle / name)) << name;
 }
