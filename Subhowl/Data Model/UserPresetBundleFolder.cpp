@@ -63,8 +63,8 @@ std::vector<const UserPresetBundleFolder::Entry*> UserPresetBundleFolder::change
     return out;
 }
 
-void UserPresetBundleFolder::replace(const std::vector<const Entry*>& entries) {
-    if (entries.empty()) return;
+std::size_t UserPresetBundleFolder::replace(const std::vector<const Entry*>& entries, const std::function<bool()>& goOn) {
+    if (entries.empty()) return 0;
     std::filesystem::create_directories(place_);
     exists_ = true;
     // Vouched for from here on: what was compared, but no file about to change.
@@ -80,12 +80,16 @@ void UserPresetBundleFolder::replace(const std::vector<const Entry*>& entries) {
         index_.reset();
         indexStamp_.reset();
     }
-    for (const auto* entry : entries) {
+    std::size_t written = 0;
+    while (written < entries.size()) {
+        const auto* entry = entries[written++];
         replaceFile(place_ / entry->fileName, UserPresetBundleLayout::presetFile(*entry));
         names_.insert(entry->fileName);
         vouched[entry->fileName] = entry->fingerprint;
+        if (goOn && !goOn()) break;
     }
     writeIndex(vouched);
+    return written;
 }
 
 void UserPresetBundleFolder::finish(const std::vector<Entry>& entries) {

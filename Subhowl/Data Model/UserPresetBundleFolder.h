@@ -4,6 +4,7 @@
 #include "UserPresetBundleLayout.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,8 +32,9 @@ public:
     // Whether its index and manifest are as this last read or wrote them: no other writer came in between.
     bool isAsLeft() const;
 
-    // Writes the files of `entries`, each replaced whole.
-    void replace(const std::vector<const Entry*>& entries);
+    // Writes the files of `entries` in order, each replaced whole, as long as `goOn` (asked after each file) holds;
+    // how many it wrote.
+    std::size_t replace(const std::vector<const Entry*>& entries, const std::function<bool()>& goOn = {});
     // What is left once every file is written: the manifest when it changed, the files no entry names and the
     // temporaries of writes cut short removed, and an index of exactly the entries.
     void finish(const std::vector<Entry>& entries);

@@ -15,6 +15,8 @@
 
 namespace {
 
+// How long one slice writes files under the lock: about as long as a save waiting for it waits.
+constexpr auto slice = std::chrono::milliseconds(100);
 // Between two slices the lock is left free a while: long enough for a save that polls for it to take it.
 constexpr auto breather = std::chrono::milliseconds(25);
 
@@ -122,9 +124,11 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                     changed = folder->changed(entries, true, stop);
                     if (stop.stop_requested()) return;
                 }
-                const auto slice = std::min(changed.size(), filesPerSlice);
-                folder->replace({changed.begin(), changed.begin() + std::ptrdiff_t(slice)});
-                changed.erase(changed.begin(), changed.begin() + std::ptrdiff_t(slice));
+                const auto end = std::chrono::steady_clock::now() + slice;
+                const auto written = folder->replace(
+                    changed, [&] { return !stop.stop_requested() && std::chrono::steady_clock::now() < end; });
+                changed.erase(changed.begin(), changed.begin() + std::ptrdiff_t(written));
+                if (stop.stop_requested()) return;
                 if (changed.empty()) {
                     folder->finish(entries);
                     return;

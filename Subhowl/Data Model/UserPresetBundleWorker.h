@@ -13,8 +13,8 @@
 // thread nor a screen waits for it: at once when it is made, and again whenever asked. It writes in slices, each
 // under the list's lock, so that saves of any process take the lock in between; a slice that finds the list stored
 // anew since it was read starts over from the new list. Without an index, each file is compared with what it
-// should say, so that only what differs is written. When it goes, it stops (between two slices, or before the next
-// file it compares) and is waited for: it never outlives its owner.
+// should say, so that only what differs is written. When it goes, it stops (before the next file it writes or
+// compares, or preset it reads) and is waited for: it never outlives its owner.
 class UserPresetBundleWorker {
 public:
     struct Places {
@@ -34,9 +34,6 @@ public:
     bool isBusy() const;
     // Why the last catch-up could not bring the bundle in step, told once; empty when it could.
     std::string takeFailure();
-
-    // Files written under the lock in one go: a save waiting for it waits about as long as these take.
-    static constexpr std::size_t filesPerSlice = 64;
 
 private:
     void run(const std::stop_token& stop);
