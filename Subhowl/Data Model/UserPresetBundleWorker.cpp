@@ -11,12 +11,14 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace {
 
 // How long one slice writes files under the lock: about as long as a save waiting for it waits.
-constexpr auto slice = std::chrono::milliseconds(100);
+constexpr auto usualSlice = std::chrono::milliseconds(100);
+std::atomic<std::chrono::milliseconds> slice{usualSlice};
 // Between two slices the lock is left free a while: long enough for a save that polls for it to take it.
 constexpr auto breather = std::chrono::milliseconds(25);
 
@@ -34,6 +36,10 @@ UserPresetBundleWorker::UserPresetBundleWorker(Places places)
 UserPresetBundleWorker::~UserPresetBundleWorker() {
     thread_.request_stop();
     if (thread_.joinable()) thread_.join();
+}
+
+void UserPresetBundleWorker::setSliceForTesting(std::optional<std::chrono::milliseconds> duration) {
+    slice = duration.value_or(usualSlice);
 }
 
 void UserPresetBundleWorker::catchUp() {
@@ -124,7 +130,7 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                     changed = folder->changed(entries, true, stop);
                     if (stop.stop_requested()) return;
                 }
-                const auto end = std::chrono::steady_clock::now() + slice;
+                const auto end = std::chrono::steady_clock::now() + slice.load();
                 const auto written = folder->replace(
                     changed, [&] { return !stop.stop_requested() && std::chrono::steady_clock::now() < end; });
                 changed.erase(changed.begin(), changed.begin() + std::ptrdiff_t(written));

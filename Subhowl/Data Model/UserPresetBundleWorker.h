@@ -2,9 +2,11 @@
 
 #include "PresetsList.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -34,6 +36,9 @@ public:
     bool isBusy() const;
     // Why the last catch-up could not bring the bundle in step, told once; empty when it could.
     std::string takeFailure();
+
+    // How long a slice writes files, at least one (none: the usual tenth of a second).
+    static void setSliceForTesting(std::optional<std::chrono::milliseconds> slice);
 
 private:
     void run(const std::stop_token& stop);

@@ -6,7 +6,10 @@
 #include "FileLock.h"
 #include "FilePersistence.h"
 #include "PresetsList.h"
+#include "PresetsListLock.h"
+#include "PresetsListStartup.h"
 #include "PresetsListStore.h"
+#include "SpawnedProcess.h"
 #include "TemporaryHome.h"
 #include "UserPresetBundle.h"
 #include "WaitFor.h"
@@ -18,12 +21,16 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -109,6 +116,27 @@ std::shared_ptr<SubhowlPreset> copyOf(const std::shared_ptr<SubhowlPreset>& pres
     return SubhowlPreset::fromDictionary(*preset->dictionary());
 }
 
+// How many descriptors of this process are open on the file: a waiter for a lock holds one.
+std::size_t openedHere(const std::filesystem::path& file) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        count += std::filesystem::read_symlink(entry.path(), error) == file;
+    return count;
+}
+
+// How many threads of this process bear the name.
+std::size_t threadsNamed(const std::string& name) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += comm == name;
+    }
+    return count;
+}
+
 class UserPresetBundleTests : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,13 +146,22 @@ protected:
         list = PresetsList::make(
             std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
     }
-    void TearDown() override { FilePersistence::setBeforeRenameForTesting(nullptr); }
+    void TearDown() override {
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+        UserPresetBundleWorker::setSliceForTesting(std::nullopt);
+        PresetsListLock::setSavePatienceForTesting(std::nullopt);
+    }
 
     // The bundle kept in step from now on, its worker's first catch-up over.
     std::unique_ptr<UserPresetBundle> offer() {
         auto offered = std::make_unique<UserPresetBundle>(list);
         EXPECT_TRUE(waitFor([&] { return !offered->isCatchingUp(); })) << "the worker's catch-up never ended";
         return offered;
+    }
+    // The list's stored file as it is now, and its lock.
+    std::string storedBytes() const { return FilePersistence::retrieveData(PresetsList::fileName, shared); }
+    std::filesystem::path lockFile() const {
+        return PresetsListLock::lockFile(shared.url().fileSystemPath());
     }
     void save(PresetsList::Presets working) {
         ASSERT_TRUE(list->saveMerged(std::move(working), shared, PersistenceDirectory::documents()).stored);
@@ -424,4 +461,150 @@ TEST_F(UserPresetBundleTests, WhatIsLeftBehindIsMendedAtTheNextSave) {
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two"}));
     for (const auto& name : temporaries) EXPECT_FALSE(std::filesystem::exists(bundle / name)) << name;
     for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(bundle / name)) << name;
+}
+
+// A host's first instance makes the offer on its own thread, which must not wait for the bundle: a worker brings the
+// bundle in step. It waits for the list's lock like any writer, and when the offer goes (the last instance) it stops
+// at once and its thread ends, having written nothing without the lock.
+TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt) {
+    auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f), presetWith("Three", 0.3f)});
+    offered.reset();
+    std::filesystem::remove_all(bundle);
+
+    std::mutex mutex;
+    std::set<std::thread::id> writers;
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        std::lock_guard lock(mutex);
+        if (temporary.parent_path() == bundle) writers.insert(std::this_thread::get_id());
+    });
+    offered = offer();  // its catch-up over: the worker writes nothing more
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three"}));
+    ASSERT_FALSE(writers.empty());
+    ASSERT_FALSE(writers.contains(std::this_thread::get_id())) << "written on the thread that made the offer";
+    offered.reset();
+    std::filesystem::remove_all(bundle);
+
+    auto other = std::make_unique<FileLock>(lockFile(), 0);
+    ASSERT_TRUE(other->isLocked());
+    auto waiting = std::make_unique<UserPresetBundle>(list);
+    ASSERT_TRUE(waitFor([&] { return openedHere(lockFile()) == 2; })) << "the worker never waited for the lock";
+    auto going = std::async(std::launch::async, [&] { waiting.reset(); });
+    const bool stopped = going.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(stopped) << "the worker went on waiting for the lock when its offer went";
+    EXPECT_EQ(threadsNamed("preset bundle"), 0u) << "the worker outlived its offer";
+    other.reset();  // lets a worker that did not stop end
+    going.wait();
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "written without the list's lock";
+}
+
+// A long catch-up (the first of a long list, or a bundle deleted) writes a slice at a time under the lock: a save,
+// of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up.
+TEST_F(UserPresetBundleTests, ASaveTakesTheListsLockBetweenTheSlicesOfALongCatchUp) {
+    // A file a slice, as on a slow disk.
+    UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
+    constexpr int presetCount = 40;
+    PresetsList::Presets many;
+    for (int i = 0; i < presetCount; ++i) many.push_back(presetWith("Many " + std::to_string(i), 0.001f * float(i)));
+    FilePersistence::save(PresetsList::encode(many), shared, PresetsList::fileName);
+    list = PresetsList::make(
+        std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
+
+    std::atomic<int> written{0};
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        if (temporary.parent_path() == bundle && temporary.filename().string().starts_with(".user-")) ++written;
+    });
+    auto offered = std::make_unique<UserPresetBundle>(list);
+    ASSERT_TRUE(waitFor([&] { return written > 0; })) << "the catch-up never began";
+    int writtenMeanwhile = 0;
+    {
+        const PresetsListLock saving(shared.url().fileSystemPath());
+        ASSERT_TRUE(saving.isLocked()) << "a save could not take the lock during the catch-up";
+        writtenMeanwhile = written;
+    }
+    EXPECT_LT(writtenMeanwhile, presetCount) << "a save had to wait for the whole catch-up";
+    ASSERT_TRUE(waitFor([&] { return !offered->isCatchingUp(); }));
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    UserPresetBundleWorker::setSliceForTesting(std::nullopt);
+    EXPECT_EQ(presetFileCount(), std::size_t(presetCount));
+}
+
+namespace {
+
+constexpr const char* otherRootVariable = "SX_BUNDLE_OTHER_ROOT";
+
+}  // namespace
+
+// Two processes save at once, the other's save holding the list's lock longer than this one waits. This one writes
+// nothing, neither the list nor the bundle, and tells so; its list keeps the change, and its next save stores it
+// beside the other's: no change is lost.
+TEST_F(UserPresetBundleTests, ASaveThatCannotTakeTheListsLockWritesNothingAndKeepsItsChange) {
+    const auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f)});
+    const auto markers = home.path() / "markers";
+    std::filesystem::create_directories(markers);
+
+    std::vector<std::string> environment{std::string(otherRootVariable) + "=" + home.path().string()};
+    for (char** each = environ; *each; ++each)
+        if (!std::string(*each).starts_with("GTEST_")) environment.emplace_back(*each);
+    SpawnedProcess::Options options;
+    options.environment = environment;
+    SpawnedProcess other({std::filesystem::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=UserPresetBundleTests.TheOtherProcessSavesSlowly"},
+                         options, (home.path() / "other.log").string());
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(markers / "held") || !other.running(); }));
+    ASSERT_TRUE(std::filesystem::exists(markers / "held")) << "the other process ended before it held the lock";
+
+    const std::string before = storedBytes();
+    auto changed = copyOf(list->presets()[1]);
+    changed->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.9f)});
+    PresetsListLock::setSavePatienceForTesting(0.3);
+    PresetsList::SaveOutcome outcome;
+    EXPECT_EQ(replacedBy([&] { outcome = list->saveMerged({list->presets()[0], changed}, shared, PersistenceDirectory::documents()); }),
+              std::multiset<std::string>{})
+        << "the bundle written without the lock";
+    PresetsListLock::setSavePatienceForTesting(std::nullopt);
+    EXPECT_EQ(storedBytes(), before) << "the list written while another process held its lock";
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_TRUE(outcome.kept);
+    EXPECT_NE(outcome.failure, "") << "not told";
+    EXPECT_FLOAT_EQ(list->presets()[1]->value(BaseParameter::cutoff), 0.9f) << "the change not kept";
+
+    std::ofstream(markers / "release") << "";
+    EXPECT_EQ(other.waitForExit(std::chrono::seconds(60)), 0) << "the other process failed";
+    save(list->presets());
+    std::map<std::string, float> stored;
+    const auto storedList = PresetsListStartup::parse(storedBytes());
+    ASSERT_TRUE(storedList);
+    for (const auto& preset : *storedList) stored[preset->name()] = preset->value(BaseParameter::cutoff);
+    EXPECT_EQ(stored, (std::map<std::string, float>{{"Uno", 0.1f}, {"Two", 0.9f}})) << "a change lost";
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::map<std::string, float> offeredCutoffs;
+    for (const auto& [uri, preset] : *listed) offeredCutoffs[preset.label] = preset.ports.at("subhowlcutoff");
+    EXPECT_EQ(offeredCutoffs, stored);
+}
+
+// The other process of the test above: renames "One" to "Uno" and saves, holding the list's lock, once it has it,
+// until told to let go.
+TEST_F(UserPresetBundleTests, TheOtherProcessSavesSlowly) {
+    const char* root = std::getenv(otherRootVariable);
+    if (!root) GTEST_SKIP() << "runs as the other process of the two-process save test";
+    FileManager::defaultManager().setRootForTesting(std::filesystem::path(root));
+    const auto markers = std::filesystem::path(root) / "markers";
+    auto stored = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer()));
+    auto working = stored->presets();
+    ASSERT_EQ(working.size(), 2u);
+    working[0] = copyOf(working[0]);
+    working[0]->setName("Uno");
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        if (!temporary.filename().string().starts_with("." + std::string(PresetsList::fileName))) return;
+        if (std::filesystem::exists(markers / "held")) return;  // the copy's, written after
+        std::ofstream(markers / "held") << "";
+        waitFor([&] { return std::filesystem::exists(markers / "release"); }, std::chrono::seconds(60));
+    });
+    EXPECT_TRUE(stored->saveMerged(working, AppGroup::sharedContainer(), PersistenceDirectory::documents()).stored);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
 }
