@@ -1,4 +1,5 @@
 #include "Bundle.h"
+#include "FileLock.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "OSLog.h"
@@ -129,6 +130,30 @@ TEST_F(PresetsListFiles, StartsFromTheStoredListOrItsCopyAndFromTheFactoryListOn
         }
         EXPECT_FALSE(list->takeUnusableFiles());  // told once
     }
+}
+
+// A stored list is mended at a start (the damaged file kept aside, the copy written back) under the savers' lock:
+// while another process holds it past the wait, the start uses what it can read and writes nothing, and a later
+// start mends the file.
+TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
+    writeStored("not json");
+    write(copyFolder / "subSubhowl.json", storedList);
+    auto content = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        FileLock other(container / PresetsList::lockFileName, 0);
+        ASSERT_TRUE(other.isLocked());
+        OSLogCapture capture;
+        const auto list = PresetsList::make(mirroredStore);
+        EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"B", "A", "C"}));
+        EXPECT_EQ(containerFiles(), std::vector<std::string>{"subSubhowl.json"}) << "kept aside without the lock";
+        EXPECT_EQ(content(container / "subSubhowl.json"), "not json") << "written without the lock";
+    }
+    OSLogCapture capture;
+    PresetsList::make(mirroredStore);
+    EXPECT_EQ(content(container / "subSubhowl.json"), storedList) << "not mended once the lock was free";
 }
 
 // The factory list is read at a start only when no stored list serves: it is work such a start does not need.
