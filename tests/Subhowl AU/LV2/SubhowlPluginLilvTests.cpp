@@ -2,7 +2,9 @@
 #include "BaseParameter.h"
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "FileLock.h"
 #include "NoteFrequency.h"
+#include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlPresetChecks.h"
@@ -16,6 +18,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -461,6 +465,59 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
     const auto resaved = savedFullState(host, fresh);
     EXPECT_FALSE(resaved.contains("presetUID")) << resaved.value("presetUID", "");
     EXPECT_EQ(resaved["parameters"], state["parameters"]);
+}
+
+// A host makes and frees instances on its own thread, which must never wait for the user's presets to be offered to
+// hosts: while another process holds the list's lock, a first instance is made at once, writing nothing, and freeing
+// the last instance ends the worker that waits for the lock. A later first instance, the lock free, offers them.
+TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerEndsWithTheLastOne) {
+    SubhowlInterfaceHome::make();
+    const auto home = SubhowlInterfaceHome::path();
+    const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    const auto bundle = home / ".lv2/subhowl-presets.lv2";
+    auto list = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        list.push_back({{"uid", "MINE-" + std::to_string(i)}, {"name", "Mine " + std::to_string(i)}, {"position", i},
+                        {"parameterValues", {{{"identifier", "subhowlcutoff"}, {"value", 0.2 + 0.1 * i}}}}});
+    std::ofstream(shared / "subSubhowl.json") << list.dump();
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+
+    const auto lockFile = shared / "subSubhowl.json.lock";
+    std::mutex mutex;
+    std::condition_variable made;
+    bool instanceMade = false;
+    auto other = std::make_unique<FileLock>(lockFile, 0);
+    ASSERT_TRUE(other->isLocked());
+    // A host's thread that waited for the lock would wait for good: it is let go after a while, to fail below.
+    std::thread patience([&] {
+        std::unique_lock lock(mutex);
+        if (!made.wait_for(lock, std::chrono::seconds(20), [&] { return instanceMade; })) other.reset();
+    });
+    LilvInstance* first = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    {
+        std::lock_guard lock(mutex);
+        instanceMade = true;
+    }
+    made.notify_all();
+    patience.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(other) << "the host's thread waited for the list's lock";
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "the offer written on the host's thread, or without the lock";
+    EXPECT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile) == (other ? 2u : 1u); }))
+        << "no worker waits for the lock";
+    lilv_instance_free(first);
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "a thread outlived the last instance";
+    other.reset();
+
+    LilvInstance* again = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(bundle / "manifest.ttl"); })) << "never offered";
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) files += file.path().filename().string().starts_with("user-");
+    EXPECT_EQ(files, 3u);
+    lilv_instance_free(again);
+    SubhowlInterfaceHome::remove();
 }
 
 // --- The user's own preset list, as hosts meet it ---

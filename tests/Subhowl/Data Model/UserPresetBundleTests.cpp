@@ -9,6 +9,7 @@
 #include "PresetsListLock.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
+#include "ProcessInspection.h"
 #include "SpawnedProcess.h"
 #include "TemporaryHome.h"
 #include "UserPresetBundle.h"
@@ -114,27 +115,6 @@ std::shared_ptr<SubhowlPreset> presetWith(const std::string& name, float cutoff)
 
 std::shared_ptr<SubhowlPreset> copyOf(const std::shared_ptr<SubhowlPreset>& preset) {
     return SubhowlPreset::fromDictionary(*preset->dictionary());
-}
-
-// How many descriptors of this process are open on the file: a waiter for a lock holds one.
-std::size_t openedHere(const std::filesystem::path& file) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
-        count += std::filesystem::read_symlink(entry.path(), error) == file;
-    return count;
-}
-
-// How many threads of this process bear the name.
-std::size_t threadsNamed(const std::string& name) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        count += comm == name;
-    }
-    return count;
 }
 
 class UserPresetBundleTests : public ::testing::Test {
@@ -489,11 +469,11 @@ TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt)
     auto other = std::make_unique<FileLock>(lockFile(), 0);
     ASSERT_TRUE(other->isLocked());
     auto waiting = std::make_unique<UserPresetBundle>(list);
-    ASSERT_TRUE(waitFor([&] { return openedHere(lockFile()) == 2; })) << "the worker never waited for the lock";
+    ASSERT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile()) == 2; })) << "the worker never waited for the lock";
     auto going = std::async(std::launch::async, [&] { waiting.reset(); });
     const bool stopped = going.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(stopped) << "the worker went on waiting for the lock when its offer went";
-    EXPECT_EQ(threadsNamed("preset bundle"), 0u) << "the worker outlived its offer";
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "the worker outlived its offer";
     other.reset();  // lets a worker that did not stop end
     going.wait();
     EXPECT_FALSE(std::filesystem::exists(bundle)) << "written without the list's lock";
