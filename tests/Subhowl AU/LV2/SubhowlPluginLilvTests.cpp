@@ -504,7 +504,7 @@ TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerEndsWi
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(other) << "the host's thread waited for the list's lock";
     EXPECT_FALSE(std::filesystem::exists(bundle)) << "the offer written on the host's thread, or without the lock";
-    EXPECT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile) == (other ? 2u : 1u); }))
+    EXPECT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile) == 2; }))
         << "no worker waits for the lock";
     lilv_instance_free(first);
     EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "a thread outlived the last instance";
