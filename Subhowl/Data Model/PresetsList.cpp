@@ -95,7 +95,8 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
                                                  const PersistenceDirectory& copy) {
     SaveOutcome outcome;
     std::string bytes;
-    // Held until the follower has the list written: what it writes lands in the order the lists were stored.
+    // Held until the copy and the follower have the list written: what they write lands in the order the lists were
+    // stored, whichever process stored them.
     std::optional<PresetsListLock> lock;
     try {
         lock.emplace(shared.url().fileSystemPath());
@@ -132,12 +133,12 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     // Read back as the file holds it: fresh objects, as every other process reads them.
     loadPresets(bytes);
     outcome.followerFailure = follow(presets_);
-    lock.reset();
     try {
         FilePersistence::saveData(bytes, copy, fileName);
         outcome.copied = true;
     } catch (const std::exception&) {
     }
+    lock.reset();
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);

@@ -77,9 +77,9 @@ public:
     void setStoredListFollower(const std::shared_ptr<const StoredListFollower>& follower) { follower_ = follower; }
     // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
     // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
-    // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
-    // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects, and
-    // storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
+    // then, still under the lock, the same is written to `copy`. A file there that is not a preset list is kept
+    // aside first. Once the shared file is written, presets() and sortedPresets() are what it holds, as fresh
+    // objects, and storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
     // cannot be written, they become what is stored instead, so that no screen shows a change as saved that is
     // not: the shared file, else its copy, else the factory list, as a start would read them; storedListChanged()
     // is posted too. When the lock cannot be taken within its patience, nothing is written and the lists become

@@ -303,7 +303,8 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
 }
 
 // Each file is replaced atomically, while the list file's lock is held: a host reading meanwhile finds the old
-// preset whole, and two processes saving close together leave the bundle of the list stored last.
+// preset whole, and two processes saving close together leave the bundle (and the list's copy) of the list stored
+// last.
 TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
     const auto offered = offer();
     auto preset = presetWith("Before", 0.1f);
@@ -312,15 +313,16 @@ TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
     renamed->setName("After");
     std::optional<std::multiset<std::string>> seenMeanwhile;
     bool lockHeld = true;
+    const auto copyFolder = PersistenceDirectory::documents().url().fileSystemPath();
     FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
-        if (temporary.parent_path() != bundle) return;
+        if (temporary.parent_path() != bundle && temporary.parent_path() != copyFolder) return;
         FileLock other(shared.url().fileSystemPath() / PresetsList::lockFileName, 0);
         lockHeld = lockHeld && !other.isLocked();
         if (temporary.filename().string().starts_with(".user-")) seenMeanwhile = labelsOf(hostListing(bundle));
     });
     save({renamed});
     FilePersistence::setBeforeRenameForTesting(nullptr);
-    EXPECT_TRUE(lockHeld) << "a bundle file written after the list's lock was let go";
+    EXPECT_TRUE(lockHeld) << "the list's copy or a bundle file written after the list's lock was let go";
     EXPECT_EQ(seenMeanwhile, std::multiset<std::string>{"Before"});
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"After"});
 
