@@ -73,7 +73,8 @@ UserPresetBundle::UserPresetBundle(const std::shared_ptr<PresetsList>& list) {
     if (store && store->container()) {
         try {
             const auto listFolder = store->container()->url().fileSystemPath();
-            worker_ = std::make_shared<UserPresetBundleWorker>(UserPresetBundleWorker::Places{listFolder, *place, factory});
+            worker_ = std::make_shared<UserPresetBundleWorker>(
+                UserPresetBundleWorker::Places{listFolder, *place, factory, factoryNames});
         } catch (const std::exception&) {
             // no shared folder: no list stored to follow
         }

@@ -22,12 +22,6 @@ std::atomic<std::chrono::milliseconds> slice{usualSlice};
 // Between two slices the lock is left free a while: long enough for a save that polls for it to take it.
 constexpr auto breather = std::chrono::milliseconds(25);
 
-std::vector<std::string> namesOf(const PresetsList::Presets& presets) {
-    std::vector<std::string> names;
-    for (const auto& preset : presets) names.push_back(preset->name());
-    return names;
-}
-
 }  // namespace
 
 UserPresetBundleWorker::UserPresetBundleWorker(Places places)
@@ -88,7 +82,6 @@ bool UserPresetBundleWorker::rest(const std::stop_token& stop) {
 void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
     using Layout = UserPresetBundleLayout;
     const auto listFile = places_.listFolder / PresetsList::fileName;
-    const auto factoryNames = namesOf(places_.factory);
     for (;;) {
         // The list as stored now, read under the lock.
         std::optional<FileStamp> stamp;
@@ -112,7 +105,8 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
         }
         const auto stored = PresetsListReader::read(bytes, stop);
         if (!stored) return;
-        const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), factoryNames, stop);
+        const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), places_.factoryNames,
+                                            stop);
         if (stop.stop_requested()) return;
 
         std::optional<UserPresetBundleFolder> folder;

@@ -23,6 +23,7 @@ public:
         std::filesystem::path listFolder;  // the shared folder that holds the list file and its lock
         std::filesystem::path bundle;
         PresetsList::Presets factory;  // the factory list as it ships, read only
+        std::vector<std::string> factoryNames;
     };
 
     explicit UserPresetBundleWorker(Places places);

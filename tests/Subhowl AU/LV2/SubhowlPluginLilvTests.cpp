@@ -470,7 +470,7 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
 // A host makes and frees instances on its own thread, which must never wait for the user's presets to be offered to
 // hosts: while another process holds the list's lock, a first instance is made at once, writing nothing, and freeing
 // the last instance ends the worker that waits for the lock. A later first instance, the lock free, offers them.
-TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerEndsWithTheLastOne) {
+TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerThreadEndsWithTheLastOne) {
     SubhowlInterfaceHome::make();
     const auto home = SubhowlInterfaceHome::path();
     const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";

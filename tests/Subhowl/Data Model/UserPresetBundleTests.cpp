@@ -483,7 +483,7 @@ TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt)
 
 // A long catch-up (the first of a long list, or a bundle deleted) writes a slice at a time under the lock: a save,
 // of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up.
-TEST_F(UserPresetBundleTests, ASaveTakesTheListsLockBetweenTheSlicesOfALongCatchUp) {
+TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSavesBetweenItsSlices) {
     // A file a slice, as on a slow disk.
     UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
     constexpr int presetCount = 40;
