@@ -16,8 +16,8 @@
 
 namespace {
 
-// How long one slice writes files under the lock: about as long as a save waiting for it waits.
-constexpr auto usualSlice = std::chrono::milliseconds(100);
+// How long one slice writes files under the lock: at most as long as a save waiting for it waits more.
+constexpr auto usualSlice = std::chrono::milliseconds(250);
 std::atomic<std::chrono::milliseconds> slice{usualSlice};
 // Between two slices the lock is left free a while: long enough for a save that polls for it to take it.
 constexpr auto breather = std::chrono::milliseconds(25);

@@ -38,7 +38,7 @@ public:
     // Why the last catch-up could not bring the bundle in step, told once; empty when it could.
     std::string takeFailure();
 
-    // How long a slice writes files, at least one (none: the usual tenth of a second).
+    // How long a slice writes files, at least one (none: the usual quarter of a second).
     static void setSliceForTesting(std::optional<std::chrono::milliseconds> slice);
 
 private:
