@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
 #include "PresetsListMerge.h"
+#include "PresetsListReader.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
@@ -81,8 +82,12 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
     loadPresets(*bytes);
 }
 
+std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
+    return PresetsListReader::read(bytes, stop);
+}
+
 bool PresetsList::loadPresets(const std::string& bytes) {
-    auto presets = PresetsListStartup::parse(bytes);
+    auto presets = parseStored(bytes);
     if (!presets) return false;
     presets_ = std::move(*presets);
     rememberStored(presets_);

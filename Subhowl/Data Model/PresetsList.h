@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     // Refills presets() from a preset list file's bytes, which become the file as last read; unchanged (false)
     // when they are not a JSON array. sortedPresets() is left alone.
     bool loadPresets(const std::string& bytes);
+    // A stored list's bytes as presets, read as this list reads them, as fresh objects; none when they are not a list
+    // or `stop` was requested before the last preset. Reads nothing this list changes: any thread.
+    std::optional<Presets> parseStored(const std::string& bytes, const std::stop_token& stop = {}) const;
 
     // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
     const PresetsListImage& storedImage() const { return storedImage_; }

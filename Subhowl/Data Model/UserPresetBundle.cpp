@@ -74,7 +74,7 @@ UserPresetBundle::UserPresetBundle(const std::shared_ptr<PresetsList>& list) {
         try {
             const auto listFolder = store->container()->url().fileSystemPath();
             worker_ = std::make_shared<UserPresetBundleWorker>(
-                UserPresetBundleWorker::Places{listFolder, *place, factory, factoryNames});
+                UserPresetBundleWorker::Places{listFolder, *place, list, factory, factoryNames});
         } catch (const std::exception&) {
             // no shared folder: no list stored to follow
         }

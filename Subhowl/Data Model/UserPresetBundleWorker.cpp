@@ -3,7 +3,6 @@
 #include "FilePersistence.h"
 #include "FileStamp.h"
 #include "PresetsListLock.h"
-#include "PresetsListReader.h"
 #include "SXLog.h"
 #include "UserPresetBundle.h"
 #include "UserPresetBundleFolder.h"
@@ -103,7 +102,7 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                 return;  // no list stored: nothing to follow until a save stores one
             }
         }
-        const auto stored = PresetsListReader::read(bytes, stop);
+        const auto stored = places_.list->parseStored(bytes, stop);
         if (!stored) return;
         const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), places_.factoryNames,
                                             stop);

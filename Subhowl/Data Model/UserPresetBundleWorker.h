@@ -22,6 +22,8 @@ public:
     struct Places {
         std::filesystem::path listFolder;  // the shared folder that holds the list file and its lock
         std::filesystem::path bundle;
+        // The list that saves store there: its file is read as it reads it.
+        std::shared_ptr<const PresetsList> list;
         PresetsList::Presets factory;  // the factory list as it ships, read only
         std::vector<std::string> factoryNames;
     };
