@@ -67,6 +67,8 @@ std::size_t UserPresetBundleFolder::replace(const std::vector<const Entry*>& ent
     if (entries.empty()) return 0;
     std::filesystem::create_directories(place_);
     exists_ = true;
+    // A host that starts meanwhile finds a bundle that names no preset yet, rather than one without a manifest.
+    if (!manifest_) writeManifest(UserPresetBundleLayout::manifest({}));
     // Vouched for from here on: what was compared, but no file about to change.
     auto vouched = index_.value_or(std::map<std::string, std::string>{});
     vouched.insert(compared_.begin(), compared_.end());

@@ -9,8 +9,8 @@
 // presets:
 //   - a host's first instance of the plug-in, made on the host's thread, with the bundle in step and with the
 //     bundle to be written (deleted before each start): "host ms" on the host's thread (the time measured), "in
-//     step ms" until the bundle's manifest was written (last), "free ms" to free the instance at once after that
-//     (with the bundle in step, while a check of it may still run);
+//     step ms" until the bundle's manifest (written last) named every preset, "free ms" to free the instance at
+//     once after that (with the bundle in step, while a check of it may still run);
 //   - a save here while the other process saves another change of the same list at once: "ms" for this save (the
 //     time measured), "other ms" for the other's, and what went wrong: "lost changes" (a change the list file does
 //     not hold after both), "not saved" (a save that reported it stored nothing), "stale files" (a bundle file of

@@ -2,8 +2,8 @@
 // HOME and XDG folders): what one more host or app does to the user's presets, timed on its own threads.
 //   user_presets_probe start
 //     A host's first instance of the built plug-in, made through lilv on this thread. Prints the milliseconds
-//     the host's thread spent making it, then those until the user preset bundle was in step (its manifest written,
-//     the same figure when the instance wrote it on the host's thread), then those spent freeing it.
+//     the host's thread spent making it, then those until the user preset bundle was in step (its manifest naming
+//     every preset, the same figure when the instance wrote it on the host's thread), then those spent freeing it.
 //   user_presets_probe save INDEX CUTOFF
 //     A second process saving the preset list: reads it, prints "ready", waits for a line on its input, then sets
 //     the cutoff of the preset at INDEX, saves, and prints the milliseconds the save took and whether it stored.
@@ -11,6 +11,7 @@
 #include "Bundle.h"
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "PresetBundleManifest.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
 #include "SubhowlURI.h"
@@ -34,16 +35,17 @@ double millisecondsSince(Clock::time_point start) {
 int start() {
     const char* home = std::getenv("HOME");
     if (!home) return 2;
-    // Written last, once every preset's file is.
+    // In step once the manifest, written last, names every preset of the list (all of them the user's own).
     const auto manifest = std::filesystem::path(home) / ".lv2" / UserPresetBundle::folderName /
                           UserPresetBundle::fileName;
+    const auto list = PresetsList::make(PresetsListStore::standard());
     LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
     if (!host.plugin()) return 3;
     const auto made = Clock::now();
     LilvInstance* instance = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
     const double making = millisecondsSince(made);
     if (!instance) return 4;
-    waitFor([&] { return std::filesystem::exists(manifest); }, std::chrono::minutes(5));
+    waitFor([&] { return presetsNamedIn(manifest) >= list->presets().size(); }, std::chrono::minutes(5));
     const double inStep = millisecondsSince(made);
     const auto freed = Clock::now();
     lilv_instance_free(instance);

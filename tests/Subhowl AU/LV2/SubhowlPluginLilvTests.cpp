@@ -4,6 +4,7 @@
 #include "LV2TestHost.h"
 #include "FileLock.h"
 #include "NoteFrequency.h"
+#include "PresetBundleManifest.h"
 #include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
@@ -512,7 +513,7 @@ TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerThread
 
     LilvInstance* again = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(bundle / "manifest.ttl"); })) << "never offered";
+    EXPECT_TRUE(waitFor([&] { return presetsNamedIn(bundle / "manifest.ttl") == 3; })) << "never offered";
     std::size_t files = 0;
     for (const auto& file : std::filesystem::directory_iterator(bundle)) files += file.path().filename().string().starts_with("user-");
     EXPECT_EQ(files, 3u);
@@ -604,11 +605,10 @@ TEST(SubhowlPluginUserList, OneList) {
         ASSERT_TRUE(synth.valid());
         SCOPED_TRACE("a new instance");
         expectPlaysAndNames(synth, first);
-        // A host's first session lasts a while: long enough for the bundle to be written beside it.
-        const auto index = std::filesystem::path(home) / ".lv2/subhowl-presets.lv2/.written";
-        if (!listCase.offered.empty()) {
-            EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(index); })) << "the user's presets never offered";
-        }
+        // A host's first session lasts a while: long enough for the bundle to name every preset beside it.
+        const auto manifest = std::filesystem::path(home) / ".lv2/subhowl-presets.lv2/manifest.ttl";
+        EXPECT_TRUE(waitFor([&] { return presetsNamedIn(manifest) == listCase.offered.size(); }))
+            << "the user's presets never offered";
     }
 
     // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.

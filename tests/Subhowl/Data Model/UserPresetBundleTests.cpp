@@ -482,7 +482,8 @@ TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt)
 }
 
 // A long catch-up (the first of a long list, or a bundle deleted) writes a slice at a time under the lock: a save,
-// of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up.
+// of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up. A
+// host starting meanwhile finds a bundle that names no preset yet.
 TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSavesBetweenItsSlices) {
     // A file a slice, as on a slow disk.
     UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
@@ -504,6 +505,8 @@ TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSaves
         const PresetsListLock saving(shared.url().fileSystemPath());
         ASSERT_TRUE(saving.isLocked()) << "a save could not take the lock during the catch-up";
         writtenMeanwhile = written;
+        EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{})
+            << "a host starting meanwhile meets a bundle without a manifest, or one naming presets not written yet";
     }
     EXPECT_LT(writtenMeanwhile, presetCount) << "a save had to wait for the whole catch-up";
     ASSERT_TRUE(waitFor([&] { return !offered->isCatchingUp(); }));
