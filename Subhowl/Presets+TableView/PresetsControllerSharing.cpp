@@ -4,6 +4,7 @@
 
 #include "Conductor.h"
 #include "FilePersistence.h"
+#include "PlayingPreset.h"
 #include "PresetSavePopOver.h"
 #include "PresetsList.h"
 #include "SXLog.h"
@@ -110,8 +111,17 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
-        // that name is left alone, and the user is told which one was written.
-        if (!current) return;
+        // that name is left alone, and the user is told which one was written. With none current, the sound is
+        // saved as a preset of its own, under a name apart.
+        if (!current) {
+            const auto apart = PlayingPreset::nameApart(sorted, name);
+            if (saveSoundAsNew(apart))
+                ScreenNotice::show(self(), savedAsNewTitle,
+                                   "No preset was current, so the sound was saved as a new preset at the end of "
+                                   "your list, \u201c" + apart + "\u201d. \u201c" + name +
+                                       "\u201d in the list is unchanged.");
+            return;
+        }
         if (current->isUnlisted()) {
             saveUnlistedAsOwn(current, [this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
             return;
@@ -124,12 +134,7 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
                                    name + "\u201d is another preset and is unchanged.");
         return;
     }
-    auto preset = SubhowlPreset::make(name);
-    if (auto field = outlets_.presetDescriptionField.lock()) preset->setInfoText(field->text());
-    preset->storeValues(*conductor_);
-    appendPreset(preset);
-    // The sound already matches it: it becomes current without loading.
-    publishAsCurrent(preset);
+    saveSoundAsNew(name);
 }
 
 // MARK: Sharing
