@@ -375,7 +375,7 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
         drain();
         expectShown(shown);
         if (!c.pickDeleted) continue;
-        ASSERT_TRUE(table().indexPathForSelectedRow()) << "its row is current";
+        EXPECT_TRUE(table().indexPathForSelectedRow()) << "its row is current";
         const auto count = presets->sortedPresets().size();
         description().setText("Changed notes");
         screen->doneEditingPressed();
