@@ -25,6 +25,21 @@ inline nlohmann::json firstFactoryPreset() {
     return first;
 }
 
+// The factory list with its first preset edited by the user under its own name and uid: another cutoff (0.4), the
+// user's notes ("MY EDIT").
+inline nlohmann::json listWithFirstPresetEdited() {
+    auto list = factoryList();
+    const auto uid = firstFactoryPreset()["uid"];
+    for (auto& preset : list) {
+        if (preset["uid"] != uid) continue;
+        for (auto& pair : preset["parameterValues"])
+            if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.4;
+        preset["infoText"] = "MY EDIT";
+        preset["isUser"] = true;
+    }
+    return list;
+}
+
 struct UserListCase {
     const char* name;
     // The user's list made from the factory list.

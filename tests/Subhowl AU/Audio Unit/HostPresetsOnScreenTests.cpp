@@ -100,19 +100,6 @@ protected:
                 return IndexPath(int(i), 0);
         return std::nullopt;
     }
-    // The factory's list with its first preset edited by the user under its own name and uid, as in the issue's
-    // experiment: another cutoff, the user's notes.
-    static nlohmann::json listWithFirstEdited() {
-        auto list = factoryList();
-        for (auto& preset : list) {
-            if (preset["uid"] != firstFactoryPreset()["uid"]) continue;
-            for (auto& pair : preset["parameterValues"])
-                if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.4;
-            preset["infoText"] = "MY EDIT";
-            preset["isUser"] = true;
-        }
-        return list;
-    }
     // Another process changes the stored list's preset of that uid and saves it; this screen follows the file as
     // its watcher does.
     void changedElsewhere(const std::string& uid, const std::function<void(nlohmann::json&)>& change) {
@@ -281,7 +268,7 @@ TEST_F(HostPresetsOnScreenTests, AHostsPresetListedWithOtherContentKeepsItsNameA
 // notes), and Save with the proposed name adds it under a name apart, the user's version unchanged in both files.
 TEST_F(HostPresetsOnScreenTests, AReopenedSessionShowsItsPresetAsAHostsLoadDoesAndSaveKeepsTheUsersVersion) {
     const auto first = firstFactoryPreset();
-    const auto list = listWithFirstEdited();
+    const auto list = listWithFirstPresetEdited();
     open(list);
     expectShown(first);
     const auto saved = unit->fullState();
@@ -391,7 +378,7 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
 // sound playing, and never that the listed presets are unchanged as a row is added.
 TEST_F(HostPresetsOnScreenTests, EachPickOfAHostPresetChangedAlikeAddsOneCopyNamedApart) {
     const auto first = firstFactoryPreset();
-    open(listWithFirstEdited());
+    open(listWithFirstPresetEdited());
     expectShown(first);
     const auto count = presets->sortedPresets().size();
     saveAs();
