@@ -18,13 +18,13 @@
 #include "ScreenNotice.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
+#include "UnchangedFactoryPresets.h"
 #include "VUMeter.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -392,24 +392,17 @@ bool PresetsController::restoreFactoryPresets() {
     if (!factory) return false;
     auto sorted = list.sortedPresets();
     std::int64_t end = 0;
-    // The first listed preset of each uid.
-    std::unordered_map<std::string, std::shared_ptr<SubhowlPreset>> byUid;
+    std::unordered_set<std::string> listed;
     for (const auto& preset : sorted) {
         end = std::max(end, preset->position() + 1);
-        byUid.emplace(preset->uid(), preset);
+        listed.insert(preset->uid());
     }
+    // Those the user never changed take back the factory's record, as every list read does.
+    UnchangedFactoryPresets::follow(sorted, *factory);
     for (const auto& original : *factory) {
-        const auto listed = byUid.find(original->uid());
-        if (listed == byUid.end()) {
-            original->setPosition(end++);
-            sorted.push_back(original);
-            byUid.emplace(original->uid(), original);
-        } else if (!listed->second->isUser()) {
-            listed->second->setName(original->name());
-            listed->second->setInfoText(original->infoText());
-            listed->second->setParameterValues(original->parameterValues());
-            listed->second->setModWheelDestination(original->modWheelDestination());
-        }
+        if (!listed.insert(original->uid()).second) continue;
+        original->setPosition(end++);
+        sorted.push_back(original);
     }
     list.setSortedPresets(std::move(sorted));
     const bool written = savePresetsList();

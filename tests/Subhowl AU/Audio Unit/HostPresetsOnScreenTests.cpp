@@ -100,12 +100,15 @@ protected:
                 return IndexPath(int(i), 0);
         return std::nullopt;
     }
-    // Another process changes the stored list's preset of that uid and saves it; this screen follows the file as
-    // its watcher does.
+    // Another process changes the stored list's preset of that uid, the user's now, and saves it; this screen
+    // follows the file as its watcher does.
     void changedElsewhere(const std::string& uid, const std::function<void(nlohmann::json&)>& change) {
         auto list = FilePersistence::retrieve(PresetsList::fileName, AppGroup::sharedContainer());
-        for (auto& preset : list)
-            if (preset["uid"] == uid) change(preset);
+        for (auto& preset : list) {
+            if (preset["uid"] != uid) continue;
+            change(preset);
+            preset["isUser"] = true;
+        }
         FilePersistence::save(list, AppGroup::sharedContainer(), PresetsList::fileName);
         screen->followStoredList();
         drain();
@@ -345,7 +348,6 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
              changedElsewhere(first["uid"], [](nlohmann::json& p) {
                  for (auto& pair : p["parameterValues"])
                      if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.3;
-                 p["isUser"] = true;
              });
              return first;
          }},
