@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -12,15 +14,22 @@ bool sameName(const SubhowlPreset& a, const std::string& name) {
     return SubhowlPreset::trimmedName(a.name()) == SubhowlPreset::trimmedName(name);
 }
 
-// Whether `name` is `base` numbered as nameApart() numbers it: "base 2", "base 3" …
-bool numbered(const std::string& name, const std::string& base) {
-    const auto trimmed = SubhowlPreset::trimmedName(name), stem = SubhowlPreset::trimmedName(base) + " ";
-    if (!trimmed.starts_with(stem) || trimmed.size() == stem.size()) return false;
+// A name as nameApart() counts: its stem and the number it ends in ("Bass 2": "Bass" and 2), none for a name that
+// ends in no number.
+struct Numbered {
+    std::string stem;
+    std::optional<unsigned long> number;
+};
+Numbered numbered(const std::string& name) {
+    const auto trimmed = SubhowlPreset::trimmedName(name);
+    const auto space = trimmed.rfind(' ');
+    if (space == std::string::npos || space + 1 == trimmed.size() || trimmed[space + 1] == '0') return {trimmed, {}};
     unsigned long number = 0;
-    const char* first = trimmed.data() + stem.size();
     const char* last = trimmed.data() + trimmed.size();
-    const auto [end, error] = std::from_chars(first, last, number);
-    return error == std::errc() && end == last && *first != '0' && number >= 2;
+    const auto [end, error] = std::from_chars(trimmed.data() + space + 1, last, number);
+    if (error != std::errc() || end != last || number == std::numeric_limits<unsigned long>::max())
+        return {trimmed, {}};
+    return {SubhowlPreset::trimmedName(trimmed.substr(0, space)), number};
 }
 
 }  // namespace
@@ -96,9 +105,10 @@ PlayingPreset::Change PlayingPreset::follow(Conductor& conductor, const Presets&
 }
 
 std::shared_ptr<SubhowlPreset> PlayingPreset::copyListed(const Presets& list, const SubhowlPreset& added) {
+    const auto stem = numbered(added.name()).stem;
     for (const auto& preset : list)
         if (preset && preset->soundsAs(added) && preset->infoText() == added.infoText() &&
-            (sameName(*preset, added.name()) || numbered(preset->name(), added.name())))
+            numbered(preset->name()).stem == stem)
             return preset;
     return nullptr;
 }
@@ -108,7 +118,8 @@ std::string PlayingPreset::nameApart(const Presets& list, const std::string& nam
         return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p && sameName(*p, candidate); });
     };
     if (!carried(name)) return name;
-    const auto stem = SubhowlPreset::trimmedName(name);
-    for (std::size_t number = 2;; ++number)
+    // A name that ends in a number counts on from it: "Bass 2" is followed by "Bass 3".
+    const auto [stem, last] = numbered(name);
+    for (auto number = last ? *last + 1 : 2;; ++number)
         if (const auto candidate = stem + " " + std::to_string(number); !carried(candidate)) return candidate;
 }

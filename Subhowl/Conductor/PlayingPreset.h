@@ -51,9 +51,10 @@ public:
     static Change follow(Conductor& conductor, const Presets& list);
 
     // The preset of `list` that a preset added from `added` would copy: one with its sound, its notes and its name,
-    // or its name numbered (see nameApart); none when there is none.
+    // numbered or not (see nameApart); none when there is none.
     static std::shared_ptr<SubhowlPreset> copyListed(const Presets& list, const SubhowlPreset& added);
-    // `name` when no preset of `list` carries it; otherwise the first of "name 2", "name 3" … that none carries.
+    // `name` when no preset of `list` carries it; otherwise the first of "name 2", "name 3" … that none carries, a
+    // name that ends in a number counting on from it ("Bass 2" gives "Bass 3"), as Keep Both names a shared file.
     // Names are compared as the list stores them, trimmed.
     static std::string nameApart(const Presets& list, const std::string& name);
 };
