@@ -309,6 +309,13 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
     auto withoutLast = factory;
     const auto deleted = withoutLast.back();
     withoutLast.erase(withoutLast.size() - 1);
+    // The first preset's field changed in another process: the record shown afterwards.
+    const auto firstChangedElsewhere = [&](const char* key, const char* value) {
+        changedElsewhere(first["uid"], [&](nlohmann::json& p) { p[key] = value; });
+        auto shown = first;
+        shown[key] = value;
+        return shown;
+    };
     struct Case {
         const char* name;
         bool pickDeleted;  // the host picks the factory preset the list lacks; else the new instance's plays
@@ -329,20 +336,9 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
              EXPECT_TRUE(other->savePresetsList());
              return deleted;
          }},
-        {"renamed elsewhere", false,
-         [&] {
-             changedElsewhere(first["uid"], [](nlohmann::json& p) { p["name"] = "Renamed Elsewhere"; });
-             auto shown = first;
-             shown["name"] = "Renamed Elsewhere";
-             return shown;
-         }},
+        {"renamed elsewhere", false, [&] { return firstChangedElsewhere("name", "Renamed Elsewhere"); }},
         {"its notes changed elsewhere", false,
-         [&] {
-             changedElsewhere(first["uid"], [](nlohmann::json& p) { p["infoText"] = "Notes from elsewhere"; });
-             auto shown = first;
-             shown["infoText"] = "Notes from elsewhere";
-             return shown;
-         }},
+         [&] { return firstChangedElsewhere("infoText", "Notes from elsewhere"); }},
         {"its sound changed elsewhere", false,
          [&] {
              changedElsewhere(first["uid"], [](nlohmann::json& p) {
