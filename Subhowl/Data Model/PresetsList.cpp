@@ -95,7 +95,8 @@ std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& 
 
 void PresetsList::followFactory(const Presets& presets) const {
     if (!factoryBytes_) return;
-    if (const auto factory = PresetsListStartup::parse(*factoryBytes_)) UnchangedFactoryPresets::follow(presets, *factory);
+    if (const auto factory = PresetsListStartup::parse(*factoryBytes_))
+        UnchangedFactoryPresets::follow(presets, *factory);
 }
 
 bool PresetsList::loadPresets(const std::string& bytes) {

@@ -13,7 +13,8 @@ bool UnchangedFactoryPresets::follow(const Presets& list, const Presets& factory
         const auto record = records.find(preset->uid());
         if (record == records.end()) continue;
         const SubhowlPreset& original = *record->second;
-        if (preset->name() == original.name() && preset->infoText() == original.infoText() && preset->soundsAs(original))
+        if (preset->name() == original.name() && preset->infoText() == original.infoText() &&
+            preset->soundsAs(original))
             continue;
         preset->setName(original.name());
         preset->setInfoText(original.infoText());
