@@ -494,6 +494,8 @@ void UIWindowHost::close() {
         XSetErrorHandler(previousErrorHandler);
         closingDisplay = nullptr;
     }
+    // The clipboard's holder ends with the last window using it.
+    impl_->clipboard.reset();
     XCloseDisplay(display);
     impl_->display = nullptr;
     impl_->open = false;

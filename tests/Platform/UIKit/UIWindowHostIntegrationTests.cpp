@@ -123,7 +123,8 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
 }
 
 // Ctrl+A and Ctrl+X in the app's window put the field's text on the desktop's clipboard, which other programs
-// read (as UTF-8 or Latin-1); Home and Ctrl+V in a window inside a plug-in host's paste it there.
+// read (as UTF-8 or Latin-1); Home and Ctrl+V in a window inside a plug-in host's paste it there, and Ctrl+V
+// again pastes what another program copied since.
 TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDesktopsClipboard) {
     Scene app;
     std::shared_ptr<UITextField> field;
@@ -149,9 +150,15 @@ TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDe
     ASSERT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return pasteInto->isFirstResponder(); }));
     client.key(plugInHost->nativeWindow(), XK_Home);
     client.key(plugInHost->nativeWindow(), XK_v, ControlMask);
+    EXPECT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return pasteInto->text() == "Saw B\u00e4ssGrowl"; }))
+        << pasteInto->text().value_or("");
+
+    // Another program copies: Ctrl+V pastes its text, asked of it.
+    client.copyToClipboard("Sub");
+    client.key(plugInHost->nativeWindow(), XK_v, ControlMask);
     EXPECT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] {
-        turn();  // the clipboard's holder answers from its own connection
-        return pasteInto->text() == "Saw B\u00e4ssGrowl";
+        client.serveClipboard();
+        return pasteInto->text() == "Saw B\u00e4ssSubGrowl";
     })) << pasteInto->text().value_or("");
     pasteInto->resignFirstResponder();
     plugInHost->close();
