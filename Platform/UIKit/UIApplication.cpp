@@ -94,9 +94,6 @@ int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelega
     if (window->rootViewController()) window->makeKeyAndVisible();
     while (!quitRequested.load() && host->processEvents(1.0 / 60.0)) {
     }
-    // The window goes, closed or quit: its screens disappear first, as they would from a window that closes, and
-    // keep what they hold before the delegate ends the rest.
-    window->setVisible(false);
     if (delegate) delegate->willTerminate(app);
     host->close();
     return 0;

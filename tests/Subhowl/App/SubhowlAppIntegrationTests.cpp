@@ -853,6 +853,36 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
+// Notes typed into the presets screen's description, the caret moved by clicks and by the keys of a desktop text
+// box, are stored into the preset playing when the window is closed without Done.
+TEST_F(SubhowlAppIntegrationTests, NotesTypedAreStoredWhenTheWindowClosesWithoutDone) {
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    const auto mainShown = drawn(*window);
+    ASSERT_NE(mainShown, nullptr) << "the window's first frames";
+    client.click(*window, 735, 32);  // the display
+    ASSERT_NE(changedFrom(*window, *mainShown, 0, 64, 1024, 440, 5000), nullptr) << "the presets screen";
+    client.click(*window, 800, 200);  // in the description
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Down);
+    client.type(*window, U" low end.");
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Up);
+    client.type(*window, U"mine, ");
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    std::ifstream in(sharedContainer() / "subSubhowl.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto list = nlohmann::json::parse(text.str(), nullptr, false);
+    ASSERT_TRUE(list.is_array()) << "the stored list";
+    const auto typed = std::find_if(list.begin(), list.end(), [](const nlohmann::json& preset) {
+        const std::string notes = preset.value("infoText", "");
+        return notes.starts_with("mine, ") && notes.ends_with(" low end.");
+    });
+    EXPECT_NE(typed, list.end()) << "the notes as typed, stored into their preset";
+}
+
 TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {
     AppProcess app(home, {{"JACK_DEFAULT_SERVER", "no-such-server-" + std::to_string(getpid())}});
     const auto window = appWindow(AudioOutputStatus::silentTitle);
