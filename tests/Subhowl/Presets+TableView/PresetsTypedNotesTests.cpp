@@ -203,7 +203,7 @@ TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemI
 
 // Another window (another process, or another instance in the same host) stores new notes for the preset shown:
 // the box follows them while nothing is typed there, also after its own Save, which keeps them. Text typed there
-// stays as typed, and the last notes stored win.
+// stays as typed, and the last notes stored win. A copy takes the notes the box shows.
 TEST_F(PresetsTypedNotesTests, TheBoxFollowsAnotherWindowsNotesForItsPresetWhileNothingIsTypedThere) {
     show({"A", "B"});
     ASSERT_TRUE(screen->savePresetsList());
@@ -231,6 +231,11 @@ TEST_F(PresetsTypedNotesTests, TheBoxFollowsAnotherWindowsNotesForItsPresetWhile
     EXPECT_EQ(description().text(), typed);
     tapOn(screen->outlets().doneEditingButton.lock());
     EXPECT_EQ(storedList()[0]["infoText"], typed);
+
+    // What is copied is what the box shows.
+    storeElsewhere("Stored in window B at last.");
+    tapOn(row(0)->outlets().duplicateButton.lock());
+    EXPECT_EQ(named("A [copy]")->infoText(), "Stored in window B at last.");
 }
 
 }  // namespace
