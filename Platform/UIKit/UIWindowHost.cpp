@@ -296,6 +296,8 @@ struct UIWindowHost::Impl {
             case XK_End: case XK_KP_End: window->moveCaret(UIResponder::CaretMove::toEnd); break;
             case XK_Left: case XK_KP_Left: window->moveCaret(UIResponder::CaretMove::back); break;
             case XK_Right: case XK_KP_Right: window->moveCaret(UIResponder::CaretMove::forward); break;
+            case XK_Up: case XK_KP_Up: window->moveCaret(UIResponder::CaretMove::up); break;
+            case XK_Down: case XK_KP_Down: window->moveCaret(UIResponder::CaretMove::down); break;
             default:
                 if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
                     window->insertText(text);

@@ -94,6 +94,11 @@ void PresetsController::prepare(UIStoryboardSegue& segue, const std::any&) {
 
 void PresetsController::savePreset(const std::string& name, bool isEditing) {
     if (!conductor_) return;
+    const auto& sorted = presetsList()->sortedPresets();
+    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
+    // A preset saved under a new name is made of what the screen shows, the notes as typed; every other save
+    // stores them first into the preset they were typed for.
+    if (isEditing || taken || !notes_.shows(conductor_->currentPreset())) storeTypedNotes();
     const auto current = conductor_->currentPreset();
     if (isEditing) {
         if (!current) return;
@@ -106,8 +111,6 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
         publishPreset(current);
         return;
     }
-    const auto& sorted = presetsList()->sortedPresets();
-    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
         // that name is left alone, and the user is told which one was written.
@@ -126,6 +129,8 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     }
     auto preset = SubhowlPreset::make(name);
     if (auto field = outlets_.presetDescriptionField.lock()) preset->setInfoText(field->text());
+    // Taken into the new preset: no longer typed for the one they were typed over.
+    notes_.take();
     preset->storeValues(*conductor_);
     appendPreset(preset);
     // The sound already matches it: it becomes current without loading.
@@ -135,6 +140,8 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
 // MARK: Sharing
 
 void PresetsController::sharePreset() {
+    // The file holds the notes as typed, stored first into the preset they were typed for.
+    storeTypedNotes();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (!current) return;
     const auto path = shareFilePath(current->name());
@@ -156,6 +163,7 @@ void PresetsController::sharePreset() {
 // MARK: Import
 
 void PresetsController::importPressed() {
+    storeTypedNotes();
     auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"json", "txt"},
                                                                    UIDocumentPickerViewController::Mode::importMode);
     picker->setDelegate(std::static_pointer_cast<UIDocumentPickerDelegate>(self()));
