@@ -22,7 +22,7 @@ void PresetsController::followPlayingPreset() {
     const auto change = PlayingPreset::follow(*conductor_, presetsList()->sortedPresets());
     const auto now = conductor_->currentPreset();
     // Text typed for the preset stays its text, in whichever object the list now holds it.
-    if (typedFor_ && typedFor_ == before && now) typedFor_ = now;
+    if (before && now && before != now) notes_.rebind(before, now);
     switch (change) {
         case PlayingPreset::Change::none: return;
         case PlayingPreset::Change::gone:
@@ -38,7 +38,7 @@ void PresetsController::followPlayingPreset() {
         case PlayingPreset::Change::followed:
         case PlayingPreset::Change::listed:
             // What is typed stays in the box; the rest shows the preset as the list now holds it.
-            if (descriptionTyped_) {
+            if (notes_.typed()) {
                 selectCurrentPresetRow();
                 return;
             }
@@ -94,7 +94,9 @@ bool PresetsController::saveSoundAsNew(const std::string& name) {
     auto preset = SubhowlPreset::make(name);
     // The notes shown, or typed: with no preset current the box holds no preset's notes unless typed into.
     auto field = outlets_.presetDescriptionField.lock();
-    if (field && (conductor_->currentPreset() || descriptionTyped_)) preset->setInfoText(field->text());
+    if (field && (conductor_->currentPreset() || notes_.typed())) preset->setInfoText(field->text());
+    // Taken into the new preset: no longer typed for the one they were typed over.
+    notes_.take();
     preset->storeValues(*conductor_);
     appendPreset(preset);
     // The sound already matches it: it becomes current without loading.

@@ -95,7 +95,13 @@ void PresetsController::prepare(UIStoryboardSegue& segue, const std::any&) {
 
 void PresetsController::savePreset(const std::string& name, bool isEditing) {
     if (!conductor_) return;
+    const auto& sorted = presetsList()->sortedPresets();
+    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     const auto current = conductor_->currentPreset();
+    // A preset saved under a new name is made of what the screen shows, the notes as typed; every other save
+    // stores them first into the preset they were typed for. With none current they were typed for no preset:
+    // the preset the sound is saved as takes them.
+    if (current && (isEditing || taken || !notes_.shows(current))) storeTypedNotes();
     if (isEditing) {
         if (!current) return;
         if (current->isUnlisted()) {
@@ -107,8 +113,6 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
         publishPreset(current);
         return;
     }
-    const auto& sorted = presetsList()->sortedPresets();
-    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
         // that name is left alone, and the user is told which one was written. With none current, the sound is
@@ -140,6 +144,8 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
 // MARK: Sharing
 
 void PresetsController::sharePreset() {
+    // The file holds the notes as typed, stored first into the preset they were typed for.
+    storeTypedNotes();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (!current) return;
     const auto path = shareFilePath(current->name());
@@ -161,6 +167,7 @@ void PresetsController::sharePreset() {
 // MARK: Import
 
 void PresetsController::importPressed() {
+    storeTypedNotes();
     auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"json", "txt"},
                                                                    UIDocumentPickerViewController::Mode::importMode);
     picker->setDelegate(std::static_pointer_cast<UIDocumentPickerDelegate>(self()));

@@ -63,6 +63,7 @@ std::shared_ptr<PresetsController> PresetsController::self() {
 void PresetsController::viewDidLoad() {
     UIViewController::viewDidLoad();
     followStoredListChanges();
+    notes_.setBox(outlets_.presetDescriptionField);
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
@@ -96,7 +97,7 @@ void PresetsController::viewWillAppear(bool animated) {
     if (current) displayPreset(current);
     // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
     // it) says there is none.
-    else if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    else showNotes(nullptr);
 }
 
 void PresetsController::viewDidAppear(bool animated) {
@@ -108,6 +109,10 @@ void PresetsController::viewDidAppear(bool animated) {
 
 void PresetsController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
+    // Another panel, the window closing, the plug-in's interface going away: typed notes are stored, also those a
+    // pop-over held.
+    if (isViewLoaded()) view()->endEditing(true);
+    storeTypedNotes();
     stopVUMeterTimer();
     LevelMeterClock::stopFollowingApplication(this);
 }
@@ -171,7 +176,7 @@ std::optional<std::size_t> PresetsController::currentRow() const {
 
 void PresetsController::loadPreset(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!conductor_ || !preset) return;
-    keepTypedDescription();
+    storeTypedNotes();
     conductor_->loadPreset(preset, false);
 }
 
@@ -192,6 +197,7 @@ std::optional<std::string> PresetsController::currentRowUid() const {
 }
 
 void PresetsController::nextPreset() {
+    storeTypedNotes();
     const auto& sorted = presetsList()->sortedPresets();
     if (!conductor_ || sorted.empty()) return;
     const auto row = currentRow();
@@ -200,6 +206,7 @@ void PresetsController::nextPreset() {
 }
 
 void PresetsController::previousPreset() {
+    storeTypedNotes();
     const auto& sorted = presetsList()->sortedPresets();
     if (!conductor_ || sorted.empty()) return;
     const auto row = currentRow();
@@ -209,13 +216,26 @@ void PresetsController::previousPreset() {
 
 void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!preset) return;
-    laterOnMain(weak_from_this(), [text = preset->infoText()](PresetsController& me) {
-        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(text);
-        me.descriptionTyped_ = false;
-        me.typedFor_.reset();
-    });
+    laterOnMain(weak_from_this(), [preset](PresetsController& me) { me.showNotes(preset); });
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
+}
+
+void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!notes_.shows(preset)) storeTypedNotes();
+    if (!preset) {
+        notes_.show(nullptr, noDescriptionText);
+        return;
+    }
+    // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes
+    // them too, unless they were typed over, so that what it shares, copies or saves is what the box shows.
+    const auto stored = preset->isUnlisted() ? nullptr : storedPreset(preset->uid());
+    if (stored && !(notes_.shows(preset) && notes_.typed())) preset->setInfoText(stored->infoText());
+    notes_.show(preset, stored ? stored->infoText() : preset->infoText());
+}
+
+void PresetsController::followStoredNotes() {
+    if (const auto shown = notes_.preset()) showNotes(shown);
 }
 
 void PresetsController::selectCurrentPresetRow() {
@@ -256,9 +276,7 @@ bool PresetsController::publish(const std::shared_ptr<SubhowlPreset>& preset) {
 }
 
 void PresetsController::announce(const std::shared_ptr<SubhowlPreset>& preset) {
-    const bool outer = std::exchange(announcing_, true);
     LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
-    announcing_ = outer;
 }
 
 bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made) {
@@ -330,6 +348,7 @@ void PresetsController::storedListChanged(const Notification& notice) {
     auto place = placeBeforeFollow_.value_or(TablePlace{tableOffset(), {}});
     place.selectedUid = currentRowUid();
     reloadAt(place);
+    followStoredNotes();
 }
 
 CGPoint PresetsController::tableOffset() const {
@@ -362,10 +381,7 @@ void PresetsController::reloadAt(const TablePlace& place) {
 void PresetsController::showNoPreset() {
     // After a description still queued for the preset gone.
     laterOnMain(weak_from_this(), [](PresetsController& me) {
-        if (me.conductor_ && me.conductor_->currentPreset()) return;
-        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
-        me.descriptionTyped_ = false;
-        me.typedFor_.reset();
+        if (!me.conductor_ || !me.conductor_->currentPreset()) me.showNotes(nullptr);
     });
     if (auto table = outlets_.tableView.lock()) table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
 }
@@ -387,6 +403,7 @@ void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
 }
 
 bool PresetsController::restoreFactoryPresets() {
+    storeTypedNotes();
     auto& list = *presetsList();
     const auto factory = list.factoryPresets();
     if (!factory) return false;
@@ -443,14 +460,13 @@ void PresetsController::presetChanged(const Notification& notification) {
     if (notification.object != own) return;
     const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
     if (!preset) return;
-    // Another preset replaces the one typed for (the host loaded one): what was typed is stored first.
-    if (!announcing_) keepTypedDescription();
     // Announced with none (a state restored with values of no preset): none is shown.
     if (*preset) displayPreset(*preset);
     else showNoPreset();
 }
 
 void PresetsController::newPresetPressed() {
+    storeTypedNotes();
     auto preset = SubhowlPreset::make(newPresetName);
     preset->setIsUser(true);
     appendPreset(preset);

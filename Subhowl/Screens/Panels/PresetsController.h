@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PresetCellDelegate.h"
 #include "PresetPopOverDelegate.h"
+#include "TypedNotes.h"
 #include "UIDocumentPickerViewController.h"
 #include "UITableView.h"
 #include "UITextView.h"
@@ -40,6 +41,11 @@ class VUMeter;
 // its uid: the display and the notes show it, and a change of it is saved as a preset of its own, added to the list
 // under a name apart from the listed ones, never into another. Save always stores the sound playing, or says why
 // it could not.
+//
+// Notes typed into the description belong to the preset they were typed for (TypedNotes) and are stored into it,
+// as Done stores them, by every way out but Cancel: the end of editing, another preset loading (here or from the
+// host), every change of the list made here, Share, and the screen going away. Only Save under a new name takes
+// them into the preset it makes instead: that preset is what the screen shows, notes and sound.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -141,13 +147,14 @@ public:
     void reorderPressed();
     void textViewDidBeginEditing(UITextView&) override;
     void textViewDidEndEditing(UITextView&) override;
-    void textViewDidChange(UITextView&) override;
     void doneEditingPressed();
     void cancelEditingPressed();
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
     // MARK: Saving, sharing, import
     void savePreset(const std::string& name, bool isEditing) override;
+    // Typed notes the save pop-over held for its result are still typed: the box takes the keyboard back.
+    void presetPopOverCancelled() override;
     void prepare(UIStoryboardSegue& segue, const std::any& sender) override;
     void importPressed();
     void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
@@ -174,12 +181,17 @@ protected:
 
 private:
     std::shared_ptr<PresetsController> self();
-    // Stores what was typed into the description first (see keepTypedDescription).
+    // Stores what was typed into the description first.
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
-    // Text typed into the description and neither stored (Done) nor dropped (Cancel) is stored as Done stores it,
-    // into the preset it was typed for: another preset loading, here or from the host, would otherwise replace it
-    // unsaved.
-    void keepTypedDescription();
+    // Notes typed into the description and not stored yet are stored into the preset they were typed for, as Done
+    // stores them. Every way out of the typed text but Cancel goes through here first.
+    void storeTypedNotes();
+    void storeNotes(const TypedNotes::Typed& typed);
+    // The description shows the notes of `preset` (none: no preset is current), those of a listed preset as the
+    // list now holds them; what was typed for another preset is stored first.
+    void showNotes(const std::shared_ptr<SubhowlPreset>& preset);
+    // The description follows the list: another window may have stored new notes for the preset it shows.
+    void followStoredNotes();
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
     // Whether a preset of the working list has that uid.
@@ -188,8 +200,7 @@ private:
     std::optional<std::string> currentRowUid() const;
     // publishPreset(), telling whether the list was written.
     bool publish(const std::shared_ptr<SubhowlPreset>& preset);
-    // Tells every screen that this preset (or none) is the one playing. Its own notice does not make this screen
-    // keep typed text: what the screen did already dealt with it.
+    // Tells every screen that this preset (or none) is the one playing.
     void announce(const std::shared_ptr<SubhowlPreset>& preset);
     // Makes `made` current in place of the preset playing, the sound unchanged, and publishes it. When the list
     // cannot be written, the preset that played before is current again: nothing unsaved is named. False then.
@@ -236,10 +247,6 @@ private:
     std::unique_ptr<FileWatcher> storedListWatcher_;
     NotificationCenter::ObserverToken storedListObserver_;
     bool savingList_ = false;
-    // The description holds typed text not stored yet, typed for this preset: the one playing when typing began,
-    // which a host may have replaced since.
-    bool descriptionTyped_ = false;
-    std::shared_ptr<SubhowlPreset> typedFor_;
-    bool announcing_ = false;
+    TypedNotes notes_;
     bool toldNotOfferedToHosts_ = false;
 };

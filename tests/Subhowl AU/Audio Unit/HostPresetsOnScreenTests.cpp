@@ -11,6 +11,7 @@
 #include "PresetsController.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
+#include "TopNavButton.h"
 #include "SubhowlAudioUnit.h"
 #include "UILabel.h"
 #include "UITableView.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -321,6 +323,14 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
         bool pickDeleted;  // the host picks the factory preset the list lacks; else the new instance's plays
         // Changes the list; returns the record of what is shown playing afterwards.
         std::function<nlohmann::json()> change;
+        bool typedBefore = false;  // notes typed in the box as the list changes
+    };
+    const auto anotherInstanceBringsItBack = [&] {
+        auto other = std::make_shared<PresetsController>();
+        other->setPresetsList(presets);
+        other->appendPreset(SubhowlPreset::fromDictionary(deleted));
+        EXPECT_TRUE(other->savePresetsList());
+        return deleted;
     };
     const std::vector<Case> cases{
         {"Restore Factory Presets brings it back", true,
@@ -328,14 +338,9 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
              EXPECT_TRUE(screen->restoreFactoryPresets());
              return deleted;
          }},
-        {"another instance's save brings it back", true,
-         [&] {
-             auto other = std::make_shared<PresetsController>();
-             other->setPresetsList(presets);
-             other->appendPreset(SubhowlPreset::fromDictionary(deleted));
-             EXPECT_TRUE(other->savePresetsList());
-             return deleted;
-         }},
+        {"another instance's save brings it back", true, anotherInstanceBringsItBack},
+        // What is typed stays typed, and belongs to the row that is now the preset playing.
+        {"another instance's save brings it back while notes are typed", true, anotherInstanceBringsItBack, true},
         {"renamed elsewhere", false, [&] { return firstChangedElsewhere("name", "Renamed Elsewhere"); }},
         {"its notes changed elsewhere", false,
          [&] { return firstChangedElsewhere("infoText", "Notes from elsewhere"); }},
@@ -356,13 +361,15 @@ TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgai
             expectShown(deleted);
             ASSERT_FALSE(table().indexPathForSelectedRow());
         }
-        const auto shown = c.change();
+        if (c.typedBefore) description().setText("Changed notes");
+        auto shown = c.change();
         drain();
+        if (c.typedBefore) shown["infoText"] = "Changed notes";
         expectShown(shown);
         if (!c.pickDeleted) continue;
         EXPECT_TRUE(table().indexPathForSelectedRow()) << "its row is current";
         const auto count = presets->sortedPresets().size();
-        description().setText("Changed notes");
+        if (!c.typedBefore) description().setText("Changed notes");
         screen->doneEditingPressed();
         drain();
         EXPECT_EQ(alertOnTop(), nullptr);
@@ -506,6 +513,62 @@ TEST_F(HostPresetsOnScreenTests, NotesBeingTypedAreStoredIntoTheirPresetWhenTheH
     ASSERT_EQ(presets->sortedPresets().size(), before + 1);
     EXPECT_EQ(presets->sortedPresets().back()->infoText(), typedIntoRenamed);
     EXPECT_EQ(alertOnTop(), nullptr);
+}
+
+// Notes typed for the first preset reach it whatever the host does meanwhile, and never the preset the host loads:
+// a load on the host's own thread that makes another preset current just before a key is typed, a load while the
+// presets panel is hidden, the instance's interface going away (as the plug-in's interface closes its window).
+TEST_F(HostPresetsOnScreenTests, NotesTypedReachTheirPresetWhateverTheHostDoesOnAnyThread) {
+    const auto list = factoryList();
+    const auto first = firstFactoryPreset();
+    ASSERT_EQ(list[0]["uid"], first["uid"]);
+    struct Way {
+        const char* name;
+        // Types into the notes and takes the way out; what was typed.
+        std::function<std::string()> typeAndLeave;
+    };
+    const auto type = [&](const std::string& text) {
+        description().becomeFirstResponder();
+        window->insertText(text);
+        return description().text();
+    };
+    const Way ways[] = {
+        {"a key typed as the host's thread loads another",
+         [&] {
+             // The host's thread makes the other preset current; the screen hears of it on the main queue, after
+             // the key.
+             std::thread host([&] { unit->loadPresetRecord(list[1]); });
+             host.join();
+             const auto typed = type(" Warm.");
+             drain();
+             EXPECT_EQ(description().text(), list[1]["infoText"]) << "the box shows the preset loaded";
+             return typed;
+         }},
+        {"a host's load with the presets panel hidden",
+         [&] {
+             const auto typed = type(" Warm.");
+             window->tap(container->mainButton()->convert(CGPoint{10, 10}, nullptr));
+             drain();
+             pick(list[1]);
+             return typed;
+         }},
+        {"the interface going away",
+         [&] {
+             const auto typed = type(" Warm.");
+             window->setRootViewController(nullptr);
+             drain();
+             return typed;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        open(list);
+        const auto typed = way.typeAndLeave();
+        const auto stored = this->stored(first["uid"]);
+        ASSERT_TRUE(stored.is_object());
+        EXPECT_EQ(stored["infoText"], typed);
+        EXPECT_EQ(this->stored(list[1]["uid"])["infoText"], list[1]["infoText"]) << "nothing typed went into it";
+    }
 }
 
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.

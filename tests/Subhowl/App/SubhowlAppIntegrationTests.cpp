@@ -471,6 +471,21 @@ protected:
     }
     // The window's picture once the app has drawn its screens.
     std::shared_ptr<CGImage> drawn(Window window) { return client.screenshotShowing(window, RenderProbe::showsScreens); }
+    // The window's first frames drawn, then the presets screen shown by a click on the display: its picture, none
+    // when either never came.
+    std::shared_ptr<CGImage> presetsScreen(Window window) {
+        const auto main = drawn(window);
+        if (!main) return nullptr;
+        client.click(window, 735, 32);
+        return changedFrom(window, *main, 0, 64, 1024, 440, 5000);
+    }
+    // The preset list the app stored, parsed (discarded when there is none yet).
+    nlohmann::json storedList() const {
+        std::ifstream in(sharedContainer() / "subSubhowl.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return nlohmann::json::parse(text.str(), nullptr, false);
+    }
     // The window's picture once the rectangle differs from `before` in more than `pixels` pixels.
     std::shared_ptr<CGImage> changedFrom(Window window, const CGImage& before, int x0, int y0, int width, int height,
                                          int pixels) {
@@ -796,15 +811,12 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    const auto mainShown = drawn(*window);
-    ASSERT_NE(mainShown, nullptr) << "the window's first frames";
-    // The pad layout's points: the display label and "Save" above the panels; the save pop-over centred on the
-    // presets panel, its title, its name field and its save button.
-    const int displayX = 735, displayY = 32, saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
-    const int titleLeft = 440, titleTop = 205, fieldLeft = 356, fieldTop = 250;
-    client.click(*window, displayX, displayY);
-    const auto presetsShown = changedFrom(*window, *mainShown, 0, 64, 1024, 440, 5000);
+    const auto presetsShown = presetsScreen(*window);
     ASSERT_NE(presetsShown, nullptr) << "the presets screen";
+    // The pad layout's points: "Save" above the panels; the save pop-over centred on the presets panel, its title,
+    // its name field and its save button.
+    const int saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
+    const int titleLeft = 440, titleTop = 205, fieldLeft = 356, fieldTop = 250;
     client.click(*window, saveX, saveY);
     // The pop-over is shown, its title in light letters, before the field is clicked.
     ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& picture) {
@@ -825,10 +837,7 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     client.click(*window, saveInX, saveInY);
     const std::string expected = "\u0411\u0430\u0441 growl \u4f4e\u97f3";
     EXPECT_TRUE(waitFor([&] {
-        std::ifstream in(sharedContainer() / "subSubhowl.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto list = nlohmann::json::parse(text.str(), nullptr, false);
+        const auto list = storedList();
         if (!list.is_array()) return false;
         for (const auto& preset : list)
             if (preset.value("name", "") == expected) return true;
@@ -851,6 +860,30 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     if (typed) RenderProbe::writePNG(UIImage(typed), (pictures / "x11_save_popover_typed.png").string());
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// Notes typed into the presets screen's description, the caret moved by clicks and by the keys of a desktop text
+// box, are stored into the preset playing when the window is closed without Done.
+TEST_F(SubhowlAppIntegrationTests, NotesTypedAreStoredWhenTheWindowClosesWithoutDone) {
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_NE(presetsScreen(*window), nullptr) << "the presets screen";
+    client.click(*window, 800, 200);  // in the description
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Down);
+    client.type(*window, U" low end.");
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Up);
+    client.type(*window, U"mine, ");
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    const auto list = storedList();
+    ASSERT_TRUE(list.is_array()) << "the stored list";
+    const auto typed = std::find_if(list.begin(), list.end(), [](const nlohmann::json& preset) {
+        const std::string notes = preset.value("infoText", "");
+        return notes.starts_with("mine, ") && notes.ends_with(" low end.");
+    });
+    EXPECT_NE(typed, list.end()) << "the notes as typed, stored into their preset";
 }
 
 TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {

@@ -197,11 +197,14 @@ TEST_F(PresetsControllerSharingTests, SaveWithNoPresetCurrentStoresTheSoundPlayi
         std::vector<std::string> names;  // the list afterwards
         const char* title;               // the alert's, none: no alert
         int failure = 0;                 // the error the list's writes fail with; 0: none
+        const char* notes = nullptr;     // typed over the box's text before Save; none: nothing typed
     };
     const std::vector<Case> cases{
         {"a listed name", "A", {"A", "B", "A 2"}, PresetsController::savedAsNewTitle},
         {"a new name", "Mine", {"A", "B", "Mine"}, nullptr},
         {"a listed name, the list not writable", "A", {"A", "B"}, PresetsController::saveFailedTitle, ENOSPC},
+        {"a listed name, notes typed", "A", {"A", "B", "A 2"}, PresetsController::savedAsNewTitle, 0, "Typed."},
+        {"a new name, notes typed", "Mine", {"A", "B", "Mine"}, nullptr, 0, "Typed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +217,13 @@ TEST_F(PresetsControllerSharingTests, SaveWithNoPresetCurrentStoresTheSoundPlayi
         ASSERT_EQ(conductor->currentPreset(), nullptr);
         const auto listedA = named("A")->encode();
         set(P::cutoff, 0.37f);
+        if (c.notes) {
+            auto& box = description();
+            window->tap(box.convert({box.bounds().midX(), box.bounds().midY()}, nullptr));
+            drain();
+            window->selectAll();
+            window->insertText(c.notes);
+        }
         if (c.failure) failWrites(PresetsList::fileName, c.failure);
         testing::internal::CaptureStdout();  // "error saving"
         saveAs(c.typed);
@@ -237,10 +247,13 @@ TEST_F(PresetsControllerSharingTests, SaveWithNoPresetCurrentStoresTheSoundPlayi
         const auto saved = presets->sortedPresets().back();
         EXPECT_EQ(storedList().back()["uid"], saved->uid());
         EXPECT_FLOAT_EQ(stored(saved, P::cutoff), 0.37f);
-        EXPECT_EQ(saved->infoText(), SubhowlPreset::defaultInfoText);
+        // Notes typed while no preset was current belong to the preset the sound is saved as.
+        const std::string notes = c.notes ? c.notes : SubhowlPreset::defaultInfoText;
+        EXPECT_EQ(saved->infoText(), notes);
+        EXPECT_EQ(storedList().back()["infoText"], notes);
         ASSERT_NE(conductor->currentPreset(), nullptr);
         EXPECT_EQ(conductor->currentPreset()->uid(), saved->uid());
-        EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText);
+        EXPECT_EQ(description().text(), notes);
     }
 }
 
