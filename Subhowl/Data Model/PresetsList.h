@@ -16,6 +16,8 @@ class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
 // cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
+// Every stored list it reads, its factory presets that the user never changed are the factory list's as this build
+// ships it (UnchangedFactoryPresets), read once at the start.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -111,6 +113,10 @@ private:
     std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
+    // A stored list's bytes as presets, its unchanged factory presets following the factory list; none when they are
+    // not a list.
+    std::optional<Presets> parseStored(const std::string& bytes) const;
+    void followFactory(const Presets& presets) const;
     // The follower's failure to keep up with `stored`; empty when it did or there is none.
     std::string follow(const Presets& stored) const;
     // Both lists from what is stored, after a save that could not be written.
@@ -119,6 +125,7 @@ private:
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;
     std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
+    std::optional<std::string> factoryBytes_;  // the factory list as read at the start
     std::weak_ptr<const StoredListFollower> follower_;
     Presets presets_;
     Presets sortedPresets_;

@@ -61,7 +61,7 @@ void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     list.setSortedPresets(std::move(kept));
     // The current preset deleted: nothing to show and select any more, and the table stays where it was.
-    forgetCurrentPresetIfGone();
+    followPlayingPreset();
     savePresetsList();
     // Still stored (the list could not be written): the preset is current again.
     if (current && !conductor_->currentPreset()) makeStoredPresetCurrent(current->uid());

@@ -18,13 +18,13 @@
 #include "ScreenNotice.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
+#include "UnchangedFactoryPresets.h"
 #include "VUMeter.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -91,6 +91,8 @@ void PresetsController::viewWillAppear(bool animated) {
     center.removeObserver(this, LocalNotificationCenter::presetLoaded());
     center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
                        [this](const Notification& notification) { presetChanged(notification); });
+    // The list may have changed while the screen was away.
+    followPlayingPreset();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (current) displayPreset(current);
     // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
@@ -293,33 +295,6 @@ bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& m
     return false;
 }
 
-void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
-                                          const std::function<void(SubhowlPreset&)>& change,
-                                          const std::string& untouched) {
-    auto own = SubhowlPreset::make(unlisted->name());
-    if (!lists(unlisted->uid())) own->setUid(unlisted->uid());
-    own->setOriginalUid(unlisted->originalUid());
-    own->setInfoText(unlisted->infoText());
-    own->setParameterValues(unlisted->parameterValues());
-    own->setModWheelDestination(unlisted->modWheelDestination());
-    change(*own);
-    appendPreset(own);
-    // One a host has replaced meanwhile is added to the list only: the preset playing stays current.
-    const bool playing = unlisted == conductor_->currentPreset();
-    if (playing) {
-        if (!publishAsCurrent(own)) return;
-    } else {
-        own->setIsUser(true);
-        if (!savePresetsList()) return;
-    }
-    std::string message = "\u201c" + unlisted->name() + (playing ? "\u201d as it plays" : "\u201d as it played") +
-                          " is not a preset of your list, so it was saved as a new preset at the end of the list";
-    if (own->name() != unlisted->name()) message += ", named \u201c" + own->name() + "\u201d";
-    message += untouched.empty() ? ". The presets listed are unchanged."
-                                 : ". \u201c" + untouched + "\u201d in the list is unchanged.";
-    ScreenNotice::show(self(), addedToListTitle, message);
-}
-
 bool PresetsController::savePresetsList() {
     auto& list = *presetsList();
     auto sorted = list.sortedPresets();
@@ -335,6 +310,7 @@ bool PresetsController::savePresetsList() {
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
     if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
+    else followPlayingPreset();
     // Once for the window: a folder that cannot be written fails alike every time.
     if (outcome.stored && !outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
         SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,
@@ -366,9 +342,12 @@ void PresetsController::storedListChanged(const Notification& notice) {
     }
     // This screen's own save shows the list once it is done.
     if (savingList_) return;
-    forgetCurrentPresetIfGone();
-    // Told of a change another screen of this list took in, the table keeps its scroll and the current preset.
-    reloadAt(placeBeforeFollow_.value_or(TablePlace{tableOffset(), currentRowUid()}));
+    followPlayingPreset();
+    // Told of a change another screen of this list took in, the table keeps its scroll and selects the current
+    // preset's row, if any.
+    auto place = placeBeforeFollow_.value_or(TablePlace{tableOffset(), {}});
+    place.selectedUid = currentRowUid();
+    reloadAt(place);
     followStoredNotes();
 }
 
@@ -399,16 +378,6 @@ void PresetsController::reloadAt(const TablePlace& place) {
     table->selectRow(row, false, UITableView::ScrollPosition::none);
 }
 
-void PresetsController::forgetCurrentPresetIfGone() {
-    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    // One the list does not hold as it plays was never its to lose.
-    if (!current || current->isUnlisted() || currentRow()) return;
-    conductor_->setCurrentPreset(nullptr);
-    showNoPreset();
-    // Announced with no preset: the container's display stops naming it.
-    announce(nullptr);
-}
-
 void PresetsController::showNoPreset() {
     // After a description still queued for the preset gone.
     laterOnMain(weak_from_this(), [](PresetsController& me) {
@@ -428,7 +397,7 @@ bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
 void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     // A preset the list does not hold as it plays stays as it plays.
-    if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
+    if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) followPlayingPreset();
     reloadAt({tableOffset(), currentRowUid()});
     SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
 }
@@ -440,24 +409,17 @@ bool PresetsController::restoreFactoryPresets() {
     if (!factory) return false;
     auto sorted = list.sortedPresets();
     std::int64_t end = 0;
-    // The first listed preset of each uid.
-    std::unordered_map<std::string, std::shared_ptr<SubhowlPreset>> byUid;
+    std::unordered_set<std::string> listed;
     for (const auto& preset : sorted) {
         end = std::max(end, preset->position() + 1);
-        byUid.emplace(preset->uid(), preset);
+        listed.insert(preset->uid());
     }
+    // Those the user never changed take back the factory's record, as every list read does.
+    UnchangedFactoryPresets::follow(sorted, *factory);
     for (const auto& original : *factory) {
-        const auto listed = byUid.find(original->uid());
-        if (listed == byUid.end()) {
-            original->setPosition(end++);
-            sorted.push_back(original);
-            byUid.emplace(original->uid(), original);
-        } else if (!listed->second->isUser()) {
-            listed->second->setName(original->name());
-            listed->second->setInfoText(original->infoText());
-            listed->second->setParameterValues(original->parameterValues());
-            listed->second->setModWheelDestination(original->modWheelDestination());
-        }
+        if (!listed.insert(original->uid()).second) continue;
+        original->setPosition(end++);
+        sorted.push_back(original);
     }
     list.setSortedPresets(std::move(sorted));
     const bool written = savePresetsList();
@@ -509,5 +471,7 @@ void PresetsController::newPresetPressed() {
     preset->setIsUser(true);
     appendPreset(preset);
     loadPreset(preset);
+    // Its record holds the sound it loaded, every value written out: a host loading it later plays it too.
+    if (conductor_) preset->storeValues(*conductor_);
     savePresetsList();
 }

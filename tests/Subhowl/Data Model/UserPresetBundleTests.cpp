@@ -155,11 +155,13 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
 
     auto renamed = copyOf(list->presets()[1]);
     renamed->setName("Bravo Mine");
+    renamed->setIsUser(true);  // as the presets screen marks what the user changed
     save({list->presets()[0], renamed, SubhowlPreset::make("Charlie")});
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Bravo Mine", "Charlie"}));
 
     auto edited = copyOf(list->presets()[0]);
     edited->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.25f)});
+    edited->setIsUser(true);
     save({edited, list->presets()[1]});
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha", "Bravo Mine"}));
     EXPECT_EQ(presetFileCount(), 2u) << "the file of a preset no longer offered is gone";
