@@ -12,6 +12,8 @@
 #include "SXMixer.h"
 #include "SXOperationGenerator.h"
 #include "SXOscillator.h"
+#include "SXSampler.h"
+#include "SamplerTestSignals.h"
 #include "SXStereoFieldLimiter.h"
 #include "SXTable.h"
 #include "SonorixEngineFixture.h"
@@ -69,6 +71,35 @@ std::vector<RateCase> rateCases() {
                          return SXOscillator::make(SXTable::make(SXTableType::sawtooth, 0, 4096), 220, 0.3);
                      },
                      nullptr, [](SXNode& node) { dynamic_cast<SXOscillator&>(node).start(); }});
+    // A saw recording at 44100 Hz over the whole keyboard, played an octave up through an envelope and the filter;
+    // a note is played again after each allocation, which ends every voice.
+    cases.push_back({"sampler",
+                     [](const std::shared_ptr<SXNode>&) {
+                         SXSamplerParameters p{};
+                         p.masterVolume = 1;
+                         p.attackDuration = 0.05;
+                         p.decayDuration = 0.1;
+                         p.sustainLevel = 0.5;
+                         p.vibratoDepth = 0.5;
+                         p.vibratoFrequency = 5;
+                         p.filterEnable = true;
+                         p.filterCutoff = 4;
+                         p.filterStrength = 20;
+                         p.filterSustainLevel = 1;
+                         p.pitchSustainLevel = 1;
+                         p.keyATuning = 440;
+                         p.keyTracking = 1;
+                         p.userCutoff = 22050;
+                         auto sampler = SXSampler::make(p);
+                         auto saw = SamplerTestSignals::saw(220, kFirstRate, 88200);
+                         auto descriptor = SamplerTestSignals::descriptor(57, 220);
+                         descriptor.isLooping = true;
+                         descriptor.loopEndPoint = 88200;
+                         sampler->loadRawSampleData({descriptor, float(kFirstRate), false, 1, int(saw.size()), saw.data()});
+                         sampler->buildSimpleKeyMap();
+                         return std::shared_ptr<SXNode>(sampler);
+                     },
+                     nullptr, [](SXNode& node) { dynamic_cast<SXSampler&>(node).play(69, 100, 0, 0.0); }});
     cases.push_back({"operation generator", [started](const std::shared_ptr<SXNode>&) {
                          return started(SXOperationGenerator::make("440 0.5 sine 300 butlp dup"));
                      }});
