@@ -112,7 +112,7 @@ bool isThere(pid_t pid, const std::string& program) {
 void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
     if (!pid || !isThere(*pid, program)) return;
     kill(*pid, SIGTERM);
-    waitFor([&] { return !isThere(*pid, program); });
+    EXPECT_TRUE(waitFor([&] { return !isThere(*pid, program); })) << program << " " << *pid << " stayed after SIGTERM";
 }
 
 // While it lives, this process adopts what the scripts leave behind as they end (a server that plays on for another
@@ -316,7 +316,7 @@ protected:
         stopIfRunning(otherClient, "jack_midi_dump");
         for (auto pid : servers) stopIfRunning(pid, "jackd");
         // A server ends a moment after it shows as ended: the next test's of the same name must not meet it.
-        waitFor([&] { return !serverAnswers(); });
+        EXPECT_TRUE(waitFor([&] { return !serverAnswers(); })) << "the server " << serverName << " still answers";
         // The scripts' servers quit cleanly, and none left its name taken in JACK's registry (it is given back).
         if (adoptions) {
             for (const auto& [pid, ended] : adoptions->serverEndings())
