@@ -12,7 +12,7 @@
 #include "SXMixer.h"
 #include "SXOperationGenerator.h"
 #include "SXOscillator.h"
-#include "SXSampler.h"
+#include "SamplerNodeParameters.h"
 #include "SamplerTestSignals.h"
 #include "SXStereoFieldLimiter.h"
 #include "SXTable.h"
@@ -75,21 +75,12 @@ std::vector<RateCase> rateCases() {
     // a note is played again after each allocation, which ends every voice.
     cases.push_back({"sampler",
                      [](const std::shared_ptr<SXNode>&) {
-                         SXSamplerParameters p{};
-                         p.masterVolume = 1;
+                         auto p = samplerTestParameters();
                          p.attackDuration = 0.05;
                          p.decayDuration = 0.1;
                          p.sustainLevel = 0.5;
                          p.vibratoDepth = 0.5;
-                         p.vibratoFrequency = 5;
                          p.filterEnable = true;
-                         p.filterCutoff = 4;
-                         p.filterStrength = 20;
-                         p.filterSustainLevel = 1;
-                         p.pitchSustainLevel = 1;
-                         p.keyATuning = 440;
-                         p.keyTracking = 1;
-                         p.userCutoff = 22050;
                          auto sampler = SXSampler::make(p);
                          auto saw = SamplerTestSignals::saw(220, kFirstRate, 88200);
                          auto descriptor = SamplerTestSignals::descriptor(57, 220);
