@@ -155,7 +155,9 @@ TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
     ASSERT_FALSE(ports.empty());
     jack_port_t* own = jack_port_by_name(watcher->handle(), ports[0].c_str());
     ASSERT_NE(own, nullptr);
-    EXPECT_TRUE(jack_port_connected_to(own, "system:playback_1"));
+    // The watcher sees the server's graph as the server has published it, a moment after the connection.
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(own, "system:playback_1"); }))
+        << "the device's port never showed connected to the playback port";
     device->stop();
 }
 
