@@ -1,11 +1,12 @@
 #include "SubhowlAudioUnit.h"
 
+#include "BuildTreeBundles.h"
 #include "DispatchQueue.h"
 #include "DispatchTime.h"
 #include "LocalNotificationCenter.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
-#include "BuildTreeBundles.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -471,7 +472,7 @@ TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningOnTheMainQueu
     });
     unit->setFullState(state);
     std::thread host([&] {
-        while (!running) std::this_thread::yield();
+        if (!spinUntil([&] { return running.load(); })) ADD_FAILURE() << "the restore never began on the main queue";
         unit->cancelStateRestore();
         ranBeforeTheCancelReturned = ran.load();
     });

@@ -131,7 +131,7 @@ TEST_F(LV2PluginInterfaceIntegrationTests, OpenInterfacesShareTheMainQueueAndThe
     // The plug-in's own thread drains again.
     std::atomic<bool> ran{false};
     DispatchQueue::main().async([&] { ran = true; });
-    EXPECT_TRUE(waitFor([&] { return ran.load(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitFor([&] { return ran.load(); }, std::chrono::seconds(5))) << "the plug-in's own thread never drained the main queue again";
 }
 
 TEST_F(LV2PluginInterfaceIntegrationTests, AnEmbeddedWindowHiddenOrShownLeavesTheApplicationStateAlone) {

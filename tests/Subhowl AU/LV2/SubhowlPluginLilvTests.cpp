@@ -209,7 +209,7 @@ TEST_F(SubhowlPluginLilvTest, WritesNothingToTheHostsStandardOutput) {
         LilvState* saved = synth.save();
         LV2TestInstance fresh(host, 48000);
         fresh.restore(saved);
-        EXPECT_TRUE(fresh.waitUntilSaving(saved));
+        EXPECT_TRUE(fresh.waitUntilSaving(saved)) << "the restored instance never saved the state it was given";
         fresh.render(1024);
         lilv_state_free(saved);
     }

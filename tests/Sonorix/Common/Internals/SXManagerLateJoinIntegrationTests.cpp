@@ -83,12 +83,13 @@ protected:
             heard.clear();
         }
         std::vector<float> samples;
-        waitFor([&] {
+        const bool full = waitFor([&] {
             std::lock_guard lock(heardMutex);
             if (heard.size() < 48000) return false;
             samples = heard;
             return true;
         });
+        if (!full) ADD_FAILURE() << "the tap heard less than a second of the tone";
         const double rate = SXManager::engine()->device()->sampleRate();
         return samples.empty() ? 0 : SignalAnalysis::dominantFrequency(samples, rate, 100, 5000);
     }
