@@ -31,6 +31,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "AudioOutputStatus.h"
@@ -625,6 +627,62 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     listener.send(0x80, 48, 0);
 
     close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// What a source plays while the window is hidden (the app asleep, Don't Sleep off) takes effect as the window is
+// shown, at once and in order, however long after the hiding it came: a note held from before is let go then, a note
+// begun meanwhile and still held sounds from then on, bent as the wheel was left, and a note begun and ended
+// meanwhile is never heard. Before, each sounded as long after the showing as it came after the hiding.
+TEST_F(SubhowlAppIntegrationTests, WhatIsPlayedWhileTheWindowIsHiddenTakesEffectAtOnceAsItIsShown) {
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("hidden", session));
+    Listener& listener = *session.listener;
+    AppProcess& app = *session.app;
+    const Window window = *session.window;
+    // Notes told apart by pitch: 784 Hz and 1047 Hz, far above the held one's strong partials, and 65.4 Hz bent up
+    // two semitones to 73.4 Hz.
+    constexpr uint8_t letGo = 79, unheard = 84, held = 36;
+    const double rate = session.jack->sampleRate(), bent = hertz(held + 2);
+
+    ASSERT_TRUE(listener.hears([&] { listener.send(0x90, letGo, 100); })) << "a note held from before";
+    XUnmapWindow(client.display, window);
+    XFlush(client.display);
+    ASSERT_TRUE(waitFor([&] { return listener.level() < 1e-6; })) << "silent while hidden";
+    listener.record();
+    ASSERT_TRUE(SignalAnalysis::isSilent(listener.recorded(3.0))) << "silent for three seconds";
+    listener.send(0x80, letGo, 0);
+    listener.send(0x90, unheard, 100);
+    listener.send(0x80, unheard, 0);
+    listener.send(0x90, held, 100);
+    listener.send(0xE0, 0x7F, 0x7F);  // the wheel up
+    listener.record();
+    ASSERT_TRUE(SignalAnalysis::isSilent(listener.recorded(0.5))) << "asleep as the notes came";
+
+    listener.record();
+    XMapWindow(client.display, window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow()) << "shown";
+    const auto heard = listener.recorded(2.5);
+    const auto onset = SignalAnalysis::onset(heard, 1e-3);
+    ASSERT_TRUE(onset) << "heard once shown";
+    auto amplitude = [&](std::size_t from, double seconds, double hz) {
+        return SignalAnalysis::toneAmplitude(SignalAnalysis::slice(heard, from, std::size_t(seconds * rate)), hz, rate);
+    };
+    // From a fifth of a second on, past the let-go note's release: the held note alone.
+    const std::size_t settled = *onset + std::size_t(0.2 * rate);
+    const double heldLevel = amplitude(settled, 0.3, bent);
+    EXPECT_GT(heldLevel, 0.02) << "the note held while hidden, bent, from the showing on";
+    EXPECT_LT(amplitude(settled, 0.3, hertz(letGo)), heldLevel / 10) << "the note let go while hidden still sounds";
+    double unheardLevel = 0, unheardAt = 0;
+    for (std::size_t from = *onset; from + std::size_t(0.1 * rate) <= heard.size(); from += std::size_t(0.05 * rate))
+        if (const double level = amplitude(from, 0.1, hertz(unheard)); level > unheardLevel)
+            std::tie(unheardLevel, unheardAt) = std::pair(level, double(from - *onset) / rate);
+    EXPECT_LT(unheardLevel, 0.003) << "the note begun and ended while hidden, heard " << unheardAt << " s on";
+    listener.send(0x80, held, 0);
+    listener.send(0xE0, 0, 0x40);
+
+    close(window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
