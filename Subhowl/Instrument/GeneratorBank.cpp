@@ -125,11 +125,9 @@ void GeneratorBank::endAllNotesAtTime(bool immediate, MIDITimeStamp timeStamp) {
         return;
     }
     const auto end = timeline_.allNotesOff(*placed);
-    {
-        const AUEventTimeScope at(end.sampleTime);
-        endAllNotes(immediate);
-    }
-    cutOff(end);
+    cutOff(end);  // first: those frames come before its own, and a unit applies changes in the order they are made
+    const AUEventTimeScope at(end.sampleTime);
+    endAllNotes(immediate);
 }
 
 void GeneratorBank::cutOff(const SourceTimeline::End& end) const {
