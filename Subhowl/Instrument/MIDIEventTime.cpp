@@ -10,11 +10,12 @@
 
 std::optional<MIDIEventTime::Placement> MIDIEventTime::place(MIDITimeStamp timeStamp, const AVAudioTime& lastRender,
                                                              uint32_t cycleFrames, bool engineRunning) {
-    if (timeStamp == 0 || !lastRender.isHostTimeValid() || !lastRender.isSampleTimeValid()) return std::nullopt;
+    const double rate = lastRender.sampleRate();
+    if (timeStamp == 0 || !lastRender.isHostTimeValid() || !lastRender.isSampleTimeValid() || !(rate > 0))
+        return std::nullopt;
     const AUEventSampleTime rendered = lastRender.sampleTime();
     const auto since = AVAudioTimeExtension::timeIntervalSince(AVAudioTime(timeStamp), lastRender);
-    const double rate = lastRender.sampleRate();
-    const double stoppedAfter = std::max(kStoppedAfterSeconds, rate > 0 ? kStoppedAfterCycles * cycleFrames / rate : 0);
+    const double stoppedAfter = std::max(kStoppedAfterSeconds, kStoppedAfterCycles * cycleFrames / rate);
     if (!engineRunning || (since && *since > stoppedAfter)) return Placement{rendered, rendered, true};
     const auto at = AVAudioTimeExtension::extrapolateTimeShimmed(std::make_shared<AVAudioTime>(timeStamp), lastRender);
     if (!at || !at->isSampleTimeValid()) return std::nullopt;

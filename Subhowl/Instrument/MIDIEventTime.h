@@ -39,7 +39,7 @@ public:
 
     // `timeStamp` (host time) on the timeline of `lastRender` (a render time with host and sample times), one cycle
     // of `cycleFrames` later while the engine runs (`engineRunning`) and has rendered lately. None for a time stamp
-    // of 0 (no time) or a render time without both times.
+    // of 0 (no time) or a render time without both times and a rate.
     static std::optional<Placement> place(MIDITimeStamp timeStamp, const AVAudioTime& lastRender, uint32_t cycleFrames,
                                           bool engineRunning);
     // The same on the timeline of `unit`, a cycle of its engine's device later; none before the unit has rendered.

@@ -46,6 +46,8 @@ TEST(MIDIEventTime, PlacesAMessageACycleAfterItsTimeStampOrAtOnceWhereRenderingS
          1024, true, std::nullopt},
         {"a render time without its sample time", framesAfterRender(100), AVAudioTime(kRenderHost), 1024,
          true, std::nullopt},
+        {"a render time without a rate", framesAfterRender(100), AVAudioTime(kRenderHost, kRenderSample, 0), 1024,
+         true, std::nullopt},
         // A cycle after its own frame, wherever that lies from the render it is read against.
         {"in the rendered cycle", framesAfterRender(100), rendered, 1024, true,
          P{kRenderSample + 100 + 1024, kRenderSample, false}},
