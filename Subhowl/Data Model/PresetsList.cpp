@@ -8,6 +8,7 @@
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
+#include "UnchangedFactoryPresets.h"
 #include "UnusableFile.h"
 
 #include <algorithm>
@@ -28,8 +29,12 @@ void PresetsList::loadAtStartup() {
     presets_.clear();
     sortedPresets_.clear();
     std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
+    // Read once: what the factory presets the user never changed follow in every stored list this list reads.
+    factoryBytes_ = store_ ? store_->factoryResource() : std::nullopt;
     if (stored) presets_ = std::move(*stored);
-    else if (auto factory = factoryPresets()) presets_ = std::move(*factory);
+    else if (auto factory = factoryBytes_ ? PresetsListStartup::parse(*factoryBytes_) : std::nullopt)
+        presets_ = std::move(*factory);
+    followFactory(presets_);
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
     sortedPresets_ = presets_;
@@ -83,7 +88,15 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
 }
 
 std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
-    return PresetsListReader::read(bytes, stop);
+    auto presets = PresetsListReader::read(bytes, stop);
+    if (presets) followFactory(*presets);
+    return presets;
+}
+
+void PresetsList::followFactory(const Presets& presets) const {
+    if (!factoryBytes_) return;
+    if (const auto factory = PresetsListStartup::parse(*factoryBytes_))
+        UnchangedFactoryPresets::follow(presets, *factory);
 }
 
 bool PresetsList::loadPresets(const std::string& bytes) {
@@ -114,7 +127,7 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
         std::optional<Presets> current;
         if (FilePersistence::exists(fileName, shared)) {
             try {
-                current = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, shared));
+                current = parseStored(FilePersistence::retrieveData(fileName, shared));
             } catch (const std::exception&) {
             }
             if (!current) {
@@ -176,7 +189,7 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
     std::optional<Presets> stored;
     for (const auto* place : {&shared, &copy}) {
         try {
-            if (!stored) stored = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, *place));
+            if (!stored) stored = parseStored(FilePersistence::retrieveData(fileName, *place));
         } catch (const std::exception&) {
         }
     }
@@ -189,7 +202,7 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {
-    auto current = PresetsListStartup::parse(bytes);
+    auto current = parseStored(bytes);
     if (!current) return false;
     auto image = PresetsListImage::of(*current);
     if (image == storedImage_) return false;

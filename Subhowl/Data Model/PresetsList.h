@@ -18,6 +18,8 @@ class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
 // cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
+// Every stored list it reads, its factory presets that the user never changed are the factory list's as this build
+// ships it (UnchangedFactoryPresets), read once at the start.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -56,8 +58,9 @@ public:
     // Refills presets() from a preset list file's bytes, which become the file as last read; unchanged (false)
     // when they are not a JSON array. sortedPresets() is left alone.
     bool loadPresets(const std::string& bytes);
-    // A stored list's bytes as presets, read as this list reads them, as fresh objects; none when they are not a list
-    // or `stop` was requested before the last preset. Reads nothing this list changes: any thread.
+    // A stored list's bytes as presets, read as this list reads them, as fresh objects, its unchanged factory presets
+    // following the factory list; none when they are not a list or `stop` was requested before the last preset.
+    // Reads nothing this list changes: any thread.
     std::optional<Presets> parseStored(const std::string& bytes, const std::stop_token& stop = {}) const;
 
     // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
@@ -122,6 +125,8 @@ private:
     void rememberStored(const Presets& presets);
     // Nothing saved: the lists become `working`, kept for the next save.
     SaveOutcome keepUnsaved(Presets working);
+    // The presets of a stored list that the user never changed follow the factory list this list started from.
+    void followFactory(const Presets& presets) const;
     // The follower's failure to keep up with `stored`; empty when it did or there is none.
     std::string follow(const Presets& stored) const;
     // Both lists from what is stored, after a save that could not be written.
@@ -130,6 +135,7 @@ private:
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;
     std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
+    std::optional<std::string> factoryBytes_;  // the factory list as read at the start
     std::weak_ptr<const StoredListFollower> follower_;
     Presets presets_;
     Presets sortedPresets_;

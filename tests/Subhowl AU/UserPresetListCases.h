@@ -1,7 +1,8 @@
 #pragma once
 
 // The factory preset list the bundle was made from, and the user's preset lists that a host's presets and a new
-// instance meet: each made from the factory list as a user changes it.
+// instance meet: each made from the factory list as a user changes it (a preset the user changed is marked as the
+// user's, as the presets screen marks it; one not so marked follows the factory's record).
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,21 @@ inline nlohmann::json firstFactoryPreset() {
     for (const auto& preset : factoryList())
         if (first.is_null() || preset.value("position", 0) < first.value("position", 0)) first = preset;
     return first;
+}
+
+// The factory list with its first preset edited by the user under its own name and uid: another cutoff (0.4), the
+// user's notes ("MY EDIT").
+inline nlohmann::json listWithFirstPresetEdited() {
+    auto list = factoryList();
+    const auto uid = firstFactoryPreset()["uid"];
+    for (auto& preset : list) {
+        if (preset["uid"] != uid) continue;
+        for (auto& pair : preset["parameterValues"])
+            if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.4;
+        preset["infoText"] = "MY EDIT";
+        preset["isUser"] = true;
+    }
+    return list;
 }
 
 struct UserListCase {
@@ -77,6 +93,7 @@ inline const std::vector<UserListCase>& userListCases() {
          [](nlohmann::json list) {
              for (auto& pair : list[0]["parameterValues"])
                  if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
+             list[0]["isUser"] = true;
              list.erase(list.begin() + 3);
              std::reverse(list.begin(), list.end());
              renumber(list);
@@ -87,6 +104,7 @@ inline const std::vector<UserListCase>& userListCases() {
         {"a preset's mod-wheel routing changed under its own name",
          [](nlohmann::json list) {
              list[1]["modWheelDestination"] = 1 - list[1].value("modWheelDestination", 0);
+             list[1]["isUser"] = true;
              return list;
          },
          {"808 Classic (mine)"}},

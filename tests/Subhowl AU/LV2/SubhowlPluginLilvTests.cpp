@@ -8,6 +8,7 @@
 #include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
+#include "SubhowlAudioUnit.h"
 #include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
 #include "../UserPresetListCases.h"
@@ -213,7 +214,7 @@ TEST_F(SubhowlPluginLilvTest, WritesNothingToTheHostsStandardOutput) {
         LilvState* saved = synth.save();
         LV2TestInstance fresh(host, 48000);
         fresh.restore(saved);
-        EXPECT_TRUE(fresh.waitUntilSaving(saved));
+        EXPECT_TRUE(fresh.waitUntilSaving(saved)) << "the restored instance never saved the state it was given";
         fresh.render(1024);
         lilv_state_free(saved);
     }
@@ -553,6 +554,39 @@ std::string notOneTestRun(const std::filesystem::path& report) {
     return "";
 }
 
+// A home of its own under `root` whose user's preset list is `list`, with the bundle installed for the user, where
+// hosts look first, beside what the plug-in offers. Returns the home.
+std::filesystem::path homeWithList(const std::filesystem::path& root, const nlohmann::json& list) {
+    const auto home = root / "home";
+    std::filesystem::remove_all(root);
+    const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    std::filesystem::create_directories(shared);
+    std::ofstream(shared / "subSubhowl.json") << list.dump(2);
+    std::filesystem::create_directories(home / ".lv2");
+    std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
+                                              home / ".lv2/subhowl.lv2");
+    return home;
+}
+
+// Runs the named test of this program in a process of its own, as a host started in `home`, its case told through
+// kListCaseVariable; expects it to run through, alone.
+void runAsHostInHome(const std::filesystem::path& home, const std::string& test, const std::string& caseValue) {
+    const auto root = home.parent_path();
+    const auto log = root / "list.log", report = root / "list.json";
+    const std::string command =
+        "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
+        "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
+        kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + caseValue + " '" +
+        std::filesystem::read_symlink("/proc/self/exe").string() + "' --gtest_filter=" + test +
+        " --gtest_output=json:'" + report.string() + "' > '" + log.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
+    EXPECT_EQ(notOneTestRun(report), "") << textOf(log);
+}
+
+std::filesystem::path scratchRoot(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("subhowl-" + name + "-" + std::to_string(::getpid()));
+}
+
 }  // namespace
 
 TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhateverTheListHolds) {
@@ -561,27 +595,9 @@ TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhatev
     const auto& cases = userListCases();
     for (std::size_t index = 0; index < cases.size(); ++index) {
         SCOPED_TRACE(cases[index].name);
-        const auto root = std::filesystem::temp_directory_path() /
-                          ("subhowl-user-list-" + std::to_string(::getpid()) + "-" + std::to_string(index));
-        const auto home = root / "home";
-        std::filesystem::remove_all(root);
-        const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
-        std::filesystem::create_directories(shared);
-        std::ofstream(shared / "subSubhowl.json") << cases[index].make(factory).dump(2);
-        // The bundle installed for the user, where hosts look first, beside what the plug-in offers.
-        std::filesystem::create_directories(home / ".lv2");
-        std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
-                                                  home / ".lv2/subhowl.lv2");
-        const auto log = root / "list.log", report = root / "list.json";
-        const std::string command =
-            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
-            "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
-            kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + std::to_string(index) + " '" +
-            std::filesystem::read_symlink("/proc/self/exe").string() +
-            "' --gtest_filter=SubhowlPluginUserList.OneList --gtest_output=json:'" + report.string() + "' > '" +
-            log.string() + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
-        EXPECT_EQ(notOneTestRun(report), "") << textOf(log);
+        const auto root = scratchRoot("user-list-" + std::to_string(index));
+        runAsHostInHome(homeWithList(root, cases[index].make(factory)), "SubhowlPluginUserList.OneList",
+                        std::to_string(index));
         std::filesystem::remove_all(root);
     }
 }
@@ -640,4 +656,61 @@ TEST(SubhowlPluginUserList, OneList) {
         lilv_state_free(preset);
     }
     EXPECT_EQ(offered, listCase.offered);
+}
+
+// --- A session reopened, as a host reopens one ---
+//
+// The user's list holds the factory's first preset, "Clean Sub", edited under its own name and uid (another cutoff,
+// the user's notes). A host starts, its new instance playing the factory's "Clean Sub"; it saves its session (or its
+// own preset of the instance, which is the same state) as Turtle and quits. Started again, it restores that state
+// into a new instance: the instance names the factory's "Clean Sub" as it plays, unlisted, with the factory's notes,
+// not the user's version of its uid; and the state it saves next names it so too.
+
+namespace {
+
+constexpr const char* kSessionFile = "session.ttl";
+
+}  // namespace
+
+TEST(SubhowlPluginUserList, AReopenedSessionNamesThePresetItSavedAsAHostsLoadDoes) {
+    const auto root = scratchRoot("reopened-session");
+    const auto home = homeWithList(root, listWithFirstPresetEdited());
+    for (const char* phase : {"save", "reopen"}) {
+        SCOPED_TRACE(phase);
+        runAsHostInHome(home, "SubhowlPluginUserList.OneSessionStep", phase);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// One start of the host of the test above, in this process.
+TEST(SubhowlPluginUserList, OneSessionStep) {
+    const char* home = std::getenv(kListHomeVariable);
+    const char* phase = std::getenv(kListCaseVariable);
+    if (!home || !phase) GTEST_SKIP() << "runs in a process of its own for the reopened-session test";
+    const auto first = firstFactoryPreset();
+    const auto session = std::filesystem::path(home) / kSessionFile;
+    LV2TestHost host(nullptr, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    LV2TestInstance synth(host, 48000);
+    ASSERT_TRUE(synth.valid());
+    if (std::string(phase) == "save") {
+        expectPlaysAndNames(synth, first);
+        LilvState* saved = synth.save();
+        ASSERT_NE(saved, nullptr);
+        std::ofstream(session) << host.stateText(saved);
+        lilv_state_free(saved);
+        return;
+    }
+    LilvState* saved = lilv_state_new_from_string(host.world(), host.uridMap(), textOf(session).c_str());
+    ASSERT_NE(saved, nullptr) << "no session saved";
+    synth.restore(saved);
+    EXPECT_TRUE(synth.waitUntilSaving(saved)) << "the restored state never saved as it was saved";
+    lilv_state_free(saved);
+    expectPlaysAndNames(synth, first);
+    const auto& unit = static_cast<SubhowlAudioUnit&>(wrappedUnit(synth));
+    const auto current = unit.conductor()->currentPreset();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isUnlisted()) << "named as the user's version of its uid";
+    EXPECT_EQ(current->infoText(), first["infoText"]);
+    EXPECT_TRUE(current->soundsAs(*SubhowlPreset::fromDictionary(first)));
 }

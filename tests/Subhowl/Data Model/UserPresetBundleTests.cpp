@@ -179,11 +179,13 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
 
     auto renamed = copyOf(list->presets()[1]);
     renamed->setName("Bravo Mine");
+    renamed->setIsUser(true);  // as the presets screen marks what the user changed
     save({list->presets()[0], renamed, SubhowlPreset::make("Charlie")});
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Bravo Mine", "Charlie"}));
 
     auto edited = copyOf(list->presets()[0]);
     edited->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.25f)});
+    edited->setIsUser(true);
     save({edited, list->presets()[1]});
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha (mine)", "Bravo Mine"}))
         << "hosts list the factory preset by its name beside it";
@@ -363,6 +365,7 @@ TEST_F(UserPresetBundleTests, EachPresetHasALabelOfItsOwnAndTheListKeepsItsNames
     PresetsList::Presets working{list->presets()[1]};  // Bravo as it ships: not offered
     for (const auto& row : rows) working.push_back(presetWith(row.name, row.cutoff));
     working[1]->setUid(list->presets()[0]->uid());
+    working[1]->setIsUser(true);  // as the presets screen marks an edit
     // The user's own "Alpha (mine)" listed last keeps its name: the edited Alpha is numbered instead.
     std::vector<std::string> expected;
     for (const auto& row : rows) expected.push_back(row.label);
