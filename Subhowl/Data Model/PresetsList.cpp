@@ -1,10 +1,10 @@
 #include "PresetsList.h"
 
-#include "FileLock.h"
 #include "LocalizedError.h"
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
 #include "PresetsListMerge.h"
+#include "PresetsListReader.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
@@ -87,8 +87,8 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
     loadPresets(*bytes);
 }
 
-std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes) const {
-    auto presets = PresetsListStartup::parse(bytes);
+std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
+    auto presets = PresetsListReader::read(bytes, stop);
     if (presets) followFactory(*presets);
     return presets;
 }
@@ -113,13 +113,16 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
                                                  const PersistenceDirectory& copy) {
     SaveOutcome outcome;
     std::string bytes;
-    // Held until the follower has the list written: what it writes lands in the order the lists were stored.
-    std::optional<FileLock> lock;
+    // Held until the copy and the follower have the list written: what they write lands in the order the lists were
+    // stored, whichever process stored them.
+    std::optional<PresetsListLock> lock;
     try {
-        lock.emplace(shared.url().fileSystemPath() / lockFileName);
-        if (!lock->isLocked())
+        lock.emplace(shared.url().fileSystemPath());
+        if (!lock->isLocked()) {
             SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
-                    "could not be taken; saving without it");
+                    "could not be taken; nothing saved");
+            return keepUnsaved(std::move(working));
+        }
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
         std::optional<Presets> current;
         if (FilePersistence::exists(fileName, shared)) {
@@ -148,12 +151,12 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     // Read back as the file holds it: fresh objects, as every other process reads them.
     loadPresets(bytes);
     outcome.followerFailure = follow(presets_);
-    lock.reset();
     try {
         FilePersistence::saveData(bytes, copy, fileName);
         outcome.copied = true;
     } catch (const std::exception&) {
     }
+    lock.reset();
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);
@@ -170,20 +173,16 @@ std::string PresetsList::follow(const Presets& stored) const {
     }
 }
 
-std::string PresetsList::updateStoredListFollower() {
-    if (follower_.expired()) return {};
-    const std::optional<PersistenceDirectory> shared = store_ ? store_->container() : std::nullopt;
-    if (!shared) return follow(presets_);
-    std::optional<Presets> stored;
-    try {
-        FileLock lock(shared->url().fileSystemPath() / lockFileName);
-        stored = parseStored(FilePersistence::retrieveData(fileName, *shared));
-        // Followed under the lock, so that no save can slip in between.
-        if (stored) return follow(*stored);
-    } catch (const std::exception&) {
-        // none yet, or unreadable: this list, as this process has it
-    }
-    return follow(presets_);
+PresetsList::SaveOutcome PresetsList::keepUnsaved(Presets working) {
+    // The file as last read stays the base of the next save, which finds this change in the lists.
+    presets_ = std::move(working);
+    sortedPresets_ = presets_;
+    sortPresetsByPosition(sortedPresets_);
+    SaveOutcome outcome;
+    outcome.kept = true;
+    outcome.failure = "Another program held the preset list for more than " +
+                      std::to_string(int(PresetsListLock::savePatienceSeconds())) + " seconds while saving it.";
+    return outcome;
 }
 
 void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {

@@ -45,7 +45,8 @@ struct UserListCase {
     const char* name;
     // The user's list made from the factory list.
     std::function<nlohmann::json(nlohmann::json)> make;
-    // The names of the presets offered beside the bundle.
+    // The presets offered beside the bundle, by the labels hosts list them as: a preset with a factory preset's
+    // name is labelled as the user's.
     std::multiset<std::string> offered;
 };
 
@@ -98,7 +99,7 @@ inline const std::vector<UserListCase>& userListCases() {
              renumber(list);
              return list;
          },
-         {"Clean Sub"}},
+         {"Clean Sub (mine)"}},
         // Only the mod-wheel routing differs: another sound all the same.
         {"a preset's mod-wheel routing changed under its own name",
          [](nlohmann::json list) {
@@ -106,7 +107,7 @@ inline const std::vector<UserListCase>& userListCases() {
              list[1]["isUser"] = true;
              return list;
          },
-         {"808 Classic"}},
+         {"808 Classic (mine)"}},
     };
     return cases;
 }

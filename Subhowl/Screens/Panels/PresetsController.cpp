@@ -309,8 +309,13 @@ bool PresetsController::savePresetsList() {
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
-    if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
-    else followPlayingPreset();
+    if (outcome.kept)
+        SaveFailureAlert::show(self(), notSavedYetTitle, outcome.failure,
+                               "Nothing was written. The list keeps your change and saves it with your next one.");
+    else if (!outcome.stored)
+        showStoredAfterFailedSave(outcome.failure);
+    else
+        followPlayingPreset();
     // Once for the window: a folder that cannot be written fails alike every time.
     if (outcome.stored && !outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
         SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,

@@ -100,6 +100,8 @@ public:
     virtual bool savePresetsList();
     // Said when a change could not be written: the system's reason, and that the list shows what is stored.
     static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
+    // Said when another program held the list so long that nothing was written: the change stays, unsaved.
+    static constexpr const char* notSavedYetTitle = "Change Not Saved Yet";
     // Said once for the window when a save was written but the user's presets offered to plug-in hosts were not.
     static constexpr const char* notOfferedToHostsTitle = "Hosts Will Not See This Change";
     // Said when Save under another preset's name wrote the sound into the preset playing.

@@ -2,7 +2,10 @@
 #include "BaseParameter.h"
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "FileLock.h"
 #include "NoteFrequency.h"
+#include "PresetBundleManifest.h"
+#include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
 #include "SubhowlAudioUnit.h"
@@ -17,6 +20,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -24,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -464,6 +469,59 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
     EXPECT_EQ(resaved["parameters"], state["parameters"]);
 }
 
+// A host makes and frees instances on its own thread, which must never wait for the user's presets to be offered to
+// hosts: while another process holds the list's lock, a first instance is made at once, writing nothing, and freeing
+// the last instance ends the worker that waits for the lock. A later first instance, the lock free, offers them.
+TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerThreadEndsWithTheLastOne) {
+    SubhowlInterfaceHome::make();
+    const auto home = SubhowlInterfaceHome::path();
+    const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    const auto bundle = home / ".lv2/subhowl-presets.lv2";
+    auto list = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        list.push_back({{"uid", "MINE-" + std::to_string(i)}, {"name", "Mine " + std::to_string(i)}, {"position", i},
+                        {"parameterValues", {{{"identifier", "subhowlcutoff"}, {"value", 0.2 + 0.1 * i}}}}});
+    std::ofstream(shared / "subSubhowl.json") << list.dump();
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+
+    const auto lockFile = shared / "subSubhowl.json.lock";
+    std::mutex mutex;
+    std::condition_variable made;
+    bool instanceMade = false;
+    auto other = std::make_unique<FileLock>(lockFile, 0);
+    ASSERT_TRUE(other->isLocked());
+    // A host's thread that waited for the lock would wait for good: it is let go after a while, to fail below.
+    std::thread patience([&] {
+        std::unique_lock lock(mutex);
+        if (!made.wait_for(lock, std::chrono::seconds(20), [&] { return instanceMade; })) other.reset();
+    });
+    LilvInstance* first = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    {
+        std::lock_guard lock(mutex);
+        instanceMade = true;
+    }
+    made.notify_all();
+    patience.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(other) << "the host's thread waited for the list's lock";
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "the offer written on the host's thread, or without the lock";
+    EXPECT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile) == 2; }))
+        << "no worker waits for the lock";
+    lilv_instance_free(first);
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "a thread outlived the last instance";
+    other.reset();
+
+    LilvInstance* again = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(waitFor([&] { return presetsNamedIn(bundle / "manifest.ttl") == 3; })) << "never offered";
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) files += file.path().filename().string().starts_with("user-");
+    EXPECT_EQ(files, 3u);
+    lilv_instance_free(again);
+    SubhowlInterfaceHome::remove();
+}
+
 // --- The user's own preset list, as hosts meet it ---
 //
 // A host lists the bundle's factory presets and the user's presets that the plug-in offers beside it, and a new
@@ -563,6 +621,10 @@ TEST(SubhowlPluginUserList, OneList) {
         ASSERT_TRUE(synth.valid());
         SCOPED_TRACE("a new instance");
         expectPlaysAndNames(synth, first);
+        // A host's first session lasts a while: long enough for the bundle to name every preset beside it.
+        const auto manifest = std::filesystem::path(home) / ".lv2/subhowl-presets.lv2/manifest.ttl";
+        EXPECT_TRUE(waitFor([&] { return presetsNamedIn(manifest) == listCase.offered.size(); }))
+            << "the user's presets never offered";
     }
 
     // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.
@@ -580,7 +642,8 @@ TEST(SubhowlPluginUserList, OneList) {
             for (const auto& listed : userList)
                 if (listed["uid"] == uid && named.is_null()) named = listed;
             ASSERT_TRUE(named.is_object()) << "no preset of the user's list has the uid";
-            ASSERT_EQ(named["name"], label);
+            const bool factoryName = std::ranges::any_of(factory, [&](const auto& each) { return each["name"] == named["name"]; });
+            ASSERT_EQ(named["name"].get<std::string>() + (factoryName ? " (mine)" : ""), label);
             offered.insert(label);
         } else {
             ASSERT_TRUE(uri.starts_with(factoryPrefix));

@@ -722,3 +722,73 @@ TEST(MakeInstall, InstallsIntoTheHomeOfWhoeverRunsItOrIntoPrefix) {
 }
 
 }  // namespace
+
+// scripts/lv2-path.sh makes its LV2 path folder anew each time, removing the links it made there before and nothing
+// else: a folder given by mistake (~/.lv2 itself, or one holding something else of a name it would link) is left as
+// it is, with a word. The README's line for playing without make stops there too, instead of running jalv on the
+// default LV2 path.
+TEST(LV2PathScript, RemovesOnlyTheLinksItMadeAndTheReadmeLineStopsWhenItFails) {
+    const auto dir = fs::temp_directory_path() / ("subhowl-lv2-path-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const auto home = dir / "home", user = home / ".lv2", play = dir / "play";
+    fs::create_directories(dir / "build/subhowl.lv2");
+    std::ofstream(dir / "build/subhowl.lv2/manifest.ttl") << "<urn:subhowl:test:stand-in> a <urn:test:plugin> .\n";
+    fs::create_directories(user / "presets.lv2");
+    fs::create_directories(dir / "elsewhere.lv2");
+    fs::create_directory_symlink(dir / "elsewhere.lv2", user / "linked.lv2");
+    const std::string script = std::string(SX_SOURCE_DIR) + "/scripts/lv2-path.sh";
+    auto run = [&](const fs::path& folder) {
+        return outputOf("(HOME='" + home.string() + "' '" + script + "' '" + (dir / "build").string() + "' '" +
+                        folder.string() + "'; echo \"status $?\")");
+    };
+    auto links = [](const fs::path& folder) {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_symlink()) found[entry.path().filename()] = fs::read_symlink(entry.path()).string();
+        return found;
+    };
+    const std::map<std::string, std::string> made{{"subhowl.lv2", (dir / "build/subhowl.lv2").string()},
+                                                  {"presets.lv2", (user / "presets.lv2").string()},
+                                                  {"linked.lv2", (user / "linked.lv2").string()}};
+
+    EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");
+    EXPECT_EQ(links(play), made);
+    fs::create_directory_symlink(dir / "elsewhere.lv2", play / "mine.lv2");
+    fs::remove_all(user / "presets.lv2");
+    EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");
+    auto expected = made;
+    expected.erase("presets.lv2");
+    expected["mine.lv2"] = (dir / "elsewhere.lv2").string();
+    EXPECT_EQ(links(play), expected) << "another's link removed, or one made before left";
+
+    const auto before = links(user);
+    const auto refused = run(user);
+    EXPECT_NE(refused.find("your own LV2 folder"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("status 1"), std::string::npos) << refused;
+    EXPECT_EQ(links(user), before) << "the user's own links removed";
+
+    // The README's line, run where the build folder is `build`, with a jalv.gtk3 that writes down its LV2 path.
+    std::ifstream readme(std::string(SX_SOURCE_DIR) + "/README.md");
+    const std::string text((std::istreambuf_iterator<char>(readme)), {});
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(text, line, std::regex("`([^`]*lv2-path\\.sh build[^`]*jalv\\.gtk3[^`]*)`")));
+    writeExecutable(dir / "bin/jalv.gtk3", "#!/usr/bin/env bash\nprintf '%s\\n' \"$LV2_PATH\" >'" +
+                                               (dir / "jalv-ran").string() + "'\n");
+    fs::create_directory_symlink(std::string(SX_SOURCE_DIR) + "/scripts", dir / "scripts");
+    auto readmeLine = [&] {
+        return outputOf("cd '" + dir.string() + "' && HOME='" + home.string() + "' PATH='" + (dir / "bin").string() +
+                        ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + "' bash -c '" + line[1].str() +
+                        "'");
+    };
+    fs::create_directories(dir / "build/lv2-play/subhowl.lv2");  // the user's own folder of that name
+    const auto stopped = readmeLine();
+    EXPECT_NE(stopped.find("was not made by this script"), std::string::npos) << stopped;
+    EXPECT_FALSE(fs::exists(dir / "jalv-ran")) << "jalv ran on the default LV2 path";
+    fs::remove_all(dir / "build/lv2-play");
+    EXPECT_EQ(readmeLine(), "");
+    std::ifstream ran(dir / "jalv-ran");
+    std::string path;
+    std::getline(ran, path);
+    EXPECT_EQ(path, fs::canonical(dir / "build/lv2-play").string());
+    fs::remove_all(dir);
+}

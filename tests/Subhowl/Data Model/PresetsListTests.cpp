@@ -1,5 +1,6 @@
 #include "BaseParameter.h"
 #include "Bundle.h"
+#include "FileLock.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "OSLog.h"
@@ -130,6 +131,30 @@ TEST_F(PresetsListFiles, StartsFromTheStoredListOrItsCopyAndFromTheFactoryListOn
         }
         EXPECT_FALSE(list->takeUnusableFiles());  // told once
     }
+}
+
+// A stored list is mended at a start (the damaged file kept aside, the copy written back) under the savers' lock:
+// while another process holds it past the wait, the start uses what it can read and writes nothing, and a later
+// start mends the file.
+TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
+    writeStored("not json");
+    write(copyFolder / "subSubhowl.json", storedList);
+    auto content = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        FileLock other(container / PresetsList::lockFileName, 0);
+        ASSERT_TRUE(other.isLocked());
+        OSLogCapture capture;
+        const auto list = PresetsList::make(mirroredStore);
+        EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"B", "A", "C"}));
+        EXPECT_EQ(containerFiles(), std::vector<std::string>{"subSubhowl.json"}) << "kept aside without the lock";
+        EXPECT_EQ(content(container / "subSubhowl.json"), "not json") << "written without the lock";
+    }
+    OSLogCapture capture;
+    PresetsList::make(mirroredStore);
+    EXPECT_EQ(content(container / "subSubhowl.json"), storedList) << "not mended once the lock was free";
 }
 
 // A start reads the factory list once, whether a stored list serves (whose factory presets the user never changed
@@ -349,17 +374,11 @@ TEST_F(PresetsListFiles, AFactoryPresetTheUserNeverChangedFollowsItsNewFactoryRe
         SCOPED_TRACE("at the start");
         expectFollowed(list->sortedPresets());
     }
-    PresetsList::Presets handed;
-    const auto follower = std::make_shared<const PresetsList::StoredListFollower>(
-        [&handed](const PresetsList::Presets& stored) {
-            handed = stored;
-            return std::string();
-        });
-    list->setStoredListFollower(follower);
-    list->updateStoredListFollower();
     {
+        // As the worker that offers the user's presets to hosts reads the stored list.
         SCOPED_TRACE("offered to hosts");
-        expectFollowed(handed);
+        std::ifstream file(container / "subSubhowl.json");
+        expectFollowed(*list->parseStored(std::string(std::istreambuf_iterator<char>(file), {})));
     }
     {
         SCOPED_TRACE("another process's save, of a build before");
