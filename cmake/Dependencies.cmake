@@ -8,7 +8,7 @@ find_package(benchmark REQUIRED)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xcb)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 # Compressed audio files (M4A/MP4/MOV, ADTS AAC, MP3 reading; AAC writing; packet remuxing).

@@ -8,7 +8,7 @@ packages=(
   libjack-jackd2-dev jackd2 libsndfile1-dev libsoxr-dev libavformat-dev libavcodec-dev libavutil-dev libwavpack-dev wavpack
   libkissfft-dev libinih-dev libmd-dev lv2-dev liblilv-dev lilv-utils sordi jalv
   lv2-examples mda-lv2
-  libcairo2-dev libpango1.0-dev libx11-dev libxi-dev xvfb xdotool x11-apps
+  libcairo2-dev libpango1.0-dev libx11-dev libxi-dev libxcb1-dev xvfb xdotool x11-apps
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2 fonts-symbola fonts-noto-color-emoji locales-all
 )
 [ $# -gt 0 ] && packages=("$@")

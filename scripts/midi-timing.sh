@@ -2,40 +2,38 @@
 # Measures the built app's delay from a JACK MIDI note-on to its sound, and that delay's jitter: starts a dummy JACK
 # server of its own (48 kHz, PERIOD frames a cycle, 1024 by default), a virtual display and the app with a home of
 # its own, then runs build/bench/midi_timing_probe against them. Every process started here is asked to end, and
-# waited for, whatever happens.
+# waited for, whatever happens; the server is run by the tests' server guard (scripts/test-jack-server.sh), which
+# sees to it even when this script is killed outright.
 #   scripts/midi-timing.sh [build folder] [period]
 set -euo pipefail
 BUILD=${1:-build}
 PERIOD=${2:-1024}
 APP="$BUILD/Subhowl/App/subhowl"
 PROBE="$BUILD/bench/midi_timing_probe"
-for program in "$APP" "$PROBE"; do
-  [ -x "$program" ] || { echo "no $program: build it first (cmake --build $BUILD --target subhowl midi_timing_probe)" >&2; exit 1; }
+for program in "$APP" "$PROBE" "$BUILD/tests/jack_test_server"; do
+  [ -x "$program" ] || { echo "no $program: build it first (cmake --build $BUILD --target subhowl midi_timing_probe jack_test_server)" >&2; exit 1; }
 done
+source "$(dirname "$0")/test-jack-server.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/subhowl-midi-timing.XXXXXX")
-jackd_pid= xvfb_pid= app_pid=
-# Asked to quit and waited for: a JACK server killed outright leaves its entry in the machine's server registry.
+xvfb_pid= app_pid=
 stop() {
-  local pid
-  for pid in "$app_pid" "$xvfb_pid" "$jackd_pid"; do
+  local status=$? pid
+  for pid in "$app_pid" "$xvfb_pid"; do
     [ -n "$pid" ] || continue
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  test_jack_server_stop || [ "$status" != 0 ] || status=1
   rm -rf "$work"
+  exit "$status"
 }
 trap stop EXIT
 trap 'exit 143' TERM INT
 
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="subhowl-midi-timing-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$PERIOD" >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 100); do
-  jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q '^system:playback_' && break
-  sleep 0.1
-done
+test_jack_server_start "$BUILD" "$JACK_DEFAULT_SERVER" "$work/jackd.log" -r 48000 -p "$PERIOD"
 
 display=
 for _ in $(seq 20); do

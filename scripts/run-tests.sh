@@ -11,25 +11,18 @@ if [ -z "$(ctest --test-dir "$build" -N -L integration | grep -E '^ *Test +#' ||
   exit 0
 fi
 
-pids=()
-# Every program started here is asked to end and waited for, on every way out: a JACK server that is killed, or
-# left behind, keeps its entry in JACK's server registry, which holds eight servers for the whole machine.
+source "$(dirname "$0")/test-jack-server.sh"
+xvfb_pid=
+# Everything started here is asked to end and waited for, on every way out; the JACK server's guard sees to the
+# server even when this script is killed outright.
 cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  local status=0
-  for p in "${pids[@]}"; do
-    if [ "$p" = "${jackd_pid:-}" ]; then wait "$p" 2>/dev/null || status=$?; else wait "$p" 2>/dev/null || true; fi
-  done
-  # A server that died (SIGTERM's own status, 143, is a clean quit) keeps its entry: a server of the same name
-  # takes it over and, asked to quit, gives it back.
-  if [ -n "${jackd_pid:-}" ] && [ "$status" != 0 ] && [ "$status" != 143 ]; then
-    echo "The tests' JACK server did not quit cleanly (status $status): giving its name back to JACK's registry." >&2
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
-    local heir=$!
-    for _ in $(seq 100); do jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break; sleep 0.1; done
-    kill -TERM "$heir" 2>/dev/null || true
-    wait "$heir" 2>/dev/null || true
+  local status=$?
+  if [ -n "$xvfb_pid" ]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
   fi
+  test_jack_server_stop || [ "$status" != 0 ] || status=1
+  exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -43,25 +36,11 @@ fi
 
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="subhowl-test-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
-jackd_pid=$!
-pids+=("$jackd_pid")
+test_jack_server_start "$build" "$JACK_DEFAULT_SERVER" "$build/jackd.log"
 display=":$(( 90 + RANDOM % 100 ))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$build/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb_pid=$!
 export DISPLAY="$display"
-# Ready once the dummy driver's playback ports are listed (the server answers a little before it has them).
-ready=
-for _ in $(seq 100); do
-  if jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q '^system:playback_'; then ready=1; break; fi
-  kill -0 "$jackd_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
-  echo "The tests' JACK server did not start. What it said:" >&2
-  cat "$build/jackd.log" >&2
-  exit 1
-fi
 
 # Integration tests share one server and one display: run them one at a time.
 ctest --test-dir "$build" -L integration --output-on-failure -j 1 --timeout 600

@@ -2,10 +2,23 @@
 
 #include "NSException.h"
 
+#include <atomic>
+
+namespace {
+
+constexpr std::size_t kMostBytes = std::size_t(1) << 32;  // 4 GB: more than a buffer list can describe
+std::atomic<std::size_t> mostBytes{kMostBytes};
+
+}  // namespace
+
+void AVAudioPCMBuffer::setMostBytesForTesting(std::optional<std::size_t> bytes) {
+    mostBytes.store(bytes.value_or(kMostBytes), std::memory_order_relaxed);
+}
+
 std::shared_ptr<AVAudioPCMBuffer> AVAudioPCMBuffer::make(const AVAudioFormat& format, AVAudioFrameCount capacity) {
     if (format.isEmpty() || capacity == 0 || format.bytesPerSample() == 0) return nullptr;
     std::size_t bytes = std::size_t(capacity) * format.bytesPerSample() * format.channelCount();
-    if (bytes > (std::size_t(1) << 32)) return nullptr;  // 4 GB: more than a buffer list can describe
+    if (bytes > mostBytes.load(std::memory_order_relaxed)) return nullptr;
     std::shared_ptr<AVAudioPCMBuffer> buffer(new AVAudioPCMBuffer());
     buffer->format_ = format;
     buffer->capacity_ = capacity;

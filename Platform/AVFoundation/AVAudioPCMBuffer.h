@@ -4,13 +4,17 @@
 #include "CoreAudioTypes.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // PCM samples in a format, with room for `frameCapacity` frames; `frameLength` of them are valid.
 class AVAudioPCMBuffer {
 public:
-    // None for an empty format, a capacity of 0 or one too large to hold.
+    // None for an empty format, a capacity of 0 or one too large to hold (more than 4 GB).
     static std::shared_ptr<AVAudioPCMBuffer> make(const AVAudioFormat& format, AVAudioFrameCount frameCapacity);
+    // Tests: buffers of more bytes than this are refused as too large to hold (none: 4 GB again), as on a machine
+    // short of memory.
+    static void setMostBytesForTesting(std::optional<std::size_t> bytes);
 
     const AVAudioFormat& format() const { return format_; }
     AVAudioFrameCount frameCapacity() const { return capacity_; }

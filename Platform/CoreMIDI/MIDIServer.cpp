@@ -150,12 +150,18 @@ MIDIBackend::VirtualEndpoint MIDIServer::describe(MIDIEndpointRef ref, const Obj
 OSStatus MIDIServer::createClient(const std::string& name, MIDINotifyBlock notifyBlock, MIDIClientRef* outClient) {
     if (!outClient) return kMIDIInvalidClient;
     std::lock_guard lock(mutex_);
+    if (clientCreationStatus_ != noErr) return clientCreationStatus_;
     Object client;
     client.type = kMIDIObjectType_Client;
     client.strings[kMIDIPropertyName] = name;
     client.notify = std::make_shared<MIDINotifyBlock>(std::move(notifyBlock));
     *outClient = insert(std::move(client));
     return noErr;
+}
+
+void MIDIServer::setClientCreationStatusForTesting(OSStatus status) {
+    std::lock_guard lock(mutex_);
+    clientCreationStatus_ = status;
 }
 
 OSStatus MIDIServer::disposeClient(MIDIClientRef clientRef) {

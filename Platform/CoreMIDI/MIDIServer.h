@@ -28,6 +28,9 @@ public:
     ~MIDIServer();
 
     OSStatus createClient(const std::string& name, MIDINotifyBlock notifyBlock, MIDIClientRef* outClient);
+    // Tests: every client creation from now on fails with this status, as on a machine whose MIDI server cannot
+    // start (noErr: clients are made again).
+    void setClientCreationStatusForTesting(OSStatus status);
     OSStatus disposeClient(MIDIClientRef client);
     OSStatus createInputPort(MIDIClientRef client, const std::string& name, MIDIReadBlock readBlock,
                              MIDIPortRef* outPort);
@@ -109,6 +112,7 @@ private:
     mutable std::mutex mutex_;
     std::map<MIDIObjectRef, Object> objects_;
     MIDIObjectRef nextRef_ = 0x1001;
+    OSStatus clientCreationStatus_ = noErr;
     std::vector<std::shared_ptr<MIDIBackend>> backends_;
     MIDIDeliveryThread delivery_;
 };

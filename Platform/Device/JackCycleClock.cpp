@@ -17,18 +17,23 @@ int64_t hostMinusJackNanoseconds() noexcept {
 
 void JackCycleClock::beginCycle(jack_client_t* handle, double sampleRate) noexcept {
     const jack_nframes_t frame = jack_last_frame_time(handle);
-    const int64_t estimate = int64_t(jack_frames_to_time(handle, frame)) * 1000 + hostMinusJackNanoseconds();
+    beginCycle(frame, int64_t(jack_frames_to_time(handle, frame)) * 1000 + hostMinusJackNanoseconds(), sampleRate);
+}
+
+void JackCycleClock::beginCycle(jack_nframes_t frame, int64_t estimate, double sampleRate) noexcept {
     int64_t locked = 0;
     if (anchored_ && sampleRate == sampleRate_) {
-        // Frame times wrap round at 2^32: the difference as a signed count of frames.
-        const auto since = int64_t(int32_t(frame - anchorFrame_));
-        locked = anchorHostTime_ + std::llround(double(since) * nanosecondsPerFrame_);
+        // Frame times wrap round at 2^32: each cycle's step as a signed count of frames, added up in 64 bits, so that
+        // the lock holds however long ago it was taken.
+        framesSinceAnchor_ += int64_t(int32_t(frame - lastFrame_));
+        locked = anchorHostTime_ + std::llround(double(framesSinceAnchor_) * nanosecondsPerFrame_);
     }
+    lastFrame_ = frame;
     if (!anchored_ || sampleRate != sampleRate_ || std::llabs(locked - estimate) > kSlackNanoseconds) {
         anchored_ = sampleRate > 0;
         sampleRate_ = sampleRate;
         nanosecondsPerFrame_ = sampleRate > 0 ? 1e9 / sampleRate : 0;
-        anchorFrame_ = frame;
+        framesSinceAnchor_ = 0;
         anchorHostTime_ = locked = estimate;
     }
     cycleHostTime_ = locked > 0 ? uint64_t(locked) : 1;

@@ -17,6 +17,9 @@ public:
     static constexpr int64_t kSlackNanoseconds = 1'000'000;
 
     void beginCycle(jack_client_t* handle, double sampleRate) noexcept;
+    // The same from the cycle's first frame (JACK's frame counter, which wraps round at 2^32) and JACK's estimate
+    // of that frame's host time.
+    void beginCycle(jack_nframes_t frame, int64_t estimatedHostTime, double sampleRate) noexcept;
 
     // Of the current cycle's first frame.
     uint64_t cycleHostTime() const noexcept { return cycleHostTime_; }
@@ -29,7 +32,8 @@ private:
     bool anchored_ = false;
     double sampleRate_ = 0;
     double nanosecondsPerFrame_ = 0;
-    jack_nframes_t anchorFrame_ = 0;
+    jack_nframes_t lastFrame_ = 0;
+    int64_t framesSinceAnchor_ = 0;
     int64_t anchorHostTime_ = 0;
     uint64_t cycleHostTime_ = 0;
 };

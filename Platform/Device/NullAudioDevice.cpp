@@ -49,7 +49,7 @@ void NullAudioDevice::runCycle() {
 
 void NullAudioDevice::threadMain() {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(bufferSize_ / sampleRate_));
+    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(bufferSize_ / sampleRate()));
     auto next = clock::now();
     while (!quit_.load(std::memory_order_acquire)) {
         runCycle();
@@ -67,6 +67,12 @@ void NullAudioDevice::simulateStopOnItsOwn() {
 
 void NullAudioDevice::simulateConfigurationChange() {
     stop();
+    notify(AudioDeviceEvent::configurationChanged);
+}
+
+void NullAudioDevice::simulateRateChange(double sampleRate) {
+    stop();
+    sampleRate_.store(sampleRate, std::memory_order_relaxed);
     notify(AudioDeviceEvent::configurationChanged);
 }
 

@@ -15,7 +15,7 @@ public:
     ~NullAudioDevice() override;
 
     std::string name() const override { return "Null device"; }
-    double sampleRate() const override { return sampleRate_; }
+    double sampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
     uint32_t bufferSize() const override { return bufferSize_; }
     uint32_t outputChannelCount() const override { return outputChannels_; }
     uint32_t inputChannelCount() const override { return inputChannels_; }
@@ -35,6 +35,8 @@ public:
     void simulateStopOnItsOwn();
     // Stops, changes nothing, and reports a configuration change.
     void simulateConfigurationChange();
+    // Stops, takes the rate and reports a configuration change, as a device that joined a server at another rate.
+    void simulateRateChange(double sampleRate);
     void simulateRouteChange(int reason);
     uint64_t cyclesRendered() const { return cycles_.load(); }
     // The output of the most recent cycle, one vector per channel (read while stopped or pumping).
@@ -44,7 +46,7 @@ private:
     void runCycle();
     void threadMain();
 
-    double sampleRate_;
+    std::atomic<double> sampleRate_;
     uint32_t bufferSize_, outputChannels_, inputChannels_;
     RenderCallback callback_;
     std::thread thread_;

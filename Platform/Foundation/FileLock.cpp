@@ -6,20 +6,25 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
-FileLock::FileLock(const std::filesystem::path& lockFile, double timeoutSeconds) {
+FileLock::FileLock(const std::filesystem::path& lockFile, double timeoutSeconds, const std::stop_token& stop) {
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
-    // Polled rather than blocking, so that a process stopped while holding it cannot hold this one for good.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    // Polled rather than blocking, so that a process stopped while holding it cannot hold this one for good, and a
+    // waiter asked to stop stops.
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             locked_ = true;
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return;
-        if (std::chrono::steady_clock::now() >= giveUp) return;
+        if (stop.stop_requested()) return;
+        if (std::isfinite(timeoutSeconds) &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= timeoutSeconds)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

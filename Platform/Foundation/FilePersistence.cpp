@@ -138,11 +138,15 @@ void FilePersistence::renameDurably(const std::filesystem::path& temporary, cons
         }
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "Cannot write ");
-    // Make the rename itself durable.
-    if (const int folderFd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY); folderFd >= 0) {
-        flushToDisk(folderFd);
-        ::close(folderFd);
+    // The rename itself made durable: a folder that cannot be flushed fails the save as the file would, though the
+    // new file has taken the name (it may not keep it through a crash).
+    const int folderFd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 || flushToDisk(folderFd) != 0) {
+        const int folderError = errno;
+        if (folderFd >= 0) ::close(folderFd);
+        throw NSError::withErrno(folderError, "Cannot write " + target.string());
     }
+    ::close(folderFd);
 }
 
 void FilePersistence::saveData(const std::string& bytes, const PersistenceDirectory& directory,

@@ -56,7 +56,8 @@ public:
     static void writeAtomically(const URL& file, const std::string& bytes);
     // Its last step, for a complete file written some other way: flushes `temporary` to disk, renames it over
     // `target` (same folder) and flushes the folder, so that after a crash the target is either the old file or the
-    // whole new one. On failure the temporary file is removed and an NSError thrown.
+    // whole new one. On failure the temporary file is removed and an NSError thrown; a folder that cannot be
+    // flushed fails it too, with the new file already under the target's name.
     static void renameDurably(const std::filesystem::path& temporary, const std::filesystem::path& target);
     // The read underneath retrieveData, for any file: its bytes, in large blocks, but never more than `limit` of
     // them (a caller that refuses a longer file asks for one byte more than it takes, which tells a file that

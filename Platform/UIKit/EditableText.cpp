@@ -29,6 +29,12 @@ void EditableText::placeCaretAtEnd() {
     anchor_.reset();
 }
 
+void EditableText::placeCaret(std::size_t offset) {
+    caret_ = std::min(offset, text_.size());
+    while (caret_ > 0 && caret_ < text_.size() && continuesCharacter(text_[caret_])) --caret_;
+    anchor_.reset();
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> EditableText::selectedRange() const {
     if (!anchor_ || *anchor_ == caret_) return std::nullopt;
     return std::pair{std::min(*anchor_, caret_), std::max(*anchor_, caret_)};
@@ -40,8 +46,12 @@ void EditableText::replaceSelection(const std::string& text) {
         caret_ = range->first;
     }
     std::string put;
-    for (char c : text)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (!singleLine_ || (c != '\n' && c != '\r')) put += c;
+        // One space a line break, also for one of two characters (CR LF).
+        else if (!(c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) put += ' ';
+    }
     text_.insert(caret_, put);
     caret_ += put.size();
     anchor_.reset();
@@ -73,6 +83,8 @@ void EditableText::moveCaret(UIResponder::CaretMove move) {
         case Move::toEnd: caret_ = text_.size(); break;
         case Move::back: caret_ = range ? range->first : previousCharacter(text_, caret_); break;
         case Move::forward: caret_ = range ? range->second : nextCharacter(text_, caret_); break;
+        case Move::up:
+        case Move::down: return;
     }
     anchor_.reset();
 }

@@ -135,6 +135,35 @@ std::vector<CGRect> NSString::rangeRects(std::size_t from, std::size_t to, CGFlo
     return rects;
 }
 
+std::size_t NSString::caretOffset(CGPoint point, CGFloat width, const NSStringAttributes& attributes) const {
+    PangoLayout* layout = makeLayout(measuringCairo(), text_, attributes, width);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE), &index, &trailing);
+    // Past the middle of a character: after it, also when the character is several bytes long.
+    const char* text = pango_layout_get_text(layout);
+    const char* at = text + index;
+    for (; trailing > 0 && *at; --trailing) at = g_utf8_next_char(at);
+    g_object_unref(layout);
+    return std::min(std::size_t(at - text), text_.size());
+}
+
+std::vector<NSString::Line> NSString::lines(CGFloat width, const NSStringAttributes& attributes) const {
+    std::vector<Line> found;
+    PangoLayout* layout = makeLayout(measuringCairo(), text_, attributes, width);
+    PangoLayoutIter* line = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutLine* current = pango_layout_iter_get_line_readonly(line);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        const auto start = std::size_t(current->start_index);
+        found.push_back({start, start + std::size_t(current->length), CGFloat(logical.y) / PANGO_SCALE,
+                         CGFloat(logical.height) / PANGO_SCALE});
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    g_object_unref(layout);
+    return found;
+}
+
 // Fontconfig keeps its font cache for the life of the process behind encoded pointers, which the leak checker of
 // sanitizer builds reports as lost. Whatever sets text links this file, so the suppression comes along with it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -42,6 +42,16 @@ public:
     CGRect caretRect(std::size_t offset, CGFloat width, const NSStringAttributes& attributes) const;
     std::vector<CGRect> rangeRects(std::size_t from, std::size_t to, CGFloat width,
                                    const NSStringAttributes& attributes) const;
+    // The caret's place (a byte offset between whole characters) nearest to `point`, in the same layout: a point
+    // above or below the text takes its first or last line, one beside a line its start or end.
+    std::size_t caretOffset(CGPoint point, CGFloat width, const NSStringAttributes& attributes) const;
+    // The lines of that layout, top first: the bytes each shows (a line break that ends one is not among them,
+    // the space a long line wraps at is) and its place.
+    struct Line {
+        std::size_t start, end;
+        CGFloat top, height;
+    };
+    std::vector<Line> lines(CGFloat width, const NSStringAttributes& attributes) const;
 
 private:
     std::string text_;

@@ -49,8 +49,8 @@ public:
     virtual void deleteBackward() {}
     // The Delete key: what follows the caret.
     virtual void deleteForward() {}
-    // Home, End, Left and Right.
-    enum class CaretMove { toStart, toEnd, back, forward };
+    // Home, End, Left, Right, Up and Down.
+    enum class CaretMove { toStart, toEnd, back, forward, up, down };
     virtual void moveCaret(CaretMove) {}
     // The editing shortcuts: Ctrl+A, Ctrl+C and Ctrl+X (the selected text for the desktop's clipboard, which
     // cutting also removes; none when nothing is selected), and Ctrl+V with the clipboard's text.

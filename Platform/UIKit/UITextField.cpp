@@ -91,18 +91,27 @@ void UITextField::paste(const std::string& text) {
 
 void UITextField::touchesEnded(const UITouchSet& touches, UIEvent* event) {
     const bool inside = isTouchInside() || isTracking();
+    const auto touch = touches.empty() ? nullptr : *touches.begin();
     UIControl::touchesEnded(touches, event);
-    if (inside) becomeFirstResponder();
+    if (!inside || !becomeFirstResponder() || !touch) return;
+    // One line, laid out unwrapped: only the point's x counts.
+    const CGFloat x = touch->location(this).x - bounds().minX() - textInset;
+    editing_.placeCaret(NSString(editing_.text()).caretOffset({x, 0}, 0, textAttributes(false)));
+    setNeedsDisplay();
+}
+
+NSStringAttributes UITextField::textAttributes(bool placeholder) const {
+    return {font_, placeholder ? UIDarkStyle::placeholder : textColor_,
+            NSParagraphStyle{NSTextAlignment::left, NSLineBreakMode::byClipping}};
 }
 
 void UITextField::draw(const CGRect&) {
     auto* ctx = UIGraphicsGetCurrentContext();
     if (!ctx) return;
-    const CGRect b = bounds().insetBy(8, 0);
+    const CGRect b = bounds().insetBy(textInset, 0);
     const std::string& shown = editing_.text();
     const bool empty = shown.empty();
-    const NSStringAttributes a{font_, empty ? UIDarkStyle::placeholder : textColor_,
-                               NSParagraphStyle{NSTextAlignment::left, NSLineBreakMode::byClipping}};
+    const NSStringAttributes a = textAttributes(empty);
     const NSString s(empty ? placeholder_ : shown);
     const CGSize size = NSString(empty ? std::string("Ag") : shown).size(a);
     const CGFloat y = b.minY() + (b.height() - size.height) / 2;

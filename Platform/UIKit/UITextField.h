@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EditableText.h"
+#include "NSString.h"
 #include "UIControl.h"
 #include "UIFont.h"
 
@@ -21,8 +22,9 @@ public:
     virtual bool textFieldShouldReturn(UITextField&) { return true; }
 };
 
-// One line of editable text. A touch makes it first responder (keyboard focus) with the caret at the end. Typed
-// and pasted text goes in at the caret, in place of the selection when there is one; backspace and Delete remove
+// One line of editable text. A touch makes it first responder (keyboard focus) with the caret where it touched
+// (focus given otherwise puts it at the end). Typed and pasted text goes in at the caret, in place of the
+// selection when there is one, a pasted line break as a space; backspace and Delete remove
 // the selection or the character before or after the caret; Home, End, Left and Right move the caret; Ctrl+A
 // selects the whole text, which Ctrl+C and Ctrl+X then copy or cut. Return asks the delegate (and sends
 // editingDidEndOnExit).
@@ -67,6 +69,9 @@ protected:
 private:
     // After the text changed: redrawn, and the change sent.
     void edited();
+    // Drawn as one line, this far in from the left: the text's attributes.
+    static constexpr CGFloat textInset = 8;
+    NSStringAttributes textAttributes(bool placeholder) const;
 
     EditableText editing_{true};
     std::string placeholder_;

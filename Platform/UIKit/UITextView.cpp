@@ -26,8 +26,10 @@ void UITextView::setText(std::string text) {
     setNeedsDisplay();
 }
 
+CGFloat UITextView::textWidth() const { return std::max<CGFloat>(bounds().width() - 2 * margin, 1); }
+
 CGSize UITextView::contentSize() const {
-    const CGFloat width = std::max<CGFloat>(bounds().width() - 2 * margin, 1);
+    const CGFloat width = textWidth();
     const CGFloat height = NSString(text()).boundingRect({width, std::numeric_limits<CGFloat>::max()},
                                                          NSStringDrawingOptions::usesLineFragmentOrigin,
                                                          textAttributes()).height();
@@ -46,8 +48,7 @@ void UITextView::scrollTo(CGFloat offset) {
 NSStringAttributes UITextView::textAttributes() const { return {font_, textColor_, std::nullopt}; }
 
 void UITextView::scrollToCaret() {
-    const CGFloat width = std::max<CGFloat>(bounds().width() - 2 * margin, 1);
-    const CGRect caret = NSString(text()).caretRect(editing_.caretOffset(), width, textAttributes());
+    const CGRect caret = NSString(text()).caretRect(editing_.caretOffset(), textWidth(), textAttributes());
     // In the content's coordinates, with the margins around the text.
     const CGFloat top = std::floor(caret.minY()), bottom = std::ceil(caret.maxY()) + 2 * margin;
     if (bottom > offset_ + bounds().height()) scrollTo(bottom - bounds().height());
@@ -55,6 +56,7 @@ void UITextView::scrollToCaret() {
 }
 
 void UITextView::edited() {
+    lineMoveX_.reset();
     scrollToCaret();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChange(*this);
@@ -76,9 +78,52 @@ void UITextView::deleteForward() {
 }
 
 void UITextView::moveCaret(CaretMove move) {
-    editing_.moveCaret(move);
+    if (move == CaretMove::back || move == CaretMove::forward) {
+        editing_.moveCaret(move);
+        lineMoveX_.reset();
+    } else {
+        moveCaretOnLines(move);
+    }
     scrollToCaret();
     setNeedsDisplay();
+}
+
+void UITextView::moveCaretOnLines(CaretMove move) {
+    const NSString laidOut(text());
+    const auto attributes = textAttributes();
+    const auto lines = laidOut.lines(textWidth(), attributes);
+    const std::size_t caret = editing_.caretOffset();
+    std::size_t line = 0;
+    while (line + 1 < lines.size() && lines[line + 1].start <= caret) ++line;
+    // The last place on a line: before the line break, or before the space it wraps at (after it is the next
+    // line's start).
+    const auto lineEnd = [&](std::size_t i) {
+        const bool wraps = i + 1 < lines.size() && lines[i + 1].start == lines[i].end && lines[i].end > lines[i].start;
+        if (!wraps) return lines[i].end;
+        std::size_t end = lines[i].end - 1;
+        while (end > lines[i].start && (static_cast<unsigned char>(text()[end]) & 0xC0) == 0x80) --end;
+        return end;
+    };
+    switch (move) {
+        case CaretMove::toStart: editing_.placeCaret(lines[line].start); break;
+        case CaretMove::toEnd: editing_.placeCaret(lineEnd(line)); break;
+        case CaretMove::up:
+        case CaretMove::down: {
+            if (!lineMoveX_) lineMoveX_ = laidOut.caretRect(caret, textWidth(), attributes).minX();
+            // Beyond the first or the last line: the start or the end of the text.
+            if (move == CaretMove::up && line == 0) editing_.placeCaret(0);
+            else if (move == CaretMove::down && line + 1 == lines.size()) editing_.placeCaret(text().size());
+            else {
+                const std::size_t to = move == CaretMove::up ? line - 1 : line + 1;
+                const CGPoint aim{*lineMoveX_, lines[to].top + lines[to].height / 2};
+                editing_.placeCaret(std::clamp(laidOut.caretOffset(aim, textWidth(), attributes), lines[to].start,
+                                               lineEnd(to)));
+            }
+            return;
+        }
+        default: break;
+    }
+    lineMoveX_.reset();
 }
 
 void UITextView::selectAll() {
@@ -119,9 +164,14 @@ void UITextView::touchesMoved(const UITouchSet& touches, UIEvent*) {
 
 void UITextView::touchesEnded(const UITouchSet& touches, UIEvent*) {
     if (!touch_ || !touches.contains(touch_)) return;
+    const CGPoint at = touch_->location(this);
     touch_.reset();
-    // A drag only scrolls; a tap starts editing.
-    if (!dragged_ && editable_) becomeFirstResponder();
+    // A drag only scrolls; a tap starts editing, the caret where it touched.
+    if (dragged_ || !editable_ || !becomeFirstResponder()) return;
+    const CGPoint inText{at.x - margin, at.y - margin + offset_};
+    editing_.placeCaret(NSString(text()).caretOffset(inText, textWidth(), textAttributes()));
+    lineMoveX_.reset();
+    setNeedsDisplay();
 }
 
 void UITextView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
@@ -130,6 +180,7 @@ void UITextView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
 
 void UITextView::didBecomeFirstResponder() {
     editing_.placeCaretAtEnd();
+    lineMoveX_.reset();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
 }

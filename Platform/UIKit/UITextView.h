@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "EditableText.h"
@@ -19,8 +20,9 @@ public:
 };
 
 // Several lines of editable text, word-wrapped from the top. A touch makes it first responder when editable, with
-// the caret at the end; the editing keys are a text field's (see UITextField), and return adds a line. A text
-// longer than the view scrolls, by the wheel and by dragging; editing shows the caret.
+// the caret where it touched; the editing keys are a text field's (see UITextField), but Home and End go to the
+// start and end of the caret's line, Up and Down move it a line, keeping to where it stood across the lines, and
+// return adds a line. A text longer than the view scrolls, by the wheel and by dragging; editing shows the caret.
 class UITextView : public UIView {
 public:
     explicit UITextView(const CGRect& frame = CGRect::zero());
@@ -65,6 +67,10 @@ protected:
 private:
     static constexpr CGFloat margin = 6;
     static constexpr CGFloat dragThreshold = 6;
+    // The width the text is laid out in.
+    CGFloat textWidth() const;
+    // Home, End, Up and Down, on the lines as laid out.
+    void moveCaretOnLines(CaretMove move);
     // The furthest the text scrolls: none while it fits.
     CGFloat maximumOffset() const;
     void scrollTo(CGFloat offset);
@@ -79,6 +85,8 @@ private:
     std::shared_ptr<UITouch> touch_;
     CGFloat touchStartY_ = 0, offsetAtTouch_ = 0;
     bool dragged_ = false;
+    // Where Up and Down aim across lines: the caret's place when the first of them was pressed.
+    std::optional<CGFloat> lineMoveX_;
     UIFont font_;
     UIColor textColor_;
     bool editable_ = true;

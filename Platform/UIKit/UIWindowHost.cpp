@@ -22,6 +22,7 @@
 #include "UIWindow.h"
 #include "UIWindowCanvas.h"
 #include "X11Clipboard.h"
+#include "X11FocusLoan.h"
 
 namespace {
 std::map<const UIWindow*, UIWindowHost*>& hosts() {
@@ -44,28 +45,6 @@ Display* closingDisplay = nullptr;
 int ignoreClosingErrors(Display* display, XErrorEvent* error) {
     if (display == closingDisplay) return 0;
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
-}
-
-// Runs X requests of `display` whose failure is expected and harmless (a window gone meanwhile, one not viewable
-// yet): their errors are caught here rather than ending the process. Whether none came. Other connections' errors
-// (a host's own) go to the handler that was in place.
-XErrorHandler handlerOutsideTrap = nullptr;
-Display* trappedDisplay = nullptr;
-bool trappedError = false;
-bool withoutXErrors(Display* display, const std::function<void()>& requests) {
-    XSync(display, False);
-    trappedDisplay = display;
-    trappedError = false;
-    handlerOutsideTrap = XSetErrorHandler([](Display* from, XErrorEvent* error) {
-        if (from != trappedDisplay) return handlerOutsideTrap ? handlerOutsideTrap(from, error) : 0;
-        trappedError = true;
-        return 0;
-    });
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(handlerOutsideTrap);
-    trappedDisplay = nullptr;
-    return !trappedError;
 }
 
 }  // namespace
@@ -97,13 +76,8 @@ struct UIWindowHost::Impl {
     static constexpr CGFloat pointsPerWheelClick = 48;
     std::unique_ptr<X11Clipboard> clipboard;
     // Inside a host's window, the keyboard focus is the host's: keys would run its shortcuts. While a text of the
-    // window is being edited, the window holds the focus itself, and gives it back to the window that had it when
-    // editing ends. Set while it holds it so.
-    struct FocusBeforeEditing {
-        Window window;
-        int revertTo;
-    };
-    std::optional<FocusBeforeEditing> focusBeforeEditing;
+    // window is being edited, the window borrows the focus, and gives it back when editing ends.
+    std::unique_ptr<X11FocusLoan> focus;
     // A click came since the last turn: one while a text is edited takes the focus again if it went meanwhile
     // (the user was in another window and came back to type).
     bool clicked = false;
@@ -111,32 +85,16 @@ struct UIWindowHost::Impl {
     void followEditing() {
         if (!embedded) return;
         const bool editing = mapped && window->keyResponder() != nullptr;
-        if (editing && (!focusBeforeEditing || clicked)) takeKeyboardFocus();
-        else if (!editing && focusBeforeEditing) giveKeyboardFocusBack();
+        if (editing && (!focus->isHeld() || clicked)) takeKeyboardFocus();
+        else if (!editing && focus->isHeld()) giveKeyboardFocusBack();
         clicked = false;
     }
     void takeKeyboardFocus() {
-        Window focus = None;
-        int revertTo = RevertToParent;
-        XGetInputFocus(display, &focus, &revertTo);
-        if (focus == xwindow) return;
-        // Not viewable yet (a host's window still unmapped): editing goes on, and the next turn tries again.
-        if (!withoutXErrors(display, [&] { XSetInputFocus(display, xwindow, RevertToParent, CurrentTime); })) return;
-        focusBeforeEditing = FocusBeforeEditing{focus, revertTo};
-        followClicksElsewhere(true);
+        if (focus->take()) followClicksElsewhere(true);
     }
     void giveKeyboardFocusBack() {
-        const auto before = *focusBeforeEditing;
-        focusBeforeEditing.reset();
+        focus->giveBack();
         followClicksElsewhere(false);
-        Window focus = None;
-        int revertTo = 0;
-        XGetInputFocus(display, &focus, &revertTo);
-        // Moved on meanwhile (the user went to another window): that is where it stays.
-        if (focus != xwindow) return;
-        if (!withoutXErrors(display, [&] { XSetInputFocus(display, before.window, before.revertTo, CurrentTime); }))
-            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);  // that window is gone
-        XFlush(display);
     }
     // A click in the host's window, or anywhere outside this one, ends editing as a click beside the text does: the
     // host's widgets take the keys again. No event tells of a click in another client's window, but the raw input
@@ -157,7 +115,7 @@ struct UIWindowHost::Impl {
     }
     void clickedSomewhere(const XIRawEvent& press) {
         const bool wheel = press.detail >= 4 && press.detail <= 7;
-        if (!wheel && focusBeforeEditing && !pointerInside()) window->endEditing(true);
+        if (!wheel && focus->isHeld() && !pointerInside()) window->endEditing(true);
     }
 
     void selectPointerInput() {
@@ -338,6 +296,8 @@ struct UIWindowHost::Impl {
             case XK_End: case XK_KP_End: window->moveCaret(UIResponder::CaretMove::toEnd); break;
             case XK_Left: case XK_KP_Left: window->moveCaret(UIResponder::CaretMove::back); break;
             case XK_Right: case XK_KP_Right: window->moveCaret(UIResponder::CaretMove::forward); break;
+            case XK_Up: case XK_KP_Up: window->moveCaret(UIResponder::CaretMove::up); break;
+            case XK_Down: case XK_KP_Down: window->moveCaret(UIResponder::CaretMove::down); break;
             default:
                 if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
                     window->insertText(text);
@@ -435,6 +395,7 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
     }
     impl->selectPointerInput();
     impl->clipboard = std::make_unique<X11Clipboard>(display, impl->xwindow);
+    impl->focus = std::make_unique<X11FocusLoan>(display, impl->xwindow);
     impl->embedded = options.parent.has_value();
     impl->title = options.title;
     if (!options.parent) {
@@ -473,7 +434,7 @@ void UIWindowHost::close() {
     if (!impl_->display) return;
     hosts().erase(impl_->window.get());
     Display* display = impl_->display;
-    if (impl_->focusBeforeEditing) impl_->giveKeyboardFocusBack();
+    if (impl_->focus->isHeld()) impl_->giveKeyboardFocusBack();
     // A window inside a host's may be gone already with its parent: what closing asks of it then fails harmlessly.
     if (impl_->embedded) {
         previousErrorHandler = XSetErrorHandler(ignoreClosingErrors);
@@ -494,6 +455,9 @@ void UIWindowHost::close() {
         XSetErrorHandler(previousErrorHandler);
         closingDisplay = nullptr;
     }
+    // The clipboard's holder ends with the last window using it.
+    impl_->clipboard.reset();
+    impl_->focus.reset();
     XCloseDisplay(display);
     impl_->display = nullptr;
     impl_->open = false;

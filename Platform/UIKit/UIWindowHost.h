@@ -12,7 +12,9 @@ class UIWindow;
 // caret moves and the editing shortcuts for the first responder (copying and pasting through the desktop's
 // clipboard), resizes the window's views with the X window, and reports minimising or hiding to the application. It can open inside a parent window that a plug-in host gives.
 //
-// Everything runs on the main thread: the host drains the main dispatch queue between X events.
+// Everything runs on the main thread: the host drains the main dispatch queue between X events. Only the text
+// copied to the desktop's clipboard is given to other programs from a thread of its own (X11ClipboardHolder), so
+// that a plug-in host waiting for it on its main thread gets it.
 class UIWindowHost {
 public:
     struct Options {

@@ -4,6 +4,7 @@
 #include "AVAudioSession.h"
 #include "LocalNotificationCenter.h"
 #include "NullAudioDevice.h"
+#include "PlayingPreset.h"
 #include "SXLog.h"
 #include "SXMIDIControl.h"
 #include "SXMIDIStatus.h"
@@ -27,6 +28,9 @@ namespace {
 // the same sound byte for byte the same.
 constexpr const char* kSnapshotName = "savedState";
 constexpr const char* kSnapshotInfoText = "Your Preset";
+// Beside the current preset's uid, its record: what it was named and how it sounded when the state was saved, which
+// finds it again as a host's preset is found (a state restored may meet a list that changed meanwhile).
+constexpr const char* kPresetRecordKey = "presetRecord";
 
 std::string processName() {
     std::ifstream comm("/proc/self/comm");
@@ -162,17 +166,13 @@ void SubhowlAudioUnit::loadFirstFactoryPreset() {
     loadNamedPreset(factory->front());
 }
 
+const PresetsList::Presets& SubhowlAudioUnit::listedPresets() const {
+    static const PresetsList::Presets none;
+    return presetsList_ ? presetsList_->presets() : none;
+}
+
 void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named) {
-    std::shared_ptr<SubhowlPreset> listed;
-    if (presetsList_)
-        for (const auto& preset : presetsList_->presets())
-            if (preset && preset->uid() == named->uid()) {
-                listed = preset;
-                break;
-            }
-    const bool same = listed && listed->name() == named->name() && listed->soundsAs(*named);
-    named->setIsUnlisted(!same);
-    conductor_->loadPreset(same ? listed : named, false);
+    PlayingPreset::take(*conductor_, listedPresets(), named, true);
 }
 
 // --- State ---
@@ -180,7 +180,10 @@ void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& nam
 nlohmann::json SubhowlAudioUnit::fullState() const {
     std::cerr << "deboog: getting fullstate" << std::endl;
     nlohmann::json state = nlohmann::json::object();
-    if (auto current = conductor_->currentPreset()) state["presetUID"] = current->uid();
+    if (auto current = conductor_->currentPreset()) {
+        state["presetUID"] = current->uid();
+        if (auto record = current->dictionary()) state[kPresetRecordKey] = std::move(*record);
+    }
 
     nlohmann::json parameters = nlohmann::json::object();
     for (const auto& parameter : conductor_->parameters())
@@ -201,15 +204,15 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
     if (!state.is_object()) return;
     const auto uid = state.find("presetUID");
     const bool named = uid != state.end() && uid->is_string();
-    if (named) conductor_->selectPreset(uid->get<std::string>());
-
-    auto saved = state.find("stateDictionary");
-    if (saved == state.end() || !saved->is_object()) return;
+    const auto saved = state.find("stateDictionary");
+    const auto snapshot = saved != state.end() && saved->is_object() ? SubhowlPreset::fromStateDictionary(*saved)
+                                                                      : nullptr;
+    if (named) selectSavedPreset(state, uid->get<std::string>(), snapshot.get());
+    if (!snapshot) return;
     // Saved with no current preset, the values it brings are no preset's: it names none.
     if (!named) conductor_->setCurrentPreset(nullptr);
-    auto preset = SubhowlPreset::fromStateDictionary(*saved);
     std::weak_ptr<AUAudioUnit> weakUnit = weak_from_this();
-    scheduleStateRestore(kStateRestoreDelay, [weakUnit, preset] {
+    scheduleStateRestore(kStateRestoreDelay, [weakUnit, preset = snapshot] {
         auto unit = std::static_pointer_cast<SubhowlAudioUnit>(weakUnit.lock());
         if (!unit) return;
         const auto& conductor = unit->conductor();
@@ -219,6 +222,25 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
         LocalNotificationCenter::shared()->postPresetLoaded(conductor->notificationObject(),
                                                             conductor->currentPreset());
     });
+}
+
+void SubhowlAudioUnit::selectSavedPreset(const nlohmann::json& state, const std::string& uid,
+                                         const SubhowlPreset* played) {
+    const auto& list = listedPresets();
+    const auto record = state.find(kPresetRecordKey);
+    if (record != state.end() && SubhowlPreset::hasPresetField(*record)) {
+        PlayingPreset::take(*conductor_, list, SubhowlPreset::fromDictionary(*record), false);
+        return;
+    }
+    // A state saved before it carried the record: the uid, and the values that played.
+    if (!played) {
+        conductor_->selectPreset(uid);
+        return;
+    }
+    if (auto preset = PlayingPreset::namedByUid(list, uid, *played))
+        PlayingPreset::take(*conductor_, list, preset, false);
+    else
+        conductor_->setCurrentPreset(nullptr);
 }
 
 // --- Render resources ---

@@ -37,9 +37,9 @@ public:
     // --- Presets a host names ---
     // A host's preset carries the record of the preset it names (its JSON form), not its place in a list: the
     // record of the current preset, none without one. Loading a record plays that preset's values and names it
-    // (false for a record that names no preset). The listed preset of the same uid is the one made current while
-    // it still has that name and sound, so that saving it saves the preset the host named; otherwise the named
-    // preset itself is, in no list and marked unlisted, and no listed preset takes its sound.
+    // (false for a record that names no preset). Which preset that is, the listed one or the record's own, marked
+    // unlisted, PlayingPreset decides, as it does for a restored state: saving then saves the preset the host
+    // named, and no listed preset takes a sound it does not have.
     std::optional<nlohmann::json> currentPresetRecord() const;
     bool loadPresetRecord(const nlohmann::json& record);
     // A new instance's start: the factory list's first preset (whose values the bundle's port defaults hold),
@@ -74,7 +74,11 @@ public:
 private:
     // The time scope of a change made for that frame of the engine's render that follows the events.
     static AUEventSampleTime frameInNextRender(uint64_t offset);
+    const PresetsList::Presets& listedPresets() const;
     void loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named);
+    // A restored state's preset, named by its uid (and, when the state has it, its record), becomes current
+    // without its values: those that played (`played`, none when the state has none) are applied later.
+    void selectSavedPreset(const nlohmann::json& state, const std::string& uid, const SubhowlPreset* played);
     OSStatus renderCycle(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount, AudioBufferList* output,
                          const AURenderEvent* events);
     void printComponentDescription(const AudioComponentDescription& description) const;

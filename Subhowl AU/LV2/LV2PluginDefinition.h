@@ -30,6 +30,10 @@ struct LV2PluginDefinition {
     // names none). None: a host preset carries the number of one of the unit's factory presets.
     std::function<std::optional<nlohmann::json>(AUAudioUnit&)> currentPresetRecord = nullptr;
     std::function<bool(AUAudioUnit&, const nlohmann::json&)> loadPresetRecord = nullptr;
+    // What the plug-in keeps for as long as any of its instances lives: made after the first instance's unit, held
+    // by every instance, and let go with the last one (whatever works for it, on a thread of its own, ends then).
+    // None: nothing.
+    std::function<std::shared_ptr<void>()> keptWhileInstancesLive = nullptr;
 
     std::string interfaceURI() const { return uri + "#ui"; }
 

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -39,6 +40,17 @@ uint32_t blockFramesFromOptions(const LV2_Options_Option* options, LV2_URID nomi
 }
 
 constexpr uint32_t kMaximumStateBytes = 16u << 20;
+
+// What the definition keeps while instances live: the one the living instances share, else a new one.
+std::shared_ptr<void> keptWhileInstancesLive(const LV2PluginDefinition& definition) {
+    if (!definition.keptWhileInstancesLive) return nullptr;
+    static std::mutex mutex;
+    static std::weak_ptr<void> shared;
+    std::lock_guard lock(mutex);
+    auto kept = shared.lock();
+    if (!kept) shared = kept = definition.keptWhileInstancesLive();
+    return kept;
+}
 
 }  // namespace
 
@@ -110,6 +122,7 @@ LV2PluginInstance::LV2PluginInstance(const LV2PluginDefinition& definition, doub
     interfaceWrites_ = std::make_unique<LV2WrittenValues[]>(parameters_.size());
     maximumFrames_ = std::max<uint32_t>(1, unit_->maximumFramesToRender());
     for (auto& buffer : scratch_) buffer.assign(maximumFrames_, 0.0f);
+    keptWhileLive_ = keptWhileInstancesLive(definition_);
 }
 
 LV2PluginInstance::~LV2PluginInstance() {
@@ -121,6 +134,7 @@ LV2PluginInstance::~LV2PluginInstance() {
         LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
         unit_.reset();
     }
+    keptWhileLive_.reset();  // the last instance's ends here, its work stopped and waited for
     LV2MainQueuePump::shared().release();
 }
 

@@ -68,6 +68,7 @@ private:
     URIDs urids_;
     LV2FrameworkContext framework_;  // declared before the unit: the unit's engine outlives it
     std::shared_ptr<AUAudioUnit> unit_;
+    std::shared_ptr<void> keptWhileLive_;  // the definition's, shared by the instances that live
     std::vector<LV2ParameterPort> parameters_;
     std::vector<std::shared_ptr<AUParameter>> portParameters_;  // per control port, the parameter it sets
 

@@ -143,8 +143,8 @@ public:
     // A panic: every note ends at once (immediate) or is released, the samplers forget the keys held and the
     // pedal, and "AllNotesOffViaMIDI" tells the screens to let go of their keys. Acts on the calling thread and
     // is safe on the render thread (the plug-in calls it there, in order with the host's notes); the app's
-    // controller entry queues All Notes Off behind the notes on audioQueue.
-    void endAllNotes(bool immediate);
+    // controller entry queues All Notes Off behind the notes on audioQueue, with its source's time stamp.
+    void endAllNotes(bool immediate, MIDITimeStamp timeStamp = 0);
     // All Sound Off: as the panic, but the sound falls silent within a few milliseconds from the frame the
     // offset places it at, as a note is placed. Safe on the render thread, queued by the app as endAllNotes.
     void allSoundOff(uint64_t offset);

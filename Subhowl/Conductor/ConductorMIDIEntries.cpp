@@ -39,8 +39,7 @@ void Conductor::enqueueEndAllNotes(bool immediate, MIDITimeStamp timeStamp) {
     audioQueue_->async([weak, immediate, timeStamp] {
         auto self = weak.lock();
         if (!self) return;
-        const AUEventTimeScope at(self->subhowl_->core()->sampleTimeFor(timeStamp));
-        self->endAllNotes(immediate);
+        self->endAllNotes(immediate, timeStamp);
     });
 }
 
@@ -68,8 +67,8 @@ void Conductor::enqueueAllSoundOff(MIDITimeStamp timeStamp) {
     });
 }
 
-void Conductor::endAllNotes(bool immediate) {
-    subhowl_->core()->endAllNotes(immediate);
+void Conductor::endAllNotes(bool immediate, MIDITimeStamp timeStamp) {
+    subhowl_->core()->endAllNotesAtTime(immediate, timeStamp);
     LocalNotificationCenter::shared()->postAllNotesOffViaMIDI(notificationObject());
 }
 

@@ -77,13 +77,19 @@ MirroredFile::Reading MirroredFile::read(const std::string& fileName, const Pers
         lock.emplace(*lockFile);
         found = look(fileName, shared, copy, check);
     }
+    // What writers hold the lock around is never written without it: the files are left as they are, for the next
+    // reading to mend.
+    const bool mayWrite = !lock || lock->isLocked();
+    if (!mayWrite)
+        SXLogTo(SXSettings::fileHandling(), OSLogType::error, description.what, fileName,
+                "is left as it is: its lock", lockFile->string(), "could not be taken");
     const PersistenceDirectory* places[2] = {&shared, copy ? &*copy : nullptr};
 
     Reading reading{found.used, {}};
     for (int i = 0; i < 2; ++i) {
         if (!found.problems[i]) continue;
         const auto place = Place(i);
-        auto kept = UnusableFile::setAside(fileName, *places[i], now);
+        auto kept = mayWrite ? UnusableFile::setAside(fileName, *places[i], now) : std::nullopt;
         const std::string where = (place == Place::copy ? "'s copy in " : " in ") + folderOf(*places[i]);
         const std::string instead = found.used == Place::copy     ? "restored from its copy in " + folderOf(*places[1])
                                     : found.used == Place::shared ? "written again from " + folderOf(*places[0])
@@ -103,7 +109,7 @@ MirroredFile::Reading MirroredFile::read(const std::string& fileName, const Pers
         if (found.used == Place::copy && found.found[0].state == Found::State::absent)
             SXLogTo(SXSettings::fileHandling(), OSLogType::info, description.what, fileName, "is missing in",
                     folderOf(shared) + "; restored from its copy in", folderOf(*copy));
-        if (places[to] && (from == 1 || found.problems[to])) {
+        if (mayWrite && places[to] && (from == 1 || found.problems[to])) {
             try {
                 FilePersistence::saveData(found.found[from].bytes, *places[to], fileName);
             } catch (const std::exception& error) {

@@ -1,13 +1,14 @@
 #include "PresetsList.h"
 
-#include "FileLock.h"
 #include "LocalizedError.h"
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
 #include "PresetsListMerge.h"
+#include "PresetsListReader.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
+#include "UnchangedFactoryPresets.h"
 #include "UnusableFile.h"
 
 #include <algorithm>
@@ -28,8 +29,12 @@ void PresetsList::loadAtStartup() {
     presets_.clear();
     sortedPresets_.clear();
     std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
+    // Read once: what the factory presets the user never changed follow in every stored list this list reads.
+    factoryBytes_ = store_ ? store_->factoryResource() : std::nullopt;
     if (stored) presets_ = std::move(*stored);
-    else if (auto factory = factoryPresets()) presets_ = std::move(*factory);
+    else if (auto factory = factoryBytes_ ? PresetsListStartup::parse(*factoryBytes_) : std::nullopt)
+        presets_ = std::move(*factory);
+    followFactory(presets_);
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
     sortedPresets_ = presets_;
@@ -82,8 +87,20 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
     loadPresets(*bytes);
 }
 
+std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
+    auto presets = PresetsListReader::read(bytes, stop);
+    if (presets) followFactory(*presets);
+    return presets;
+}
+
+void PresetsList::followFactory(const Presets& presets) const {
+    if (!factoryBytes_) return;
+    if (const auto factory = PresetsListStartup::parse(*factoryBytes_))
+        UnchangedFactoryPresets::follow(presets, *factory);
+}
+
 bool PresetsList::loadPresets(const std::string& bytes) {
-    auto presets = PresetsListStartup::parse(bytes);
+    auto presets = parseStored(bytes);
     if (!presets) return false;
     presets_ = std::move(*presets);
     rememberStored(presets_);
@@ -96,18 +113,21 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
                                                  const PersistenceDirectory& copy) {
     SaveOutcome outcome;
     std::string bytes;
-    // Held until the follower has the list written: what it writes lands in the order the lists were stored.
-    std::optional<FileLock> lock;
+    // Held until the copy and the follower have the list written: what they write lands in the order the lists were
+    // stored, whichever process stored them.
+    std::optional<PresetsListLock> lock;
     try {
-        lock.emplace(shared.url().fileSystemPath() / lockFileName);
-        if (!lock->isLocked())
+        lock.emplace(shared.url().fileSystemPath());
+        if (!lock->isLocked()) {
             SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
-                    "could not be taken; saving without it");
+                    "could not be taken; nothing saved");
+            return keepUnsaved(std::move(working));
+        }
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
         std::optional<Presets> current;
         if (FilePersistence::exists(fileName, shared)) {
             try {
-                current = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, shared));
+                current = parseStored(FilePersistence::retrieveData(fileName, shared));
             } catch (const std::exception&) {
             }
             if (!current) {
@@ -131,12 +151,12 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     // Read back as the file holds it: fresh objects, as every other process reads them.
     loadPresets(bytes);
     outcome.followerFailure = follow(presets_);
-    lock.reset();
     try {
         FilePersistence::saveData(bytes, copy, fileName);
         outcome.copied = true;
     } catch (const std::exception&) {
     }
+    lock.reset();
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);
@@ -153,27 +173,23 @@ std::string PresetsList::follow(const Presets& stored) const {
     }
 }
 
-std::string PresetsList::updateStoredListFollower() {
-    if (follower_.expired()) return {};
-    const std::optional<PersistenceDirectory> shared = store_ ? store_->container() : std::nullopt;
-    if (!shared) return follow(presets_);
-    std::optional<Presets> stored;
-    try {
-        FileLock lock(shared->url().fileSystemPath() / lockFileName);
-        stored = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, *shared));
-        // Followed under the lock, so that no save can slip in between.
-        if (stored) return follow(*stored);
-    } catch (const std::exception&) {
-        // none yet, or unreadable: this list, as this process has it
-    }
-    return follow(presets_);
+PresetsList::SaveOutcome PresetsList::keepUnsaved(Presets working) {
+    // The file as last read stays the base of the next save, which finds this change in the lists.
+    presets_ = std::move(working);
+    sortedPresets_ = presets_;
+    sortPresetsByPosition(sortedPresets_);
+    SaveOutcome outcome;
+    outcome.kept = true;
+    outcome.failure = "Another program held the preset list for more than " +
+                      std::to_string(int(PresetsListLock::savePatienceSeconds())) + " seconds while saving it.";
+    return outcome;
 }
 
 void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {
     std::optional<Presets> stored;
     for (const auto* place : {&shared, &copy}) {
         try {
-            if (!stored) stored = PresetsListStartup::parse(FilePersistence::retrieveData(fileName, *place));
+            if (!stored) stored = parseStored(FilePersistence::retrieveData(fileName, *place));
         } catch (const std::exception&) {
         }
     }
@@ -186,7 +202,7 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {
-    auto current = PresetsListStartup::parse(bytes);
+    auto current = parseStored(bytes);
     if (!current) return false;
     auto image = PresetsListImage::of(*current);
     if (image == storedImage_) return false;

@@ -2,12 +2,14 @@
 
 #include "FilePersistence.h"
 #include "PresetsListImage.h"
+#include "PresetsListLock.h"
 #include "MirroredFile.h"
 #include "SubhowlPreset.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,8 @@ class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
 // cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
+// Every stored list it reads, its factory presets that the user never changed are the factory list's as this build
+// ships it (UnchangedFactoryPresets), read once at the start.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -24,8 +28,8 @@ class PresetsList {
 public:
     using Presets = std::vector<std::shared_ptr<SubhowlPreset>>;
     static constexpr const char* fileName = "subSubhowl.json";
-    // Beside the file: the lock that processes take around a save.
-    static constexpr const char* lockFileName = "subSubhowl.json.lock";
+    // Beside the file: the lock that processes take around a save (PresetsListLock).
+    static constexpr const char* lockFileName = PresetsListLock::fileName;
 
     // Built on first use from PresetsListStore::standard(), once, and kept for the process.
     static const std::shared_ptr<PresetsList>& shared();
@@ -33,6 +37,9 @@ public:
     static std::shared_ptr<PresetsList> make(std::shared_ptr<PresetsListStore> store);
 
     explicit PresetsList(std::shared_ptr<PresetsListStore> store) : store_(std::move(store)) {}
+
+    // Where the list is stored and its factory list comes from; none: nowhere.
+    const std::shared_ptr<PresetsListStore>& store() const { return store_; }
 
     const Presets& presets() const { return presets_; }
     void setPresets(Presets value) { presets_ = std::move(value); }
@@ -51,6 +58,10 @@ public:
     // Refills presets() from a preset list file's bytes, which become the file as last read; unchanged (false)
     // when they are not a JSON array. sortedPresets() is left alone.
     bool loadPresets(const std::string& bytes);
+    // A stored list's bytes as presets, read as this list reads them, as fresh objects, its unchanged factory presets
+    // following the factory list; none when they are not a list or `stop` was requested before the last preset.
+    // Reads nothing this list changes: any thread.
+    std::optional<Presets> parseStored(const std::string& bytes, const std::stop_token& stop = {}) const;
 
     // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
     const PresetsListImage& storedImage() const { return storedImage_; }
@@ -58,6 +69,9 @@ public:
     struct SaveOutcome {
         bool stored = false;  // the file of the shared folder holds the list
         bool copied = false;  // and so does the copy
+        // Nothing was written, as another process held the list's lock all the time the save waited for it: the
+        // list keeps this change, not stored, and the next save stores it with its own.
+        bool kept = false;
         std::string failure;  // why the shared file could not be written, in the system's words; empty when it was
         std::string followerFailure;  // why the stored list's follower could not keep up; empty when it could
     };
@@ -68,17 +82,15 @@ public:
     // words; empty when it could. Throws nothing. Followed for as long as its holder keeps it.
     using StoredListFollower = std::function<std::string(const Presets& stored)>;
     void setStoredListFollower(const std::shared_ptr<const StoredListFollower>& follower) { follower_ = follower; }
-    // Hands the follower the list as stored now, under the file's lock: the shared file's list when it can be read,
-    // else this list's presets. Its failure; empty without a follower.
-    std::string updateStoredListFollower();
     // Saves `working` (this process's list, in order) as the preset list file of `shared`: under the file's lock
     // the file is read again and written merged with this list's changes, renumbered and trimmed, atomically;
-    // then the same is written to `copy`. A file there that is not a preset list is kept aside first. Once the
-    // shared file is written, presets() and sortedPresets() are what it holds, as fresh objects, and
-    // storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
+    // then, still under the lock, the same is written to `copy`. A file there that is not a preset list is kept
+    // aside first. Once the shared file is written, presets() and sortedPresets() are what it holds, as fresh
+    // objects, and storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
     // cannot be written, they become what is stored instead, so that no screen shows a change as saved that is
     // not: the shared file, else its copy, else the factory list, as a start would read them; storedListChanged()
-    // is posted too. Throws nothing.
+    // is posted too. When the lock cannot be taken within its patience, nothing is written and the lists become
+    // `working`, kept for the next save. Throws nothing.
     SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
     // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
@@ -111,6 +123,10 @@ private:
     std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
+    // Nothing saved: the lists become `working`, kept for the next save.
+    SaveOutcome keepUnsaved(Presets working);
+    // The presets of a stored list that the user never changed follow the factory list this list started from.
+    void followFactory(const Presets& presets) const;
     // The follower's failure to keep up with `stored`; empty when it did or there is none.
     std::string follow(const Presets& stored) const;
     // Both lists from what is stored, after a save that could not be written.
@@ -119,6 +135,7 @@ private:
     std::shared_ptr<PresetsListStore> store_;
     PresetsListImage storedImage_;
     std::optional<std::vector<MirroredFile::Unusable>> unusableAtStartup_;
+    std::optional<std::string> factoryBytes_;  // the factory list as read at the start
     std::weak_ptr<const StoredListFollower> follower_;
     Presets presets_;
     Presets sortedPresets_;

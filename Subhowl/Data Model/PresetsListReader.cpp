@@ -9,6 +9,8 @@ using json = nlohmann::json;
 // Builds each object of the top-level array as JSON, turns it into a preset when it closes and lets it go.
 class ElementByElement : public nlohmann::json_sax<json> {
 public:
+    explicit ElementByElement(const std::stop_token& stop) : stop_(stop) {}
+
     std::vector<std::shared_ptr<SubhowlPreset>> presets;
     bool sawArray = false;
 
@@ -42,6 +44,7 @@ public:
         if (open_.empty()) {
             presets.push_back(SubhowlPreset::fromDictionary(element_));
             element_ = nullptr;
+            return !stop_.stop_requested();
         }
         return true;
     }
@@ -77,6 +80,7 @@ private:
         return slot_;
     }
 
+    const std::stop_token stop_;
     int depth_ = 0;
     json element_;
     // The containers of the element being built, innermost last; empty between elements.
@@ -87,8 +91,9 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::shared_ptr<SubhowlPreset>>> PresetsListReader::read(const std::string& bytes) {
-    ElementByElement reader;
+std::optional<std::vector<std::shared_ptr<SubhowlPreset>>> PresetsListReader::read(const std::string& bytes,
+                                                                                   const std::stop_token& stop) {
+    ElementByElement reader(stop);
     if (!json::sax_parse(bytes, &reader) || !reader.sawArray) return std::nullopt;
     return std::move(reader.presets);
 }

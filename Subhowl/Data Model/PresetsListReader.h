@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 // elements are skipped.
 class PresetsListReader {
 public:
-    // None when the bytes are not JSON or their top level is not an array.
-    static std::optional<std::vector<std::shared_ptr<SubhowlPreset>>> read(const std::string& bytes);
+    // None when the bytes are not JSON or their top level is not an array, or when `stop` was requested before
+    // the last preset was read.
+    static std::optional<std::vector<std::shared_ptr<SubhowlPreset>>> read(const std::string& bytes,
+                                                                           const std::stop_token& stop = {});
 };

@@ -24,7 +24,15 @@ std::string TurtleText::quoted(const std::string& text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default: out += c;
+            default:
+                // Other control characters are no part of a Turtle string as they stand.
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    out += "\\u00";
+                    out += "0123456789ABCDEF"[(c >> 4) & 15];
+                    out += "0123456789ABCDEF"[c & 15];
+                } else {
+                    out += c;
+                }
         }
     }
     return out + "\"";

@@ -9,6 +9,6 @@ public:
     // A float as a Turtle decimal, the same in every locale (always with a point or an exponent);
     // std::invalid_argument for a value that is not finite.
     static std::string number(float value);
-    // Text as a quoted Turtle string.
+    // Text as a quoted Turtle string; every control character escaped.
     static std::string quoted(const std::string& text);
 };

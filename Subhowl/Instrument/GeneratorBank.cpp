@@ -1,8 +1,8 @@
 #include "GeneratorBank.h"
 
 #include "AUAudioUnit.h"
+#include "AUEventTimeScope.h"
 #include "AudioConstants.h"
-#include "MIDIEventTime.h"
 #include "MusicDevice.h"
 #include "SXMIDIControl.h"
 #include "SXMIDIStatus.h"
@@ -101,7 +101,42 @@ void GeneratorBank::play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, 
 }
 
 void GeneratorBank::playAtTime(uint8_t noteNumber, uint8_t velocity, uint8_t channel, MIDITimeStamp timeStamp) {
-    if (const auto message = noteOnMessage(noteNumber, velocity, channel, 0)) send(*message, sampleTimeFor(timeStamp));
+    const auto message = noteOnMessage(noteNumber, velocity, channel, 0);
+    if (!message) return;
+    const auto placed = placement(timeStamp);
+    send(*message, placed ? std::optional(timeline_.noteOn(noteNumber, *placed)) : std::nullopt);
+}
+
+void GeneratorBank::stopAtTime(const NoteMessage& message, MIDITimeStamp timeStamp) {
+    const auto placed = placement(timeStamp);
+    if (!placed) {
+        send(message);
+        return;
+    }
+    const auto end = timeline_.noteOff(uint8_t(message.data1), *placed);
+    send(message, end.sampleTime);
+    cutOff(end);
+}
+
+void GeneratorBank::endAllNotesAtTime(bool immediate, MIDITimeStamp timeStamp) {
+    const auto placed = placement(timeStamp);
+    if (!placed) {
+        endAllNotes(immediate);
+        return;
+    }
+    const auto end = timeline_.allNotesOff(*placed);
+    cutOff(end);  // first: those frames come before its own, and a unit applies changes in the order they are made
+    const AUEventTimeScope at(end.sampleTime);
+    endAllNotes(immediate);
+}
+
+void GeneratorBank::cutOff(const SourceTimeline::End& end) const {
+    // A unit's changes land after its events of the same frame: the note begins, is let go, and falls silent before
+    // a frame of it is rendered.
+    for (const auto& cut : end.unheard) {
+        const AUEventTimeScope at(cut.sampleTime);
+        for (const auto& sampler : samplers_) sampler->silence(cut.note);
+    }
 }
 
 void GeneratorBank::send(const NoteMessage& message, std::optional<AUEventSampleTime> sampleTime) const {
@@ -118,9 +153,15 @@ void GeneratorBank::send(const NoteMessage& message, std::optional<AUEventSample
     }
 }
 
-std::optional<AUEventSampleTime> GeneratorBank::sampleTimeFor(MIDITimeStamp timeStamp) const {
+std::optional<AUEventSampleTime> GeneratorBank::sampleTimeFor(MIDITimeStamp timeStamp) {
+    const auto placed = placement(timeStamp);
+    return placed ? std::optional(timeline_.order(*placed)) : std::nullopt;
+}
+
+std::optional<MIDIEventTime::Placement> GeneratorBank::placement(MIDITimeStamp timeStamp) const {
+    if (timeStamp == 0) return std::nullopt;  // before anything is read that the render thread may not read
     // Every sampler renders in the same cycles of the same engine: one timeline for all.
     for (const auto& sampler : samplers_)
-        if (const auto unit = sampler->avAudioUnit()) return MIDIEventTime::sampleTime(timeStamp, *unit);
+        if (const auto unit = sampler->avAudioUnit()) return MIDIEventTime::place(timeStamp, *unit);
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "SXMIDIInstrument.h"
 #include "SXMixer.h"
 #include "SXSampler.h"
+#include "SourceTimeline.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,16 +41,23 @@ public:
     // Sends a note-on to every sampler that has a unit. Safe on the render thread: no allocation, no lock.
     // (It hides the tuning-table play of the node base, which would make literal arguments ambiguous.)
     void play(uint8_t noteNumber, uint8_t velocity, uint8_t channel, uint64_t offset);
-    // The same for a note from a MIDI source, played at its time stamp (host time) as MIDIEventTime places it, or
-    // at once before the samplers have rendered. Not for the render thread.
+    // The same for a note from a MIDI source, played at its time stamp (host time) as the source timeline places
+    // it, or at once before the samplers have rendered. Not for the render thread.
     void playAtTime(uint8_t noteNumber, uint8_t velocity, uint8_t channel, MIDITimeStamp timeStamp);
+    // A note-off from a MIDI source (`message`, for every sampler) at its time stamp as playAtTime places notes. A
+    // note it ends that began while the engine was stopped, with no cycle rendered since, is cut off where it
+    // began: never heard, it is not heard as it ends either. Not for the render thread.
+    void stopAtTime(const NoteMessage& message, MIDITimeStamp timeStamp);
+    // The same for a source's All Notes Off: every note ends as endAllNotes ends it. With a time stamp of 0, it is
+    // endAllNotes, and as safe on the render thread.
+    void endAllNotesAtTime(bool immediate, MIDITimeStamp timeStamp);
 
     // Sends a message to every sampler that has a unit: at its offset into the next render call, or at the sample
     // time given. Safe on the render thread.
     void send(const NoteMessage& message, std::optional<AUEventSampleTime> sampleTime = std::nullopt) const;
-    // Where a message stamped `timeStamp` plays on the samplers' timeline (see MIDIEventTime); none before they
-    // have rendered, or for a time stamp of 0.
-    std::optional<AUEventSampleTime> sampleTimeFor(MIDITimeStamp timeStamp) const;
+    // Where a message stamped `timeStamp` plays on the samplers' timeline (see SourceTimeline); none before they
+    // have rendered, or for a time stamp of 0. Not for the render thread.
+    std::optional<AUEventSampleTime> sampleTimeFor(MIDITimeStamp timeStamp);
 
     // A panic on every sampler: each note ends (cut off when immediate, else released) and the keys held are
     // forgotten. Safe on the render thread.
@@ -102,6 +110,10 @@ public:
     static SXSamplerParameters samplerParameters();
 
 private:
+    std::optional<MIDIEventTime::Placement> placement(MIDITimeStamp timeStamp) const;
+    // Cuts the end's unheard notes off on every sampler.
+    void cutOff(const SourceTimeline::End& end) const;
+
     std::atomic<double> globalbend_{0};
     std::atomic<double> sampler1Detune_{0};
     std::atomic<double> sampler1PitchBend_{0};
@@ -109,6 +121,7 @@ private:
     uint8_t channel_ = 0;
     std::vector<std::shared_ptr<SXSampler>> samplers_;
     std::shared_ptr<SXMixer> sourceMixer_;
+    SourceTimeline timeline_;
     std::set<uint8_t> onNotes_;
     double layer1VelocityMin_ = 0;
     double layer1VelocityMax_ = 127;

@@ -64,7 +64,7 @@ void Subhowl::stop(uint8_t noteNumber, uint8_t channel, uint64_t offset) {
 }
 
 void Subhowl::stopAtTime(uint8_t noteNumber, uint8_t channel, MIDITimeStamp timeStamp) {
-    core_->send(noteOffMessage(noteNumber, channel, 0), core_->sampleTimeFor(timeStamp));
+    core_->stopAtTime(noteOffMessage(noteNumber, channel, 0), timeStamp);
 }
 
 void Subhowl::loadSound(int64_t index) {

@@ -59,6 +59,11 @@ void PresetSavePopOver::viewDidLoad() {
     enableSave();
 }
 
+void PresetSavePopOver::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (auto field = outlets_.nameTextField.lock()) field->becomeFirstResponder();
+}
+
 std::string PresetSavePopOver::enteredName() const {
     auto field = outlets_.nameTextField.lock();
     const auto text = field ? field->text() : std::nullopt;
@@ -76,7 +81,16 @@ void PresetSavePopOver::savePressed() {
     dismiss(true);
 }
 
-void PresetSavePopOver::cancelPressed() { dismiss(true); }
+void PresetSavePopOver::cancelPressed() {
+    // Held while it closes: the delegate is told once the keyboard has left the field.
+    auto keep = shared_from_this();
+    dismiss(true);
+    if (auto target = delegate()) target->presetPopOverCancelled();
+}
+
+bool PresetSavePopOver::accessibilityPerformEscape() {
+    return closeIfPresented([this] { cancelPressed(); });
+}
 
 bool PresetSavePopOver::textFieldShouldReturn(UITextField& field) {
     field.resignFirstResponder();

@@ -11,7 +11,8 @@
 class PresetUIButton;
 
 // The pop-over that names a new preset ("SegueToSave") or renames the current one ("SegueToEdit"): a name field
-// and save and cancel buttons on a framed panel. The presets screen fills it when the segue is prepared.
+// and save and cancel buttons on a framed panel. The presets screen fills it when the segue is prepared. Its field
+// takes the keyboard as it opens, so that what is typed names the preset.
 class PresetSavePopOver : public UIViewController, public UITextFieldDelegate {
 public:
     static constexpr double sceneWidth = 360, sceneHeight = 190;
@@ -34,9 +35,12 @@ public:
     void setPresetName(std::optional<std::string> name) { presetName_ = std::move(name); }
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     // Saves the name entered; refused, as the disabled Save button shows, while it is empty or only spaces.
     void savePressed();
+    // Closes it, and tells the delegate so. Escape does the same.
     void cancelPressed();
+    bool accessibilityPerformEscape() override;
     bool textFieldShouldReturn(UITextField& field) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 

@@ -4,6 +4,7 @@
 
 #include "Conductor.h"
 #include "FilePersistence.h"
+#include "PlayingPreset.h"
 #include "PresetSavePopOver.h"
 #include "PresetsList.h"
 #include "SXLog.h"
@@ -94,7 +95,13 @@ void PresetsController::prepare(UIStoryboardSegue& segue, const std::any&) {
 
 void PresetsController::savePreset(const std::string& name, bool isEditing) {
     if (!conductor_) return;
+    const auto& sorted = presetsList()->sortedPresets();
+    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     const auto current = conductor_->currentPreset();
+    // A preset saved under a new name is made of what the screen shows, the notes as typed; every other save
+    // stores them first into the preset they were typed for. With none current they were typed for no preset:
+    // the preset the sound is saved as takes them.
+    if (current && (isEditing || taken || !notes_.shows(current))) storeTypedNotes();
     if (isEditing) {
         if (!current) return;
         if (current->isUnlisted()) {
@@ -106,12 +113,19 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
         publishPreset(current);
         return;
     }
-    const auto& sorted = presetsList()->sortedPresets();
-    const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
-        // that name is left alone, and the user is told which one was written.
-        if (!current) return;
+        // that name is left alone, and the user is told which one was written. With none current, the sound is
+        // saved as a preset of its own, under a name apart.
+        if (!current) {
+            const auto apart = PlayingPreset::nameApart(sorted, name);
+            if (saveSoundAsNew(apart))
+                ScreenNotice::show(self(), savedAsNewTitle,
+                                   "No preset was current, so the sound was saved as a new preset at the end of "
+                                   "your list, \u201c" + apart + "\u201d. \u201c" + name +
+                                       "\u201d in the list is unchanged.");
+            return;
+        }
         if (current->isUnlisted()) {
             saveUnlistedAsOwn(current, [this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
             return;
@@ -124,17 +138,14 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
                                    name + "\u201d is another preset and is unchanged.");
         return;
     }
-    auto preset = SubhowlPreset::make(name);
-    if (auto field = outlets_.presetDescriptionField.lock()) preset->setInfoText(field->text());
-    preset->storeValues(*conductor_);
-    appendPreset(preset);
-    // The sound already matches it: it becomes current without loading.
-    publishAsCurrent(preset);
+    saveSoundAsNew(name);
 }
 
 // MARK: Sharing
 
 void PresetsController::sharePreset() {
+    // The file holds the notes as typed, stored first into the preset they were typed for.
+    storeTypedNotes();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (!current) return;
     const auto path = shareFilePath(current->name());
@@ -156,6 +167,7 @@ void PresetsController::sharePreset() {
 // MARK: Import
 
 void PresetsController::importPressed() {
+    storeTypedNotes();
     auto picker = std::make_shared<UIDocumentPickerViewController>(std::vector<std::string>{"json", "txt"},
                                                                    UIDocumentPickerViewController::Mode::importMode);
     picker->setDelegate(std::static_pointer_cast<UIDocumentPickerDelegate>(self()));

@@ -44,6 +44,7 @@ void PresetsController::didSelectRow(UITableView& table, const IndexPath& indexP
 
 void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle style, const IndexPath& indexPath) {
     if (style != UITableViewCell::EditingStyle::remove) return;
+    storeTypedNotes();
     auto& list = *presetsList();
     // The last preset stays.
     if (list.sortedPresets().size() < 2) return;
@@ -60,7 +61,7 @@ void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     list.setSortedPresets(std::move(kept));
     // The current preset deleted: nothing to show and select any more, and the table stays where it was.
-    forgetCurrentPresetIfGone();
+    followPlayingPreset();
     savePresetsList();
     // Still stored (the list could not be written): the preset is current again.
     if (current && !conductor_->currentPreset()) makeStoredPresetCurrent(current->uid());
@@ -68,6 +69,7 @@ void PresetsController::commit(UITableView& table, UITableViewCell::EditingStyle
 }
 
 void PresetsController::moveRow(UITableView&, const IndexPath& from, const IndexPath& to) {
+    storeTypedNotes();
     auto& list = *presetsList();
     auto sorted = list.sortedPresets();
     if (from.row < 0 || std::size_t(from.row) >= sorted.size()) return;
@@ -120,6 +122,8 @@ void PresetsController::reorderPressed() {
 }
 
 void PresetsController::duplicatePreset() {
+    // The copy takes the notes as typed, and so does the preset they were typed for.
+    storeTypedNotes();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (!current) return;
     auto copy = SubhowlPreset::make(current->name() + " [copy]");
@@ -132,6 +136,7 @@ void PresetsController::duplicatePreset() {
 }
 
 void PresetsController::toggleFavorite() {
+    storeTypedNotes();
     // A preset the list does not hold as it plays has no row to mark.
     if (const auto current = conductor_ ? conductor_->currentPreset() : nullptr; current && !current->isUnlisted()) {
         current->setIsFavorite(!current->isFavorite());
@@ -154,51 +159,54 @@ void PresetsController::textViewDidEndEditing(UITextView&) {
     if (auto button = outlets_.doneEditingButton.lock()) button->setHidden(true);
     if (auto button = outlets_.cancelEditingButton.lock()) button->setHidden(true);
     if (auto button = outlets_.newPresetButton.lock()) button->setHidden(false);
+    // A click elsewhere stores what was typed. Only a pop-over of this screen that takes the keyboard (Save,
+    // Rename) leaves it typed: what it does decides.
+    if (!presentedViewController()) storeTypedNotes();
 }
 
-void PresetsController::textViewDidChange(UITextView&) {
-    if (!std::exchange(descriptionTyped_, true)) typedFor_ = conductor_ ? conductor_->currentPreset() : nullptr;
+void PresetsController::storeTypedNotes() {
+    if (auto typed = notes_.take()) storeNotes(*typed);
 }
 
-void PresetsController::keepTypedDescription() {
-    if (descriptionTyped_) doneEditingPressed();
-}
-
-void PresetsController::doneEditingPressed() {
-    const auto typedFor = std::exchange(typedFor_, nullptr);
-    const bool typed = std::exchange(descriptionTyped_, false);
-    if (isViewLoaded()) view()->endEditing(true);
-    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    // Typed text is the description of the preset it was typed for, even once a host has loaded another.
-    const auto preset = typed ? typedFor : current;
-    auto field = outlets_.presetDescriptionField.lock();
-    if (!preset || !field) return;
-    const auto text = field->text();
+void PresetsController::storeNotes(const TypedNotes::Typed& typed) {
+    const auto& preset = typed.preset;
+    if (!conductor_ || !preset) return;
+    const auto& text = typed.text;
     if (preset->isUnlisted()) {
         saveUnlistedAsOwn(preset, [text](SubhowlPreset& own) { own.setInfoText(text); }, "");
         return;
     }
     const auto stored = storedPreset(preset->uid());
-    if (preset == current) {
+    preset->setInfoText(text);
+    if (stored) stored->setInfoText(text);
+    const auto current = conductor_->currentPreset();
+    if (current && !current->isUnlisted() && current->uid() == preset->uid()) {
         current->setInfoText(text);
-        if (stored) stored->setInfoText(text);
         publishPreset(current);
         return;
     }
-    // Replaced by another: stored as the user's own, as publishing marks it, unless it was deleted meanwhile.
+    // Replaced by another (a host's load): stored as the user's own, as publishing marks it, unless it was deleted
+    // meanwhile.
     if (!stored) return;
-    stored->setInfoText(text);
     stored->setIsUser(true);
     savePresetsList();
 }
 
-void PresetsController::cancelEditingPressed() {
-    descriptionTyped_ = false;
-    typedFor_.reset();
+void PresetsController::doneEditingPressed() {
     if (isViewLoaded()) view()->endEditing(true);
-    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    if (auto field = outlets_.presetDescriptionField.lock())
-        field->setText(current ? current->infoText() : noDescriptionText);
+    // Also what a pop-over held once editing had ended.
+    storeTypedNotes();
+}
+
+void PresetsController::cancelEditingPressed() {
+    notes_.drop();
+    if (isViewLoaded()) view()->endEditing(true);
+    showNotes(conductor_ ? conductor_->currentPreset() : nullptr);
+}
+
+void PresetsController::presetPopOverCancelled() {
+    if (!notes_.typed()) return;
+    if (auto field = outlets_.presetDescriptionField.lock()) field->becomeFirstResponder();
 }
 
 void PresetsController::touchesBegan(const UITouchSet&, UIEvent*) {

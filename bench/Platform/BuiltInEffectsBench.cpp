@@ -6,7 +6,6 @@
 #include "BuiltInDelay.h"
 #include "BuiltInDistortion.h"
 #include "BuiltInDynamicsProcessor.h"
-#include "BuiltInEffectAudioUnit.h"
 #include "BuiltInEffectRegistry.h"
 #include "BuiltInHighPass.h"
 #include "BuiltInHighShelf.h"
@@ -32,13 +31,7 @@ struct Setup {
     AudioComponentDescription (*description)();
     std::vector<std::pair<AudioUnitParameterID, float>> settings;
     bool silentInput = false;  // fed silence instead of the tone (the effect alone only)
-    bool ringKeptOff = false;  // as the decimator keeps it
 };
-
-void keepRingOffIfAsked(const Setup& setup, BuiltInEffect& effect) {
-    if (!setup.ringKeptOff) return;
-    if (auto* distortion = dynamic_cast<BuiltInDistortion*>(&effect)) distortion->keepRingModulationOff();
-}
 
 template <typename Effect>
 std::unique_ptr<BuiltInEffect> make() {
@@ -55,16 +48,15 @@ const std::vector<Setup>& setups() {
         // As the decimator sets it up: delay, polynomial and ring modulation mixes at 0.
         {"Distortion_AsDecimator", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 3.33f}, {D::FinalMix, 100}, {D::PolynomialMix, 0}, {D::RingModMix, 0}, {D::DelayMix, 0}}},
-        // As the instrument leaves its crusher and bit-depth degrader: every mix at 0, no decimation, no rounding,
-        // the ring modulation kept off; fed silence, and (playing) the tone.
+        // As the instrument leaves its crusher and bit-depth degrader: every mix at 0, no decimation, no rounding;
+        // fed silence, and (playing) the tone.
         {"Distortion_InstrumentDefault", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
           {D::DelayMix, 0}},
-         true, true},
+         true},
         {"Distortion_InstrumentDefaultPlaying", make<D>, BuiltInEffectRegistry::distortionDescription,
          {{D::Decimation, 0}, {D::Rounding, 0}, {D::FinalMix, 0}, {D::PolynomialMix, 0}, {D::RingModMix, 0},
-          {D::DelayMix, 0}},
-         false, true},
+          {D::DelayMix, 0}}},
         {"LowPass", make<BuiltInLowPass>, BuiltInEffectRegistry::lowPassFilterDescription,
          {{BuiltInLowPass::CutoffFrequency, 800}, {BuiltInLowPass::Resonance, 12}}},
         // As the instrument's master low-pass sits by default: wide open.
@@ -90,7 +82,6 @@ const std::vector<Setup>& setups() {
 void alone(benchmark::State& state, const Setup& setup) {
     auto effect = setup.make();
     effect->prepare(kRate, kBlock, 2);
-    keepRingOffIfAsked(setup, *effect);
     for (auto [id, value] : setup.settings) effect->setParameter(id, value);
     const std::vector<float> silence(kBlock, 0.0f);
     measure(state, [&](Block& b) {
@@ -105,7 +96,6 @@ void alone(benchmark::State& state, const Setup& setup) {
 void throughUnit(benchmark::State& state, const Setup& setup) {
     auto node = std::make_shared<AVAudioUnitEffect>(setup.description());
     auto unit = node->auAudioUnit();
-    if (auto* builtIn = dynamic_cast<BuiltInEffectAudioUnit*>(unit.get())) keepRingOffIfAsked(setup, builtIn->effect());
     measureUnitRender(state, *unit, [&] {
         for (auto [id, value] : setup.settings)
             AudioUnitSetParameter(node->audioUnit(), id, kAudioUnitScope_Global, 0, value, 0);
@@ -118,7 +108,6 @@ void distortionPassingSilence(benchmark::State& state) {
                                        [](const Setup& s) { return s.name == "Distortion_InstrumentDefault"; });
     auto effect = setup.make();
     effect->prepare(kRate, kBlock, 2);
-    keepRingOffIfAsked(setup, *effect);
     for (auto [id, value] : setup.settings) effect->setParameter(id, value);
     measure(state, [&](Block&) { effect->passSilence(kBlock); });
 }

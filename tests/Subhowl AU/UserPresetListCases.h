@@ -1,7 +1,8 @@
 #pragma once
 
 // The factory preset list the bundle was made from, and the user's preset lists that a host's presets and a new
-// instance meet: each made from the factory list as a user changes it.
+// instance meet: each made from the factory list as a user changes it (a preset the user changed is marked as the
+// user's, as the presets screen marks it; one not so marked follows the factory's record).
 
 #include <nlohmann/json.hpp>
 
@@ -25,11 +26,27 @@ inline nlohmann::json firstFactoryPreset() {
     return first;
 }
 
+// The factory list with its first preset edited by the user under its own name and uid: another cutoff (0.4), the
+// user's notes ("MY EDIT").
+inline nlohmann::json listWithFirstPresetEdited() {
+    auto list = factoryList();
+    const auto uid = firstFactoryPreset()["uid"];
+    for (auto& preset : list) {
+        if (preset["uid"] != uid) continue;
+        for (auto& pair : preset["parameterValues"])
+            if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.4;
+        preset["infoText"] = "MY EDIT";
+        preset["isUser"] = true;
+    }
+    return list;
+}
+
 struct UserListCase {
     const char* name;
     // The user's list made from the factory list.
     std::function<nlohmann::json(nlohmann::json)> make;
-    // The names of the presets offered beside the bundle.
+    // The presets offered beside the bundle, by the labels hosts list them as: a preset with a factory preset's
+    // name is labelled as the user's.
     std::multiset<std::string> offered;
 };
 
@@ -76,19 +93,21 @@ inline const std::vector<UserListCase>& userListCases() {
          [](nlohmann::json list) {
              for (auto& pair : list[0]["parameterValues"])
                  if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.25;
+             list[0]["isUser"] = true;
              list.erase(list.begin() + 3);
              std::reverse(list.begin(), list.end());
              renumber(list);
              return list;
          },
-         {"Clean Sub"}},
+         {"Clean Sub (mine)"}},
         // Only the mod-wheel routing differs: another sound all the same.
         {"a preset's mod-wheel routing changed under its own name",
          [](nlohmann::json list) {
              list[1]["modWheelDestination"] = 1 - list[1].value("modWheelDestination", 0);
+             list[1]["isUser"] = true;
              return list;
          },
-         {"808 Classic"}},
+         {"808 Classic (mine)"}},
     };
     return cases;
 }

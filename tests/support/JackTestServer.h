@@ -1,9 +1,11 @@
 #pragma once
 
-// A dummy JACK server of a test's own (48000 Hz, 256 frames), for tests that must control the server's
-// life. It is always asked to quit, and waited for: a server that is killed, or that dies as it quits, leaves its
-// entry in JACK's server registry, which holds eight servers for the whole machine.
+// A dummy JACK server of a test's own (48000 Hz, 256 frames), for tests that must control the server's life. It
+// runs under the tests' server guard (jack_test_server, see tests/tools/JackServerGuard.h), in a process of its
+// own: however the test ends, even killed outright, the server is asked to quit and waited for, and a server that
+// died holding its entry in JACK's registry (eight for the whole machine) has its name given back.
 
+#include "BuildTreePaths.h"
 #include "JackClient.h"
 #include "SpawnedProcess.h"
 #include "WaitFor.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 class JackTestServer {
 public:
@@ -28,36 +29,47 @@ public:
     explicit JackTestServer(const std::string& suffix, const std::string& messagesFile = {})
         : name_(suffix + "-" + std::to_string(getpid())),
           messagesFile_(messagesFile.empty() ? ownMessagesFile(name_) : std::filesystem::path(messagesFile)),
-          ownMessagesFile_(messagesFile.empty()) {
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        process_.emplace(arguments(), SpawnedProcess::Options{.environment = std::nullopt, .inputHeldOpen = false,
-                                                              .errorsToNull = false,
-                                                              .errorsToFile = messagesFile_.string()});
+          ownMessagesFile_(messagesFile.empty()),
+          guard_({SX_JACK_TEST_SERVER, "serve", name_, messagesFile_.string()},
+                 SpawnedProcess::Options{.environment = std::nullopt, .inputHeldOpen = true, .errorsToNull = false,
+                                         .errorsToFile = {}, .outputToPipe = true}) {
+        guard_.waitForExit(kGuardLimit);  // the process started hands over to the guard at once
+        if (!take([&] { return pid_ > 0 || ended_; }))
+            ADD_FAILURE() << "the guard of jackd " << name_ << " said nothing (" << SX_JACK_TEST_SERVER << ")";
+        endedAtOnce_ = pid_ == 0;
     }
-    // A server that died on its way out, or before, has its entry in JACK's registry given back here, once the
-    // test's own clients and programs are gone (a server of its name started meanwhile would meet them).
+    // The guard finishes: a server whose entry stays in JACK's registry fails the test.
     ~JackTestServer() {
         stop();
-        if (diedUncleanly_) giveBackName();
+        guard_.writeInput("finish\n");
+        if (!take([&] { return done_.has_value(); }))
+            ADD_FAILURE() << "the guard of jackd " << name_ << " did not finish";
+        else if (*done_ == "lost")
+            ADD_FAILURE() << "jackd " << name_ << " left its entry in JACK's server registry:\n" << messages();
         if (ownMessagesFile_) std::filesystem::remove(messagesFile_);
     }
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
 
     const std::string& name() const { return name_; }
+    // The server's process; 0 when jackd could not be run.
+    pid_t pid() const { return pid_; }
 
     // A client of it, once it answers; none when it does not come up. A server that ended at once (JACK's registry
     // full, a name taken) fails the test there and then, with what it said.
     std::shared_ptr<JackClient> connect(const std::string& clientName = {}) {
         std::shared_ptr<JackClient> client;
-        if (!process_->started()) {
+        if (pid_ == 0) {
             ADD_FAILURE() << "jackd could not be started";
             return client;
         }
-        waitFor([&] { return bool(client = JackClient::open(name_, clientName)) || !process_->running(); });
-        if (!client && !process_->running()) {
-            ADD_FAILURE() << "jackd " << name_ << " ended at once:\n" << messages();
-            neverRan_ = true;
+        waitFor([&] {
+            take([&] { return ended_.has_value(); }, std::chrono::milliseconds(0));
+            return bool(client = JackClient::open(name_, clientName)) || ended_.has_value();
+        });
+        if (!client && ended_) {
+            ADD_FAILURE() << "jackd " << name_ << " ended at once (" << *ended_ << "):\n" << messages();
+            endedAtOnce_ = true;
         }
         return client;
     }
@@ -66,20 +78,20 @@ public:
     // is held until then: a client that closes while its server is quitting can make the server die on the way (of
     // a broken pipe), before it takes its name out of JACK's registry.
     void stop() {
-        if (stopped_ || !process_->started()) return;
+        if (stopped_ || pid_ == 0) return;
         stopped_ = true;
-        std::optional<int> ended;
-        if (process_->running()) {
+        {
             auto held = JackClient::sharedIfOpen();
             if (held && held->serverName() != name_) held.reset();
-            ended = process_->stop(std::chrono::seconds(30));
-        } else {
-            ended = process_->endedOnItsOwn();
+            guard_.writeInput("stop\n");
+            if (!take([&] { return stoppedHow_.has_value(); })) {
+                ADD_FAILURE() << "the guard of jackd " << name_ << " did not stop it";
+                return;
+            }
         }
-        if (ended == 0 || neverRan_) return;
-        std::cerr << "jackd " << name_ << " did not quit cleanly (" << (ended ? describe(*ended) : "killed")
-                  << "): its name goes back to JACK's registry as the test ends\n";
-        diedUncleanly_ = true;
+        if (*stoppedHow_ != "exit 0" && !endedAtOnce_)
+            std::cerr << "jackd " << name_ << " did not quit cleanly (" << *stoppedHow_
+                      << "): its guard gives its name back to JACK's registry as the test ends\n";
     }
 
     // What the server has said so far.
@@ -89,25 +101,29 @@ public:
     }
 
 private:
-    std::vector<std::string> arguments() const {
-        return {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
-    }
+    // Long enough for a server that must be killed after 30 s and a name given back after it.
+    static constexpr std::chrono::milliseconds kGuardLimit = std::chrono::minutes(3);
 
-    // A server of the same name takes a dead one's entry over; asked to quit, it gives the entry back.
-    void giveBackName() {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            SpawnedProcess heir(arguments(), SpawnedProcess::Options{.environment = std::nullopt,
-                                                                     .inputHeldOpen = false, .errorsToNull = true});
-            const bool answered = waitFor([&] { return JackClient::open(name_, "heir") || !heir.running(); },
-                                          std::chrono::seconds(10));
-            if (answered && heir.running() && heir.stop(std::chrono::seconds(30)) == 0) return;
+    // Takes in what the guard says until `seen` holds (whether it did) or the limit passes.
+    template <typename Seen>
+    bool take(Seen seen, std::chrono::milliseconds limit = kGuardLimit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (seen()) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto line = guard_.readLine(std::max(left, std::chrono::milliseconds(0)));
+            if (!line) return seen();
+            const auto said = [&](const char* word) {
+                const std::string prefix = std::string(word) + " ";
+                return line->rfind(prefix, 0) == 0 ? std::optional<std::string>(line->substr(prefix.size())) : std::nullopt;
+            };
+            if (const auto pid = said("started")) pid_ = std::atoi(pid->c_str());
+            if (const auto how = said("ended")) ended_ = how;
+            if (const auto how = said("stopped")) stoppedHow_ = how;
+            if (const auto outcome = said("done")) done_ = outcome;
         }
-        ADD_FAILURE() << "jackd " << name_ << " left its entry in JACK's server registry:\n" << messages();
     }
 
-    static std::string describe(int ended) {
-        return ended < 0 ? "signal " + std::to_string(-ended) : "status " + std::to_string(ended);
-    }
     static std::filesystem::path ownMessagesFile(std::string name) {
         std::replace(name.begin(), name.end(), '/', '_');
         return std::filesystem::temp_directory_path() / ("jackd-" + name + ".log");
@@ -116,10 +132,11 @@ private:
     std::string name_;
     std::filesystem::path messagesFile_;
     bool ownMessagesFile_;
-    bool neverRan_ = false;  // ended at once, as connect told: it holds no entry
+    SpawnedProcess guard_;
+    pid_t pid_ = 0;
+    std::optional<std::string> ended_, stoppedHow_, done_;  // as the guard said
+    bool endedAtOnce_ = false;  // as connect told: it holds no entry
     bool stopped_ = false;
-    bool diedUncleanly_ = false;
-    std::optional<SpawnedProcess> process_;
 };
 
 // Points JACK at a server of this name (one not started yet, as a rule) for the length of a test.

@@ -17,3 +17,15 @@ bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seco
     }
     return true;
 }
+
+// As waitFor, yielding between looks rather than sleeping: for a wait that is over in a moment as a rule (two
+// threads kept in step), where a sleep at each look would slow the test down.
+template <typename Predicate>
+bool spinUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}

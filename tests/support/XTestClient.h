@@ -6,16 +6,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CGImage.h"
 #include "DispatchTime.h"
@@ -122,31 +125,48 @@ public:
     // The desktop's clipboard as another program reads it, in the form `target` names ("UTF8_STRING", "STRING"):
     // asked of its holder, which `turn` lets answer. None when the holder refuses or never answers.
     std::optional<std::string> clipboardText(const char* target, const std::function<void()>& turn) {
-        const Window reader = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        const Atom property = XInternAtom(display, "XTEST_CLIPBOARD", False);
-        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False),
-                          property, reader, CurrentTime);
-        XFlush(display);
-        std::optional<std::string> text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        XEvent e{};
-        while (std::chrono::steady_clock::now() < deadline) {
-            turn();
-            if (!XCheckTypedWindowEvent(display, reader, SelectionNotify, &e)) continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (e.xselection.property != None &&
-                XGetWindowProperty(display, reader, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
-                                   &count, &after, &data) == Success &&
-                data)
-                text = std::string(reinterpret_cast<const char*>(data), count);
-            if (data) XFree(data);
-            break;
+        return clipboardData(target, turn);
+    }
+    // The forms the clipboard's holder offers its text in (its answer to TARGETS), by name.
+    std::optional<std::vector<std::string>> clipboardTargets(const std::function<void()>& turn) {
+        const auto data = clipboardData("TARGETS", turn);
+        if (!data) return std::nullopt;
+        std::vector<std::string> names;
+        // Xlib hands 32-bit items over as longs.
+        for (std::size_t at = 0; at + sizeof(long) <= data->size(); at += sizeof(long)) {
+            long atom = 0;
+            std::memcpy(&atom, data->data() + at, sizeof atom);
+            char* name = XGetAtomName(display, Atom(atom));
+            names.emplace_back(name ? name : "");
+            if (name) XFree(name);
         }
-        XDestroyWindow(display, reader);
-        return text;
+        return names;
+    }
+
+    // Another program copies `text`: it takes the desktop's clipboard, and gives the text as UTF-8 to whoever asks
+    // in the turns of serveClipboard().
+    void copyToClipboard(const std::string& text) {
+        if (!clipboardOwner_)
+            clipboardOwner_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        copied_ = text;
+        XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), clipboardOwner_, CurrentTime);
+        XSync(display, False);
+    }
+    void serveClipboard() {
+        XEvent e{};
+        while (clipboardOwner_ && XCheckTypedWindowEvent(display, clipboardOwner_, SelectionRequest, &e)) {
+            const auto& request = e.xselectionrequest;
+            XEvent reply{};
+            reply.xselection = {SelectionNotify, 0, True, display, request.requestor, request.selection,
+                                request.target, None, request.time};
+            if (request.target == XInternAtom(display, "UTF8_STRING", False)) {
+                XChangeProperty(display, request.requestor, request.property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(copied_.data()), int(copied_.size()));
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+        }
+        XFlush(display);
     }
 
     // Runs X requests that may name a window gone meanwhile (a program's windows come and go as it lays itself
@@ -228,6 +248,45 @@ public:
     Display* display;
 
 private:
+    // The clipboard's answer to `target`, as the property's bytes.
+    std::optional<std::string> clipboardData(const char* target, const std::function<void()>& turn) {
+        const Window reader = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(display, "XTEST_CLIPBOARD", False);
+        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False),
+                          property, reader, CurrentTime);
+        XFlush(display);
+        std::optional<std::string> bytes;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        XEvent e{};
+        while (std::chrono::steady_clock::now() < deadline) {
+            turn();
+            if (!XCheckTypedWindowEvent(display, reader, SelectionNotify, &e)) {
+                // Waits on the connection, as a program that asked does, for a little while at a time so that
+                // `turn` runs between.
+                pollfd connection{ConnectionNumber(display), POLLIN, 0};
+                poll(&connection, 1, 10);
+                continue;
+            }
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (e.xselection.property != None &&
+                XGetWindowProperty(display, reader, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success &&
+                data)
+                bytes = std::string(reinterpret_cast<const char*>(data), count * (format == 32 ? sizeof(long)
+                                                                                  : std::size_t(format / 8)));
+            if (data) XFree(data);
+            break;
+        }
+        XDestroyWindow(display, reader);
+        return bytes;
+    }
+
+    Window clipboardOwner_ = None;
+    std::string copied_;
+
     static bool& failed() {
         static bool failed = false;
         return failed;

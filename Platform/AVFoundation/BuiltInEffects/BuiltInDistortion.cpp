@@ -70,16 +70,6 @@ float BuiltInDistortion::softClip(float x, float drive) noexcept {
     return shape(x * drive) / drive;
 }
 
-void BuiltInDistortion::keepRingModulationOff() noexcept {
-    ringKeptOff_.store(true, std::memory_order_relaxed);
-    setParameter(RingModMix, 0);
-}
-
-float BuiltInDistortion::clampValue(const BuiltInParameter& info, float value) const noexcept {
-    if (info.id == RingModMix && ringKeptOff_.load(std::memory_order_relaxed)) return 0.0f;
-    return BuiltInEffect::clampValue(info, value);
-}
-
 void BuiltInDistortion::allocate() {
     const auto length = static_cast<std::size_t>(std::ceil(kMaximumDelayMilliseconds * 0.001 * sampleRate())) + 4;
     channels_.clear();
@@ -166,15 +156,16 @@ bool sameBits(double a, double b) noexcept { return std::bit_cast<uint64_t>(a) =
 
 // The ring modulator's two sines during a block. Two sines that start alike and turn by the same angle stay
 // alike (the same operations on the same values), as both do at their defaults: then one is turned for both.
-// Sines kept off (see keepRingModulationOff) stand still.
+// While the ring modulation's mix is 0 nobody hears them: they stand still, and turn on from there once a mix is
+// set (the phase a modulator starts from is not heard either).
 struct Sines {
     Sines(double c1, double s1, double c2, double s2, double cos1, double sin1, double cos2, double sin2,
-          bool keptOff) noexcept
+          bool still) noexcept
         : c1(c1), s1(s1), c2(c2), s2(s2), cos1(cos1), sin1(sin1), cos2(cos2), sin2(sin2),
           twins(sameBits(c1, c2) && sameBits(s1, s2) && sameBits(cos1, cos2) && sameBits(sin1, sin2)),
-          keptOff(keptOff) {}
+          still(still) {}
     void step() noexcept {
-        if (keptOff) return;
+        if (still) return;
         rotate(c1, s1, cos1, sin1);
         if (twins) {
             c2 = c1;
@@ -186,7 +177,7 @@ struct Sines {
     double c1, s1, c2, s2;
     const double cos1, sin1, cos2, sin2;
     const bool twins;
-    const bool keptOff;
+    const bool still;
 };
 
 inline std::size_t wrapped(std::size_t index, std::size_t length) noexcept {
@@ -288,16 +279,16 @@ uint32_t feedbackOnlyFourBehind(float* const (&lines)[Channels], const float* co
     const Floats fractions = splat(fraction), echoGains = splat(echoGain), zeros = splat(0.0f);
     uint32_t loud = 0;
     for (uint32_t i = 0; i < vectored; i += kLanes) {
-        // The ring's sines before each frame, for a frame that needs them; sines kept off stand still.
+        // The ring's sines before each frame, for a frame that needs them; sines standing still stay where they are.
         double s1[kLanes], s2[kLanes];
-        if (!ring.keptOff) {
+        if (!ring.still) {
             for (uint32_t k = 0; k < kLanes; ++k) {
                 s1[k] = ring.s1, s2[k] = ring.s2;
                 ring.step();
             }
         }
-        const auto sine1 = [&](uint32_t k) { return ring.keptOff ? ring.s1 : s1[k]; };
-        const auto sine2 = [&](uint32_t k) { return ring.keptOff ? ring.s2 : s2[k]; };
+        const auto sine1 = [&](uint32_t k) { return ring.still ? ring.s1 : s1[k]; };
+        const auto sine2 = [&](uint32_t k) { return ring.still ? ring.s2 : s2[k]; };
         Words anyLoud = {};
 #pragma GCC unroll 8
         for (std::size_t ch = 0; ch < Channels; ++ch) {
@@ -351,9 +342,10 @@ uint32_t feedbackOnlyFourBehind(float* const (&lines)[Channels], const float* co
 
 }  // namespace
 
-void BuiltInDistortion::storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept {
+void BuiltInDistortion::storeClocks(double holdPhase, bool ringTurned, double c1, double s1, double c2,
+                                    double s2) noexcept {
     holdPhase_ = holdPhase;
-    if (ringKeptOff_.load(std::memory_order_relaxed)) return;  // standing still, and never heard
+    if (!ringTurned) return;  // where they stood, as they were
     const double norm1 = 1.0 / std::sqrt(c1 * c1 + s1 * s1);
     const double norm2 = 1.0 / std::sqrt(c2 * c2 + s2 * s2);
     ring1Cos_ = c1 * norm1;
@@ -376,12 +368,12 @@ void BuiltInDistortion::passSilence(uint32_t frameCount) noexcept {
     double holdPhase = holdPhase_;
     advanceHold(holdPhase, s.holdIncrement, frameCount, nullptr);
     Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
-               ringKeptOff_.load(std::memory_order_relaxed));
-    if (!ring.keptOff)
+               !(s.ringMix > 0.0f));
+    if (!ring.still)
         for (uint32_t i = 0; i < frameCount; ++i) ring.step();
     const std::size_t length = channels_.front().line.size();
     writeIndex_ = (writeIndex_ + frameCount) % length;
-    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
+    storeClocks(holdPhase, !ring.still, ring.c1, ring.s1, ring.c2, ring.s2);
 }
 
 void BuiltInDistortion::process(const float* const* input, float* const* output, uint32_t frameCount) noexcept {
@@ -423,7 +415,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     std::size_t silentWrites = silentWrites_;
     double holdPhase = holdPhase_;
     Sines ring(ring1Cos_, ring1Sin_, ring2Cos_, ring2Sin_, s.ringCos1, s.ringSin1, s.ringCos2, s.ringSin2,
-               ringKeptOff_.load(std::memory_order_relaxed));
+               !ringOn);
     bool takeSample[kClockRun];
     for (uint32_t start = 0; start < frameCount; start += kClockRun) {
         const uint32_t frames = std::min(kClockRun, frameCount - start);
@@ -493,7 +485,7 @@ void BuiltInDistortion::process(const float* const* input, float* const* output,
     if (frameCount > 0) linesWritten_ = true;
     writeIndex_ = at.write;
     silentWrites_ = std::min(silentWrites, length);
-    storeClocks(holdPhase, ring.c1, ring.s1, ring.c2, ring.s2);
+    storeClocks(holdPhase, !ring.still, ring.c1, ring.s1, ring.c2, ring.s2);
 
     for (auto& channel : channels_) {
         if (!std::isfinite(channel.held)) channel.held = 0;

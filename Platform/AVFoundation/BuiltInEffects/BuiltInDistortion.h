@@ -4,7 +4,6 @@
 #include "ZeroedFloats.h"
 
 #include <array>
-#include <atomic>
 #include <vector>
 
 // The platform's distortion unit: five stages in series, each crossfaded with its own input by its mix, then a
@@ -16,7 +15,7 @@
 //    (70 % → 12 bits, 80 % → 8, 90 % → 6, 100 % → 5; below about 55 % finer than a float resolves: off).
 // 3. Polynomial: linear × x + squared × x² + cubic × x³, the three terms in percent of unity.
 // 4. Ring modulation: the signal times a modulator of two sines, crossfaded from frequency 1 (balance 0 %)
-//    to frequency 2 (balance 100 %).
+//    to frequency 2 (balance 100 %). While its mix is 0 the sines stand still (nobody hears them).
 // 5. Soft clip, always in the path: a drive of `SoftClipGain` dB into a smooth limiter with unity small-signal
 //    gain and the drive undone after it: linear below half of 1 / drive, never above 1 / drive.
 class BuiltInDistortion final : public BuiltInEffect {
@@ -46,15 +45,11 @@ public:
 
     void reset() noexcept override;
     void process(const float* const* input, float* const* output, uint32_t frameCount) noexcept override;
-    // At rest: nothing in the delay line and nothing held. The decimation clock and the ring modulator run on.
+    // At rest: nothing in the delay line and nothing held. The decimation clock runs on, and the ring modulator
+    // while its mix is above 0.
     bool isAtRest() const noexcept override;
     bool runsInSilence() const noexcept override { return true; }  // the hold clock and the ring modulator
     void passSilence(uint32_t frameCount) noexcept override;
-
-    // For an owner that never uses the ring modulator: from now on its mix stays 0 (the range narrows to 0 ... 0),
-    // so its sines, which nothing can hear any more, stop turning. Any thread; the render thread sees it at its
-    // next block.
-    void keepRingModulationOff() noexcept;
 
     // Hold length in samples and bit depth of the rounding for a percentage, as the decimation stage uses them.
     static double holdLength(float decimationPercent) noexcept;
@@ -64,7 +59,6 @@ public:
 
 protected:
     void allocate() override;
-    float clampValue(const BuiltInParameter& info, float value) const noexcept override;
 
 private:
     static const std::array<BuiltInParameter, 16> kParameters;
@@ -89,8 +83,8 @@ private:
     };
 
     void updateSettings() noexcept;
-    // The clocks at the end of a block: the ring modulator's sines renormalised.
-    void storeClocks(double holdPhase, double c1, double s1, double c2, double s2) noexcept;
+    // The clocks at the end of a block: the ring modulator's sines renormalised when they turned.
+    void storeClocks(double holdPhase, bool ringTurned, double c1, double s1, double c2, double s2) noexcept;
 
     Settings settings_;
     std::vector<Channel> channels_;
@@ -98,7 +92,6 @@ private:
     std::size_t silentWrites_ = 0;  // frames in a row that wrote exact zeros into every channel's line
     bool linesWritten_ = false;     // whether the lines may hold anything since they were last cleared
     double holdPhase_ = 1;  // a full phase takes a new sample at once
-    // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised every block.
+    // The ring modulator's two sines as rotating unit vectors (cos, sin), renormalised after every block they turn.
     double ring1Cos_ = 1, ring1Sin_ = 0, ring2Cos_ = 1, ring2Sin_ = 0;
-    std::atomic<bool> ringKeptOff_{false};
 };

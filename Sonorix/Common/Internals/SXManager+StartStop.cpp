@@ -26,9 +26,9 @@ namespace {
 // The key the manager's observations are registered under.
 const char observerKey = 0;
 
-// A device that changed its rate (a JACK server joined at its own) is followed as the engine restarts for the
-// change: the stopped graph moves to the device's rate, and the shared format with it when the format was the
-// device's, so that nodes made from then on are made at the rate the graph plays at.
+// A device that changed its rate (a JACK server joined at its own) is followed as the engine starts: the stopped
+// graph moves to the device's rate, and the shared format with it when the format was the device's, so that nodes
+// made from then on are made at the rate the graph plays at.
 void followDeviceRate(AVAudioEngine& engine) {
     engine.followDeviceRate();
     const double was = SXManager::deviceSampleRate(), now = SXSettings::session()->sampleRate();
@@ -39,6 +39,15 @@ void followDeviceRate(AVAudioEngine& engine) {
         state.deviceSampleRate = now;
     }
     if (SXSettings::sampleRate() == was) SXSettings::setSampleRate(now);
+}
+
+// The one way the manager starts the engine, whatever starts it (a start, a route or configuration change): the
+// device may have changed its rate while the engine was stopped on purpose (the app asleep, or not started yet,
+// when a server came), and the graph renders at the device's rate, with nothing converted on the way out. With the
+// configuration handling off, the client follows changes itself: the rates stay.
+void startFollowingTheDevice(AVAudioEngine& engine) {
+    if (SXSettings::enableCategoryChangeHandling()) followDeviceRate(engine);
+    engine.start();
 }
 
 bool applicationMayPlay() {
@@ -85,7 +94,7 @@ void SXManager::start() {
                        restartEngineAfterConfigurationChange);
 
     SXTry([] {
-        engine()->start();
+        startFollowingTheDevice(*engine());
         post(SXEngineStarted);
     });
 
@@ -154,7 +163,7 @@ void SXManager::routeChanged(const Notification& notification) {
         return;
     }
     try {
-        engine->start();
+        startFollowingTheDevice(*engine);
         post(SXEngineRestartedAfterRouteChange, notification.userInfo);
     } catch (const std::exception&) {
         SXLog("error restarting engine after route change");
@@ -173,8 +182,7 @@ void SXManager::configurationChanged(const Notification& notification) {
         return;
     }
     try {
-        followDeviceRate(*engine);
-        engine->start();
+        startFollowingTheDevice(*engine);
         post(SXEngineRestartedAfterConfigurationChange, notification.userInfo);
     } catch (const std::exception&) {
         SXLog("error restarting engine after configuration change");

@@ -36,7 +36,7 @@ public:
     static std::shared_ptr<AVAudioEngine> engine();
     // Replaces the engine; nodes attached to the old one stay there.
     static void setEngine(std::shared_ptr<AVAudioEngine> engine);
-    // The session's sample rate when first read; read again where the engine restarts after a configuration change.
+    // The session's sample rate when first read; read again wherever the manager starts the engine.
     static double deviceSampleRate();
     static std::shared_ptr<SXMIDI> midi();
     static AVAudioFormat format();

@@ -8,7 +8,7 @@
 AudioComponentDescription SXDCBlock::ComponentDescription() { return AUDescription::effect("dcbk"); }
 
 SXDCBlock::SXDCBlock() {
-    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+    publishReadOnly("isStarted", [this] { return NSNumber(isStarted()); });
 }
 
 void SXDCBlock::registerUnit() { registerComponent<SXDCBlock>(); }

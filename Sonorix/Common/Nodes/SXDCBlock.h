@@ -7,7 +7,8 @@
 
 #include <memory>
 
-// Removes the constant offset from the signal passing through; no parameters. "isStarted" is published by key.
+// Removes the constant offset from the signal passing through; no parameters. "isStarted" (the unit's state,
+// changed by start and stop) is published by key, read-only.
 class SXDCBlock : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXDCBlockAudioUnit;

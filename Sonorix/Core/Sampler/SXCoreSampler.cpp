@@ -161,7 +161,11 @@ int SXCoreSampler::init(double sampleRate) {
     data->pitchEnvelopeParameters.updateSampleRate(stepRate);
     vibratoLFO.table().sinusoid(1.0f);
     vibratoLFO.init(sampleRate * kChunkRateFactor, 5.0f, 256);
-    for (auto& voice : data->voices) voice.init(sampleRate);
+    // Silenced whole: a voice left holding its note, no longer rendered, would take that note's next play.
+    for (auto& voice : data->voices) {
+        voice.init(sampleRate);
+        voice.stop();
+    }
     setActiveVoices(0);
     voicesRestartVoiceLFO = false;
     return 0;

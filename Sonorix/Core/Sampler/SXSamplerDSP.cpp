@@ -189,6 +189,8 @@ void SXSamplerDSP::handleMIDIEvent(const AUMIDIEvent& midiEvent) {
             if (data1 < 128) sampler.stopNote(data1, false);
             break;
         case 0xB0:
+            // All Sound Off (120) is handled here, at its frame, though a plain kernel leaves it alone: cutting
+            // the voices at the start of the block instead clicked, so every voice fades out from where it is.
             if (data1 == 120) sampler.allSoundOff();
             else if (data1 == 123) sampler.stopAllVoices();
             break;

@@ -79,25 +79,20 @@ std::shared_ptr<UIViewController> makeInterface(const std::shared_ptr<AUAudioUni
     return controller;
 }
 
-// The user's presets offered to hosts, kept in step from the first instance on, for as long as the library.
-const UserPresetBundle& offerUserPresets(const std::shared_ptr<PresetsList>& list) {
-    static const auto* offered = new UserPresetBundle(list);
-    return *offered;
-}
-
 // A new instance plays the first factory preset and names it; a host's restore replaces it. The bundle's port
 // defaults are made from such an instance, so the host's ports, its generic controls and every state it saves
 // (which carries the ports' values, handed back when restored) agree with the sound from the start, whatever the
 // user's list holds: a host that sets every port to its default hands the instance the values it already holds.
-// The user's list is offered to hosts beside the bundle, kept in step from the first instance on; the Turtle
-// generator, which reads the factory list alone, writes nothing there.
 std::shared_ptr<AUAudioUnit> makeUnit() {
     findResources();
     auto unit = SubhowlAudioUnit::make();
-    if (PresetsListStore::standard()->container()) offerUserPresets(unit->presetsList());
     unit->loadFirstFactoryPreset();
     return unit;
 }
+
+// The user's list is offered to hosts beside the bundle, kept in step while instances live, by a worker that
+// never holds up the host's thread; the Turtle generator, which reads the factory list alone, makes no instance.
+std::shared_ptr<void> offerUserPresets() { return std::make_shared<UserPresetBundle>(PresetsList::shared()); }
 
 SubhowlAudioUnit& subhowlUnit(AUAudioUnit& unit) { return static_cast<SubhowlAudioUnit&>(unit); }
 
@@ -111,6 +106,7 @@ const LV2PluginDefinition& lv2PluginDefinition() {
         makeInterface,
         MakerAddresses::makerName(),
         [](AUAudioUnit& unit) { return subhowlUnit(unit).currentPresetRecord(); },
-        [](AUAudioUnit& unit, const nlohmann::json& record) { return subhowlUnit(unit).loadPresetRecord(record); }};
+        [](AUAudioUnit& unit, const nlohmann::json& record) { return subhowlUnit(unit).loadPresetRecord(record); },
+        offerUserPresets};
     return definition;
 }

@@ -18,13 +18,13 @@
 #include "ScreenNotice.h"
 #include "SubhowlPreset.h"
 #include "Thread.h"
+#include "UnchangedFactoryPresets.h"
 #include "VUMeter.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -63,6 +63,7 @@ std::shared_ptr<PresetsController> PresetsController::self() {
 void PresetsController::viewDidLoad() {
     UIViewController::viewDidLoad();
     followStoredListChanges();
+    notes_.setBox(outlets_.presetDescriptionField);
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
@@ -90,11 +91,13 @@ void PresetsController::viewWillAppear(bool animated) {
     center.removeObserver(this, LocalNotificationCenter::presetLoaded());
     center.addObserver(this, LocalNotificationCenter::presetLoaded(), nullptr,
                        [this](const Notification& notification) { presetChanged(notification); });
+    // The list may have changed while the screen was away.
+    followPlayingPreset();
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     if (current) displayPreset(current);
     // Also a screen made after the preset was forgotten (an interface opened again once another instance deleted
     // it) says there is none.
-    else if (auto field = outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
+    else showNotes(nullptr);
 }
 
 void PresetsController::viewDidAppear(bool animated) {
@@ -106,6 +109,10 @@ void PresetsController::viewDidAppear(bool animated) {
 
 void PresetsController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
+    // Another panel, the window closing, the plug-in's interface going away: typed notes are stored, also those a
+    // pop-over held.
+    if (isViewLoaded()) view()->endEditing(true);
+    storeTypedNotes();
     stopVUMeterTimer();
     LevelMeterClock::stopFollowingApplication(this);
 }
@@ -169,7 +176,7 @@ std::optional<std::size_t> PresetsController::currentRow() const {
 
 void PresetsController::loadPreset(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!conductor_ || !preset) return;
-    keepTypedDescription();
+    storeTypedNotes();
     conductor_->loadPreset(preset, false);
 }
 
@@ -190,6 +197,7 @@ std::optional<std::string> PresetsController::currentRowUid() const {
 }
 
 void PresetsController::nextPreset() {
+    storeTypedNotes();
     const auto& sorted = presetsList()->sortedPresets();
     if (!conductor_ || sorted.empty()) return;
     const auto row = currentRow();
@@ -198,6 +206,7 @@ void PresetsController::nextPreset() {
 }
 
 void PresetsController::previousPreset() {
+    storeTypedNotes();
     const auto& sorted = presetsList()->sortedPresets();
     if (!conductor_ || sorted.empty()) return;
     const auto row = currentRow();
@@ -207,13 +216,26 @@ void PresetsController::previousPreset() {
 
 void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!preset) return;
-    laterOnMain(weak_from_this(), [text = preset->infoText()](PresetsController& me) {
-        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(text);
-        me.descriptionTyped_ = false;
-        me.typedFor_.reset();
-    });
+    laterOnMain(weak_from_this(), [preset](PresetsController& me) { me.showNotes(preset); });
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
+}
+
+void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!notes_.shows(preset)) storeTypedNotes();
+    if (!preset) {
+        notes_.show(nullptr, noDescriptionText);
+        return;
+    }
+    // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes
+    // them too, unless they were typed over, so that what it shares, copies or saves is what the box shows.
+    const auto stored = preset->isUnlisted() ? nullptr : storedPreset(preset->uid());
+    if (stored && !(notes_.shows(preset) && notes_.typed())) preset->setInfoText(stored->infoText());
+    notes_.show(preset, stored ? stored->infoText() : preset->infoText());
+}
+
+void PresetsController::followStoredNotes() {
+    if (const auto shown = notes_.preset()) showNotes(shown);
 }
 
 void PresetsController::selectCurrentPresetRow() {
@@ -254,9 +276,7 @@ bool PresetsController::publish(const std::shared_ptr<SubhowlPreset>& preset) {
 }
 
 void PresetsController::announce(const std::shared_ptr<SubhowlPreset>& preset) {
-    const bool outer = std::exchange(announcing_, true);
     LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), preset);
-    announcing_ = outer;
 }
 
 bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made) {
@@ -275,33 +295,6 @@ bool PresetsController::publishAsCurrent(const std::shared_ptr<SubhowlPreset>& m
     return false;
 }
 
-void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
-                                          const std::function<void(SubhowlPreset&)>& change,
-                                          const std::string& untouched) {
-    auto own = SubhowlPreset::make(unlisted->name());
-    if (!lists(unlisted->uid())) own->setUid(unlisted->uid());
-    own->setOriginalUid(unlisted->originalUid());
-    own->setInfoText(unlisted->infoText());
-    own->setParameterValues(unlisted->parameterValues());
-    own->setModWheelDestination(unlisted->modWheelDestination());
-    change(*own);
-    appendPreset(own);
-    // One a host has replaced meanwhile is added to the list only: the preset playing stays current.
-    const bool playing = unlisted == conductor_->currentPreset();
-    if (playing) {
-        if (!publishAsCurrent(own)) return;
-    } else {
-        own->setIsUser(true);
-        if (!savePresetsList()) return;
-    }
-    std::string message = "\u201c" + unlisted->name() + (playing ? "\u201d as it plays" : "\u201d as it played") +
-                          " is not a preset of your list, so it was saved as a new preset at the end of the list";
-    if (own->name() != unlisted->name()) message += ", named \u201c" + own->name() + "\u201d";
-    message += untouched.empty() ? ". The presets listed are unchanged."
-                                 : ". \u201c" + untouched + "\u201d in the list is unchanged.";
-    ScreenNotice::show(self(), addedToListTitle, message);
-}
-
 bool PresetsController::savePresetsList() {
     auto& list = *presetsList();
     auto sorted = list.sortedPresets();
@@ -316,7 +309,13 @@ bool PresetsController::savePresetsList() {
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
     savingList_ = false;
     if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
-    if (!outcome.stored) showStoredAfterFailedSave(outcome.failure);
+    if (outcome.kept)
+        SaveFailureAlert::show(self(), notSavedYetTitle, outcome.failure,
+                               "Nothing was written. The list keeps your change and saves it with your next one.");
+    else if (!outcome.stored)
+        showStoredAfterFailedSave(outcome.failure);
+    else
+        followPlayingPreset();
     // Once for the window: a folder that cannot be written fails alike every time.
     if (outcome.stored && !outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
         SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,
@@ -348,9 +347,13 @@ void PresetsController::storedListChanged(const Notification& notice) {
     }
     // This screen's own save shows the list once it is done.
     if (savingList_) return;
-    forgetCurrentPresetIfGone();
-    // Told of a change another screen of this list took in, the table keeps its scroll and the current preset.
-    reloadAt(placeBeforeFollow_.value_or(TablePlace{tableOffset(), currentRowUid()}));
+    followPlayingPreset();
+    // Told of a change another screen of this list took in, the table keeps its scroll and selects the current
+    // preset's row, if any.
+    auto place = placeBeforeFollow_.value_or(TablePlace{tableOffset(), {}});
+    place.selectedUid = currentRowUid();
+    reloadAt(place);
+    followStoredNotes();
 }
 
 CGPoint PresetsController::tableOffset() const {
@@ -380,23 +383,10 @@ void PresetsController::reloadAt(const TablePlace& place) {
     table->selectRow(row, false, UITableView::ScrollPosition::none);
 }
 
-void PresetsController::forgetCurrentPresetIfGone() {
-    const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
-    // One the list does not hold as it plays was never its to lose.
-    if (!current || current->isUnlisted() || currentRow()) return;
-    conductor_->setCurrentPreset(nullptr);
-    showNoPreset();
-    // Announced with no preset: the container's display stops naming it.
-    announce(nullptr);
-}
-
 void PresetsController::showNoPreset() {
     // After a description still queued for the preset gone.
     laterOnMain(weak_from_this(), [](PresetsController& me) {
-        if (me.conductor_ && me.conductor_->currentPreset()) return;
-        if (auto field = me.outlets_.presetDescriptionField.lock()) field->setText(noDescriptionText);
-        me.descriptionTyped_ = false;
-        me.typedFor_.reset();
+        if (!me.conductor_ || !me.conductor_->currentPreset()) me.showNotes(nullptr);
     });
     if (auto table = outlets_.tableView.lock()) table->selectRow(std::nullopt, false, UITableView::ScrollPosition::none);
 }
@@ -412,35 +402,29 @@ bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
 void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     // A preset the list does not hold as it plays stays as it plays.
-    if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) forgetCurrentPresetIfGone();
+    if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) followPlayingPreset();
     reloadAt({tableOffset(), currentRowUid()});
     SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
 }
 
 bool PresetsController::restoreFactoryPresets() {
+    storeTypedNotes();
     auto& list = *presetsList();
     const auto factory = list.factoryPresets();
     if (!factory) return false;
     auto sorted = list.sortedPresets();
     std::int64_t end = 0;
-    // The first listed preset of each uid.
-    std::unordered_map<std::string, std::shared_ptr<SubhowlPreset>> byUid;
+    std::unordered_set<std::string> listed;
     for (const auto& preset : sorted) {
         end = std::max(end, preset->position() + 1);
-        byUid.emplace(preset->uid(), preset);
+        listed.insert(preset->uid());
     }
+    // Those the user never changed take back the factory's record, as every list read does.
+    UnchangedFactoryPresets::follow(sorted, *factory);
     for (const auto& original : *factory) {
-        const auto listed = byUid.find(original->uid());
-        if (listed == byUid.end()) {
-            original->setPosition(end++);
-            sorted.push_back(original);
-            byUid.emplace(original->uid(), original);
-        } else if (!listed->second->isUser()) {
-            listed->second->setName(original->name());
-            listed->second->setInfoText(original->infoText());
-            listed->second->setParameterValues(original->parameterValues());
-            listed->second->setModWheelDestination(original->modWheelDestination());
-        }
+        if (!listed.insert(original->uid()).second) continue;
+        original->setPosition(end++);
+        sorted.push_back(original);
     }
     list.setSortedPresets(std::move(sorted));
     const bool written = savePresetsList();
@@ -481,17 +465,18 @@ void PresetsController::presetChanged(const Notification& notification) {
     if (notification.object != own) return;
     const auto* preset = notification.value<std::shared_ptr<SubhowlPreset>>(LocalNotificationCenter::presetKey);
     if (!preset) return;
-    // Another preset replaces the one typed for (the host loaded one): what was typed is stored first.
-    if (!announcing_) keepTypedDescription();
     // Announced with none (a state restored with values of no preset): none is shown.
     if (*preset) displayPreset(*preset);
     else showNoPreset();
 }
 
 void PresetsController::newPresetPressed() {
+    storeTypedNotes();
     auto preset = SubhowlPreset::make(newPresetName);
     preset->setIsUser(true);
     appendPreset(preset);
     loadPreset(preset);
+    // Its record holds the sound it loaded, every value written out: a host loading it later plays it too.
+    if (conductor_) preset->storeValues(*conductor_);
     savePresetsList();
 }

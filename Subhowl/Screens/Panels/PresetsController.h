@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PresetCellDelegate.h"
 #include "PresetPopOverDelegate.h"
+#include "TypedNotes.h"
 #include "UIDocumentPickerViewController.h"
 #include "UITableView.h"
 #include "UITextView.h"
@@ -35,9 +36,16 @@ class VUMeter;
 // Nothing is shown as saved that is not: when the list cannot be written to the shared container, the screen says
 // so and why, and shows what is stored instead (the current preset as stored, or none when it never was).
 //
-// A row is current only while it is the preset that plays. A host's preset that the list does not hold as it plays
-// (SubhowlPreset::isUnlisted) has no row, even where a row has its uid: the display and the notes show it, list
-// changes keep it, and a change of it is saved as a preset of its own, added to the list, never into another.
+// A row is current only while it is the preset that plays, as PlayingPreset decides it, also each time the list
+// changes. A preset the list does not hold as it plays (SubhowlPreset::isUnlisted) has no row, even where a row has
+// its uid: the display and the notes show it, and a change of it is saved as a preset of its own, added to the list
+// under a name apart from the listed ones, never into another. Save always stores the sound playing, or says why
+// it could not.
+//
+// Notes typed into the description belong to the preset they were typed for (TypedNotes) and are stored into it,
+// as Done stores them, by every way out but Cancel: the end of editing, another preset loading (here or from the
+// host), every change of the list made here, Share, and the screen going away. Only Save under a new name takes
+// them into the preset it makes instead: that preset is what the screen shows, notes and sound.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -52,7 +60,8 @@ public:
     static constexpr const char* newPresetName = "SubBass Init";
     static constexpr const char* tempFolder = "temp";
     // The description field's text when no preset is current.
-    static constexpr const char* noDescriptionText = "Text here";
+    static constexpr const char* noDescriptionText =
+        "No preset is current: the sound playing is in none of your presets. Save keeps it as a new preset.";
 
     // The views its scene connects: held weakly, as the view tree owns them.
     struct Outlets {
@@ -91,12 +100,18 @@ public:
     virtual bool savePresetsList();
     // Said when a change could not be written: the system's reason, and that the list shows what is stored.
     static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
+    // Said when another program held the list so long that nothing was written: the change stays, unsaved.
+    static constexpr const char* notSavedYetTitle = "Change Not Saved Yet";
     // Said once for the window when a save was written but the user's presets offered to plug-in hosts were not.
     static constexpr const char* notOfferedToHostsTitle = "Hosts Will Not See This Change";
     // Said when Save under another preset's name wrote the sound into the preset playing.
     static constexpr const char* savedIntoPlayingTitle = "Saved Into the Preset Playing";
     // Said when a change of a preset the list does not hold as it plays added it to the list.
     static constexpr const char* addedToListTitle = "Added to Your Presets";
+    // Said when such a change would add a preset the list already holds: that one is current instead.
+    static constexpr const char* alreadyListedTitle = "Already in Your Presets";
+    // Said when Save under a listed name, with no preset current, added the sound under a name apart.
+    static constexpr const char* savedAsNewTitle = "Saved as a New Preset";
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
     // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
     // change of the file, and every save of this process: one of another screen of the same list is shown, one of
@@ -134,13 +149,14 @@ public:
     void reorderPressed();
     void textViewDidBeginEditing(UITextView&) override;
     void textViewDidEndEditing(UITextView&) override;
-    void textViewDidChange(UITextView&) override;
     void doneEditingPressed();
     void cancelEditingPressed();
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
 
     // MARK: Saving, sharing, import
     void savePreset(const std::string& name, bool isEditing) override;
+    // Typed notes the save pop-over held for its result are still typed: the box takes the keyboard back.
+    void presetPopOverCancelled() override;
     void prepare(UIStoryboardSegue& segue, const std::any& sender) override;
     void importPressed();
     void documentPickerDidPick(UIDocumentPickerViewController&, const std::vector<std::string>& paths) override;
@@ -167,12 +183,17 @@ protected:
 
 private:
     std::shared_ptr<PresetsController> self();
-    // Stores what was typed into the description first (see keepTypedDescription).
+    // Stores what was typed into the description first.
     void loadPreset(const std::shared_ptr<SubhowlPreset>& preset);
-    // Text typed into the description and neither stored (Done) nor dropped (Cancel) is stored as Done stores it,
-    // into the preset it was typed for: another preset loading, here or from the host, would otherwise replace it
-    // unsaved.
-    void keepTypedDescription();
+    // Notes typed into the description and not stored yet are stored into the preset they were typed for, as Done
+    // stores them. Every way out of the typed text but Cancel goes through here first.
+    void storeTypedNotes();
+    void storeNotes(const TypedNotes::Typed& typed);
+    // The description shows the notes of `preset` (none: no preset is current), those of a listed preset as the
+    // list now holds them; what was typed for another preset is stored first.
+    void showNotes(const std::shared_ptr<SubhowlPreset>& preset);
+    // The description follows the list: another window may have stored new notes for the preset it shows.
+    void followStoredNotes();
     // The preset of the stored list with that uid, or none.
     std::shared_ptr<SubhowlPreset> storedPreset(const std::string& uid) const;
     // Whether a preset of the working list has that uid.
@@ -181,18 +202,20 @@ private:
     std::optional<std::string> currentRowUid() const;
     // publishPreset(), telling whether the list was written.
     bool publish(const std::shared_ptr<SubhowlPreset>& preset);
-    // Tells every screen that this preset (or none) is the one playing. Its own notice does not make this screen
-    // keep typed text: what the screen did already dealt with it.
+    // Tells every screen that this preset (or none) is the one playing.
     void announce(const std::shared_ptr<SubhowlPreset>& preset);
     // Makes `made` current in place of the preset playing, the sound unchanged, and publishes it. When the list
     // cannot be written, the preset that played before is current again: nothing unsaved is named. False then.
     bool publishAsCurrent(const std::shared_ptr<SubhowlPreset>& made);
     // A preset the list does not hold as it plays (`unlisted`), changed by `change`, saved as a preset of its own:
-    // added at the end of the list (its uid kept unless listed) and made current when `unlisted` still plays, the
-    // listed presets unchanged. The user is told, with `untouched` named as a listed preset left as it was (empty:
-    // none), once it is written.
+    // added at the end of the list (its uid kept unless listed, its name made apart from the listed ones) and made
+    // current when `unlisted` still plays, the listed presets unchanged. When the list holds that preset already (a
+    // pick of the same host preset changed alike before), nothing is added: that one is current instead. The user
+    // is told what happened, with `untouched` named as a listed preset left as it was (empty: none).
     void saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
                            const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
+    // The sound playing saved as a new preset of that name, made current; false when it could not be written.
+    bool saveSoundAsNew(const std::string& name);
     // No preset plays as such: no row is selected, and the notes show their placeholder.
     void showNoPreset();
     void importFile(const std::string& path);
@@ -207,9 +230,9 @@ private:
     TablePlace tablePlace() const;
     // Reloads the table at that scroll position, selecting that preset wherever it is now, without scrolling to it.
     void reloadAt(const TablePlace& place);
-    // When the current preset has left the list (deleted here or elsewhere), no preset is current any more: the
-    // sound stays, and the screens stop naming it.
-    void forgetCurrentPresetIfGone();
+    // The list changed: which preset plays is decided again (PlayingPreset::follow) and what changed is shown. A
+    // current preset deleted here or elsewhere is current no more: the sound stays, and the screens stop naming it.
+    void followPlayingPreset();
     // After a change that could not be written, the list now being what is stored: the current preset becomes the
     // stored one of its uid (its name and description as saved, the sound unchanged), and the user is told why.
     void showStoredAfterFailedSave(const std::string& failure);
@@ -226,10 +249,6 @@ private:
     std::unique_ptr<FileWatcher> storedListWatcher_;
     NotificationCenter::ObserverToken storedListObserver_;
     bool savingList_ = false;
-    // The description holds typed text not stored yet, typed for this preset: the one playing when typing began,
-    // which a host may have replaced since.
-    bool descriptionTyped_ = false;
-    std::shared_ptr<SubhowlPreset> typedFor_;
-    bool announcing_ = false;
+    TypedNotes notes_;
     bool toldNotOfferedToHosts_ = false;
 };

@@ -275,10 +275,10 @@ TEST_F(EngineRendering, TapsDeliverANodesOutputOffTheRenderThread) {
     EXPECT_THROW(sineNode->installTapOnBus(0, 1024, std::nullopt, nullptr), NSException);  // one tap per bus
     engine->start();
     device->pump(12);  // 3072 frames: three buffers of 1024
-    waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         std::lock_guard lock(mutex);
         return deliveries.size() >= 3;
-    });
+    })) << "the tap's handler was not given the three buffers";
     engine->stop();
     sineNode->removeTapOnBus(0);
     std::lock_guard lock(mutex);

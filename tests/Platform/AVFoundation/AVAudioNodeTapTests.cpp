@@ -32,7 +32,8 @@ TEST(AVAudioNodeTap, AfterADropTheStampsStayTrueAndNoBufferSpansTheGap) {
                            deliveries.push_back({when->sampleTime(), {samples, samples + buffer->frameLength()}});
                            held = true;
                            changed.notify_all();
-                           changed.wait(lock, [&] { return released; });
+                           if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; }))
+                               ADD_FAILURE() << "the handler was never let go";
                        });
     std::vector<float> cycle(512);
     AudioBufferListStorage list(1);
@@ -47,7 +48,8 @@ TEST(AVAudioNodeTap, AfterADropTheStampsStayTrueAndNoBufferSpansTheGap) {
     render();
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return held; });
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }))
+            << "the handler never got the first delivery";
     }
     for (int i = 0; i < 40; ++i) render();  // far more than the ring holds
     ASSERT_GT(tap.droppedFrames(), 0u);
@@ -63,9 +65,9 @@ TEST(AVAudioNodeTap, AfterADropTheStampsStayTrueAndNoBufferSpansTheGap) {
         for (const auto& d : deliveries) delivered += d.samples.size();
         return delivered + tap.droppedFrames() == uint64_t(time - 1000);
     };
-    ASSERT_TRUE(waitFor(allAccountedFor));  // the consumer caught up
+    ASSERT_TRUE(waitFor(allAccountedFor)) << "not every frame written was delivered or counted dropped";  // the consumer caught up
     for (int i = 0; i < 10; ++i) render();
-    ASSERT_TRUE(waitFor(allAccountedFor));
+    ASSERT_TRUE(waitFor(allAccountedFor)) << "not every frame written after the drops was delivered or counted dropped";
 
     std::lock_guard lock(mutex);
     int64_t expected = 1000, gaps = 0;

@@ -91,7 +91,7 @@ TEST_F(PlayerNode, BuffersAndSegmentsStartAtTheirSampleTimeAndCompleteOnce) {
             EXPECT_EQ(right[700 + i], left[700 + i]);  // a mono item feeds both sides
         }
         EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(left, 2700, 100)));
-        EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+        EXPECT_TRUE(waitFor([&] { return completions == 1; })) << "the segment's completion never came";
         render(1024);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(completions, 1);
@@ -141,7 +141,7 @@ TEST_F(PlayerNode, InterruptsReplaceWhatIsScheduled) {
     auto left = render(2048).first;
     EXPECT_EQ(left[0], 0.5f);
     EXPECT_EQ(left[2047], 0.5f);
-    EXPECT_TRUE(waitFor([&] { return replaced == 1 && later == 1; }));
+    EXPECT_TRUE(waitFor([&] { return replaced == 1 && later == 1; })) << "the replaced segment's and the later one's completions never both came";
 }
 
 // Stopping drops what waits and runs every pending completion before it returns; the node falls silent, and a new
@@ -235,7 +235,7 @@ TEST_F(PlayerNode, ALongSegmentStreamsThroughTheRingAndStoppingFreesIt) {
     auto left = render(std::size_t(frames - 1000) + 2048).first;
     EXPECT_EQ(patternMismatches(left, 0, std::size_t(frames - 1000), 1000), 0u);  // the segment runs to the file's end
     EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(left, std::size_t(frames - 1000), 2048)));
-    EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_TRUE(waitFor([&] { return completions == 1; })) << "the segment's completion never came";
     EXPECT_FALSE(cutShort);
     EXPECT_EQ(player->readAheadBytes(), 0u);
     EXPECT_EQ(player->underrunFrames(), 0u);
@@ -321,7 +321,7 @@ TEST_F(PlayerNode, AReadErrorEndsTheSegmentWhereItHappened) {
     EXPECT_GT(int64_t(end), kept - int64_t(PlayerSegmentStream::kChunkFrames));  // the chunk that failed is lost
     EXPECT_EQ(patternMismatches(first, 0, end, 0), 0u);
     EXPECT_TRUE(SignalAnalysis::isSilent(SignalAnalysis::slice(first, end, first.size() - end)));
-    EXPECT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_TRUE(waitFor([&] { return completions == 1; })) << "the cut-short segment's completion never came";
     EXPECT_TRUE(cutShort);
     bool logged = false;
     for (const auto& entry : capture.entries()) logged = logged || entry.text.find("failed") != std::string::npos;
@@ -376,7 +376,9 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
                             AVAudioPlayerNodeCompletionCallbackType::dataRendered, AVAudioPlayerNodeCompletionHandler());
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return reads > 2; });  // the reader is held now
+        // The reader is held now (or the watchdog opened the gate, which fails the test below).
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return reads > 2; }))
+            << "the reader never came for its third chunk";
     }
     player->play();
     const std::size_t cycles = 100;
@@ -412,7 +414,7 @@ TEST(PlayerNodeRealtime, ASlowDiskGivesCountedSilenceAndNeverHoldsTheRender) {
         int lines = 0;
         for (const auto& entry : capture.entries()) lines += entry.text.find("did not keep up") != std::string::npos;
         return lines == 1;
-    }));
+    })) << "the player never said once that it did not keep up";
     player->stop();
 }
 

@@ -73,9 +73,9 @@ TEST(AVAudioSessionOnJack, theSessionReportsTheServerAndItsRouteChanges) {
     jack_port_t* port = jack_port_register(card->handle(), "playback_9", JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsInput | JackPortIsPhysical | JackPortIsTerminal, 0);
     ASSERT_TRUE(port);
-    EXPECT_TRUE(waitFor([&] { return count() >= 1; }));
+    EXPECT_TRUE(waitFor([&] { return count() >= 1; })) << "no route change came as the playback port appeared";
     jack_port_unregister(card->handle(), port);
-    EXPECT_TRUE(waitFor([&] { return count() >= 2; }));
+    EXPECT_TRUE(waitFor([&] { return count() >= 2; })) << "no route change came as the playback port went";
     NotificationCenter::defaultCenter().removeObserver(token);
 
     std::lock_guard lock(mutex);

@@ -140,7 +140,7 @@ TEST(AVAudioUnitComponentManager, OutOfProcessInstantiationCompletesLaterOnAWork
                                      completionThread = std::this_thread::get_id();
                                      done = true;
                                  });
-        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        ASSERT_TRUE(waitFor([&] { return done.load(); })) << "the instantiation never completed";
         EXPECT_NE(completionThread, std::this_thread::get_id());
         EXPECT_EQ(bool(unit), c.made);
         EXPECT_EQ(bool(error), !c.made);

@@ -2,6 +2,7 @@
 #include "MusicDevice.h"
 #include "OSStatusError.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -219,14 +220,15 @@ TEST_F(AUAudioUnitTest, ChangesWaitForARenderInProgressOnAnotherThreadWhateverHo
                                   [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, AUAudioFrameCount, int64_t,
                                       AudioBufferList*) {
                                       pulling = true;
-                                      while (!released) std::this_thread::yield();
+                                      if (!spinUntil([&] { return released.load(); }))
+                                          ADD_FAILURE() << "the render was never let go";
                                       // Marked inside the render (and its cycle): the change waits for it, not
                                       // for what this thread does once the render has returned.
                                       rendered = true;
                                       return noErr;
                                   });
         });
-        while (!pulling) std::this_thread::yield();
+        if (!spinUntil([&] { return pulling.load(); })) ADD_FAILURE() << "the render never pulled its input";
         std::atomic<bool> changed{false}, renderedFirst{false};
         std::thread changer([&] {
             if (c.change == Change::deallocate)

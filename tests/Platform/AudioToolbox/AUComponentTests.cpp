@@ -2,6 +2,7 @@
 
 #include "DirectUnitRender.h"
 #include "TestAudioUnits.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST(AUComponentThread, RemovalWaitsOutARenderInProgress) {
         DirectUnitRender render{unit};
         for (double t = 0; !stop; t += 64) render(t, 64);
     });
-    while (!slow.inside) std::this_thread::yield();
+    if (!spinUntil([&] { return slow.inside.load(); })) ADD_FAILURE() << "no render ever called the notification";
     ASSERT_EQ(AudioUnitRemoveRenderNotify(unit->audioUnit(), &Slow::notify, &slow), noErr);
     EXPECT_FALSE(slow.inside);
     slow.alive = false;

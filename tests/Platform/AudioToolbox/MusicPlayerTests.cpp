@@ -198,7 +198,7 @@ TEST_F(MusicPlayerTest, TheLiveClockPlaysOnItsOwnThread) {
     ASSERT_EQ(MusicPlayerStart(player), noErr);
     EXPECT_EQ(MusicPlayerSetManualClock(player, true), kAudioToolboxErr_InvalidPlayerState);
     for (int i = 0; i < 50; ++i) addChannel(track, 10 + i, 0xB0, 2, 2);
-    waitFor([&] { return !received().empty(); });
+    EXPECT_TRUE(waitFor([&] { return !received().empty(); })) << "the player's clock played nothing";
     MusicPlayerStop(player);
     ASSERT_EQ(received().size(), 1u);
     EXPECT_EQ(received()[0].bytes, (std::vector<UInt8>{0xB0, 1, 1}));

@@ -1,4 +1,5 @@
 #include "BoundedLockFreeQueue.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +43,26 @@ TEST(BoundedLockFreeQueue, ManyProducerThreadsAndOneConsumerLoseNothingAndKeepEa
     constexpr int kProducers = 4, kEach = 20000;
     BoundedLockFreeQueue<std::pair<int, int>> queue(1024);
     std::vector<std::thread> producers;
+    std::atomic<bool> gaveUp{false};
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&, p] {
             for (int i = 0; i < kEach; ++i)
-                while (!queue.push(std::pair{p, i})) std::this_thread::yield();
+                if (!spinUntil([&] { return queue.push(std::pair{p, i}) || gaveUp.load(); })) return;
         });
     std::vector<int> next(kProducers, 0);
     int received = 0;
     bool inOrder = true;
     std::pair<int, int> item;
-    while (received < kProducers * kEach) {
-        if (!queue.pop(item)) {
-            std::this_thread::yield();
-            continue;
-        }
+    // Every value pushed, in turn, as the consumer takes it (a value lost would leave it waiting).
+    const bool tookAll = spinUntil([&] {
+        if (!queue.pop(item)) return false;
         inOrder = inOrder && item.second == next[std::size_t(item.first)];
         next[std::size_t(item.first)] = item.second + 1;
-        ++received;
-    }
+        return ++received == kProducers * kEach;
+    }, std::chrono::minutes(2));
+    gaveUp = !tookAll;
     for (auto& producer : producers) producer.join();
+    EXPECT_TRUE(tookAll) << "the consumer took " << received << " of the " << kProducers * kEach << " values pushed";
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(next, std::vector<int>(kProducers, kEach));
 }

@@ -45,7 +45,8 @@ public:
         wanted_ = std::min(frames, kCapacity);
         filled_ = 0;
         armed_ = true;
-        waitFor([&] { return filled_.load() >= wanted_; });
+        if (!waitFor([&] { return filled_.load() >= wanted_; }))
+            ADD_FAILURE() << "the listener recorded " << filled_.load() << " of the " << wanted_ << " frames waited for";
         armed_ = false;
         client_->waitForProcessCycleEnd();
         std::array<std::vector<float>, 2> out;
@@ -237,9 +238,9 @@ TEST(JackAudioDevice, systemPortsComingAndGoingAreRouteChanges) {
     jack_port_t* port = jack_port_register(card->handle(), "playback_9", JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsInput | JackPortIsPhysical | JackPortIsTerminal, 0);
     ASSERT_TRUE(port);
-    ASSERT_TRUE(waitFor([&] { return count() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return count() >= 1; })) << "no route change came as the playback port appeared";
     jack_port_unregister(card->handle(), port);
-    ASSERT_TRUE(waitFor([&] { return count() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return count() >= 2; })) << "no route change came as the playback port went";
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(reasons[0], int(AudioDeviceRouteChangeReason::newDeviceAvailable));
@@ -297,7 +298,7 @@ TEST(JackAudioDevice, aNewBufferSizeDoesNotStopTheEngine) {
     listener.connectFrom(device->outputPortNames());
 
     ASSERT_EQ(jack_set_buffer_size(client->handle(), 8192), 0);
-    EXPECT_TRUE(waitFor([&] { return device->bufferSize() == 8192; }));
+    EXPECT_TRUE(waitFor([&] { return device->bufferSize() == 8192; })) << "the device never took the server's new buffer size";
     auto heard = listener.record(32768, 8192);
     EXPECT_TRUE(engine->isRunning());
     ASSERT_EQ(heard[0].size(), 32768u);

@@ -74,7 +74,7 @@ TEST(JackClientOnItsOwnServer, closedItLeavesTheServerWhileStillHeld) {
     ASSERT_TRUE(watcher && client);
     ASSERT_TRUE(jack_port_register(client->handle(), "probe", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
     const std::string probe = client->name() + ":probe";
-    ASSERT_TRUE(waitFor([&] { return hasPort(*watcher, probe); }));
+    ASSERT_TRUE(waitFor([&] { return hasPort(*watcher, probe); })) << "the watcher never saw the probe port";
     std::atomic<int> shutDowns{0};
     client->addListener([&](JackClientEvent event) { shutDowns += event == JackClientEvent::serverShutDown; });
 
@@ -82,7 +82,7 @@ TEST(JackClientOnItsOwnServer, closedItLeavesTheServerWhileStillHeld) {
     EXPECT_FALSE(client->alive());
     EXPECT_EQ(client->handle(), nullptr);
     EXPECT_TRUE(client->ports(JackPortIsPhysical).empty());
-    EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
+    EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); })) << "the probe port stayed after its client closed";
     EXPECT_EQ(shutDowns.load(), 0);
     client.reset();  // closes nothing twice
 }
@@ -115,8 +115,8 @@ TEST(JackClientThreads, aListenerMayLetGoOfTheLastReferenceToItsClient) {
 
         jack_port_t* port = jack_port_register(watcher->handle(), "nudge", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         ASSERT_TRUE(port);
-        EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
-        EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); }));
+        EXPECT_TRUE(waitFor([&] { return weak.expired(); })) << "the client let go by its listener never ended";
+        EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); })) << "the let-go client's probe port stayed";
         jack_port_unregister(watcher->handle(), port);
     }
 }
@@ -140,7 +140,7 @@ TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
         restarts += event == AudioDeviceEvent::restarted;
     });
     device->start(render);
-    EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; }));
+    EXPECT_TRUE(waitFor([&] { return cycles.load() > 2; })) << "the device's silent clock ran no cycles";
 
     JackTestServer server(suffix);
     auto watcher = server.connect("watcher");
@@ -155,7 +155,9 @@ TEST(JackClientThreads, aDeviceMadeWithoutAServerJoinsTheFirstOneThatStarts) {
     ASSERT_FALSE(ports.empty());
     jack_port_t* own = jack_port_by_name(watcher->handle(), ports[0].c_str());
     ASSERT_NE(own, nullptr);
-    EXPECT_TRUE(jack_port_connected_to(own, "system:playback_1"));
+    // The watcher sees the server's graph as the server has published it, a moment after the connection.
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected_to(own, "system:playback_1"); }))
+        << "the device's port never showed connected to the playback port";
     device->stop();
 }
 

@@ -137,7 +137,7 @@ TEST_F(DispatchQueueTest, SerialQueueDelayedWorkWaitsForTheClock) {
     queue->sync([] {});
     EXPECT_EQ(ran, 0);
     clock.advance(10);
-    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return ran == 1; }, 5.0));
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return ran == 1; }, 5.0)) << "the work due after the clock moved never ran";
 }
 
 TEST_F(DispatchQueueTest, GlobalQueueWorkCanHandResultsToTheMainQueue) {
@@ -149,7 +149,7 @@ TEST_F(DispatchQueueTest, GlobalQueueWorkCanHandResultsToTheMainQueue) {
                 if (onWorker && Thread::isMainThread()) ++delivered;
             });
         });
-    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return delivered == 8; }, 5.0));
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return delivered == 8; }, 5.0)) << "not all eight results reached the main queue";
 }
 
 TEST(DispatchQueue, MainQueueSyncFromAWorkerWaitsForTheMainThread) {
@@ -160,6 +160,6 @@ TEST(DispatchQueue, MainQueueSyncFromAWorkerWaitsForTheMainThread) {
         DispatchQueue::main().sync([&] { ranOnMain = Thread::isMainThread(); });
         done = true;
     });
-    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return done.load(); }, 5.0));
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return done.load(); }, 5.0)) << "the worker's sync onto the main queue never returned";
     EXPECT_TRUE(ranOnMain);
 }

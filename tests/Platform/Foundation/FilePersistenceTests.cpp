@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +143,36 @@ TEST_F(FilePersistenceTest, InterruptedSaveLeavesThePreviousFileWhole) {
     EXPECT_EQ(FilePersistence::retrieveData("settings.json", documents), previous);
     FilePersistence::saveData("{}", documents, "settings.json");  // and the next save goes through
     EXPECT_EQ(FilePersistence::retrieve("settings.json", documents), nlohmann::json::object());
+}
+
+// A flush that fails fails the save, with the file's error: the new file's own (the previous file stays) or its
+// folder's once the new file has been renamed (it is then not known to survive a crash).
+TEST_F(FilePersistenceTest, AFlushThatFailsIsAFailedSave) {
+    const auto documents = PersistenceDirectory::documents();
+    const auto file = FilePersistence::url("list.json", documents);
+    const auto folder = std::filesystem::canonical(file.fileSystemPath().parent_path());
+    for (const bool folderFails : {false, true}) {
+        SCOPED_TRACE(folderFails ? "the folder's flush" : "the file's flush");
+        FilePersistence::saveData("old", documents, "list.json");
+        FilePersistence::setSyncForTesting([&](int descriptor) {
+            const bool isFolder = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor)) == folder;
+            if (isFolder != folderFails) return ::fsync(descriptor);
+            errno = EIO;
+            return -1;
+        });
+        try {
+            FilePersistence::saveData("new", documents, "list.json");
+            ADD_FAILURE() << "saved";
+        } catch (const NSError& e) {
+            EXPECT_EQ(e.domain(), NSPOSIXErrorDomain);
+            EXPECT_EQ(e.code(), EIO);
+            EXPECT_EQ(e.stringValue(NSLocalizedDescriptionKey), "Cannot write " + file.fileSystemPath().string() + ": " +
+                                                                     std::strerror(EIO));
+        }
+        FilePersistence::setSyncForTesting(nullptr);
+        EXPECT_EQ(FilePersistence::retrieveData("list.json", documents), folderFails ? "new" : "old");
+        EXPECT_TRUE(othersBeside(file).empty());
+    }
 }
 
 // The test hook stops a save with its temporary file complete, just before the rename.

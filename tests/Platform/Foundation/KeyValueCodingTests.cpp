@@ -1,6 +1,7 @@
 #include "KeyValueCoding.h"
 
 #include "NSException.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST(KeyValueCoding, WritesFromSeveralThreadsReachTheObserversOnTheirOwnThreads)
         threads.emplace_back([&, t] {
             writers[std::size_t(t)] = std::this_thread::get_id();
             ready.fetch_add(1);
-            while (ready.load() < 5) std::this_thread::yield();
+            if (!spinUntil([&] { return ready.load() == 5; })) ADD_FAILURE() << "the five threads never all started";
             for (int i = 0; i < kWrites; ++i) {
                 if (t % 2)
                     knob.setValue(double(i % 3), "level");
@@ -162,7 +163,7 @@ TEST(KeyValueCoding, WritesFromSeveralThreadsReachTheObserversOnTheirOwnThreads)
         });
     std::thread churn([&] {
         ready.fetch_add(1);
-        while (ready.load() < 5) std::this_thread::yield();
+        if (!spinUntil([&] { return ready.load() == 5; })) ADD_FAILURE() << "the five threads never all started";
         for (int i = 0; i < 200; ++i) {
             auto passing = knob.observe("level", [](const NSNumber&) {});
             (void)knob.value("level");

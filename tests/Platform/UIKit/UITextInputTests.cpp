@@ -67,9 +67,10 @@ TEST_F(UITextInputTests, TextIsTypedIntoTheFocusedFieldAndReturnReachesTheDelega
     EXPECT_EQ(field->text(), "");
 }
 
-// The desktop's editing keys on a focused field holding "Saw Bäss", the caret at its end: what the field then
-// holds, and what a copy or cut gave for the clipboard.
-// A text field and a text view edit alike, but for a pasted line break, which only a text view keeps.
+// The desktop's editing keys on a focused field holding "Saw Bäss", the caret at its end (a click beside it):
+// what the field then holds, and what a copy or cut gave for the clipboard.
+// A text field and a text view edit alike, but for a pasted line break, which only a text view keeps: a field
+// takes each as a space.
 TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPasteInFieldsAndTextViews) {
     using Move = UIResponder::CaretMove;
     struct Case {
@@ -106,8 +107,8 @@ TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPasteInFields
         {"Ctrl+C with nothing selected", [](UIWindow& w) { return w.copySelection(); }, "Saw Bäss", std::nullopt},
         {"Ctrl+A, Ctrl+C", [](UIWindow& w) { w.selectAll(); return w.copySelection(); }, "Saw Bäss", "Saw Bäss"},
         {"Ctrl+A, Ctrl+X", [](UIWindow& w) { w.selectAll(); return w.cutSelection(); }, "", "Saw Bäss"},
-        {"Ctrl+A, Ctrl+V of two lines", typing([](UIWindow& w) { w.selectAll(); w.paste("Deep\nGrowl"); }),
-         "DeepGrowl", {}, "Deep\nGrowl"},
+        {"Ctrl+A, Ctrl+V of three lines", typing([](UIWindow& w) { w.selectAll(); w.paste("Deep\r\nGrowl\nLow"); }),
+         "Deep Growl Low", {}, "Deep\r\nGrowl\nLow"},
         {"Home, Ctrl+V", typing([](UIWindow& w) { w.moveCaret(Move::toStart); w.paste("Big "); }), "Big Saw Bäss", {}},
     };
     auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
@@ -120,13 +121,13 @@ TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPasteInFields
         SCOPED_TRACE(c.keys);
         field->resignFirstResponder();
         field->setText("Saw Bäss");
-        window->tap({50, 20});
+        window->tap({200, 20});
         ASSERT_TRUE(field->isFirstResponder());
         EXPECT_EQ(c.press(*window), c.clipboard);
         EXPECT_EQ(field->text(), c.text);
 
         notes->setText("Saw Bäss");
-        window->tap({50, 100});
+        window->tap({200, 70});
         ASSERT_TRUE(notes->isFirstResponder());
         EXPECT_EQ(c.press(*window), c.clipboard) << "in a text view";
         EXPECT_EQ(notes->text(), c.textInView.value_or(c.text)) << "in a text view";
@@ -134,6 +135,86 @@ TEST_F(UITextInputTests, TheEditingKeysSelectMoveTheCaretCopyCutAndPasteInFields
     // A pasted line break is no Return.
     EXPECT_TRUE(std::none_of(delegate->calls.begin(), delegate->calls.end(),
                              [](const std::string& call) { return call.starts_with("return"); }));
+}
+
+// In a text view of three lines, "Bass one", "Low" and "Sub bass three", the caret at the end: Home and End keep
+// to the caret's line, Up and Down move it a line and keep to where it stood (beside a shorter line, that line's
+// end), and past the first or last line go to the text's start or end.
+TEST_F(UITextInputTests, HomeEndUpAndDownMoveTheCaretOnTheLinesOfATextView) {
+    using Move = UIResponder::CaretMove;
+    struct Case {
+        const char* keys;
+        std::vector<Move> moves;
+        std::size_t caret;
+    };
+    const Case cases[] = {
+        {"Home", {Move::toStart}, 13},
+        {"Home, End", {Move::toStart, Move::toEnd}, 27},
+        {"Up", {Move::up}, 12},
+        {"Up twice", {Move::up, Move::up}, 8},
+        {"Up thrice", {Move::up, Move::up, Move::up}, 0},
+        {"Up twice, Down", {Move::up, Move::up, Move::down}, 12},
+        {"Up, Home, Down", {Move::up, Move::toStart, Move::down}, 13},
+        {"Home, Down", {Move::toStart, Move::down}, 27},
+        {"Up thrice, End", {Move::up, Move::up, Move::up, Move::toEnd}, 8},
+    };
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 300, 200));
+    rootView()->addSubview(notes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        notes->setText("Bass one\nLow\nSub bass three");
+        notes->resignFirstResponder();
+        ASSERT_TRUE(notes->becomeFirstResponder());
+        for (const Move move : c.moves) window->moveCaret(move);
+        EXPECT_EQ(notes->caretOffset(), c.caret);
+    }
+    notes->resignFirstResponder();
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    window->moveCaret(Move::up);
+    window->insertText("er");
+    EXPECT_EQ(notes->text(), "Bass one\nLower\nSub bass three");
+
+    // One line wrapped over several: Home and End keep to the line shown, End before the space it wraps at.
+    auto narrow = std::make_shared<UITextView>(CGRect(10, 300, 120, 200));
+    rootView()->addSubview(narrow);
+    narrow->setText("A long line of deep bass notes that wraps");
+    ASSERT_TRUE(narrow->becomeFirstResponder());
+    window->moveCaret(Move::up);
+    window->moveCaret(Move::toStart);
+    const auto start = narrow->caretOffset();
+    ASSERT_GT(start, 0u) << "the line above the last one starts after a wrap";
+    EXPECT_EQ(narrow->text()[start - 1], ' ');
+    window->moveCaret(Move::toEnd);
+    ASSERT_LT(narrow->caretOffset(), narrow->text().size());
+    EXPECT_EQ(narrow->text()[narrow->caretOffset()], ' ') << "End stops before the space the line wraps at";
+}
+
+// A click puts the caret where it clicked: in a field, before the text or after it; in a text view, at the end of
+// the line beside it or at the start of the line at its left.
+TEST_F(UITextInputTests, AClickPutsTheCaretWhereItClicks) {
+    auto field = std::make_shared<UITextField>(CGRect(10, 10, 200, 30));
+    rootView()->addSubview(field);
+    field->setText("Saw Bäss");
+    window->tap({12, 20});
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->caretOffset(), 0u);
+    window->insertText("My ");
+    window->tap({200, 20});
+    window->insertText("!");
+    EXPECT_EQ(field->text(), "My Saw Bäss!");
+
+    auto notes = std::make_shared<UITextView>(CGRect(10, 60, 300, 200));
+    rootView()->addSubview(notes);
+    notes->setText("Bass one\nLow\nSub bass three");
+    // The middle of each of the three lines, the margins shared among them.
+    const auto lineMiddle = [&](int line) { return 60 + notes->contentSize().height * (2 * line + 1) / 6; };
+    window->tap({290, lineMiddle(1)});
+    ASSERT_TRUE(notes->isFirstResponder());
+    EXPECT_EQ(notes->caretOffset(), 12u);
+    window->tap({11, lineMiddle(2)});
+    EXPECT_EQ(notes->caretOffset(), 13u);
+    window->tap({290, lineMiddle(0)});
+    EXPECT_EQ(notes->caretOffset(), 8u);
 }
 
 TEST_F(UITextInputTests, EndEditingResignsTheResponderInsideTheView) {
@@ -198,10 +279,12 @@ TEST_F(UITextInputTests, ALongTextScrollsByTheWheelAndByDragging) {
     EXPECT_EQ(notes->contentOffset().y, 0) << "a new text shows from its start";
     window->tap({100, 100});
     EXPECT_TRUE(notes->isFirstResponder());
+    for (int line = 0; line < 40; ++line) window->moveCaret(UIResponder::CaretMove::down);
     window->insertText("The end.");
-    EXPECT_EQ(notes->contentOffset().y, notes->contentSize().height - notes->bounds().height()) << "typing shows the end";
-    window->moveCaret(UIResponder::CaretMove::toStart);
-    EXPECT_EQ(notes->contentOffset().y, 0) << "the caret moved to the start shows it";
+    EXPECT_EQ(notes->contentOffset().y, notes->contentSize().height - notes->bounds().height())
+        << "the caret moved down to the end shows it, and typing there";
+    for (int line = 0; line < 40; ++line) window->moveCaret(UIResponder::CaretMove::up);
+    EXPECT_EQ(notes->contentOffset().y, 0) << "the caret moved up to the start shows it";
     notes->resignFirstResponder();
 }
 

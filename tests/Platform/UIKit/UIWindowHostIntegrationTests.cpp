@@ -123,7 +123,8 @@ TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
 }
 
 // Ctrl+A and Ctrl+X in the app's window put the field's text on the desktop's clipboard, which other programs
-// read (as UTF-8 or Latin-1); Home and Ctrl+V in a window inside a plug-in host's paste it there.
+// read (as UTF-8 or Latin-1); Home and Ctrl+V in a window inside a plug-in host's paste it there, and Ctrl+V
+// again pastes what another program copied since.
 TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDesktopsClipboard) {
     Scene app;
     std::shared_ptr<UITextField> field;
@@ -149,9 +150,15 @@ TEST_F(UIWindowHostIntegrationTests, TheEditingShortcutsCopyAndPasteThroughTheDe
     ASSERT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return pasteInto->isFirstResponder(); }));
     client.key(plugInHost->nativeWindow(), XK_Home);
     client.key(plugInHost->nativeWindow(), XK_v, ControlMask);
+    EXPECT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] { return pasteInto->text() == "Saw B\u00e4ssGrowl"; }))
+        << pasteInto->text().value_or("");
+
+    // Another program copies: Ctrl+V pastes its text, asked of it.
+    client.copyToClipboard("Sub");
+    client.key(plugInHost->nativeWindow(), XK_v, ControlMask);
     EXPECT_TRUE(XTestClient::pumpUntil(*plugInHost, [&] {
-        turn();  // the clipboard's holder answers from its own connection
-        return pasteInto->text() == "Saw B\u00e4ssGrowl";
+        client.serveClipboard();
+        return pasteInto->text() == "Saw B\u00e4ssSubGrowl";
     })) << pasteInto->text().value_or("");
     pasteInto->resignFirstResponder();
     plugInHost->close();
@@ -198,16 +205,17 @@ TEST_F(UIWindowHostIntegrationTests, KeysEditOnlyTheFieldOfTheWindowTheyAreTyped
 }
 
 // A desktop plug-in host's window: the host takes keys for its shortcuts in a window of its own, which has the
-// keyboard focus, beside the window it embeds a plug-in's interface in.
+// keyboard focus, beside the windows it embeds plug-ins' interfaces in (two: one for each of two instances).
 struct KeyTakingHost {
     Display* display;
-    Window top, keys, socket;
+    Window top, keys, socket, otherSocket;
     explicit KeyTakingHost(Display* d) : display(d) {
         const int screen = DefaultScreen(d);
         const unsigned long white = WhitePixel(d, screen);
-        top = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 400, 300, 0, white, white);
-        keys = XCreateSimpleWindow(d, top, 0, 0, 400, 40, 0, white, white);
+        top = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 720, 300, 0, white, white);
+        keys = XCreateSimpleWindow(d, top, 0, 0, 720, 40, 0, white, white);
         socket = XCreateSimpleWindow(d, top, 0, 50, 320, 240, 0, white, white);
+        otherSocket = XCreateSimpleWindow(d, top, 360, 50, 320, 240, 0, white, white);
         XSelectInput(d, keys, KeyPressMask);
         XMapSubwindows(d, top);
         XMapWindow(d, top);
@@ -293,6 +301,90 @@ TEST_F(UIWindowHostIntegrationTests, AClickInTheHostsWindowEndsEditingAndGivesTh
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(field->text(), "a");
     host->close();
+}
+
+// An interface inside a host's window, with a field, as each instance of a plug-in shows it.
+struct EmbeddedScene {
+    Scene scene;
+    std::shared_ptr<UITextField> field = std::make_shared<UITextField>(CGRect(120, 20, 180, 30));
+    std::unique_ptr<UIWindowHost> host;
+    explicit EmbeddedScene(Window socket) {
+        scene.root->view()->addSubview(field);
+        host = UIWindowHost::open(scene.window, {.title = "", .parent = socket, .display = ""});
+    }
+    Window window() const { return host->nativeWindow(); }
+};
+
+// Two instances' interfaces in one host's window: a field clicked in the second while the first's is edited ends
+// that edit, and the second takes the focus before the first has had its turn to give it back. Keys typed in
+// either edit only its own field; the second's edit ending gives the keys to the host, not to the first window,
+// which no longer edits and would drop them: whichever window began, and also when the first closes before its
+// turn.
+TEST_F(UIWindowHostIntegrationTests, TwoInterfacesInOneHostEditWithTheirOwnKeysAndLeaveTheKeysToTheHost) {
+    struct Case {
+        const char* name;
+        bool aBegins;
+        bool firstCloses;
+    };
+    for (const auto& c : {Case{"A, then B", true, false}, Case{"B, then A", false, false},
+                          Case{"A, then B; A closes", true, true}, Case{"B, then A; B closes", false, true}}) {
+        SCOPED_TRACE(c.name);
+        KeyTakingHost desktopHost(client.display);
+        EmbeddedScene a(desktopHost.socket), b(desktopHost.otherSocket);
+        ASSERT_TRUE(XTestClient::pumpUntil(*a.host, [&] { return a.host->isMapped(); }));
+        ASSERT_TRUE(XTestClient::pumpUntil(*b.host, [&] { return b.host->isMapped(); }));
+        auto& first = c.aBegins ? a : b;
+        auto& second = c.aBegins ? b : a;
+
+        client.click(first.window(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*first.host, [&] { return client.keyboardFocus() == first.window(); }));
+        client.click(second.window(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return client.keyboardFocus() == second.window(); }));
+        ASSERT_FALSE(first.field->isFirstResponder());
+        if (c.firstCloses) first.host->close();
+        else first.host->processEvents(0);
+        EXPECT_EQ(client.keyboardFocus(), second.window()) << "the second window keeps the keys";
+
+        if (!c.firstCloses) {
+            for (KeySym sym : {XK_q, XK_w}) client.key(first.window(), sym);
+            // A click after the keys: once it is seen, the keys before it were handled.
+            client.click(first.window(), 200, 170);
+            ASSERT_TRUE(XTestClient::pumpUntil(
+                *first.host, [&] { return first.scene.indicator->backgroundColor() == UIColor::green(); }));
+        }
+        client.key(second.window(), XK_s);
+        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return second.field->text() == "s"; }))
+            << second.field->text().value_or("");
+        EXPECT_EQ(first.field->text(), "");
+
+        second.field->resignFirstResponder();
+        EXPECT_TRUE(
+            XTestClient::pumpUntil(*second.host, [&] { return client.keyboardFocus() == desktopHost.keys; }))
+            << "the focus is with window " << client.keyboardFocus()
+            << (client.keyboardFocus() == first.window() ? ", the first interface's" : "");
+        client.keyToFocus(XK_space);
+        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return desktopHost.tookKey(); }))
+            << "the host has the keys again";
+        second.host->close();
+        first.host->close();
+    }
+}
+
+// The host's window that had the keys when editing began is gone when it ends: the host's top-level window has
+// them, not whatever window the pointer happens to be over.
+TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhenTheWindowThatHadThemIsGone) {
+    KeyTakingHost desktopHost(client.display);
+    EmbeddedScene plugIn(desktopHost.socket);
+    ASSERT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return plugIn.host->isMapped(); }));
+    client.click(plugIn.window(), 200, 35);
+    ASSERT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return client.keyboardFocus() == plugIn.window(); }));
+    XDestroyWindow(client.display, desktopHost.keys);
+    XSync(client.display, False);
+
+    plugIn.field->resignFirstResponder();
+    EXPECT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return client.keyboardFocus() == desktopHost.top; }))
+        << "the focus is with window " << client.keyboardFocus();
+    plugIn.host->close();
 }
 
 // Rows of 40 in a table of 200: a list to scroll.

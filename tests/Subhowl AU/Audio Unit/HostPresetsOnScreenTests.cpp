@@ -11,6 +11,7 @@
 #include "PresetsController.h"
 #include "PresetsList.h"
 #include "PresetsListStore.h"
+#include "TopNavButton.h"
 #include "SubhowlAudioUnit.h"
 #include "UILabel.h"
 #include "UITableView.h"
@@ -22,9 +23,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -98,6 +101,24 @@ protected:
             if (sorted[i]->uid() == named->uid() && sorted[i]->name() == named->name() && sorted[i]->soundsAs(*named))
                 return IndexPath(int(i), 0);
         return std::nullopt;
+    }
+    // Another process changes the stored list's preset of that uid, the user's now, and saves it; this screen
+    // follows the file as its watcher does.
+    void changedElsewhere(const std::string& uid, const std::function<void(nlohmann::json&)>& change) {
+        auto list = FilePersistence::retrieve(PresetsList::fileName, AppGroup::sharedContainer());
+        for (auto& preset : list) {
+            if (preset["uid"] != uid) continue;
+            change(preset);
+            preset["isUser"] = true;
+        }
+        FilePersistence::save(list, AppGroup::sharedContainer(), PresetsList::fileName);
+        screen->followStoredList();
+        drain();
+    }
+    static float recorded(const nlohmann::json& record, const std::string& identifier) {
+        for (const auto& pair : record["parameterValues"])
+            if (pair["identifier"] == identifier) return pair["value"];
+        return -1;
     }
     // The first row of the record's uid, whatever it holds.
     std::optional<IndexPath> rowOfUid(const std::string& uid) const {
@@ -235,7 +256,7 @@ TEST_F(HostPresetsOnScreenTests, AHostsPresetListedWithOtherContentKeepsItsNameA
     EXPECT_EQ(withoutPosition(stored(first["uid"])), usersVersion);
     ASSERT_EQ(presets->sortedPresets().size(), before + 1);
     const auto added = presets->sortedPresets().back();
-    EXPECT_EQ(added->name(), first["name"]);
+    EXPECT_EQ(added->name(), first["name"].get<std::string>() + " 2") << "named apart from the user's version";
     EXPECT_NE(added->uid(), first["uid"]) << "the uid is the user's version's";
     EXPECT_TRUE(added->soundsAs(*SubhowlPreset::fromDictionary(first)));
     EXPECT_EQ(unit->conductor()->currentPreset()->uid(), added->uid());
@@ -244,6 +265,155 @@ TEST_F(HostPresetsOnScreenTests, AHostsPresetListedWithOtherContentKeepsItsNameA
     EXPECT_NE(told.find("\u201cClean Sub\u201d in the list is unchanged"), std::string::npos) << told;
     drain();
     EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(int(before), 0));
+}
+
+// The experiment, as a host reopens a session: the user's list holds "Clean Sub" edited under its own name
+// and uid, and the session was saved while the factory's played. A new instance restores the state the host saved:
+// it shows and plays the factory's, as the host's load of it does (no row, its name without a mark of change, its
+// notes), and Save with the proposed name adds it under a name apart, the user's version unchanged in both files.
+TEST_F(HostPresetsOnScreenTests, AReopenedSessionShowsItsPresetAsAHostsLoadDoesAndSaveKeepsTheUsersVersion) {
+    const auto first = firstFactoryPreset();
+    const auto list = listWithFirstPresetEdited();
+    open(list);
+    expectShown(first);
+    const auto saved = unit->fullState();
+
+    open(list);  // the host started again, on the same list
+    unit->setFullState(saved);
+    advance(SubhowlAudioUnit::kStateRestoreDelay);
+    drain();
+    expectShown(first);
+    EXPECT_FLOAT_EQ(unit->conductor()->filterCutoffControl()->param()->value(), recorded(first, "subhowlcutoff"));
+    EXPECT_EQ(unit->fullState()["presetRecord"], saved["presetRecord"]) << "the state saved next names it too";
+
+    const auto usersVersion = withoutPosition(stored(first["uid"]));
+    saveAs();
+    for (const auto& where : {AppGroup::sharedContainer(), PersistenceDirectory::documents()})
+        for (const auto& preset : FilePersistence::retrieve(PresetsList::fileName, where))
+            if (preset["uid"] == first["uid"]) {
+                EXPECT_EQ(withoutPosition(preset), usersVersion);
+            }
+    const auto added = presets->sortedPresets().back();
+    EXPECT_EQ(added->name(), first["name"].get<std::string>() + " 2");
+    EXPECT_TRUE(added->soundsAs(*SubhowlPreset::fromDictionary(first)));
+    EXPECT_NE(toldUnder(PresetsController::addedToListTitle).find("\u201cClean Sub\u201d in the list is unchanged"),
+              std::string::npos);
+}
+
+// The list changing under the preset playing, here or elsewhere, decides again which row is it, as a host's load
+// decides it. A factory preset the user deleted, picked from the host's menu, becomes its row when Restore Factory
+// Presets or another instance's save brings it back, and a change then goes into that row rather than adding a
+// copy. Another process's rename or notes of the listed preset playing are followed; its sound changed elsewhere,
+// the screen keeps showing what plays, with no row.
+TEST_F(HostPresetsOnScreenTests, TheListChangingUnderThePresetPlayingDecidesAgainWhichRowIsIt) {
+    const auto factory = factoryList();
+    const auto first = firstFactoryPreset();
+    auto withoutLast = factory;
+    const auto deleted = withoutLast.back();
+    withoutLast.erase(withoutLast.size() - 1);
+    // The first preset's field changed in another process: the record shown afterwards.
+    const auto firstChangedElsewhere = [&](const char* key, const char* value) {
+        changedElsewhere(first["uid"], [&](nlohmann::json& p) { p[key] = value; });
+        auto shown = first;
+        shown[key] = value;
+        return shown;
+    };
+    struct Case {
+        const char* name;
+        bool pickDeleted;  // the host picks the factory preset the list lacks; else the new instance's plays
+        // Changes the list; returns the record of what is shown playing afterwards.
+        std::function<nlohmann::json()> change;
+        bool typedBefore = false;  // notes typed in the box as the list changes
+    };
+    const auto anotherInstanceBringsItBack = [&] {
+        auto other = std::make_shared<PresetsController>();
+        other->setPresetsList(presets);
+        other->appendPreset(SubhowlPreset::fromDictionary(deleted));
+        EXPECT_TRUE(other->savePresetsList());
+        return deleted;
+    };
+    const std::vector<Case> cases{
+        {"Restore Factory Presets brings it back", true,
+         [&] {
+             EXPECT_TRUE(screen->restoreFactoryPresets());
+             return deleted;
+         }},
+        {"another instance's save brings it back", true, anotherInstanceBringsItBack},
+        // What is typed stays typed, and belongs to the row that is now the preset playing.
+        {"another instance's save brings it back while notes are typed", true, anotherInstanceBringsItBack, true},
+        {"renamed elsewhere", false, [&] { return firstChangedElsewhere("name", "Renamed Elsewhere"); }},
+        {"its notes changed elsewhere", false,
+         [&] { return firstChangedElsewhere("infoText", "Notes from elsewhere"); }},
+        {"its sound changed elsewhere", false,
+         [&] {
+             changedElsewhere(first["uid"], [](nlohmann::json& p) {
+                 for (auto& pair : p["parameterValues"])
+                     if (pair["identifier"] == "subhowlcutoff") pair["value"] = 0.3;
+             });
+             return first;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.pickDeleted ? withoutLast : factory);
+        if (c.pickDeleted) {
+            pick(deleted);
+            expectShown(deleted);
+            ASSERT_FALSE(table().indexPathForSelectedRow());
+        }
+        if (c.typedBefore) description().setText("Changed notes");
+        auto shown = c.change();
+        drain();
+        if (c.typedBefore) shown["infoText"] = "Changed notes";
+        expectShown(shown);
+        if (!c.pickDeleted) continue;
+        EXPECT_TRUE(table().indexPathForSelectedRow()) << "its row is current";
+        const auto count = presets->sortedPresets().size();
+        if (!c.typedBefore) description().setText("Changed notes");
+        screen->doneEditingPressed();
+        drain();
+        EXPECT_EQ(alertOnTop(), nullptr);
+        EXPECT_EQ(presets->sortedPresets().size(), count) << "no copy added";
+        EXPECT_EQ(stored(deleted["uid"])["infoText"], "Changed notes");
+    }
+}
+
+// Each pick of the same host preset, changed alike, adds it to the list once, under a name apart from the listed
+// preset it is another version of; the alerts say what happened: "as it plays" only when what was added is the
+// sound playing, and never that the listed presets are unchanged as a row is added.
+TEST_F(HostPresetsOnScreenTests, EachPickOfAHostPresetChangedAlikeAddsOneCopyNamedApart) {
+    const auto first = firstFactoryPreset();
+    open(listWithFirstPresetEdited());
+    expectShown(first);
+    const auto count = presets->sortedPresets().size();
+    saveAs();
+    ASSERT_EQ(presets->sortedPresets().size(), count + 1);
+    const auto added = presets->sortedPresets().back();
+    EXPECT_EQ(added->name(), "Clean Sub 2");
+    auto told = toldUnder(PresetsController::addedToListTitle);
+    EXPECT_NE(told.find("\u201cClean Sub\u201d as it plays was added"), std::string::npos) << told;
+    EXPECT_EQ(told.find("listed are unchanged"), std::string::npos) << told;
+
+    pick(first);
+    expectShown(first);
+    saveAs();
+    EXPECT_EQ(presets->sortedPresets().size(), count + 1) << "the same preset added again";
+    EXPECT_EQ(unit->conductor()->currentPreset(), added);
+    told = toldUnder(PresetsController::alreadyListedTitle);
+    EXPECT_NE(told.find("\u201cClean Sub 2\u201d"), std::string::npos) << told;
+
+    // Other notes, with a knob moved: another preset, whose sound is not what plays.
+    pick(first);
+    unit->conductor()->filterCutoffControl()->param()->setValue(0.7f);
+    description().setText("Other notes");
+    screen->doneEditingPressed();
+    drain();
+    ASSERT_EQ(presets->sortedPresets().size(), count + 2);
+    EXPECT_EQ(presets->sortedPresets().back()->name(), "Clean Sub 3");
+    EXPECT_EQ(presets->sortedPresets().back()->infoText(), "Other notes");
+    told = toldUnder(PresetsController::addedToListTitle);
+    EXPECT_EQ(told.find("as it plays"), std::string::npos) << told;
+    EXPECT_EQ(told.find("listed are unchanged"), std::string::npos) << told;
 }
 
 // A factory preset the user deleted, picked from the host's menu: saves of the list elsewhere and here, a deleted
@@ -343,6 +513,62 @@ TEST_F(HostPresetsOnScreenTests, NotesBeingTypedAreStoredIntoTheirPresetWhenTheH
     ASSERT_EQ(presets->sortedPresets().size(), before + 1);
     EXPECT_EQ(presets->sortedPresets().back()->infoText(), typedIntoRenamed);
     EXPECT_EQ(alertOnTop(), nullptr);
+}
+
+// Notes typed for the first preset reach it whatever the host does meanwhile, and never the preset the host loads:
+// a load on the host's own thread that makes another preset current just before a key is typed, a load while the
+// presets panel is hidden, the instance's interface going away (as the plug-in's interface closes its window).
+TEST_F(HostPresetsOnScreenTests, NotesTypedReachTheirPresetWhateverTheHostDoesOnAnyThread) {
+    const auto list = factoryList();
+    const auto first = firstFactoryPreset();
+    ASSERT_EQ(list[0]["uid"], first["uid"]);
+    struct Way {
+        const char* name;
+        // Types into the notes and takes the way out; what was typed.
+        std::function<std::string()> typeAndLeave;
+    };
+    const auto type = [&](const std::string& text) {
+        description().becomeFirstResponder();
+        window->insertText(text);
+        return description().text();
+    };
+    const Way ways[] = {
+        {"a key typed as the host's thread loads another",
+         [&] {
+             // The host's thread makes the other preset current; the screen hears of it on the main queue, after
+             // the key.
+             std::thread host([&] { unit->loadPresetRecord(list[1]); });
+             host.join();
+             const auto typed = type(" Warm.");
+             drain();
+             EXPECT_EQ(description().text(), list[1]["infoText"]) << "the box shows the preset loaded";
+             return typed;
+         }},
+        {"a host's load with the presets panel hidden",
+         [&] {
+             const auto typed = type(" Warm.");
+             window->tap(container->mainButton()->convert(CGPoint{10, 10}, nullptr));
+             drain();
+             pick(list[1]);
+             return typed;
+         }},
+        {"the interface going away",
+         [&] {
+             const auto typed = type(" Warm.");
+             window->setRootViewController(nullptr);
+             drain();
+             return typed;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        open(list);
+        const auto typed = way.typeAndLeave();
+        const auto stored = this->stored(first["uid"]);
+        ASSERT_TRUE(stored.is_object());
+        EXPECT_EQ(stored["infoText"], typed);
+        EXPECT_EQ(this->stored(list[1]["uid"])["infoText"], list[1]["infoText"]) << "nothing typed went into it";
+    }
 }
 
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.

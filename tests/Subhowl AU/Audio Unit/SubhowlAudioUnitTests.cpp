@@ -1,11 +1,12 @@
 #include "SubhowlAudioUnit.h"
 
+#include "BuildTreeBundles.h"
 #include "DispatchQueue.h"
 #include "DispatchTime.h"
 #include "LocalNotificationCenter.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
-#include "BuildTreeBundles.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,81 @@ TEST_F(SubhowlAudioUnitTest, AHostsPresetMakesTheListedOneCurrentOnlyWhileItHasT
     }
 }
 
+// A restored state (a session reopened, or a host's own saved preset) names the preset that was current when it was
+// saved, found as a host's preset is: the listed one while it has that uid, name and sound (its notes may have
+// changed), else that preset as it was saved, unlisted, with its own name and notes. A state saved before it carried
+// the preset's record finds the listed preset of its uid while that sounds as the values saved; otherwise it names
+// that preset's name and notes with the values saved, unlisted. Either way the values saved play.
+TEST_F(SubhowlAudioUnitTest, ARestoredStateNamesItsPresetAsAHostsPresetIsFound) {
+    const auto three = list->presets()[2];
+    three->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.4f)});
+    three->setInfoText("Saved notes");
+    unit->setCurrentPreset(AUAudioUnitPreset::make(3, ""));
+    const auto withoutRecord = [](nlohmann::json state) {
+        state.erase("presetRecord");
+        return state;
+    };
+    const auto olderAsListed = withoutRecord(unit->fullState());
+    unit->parameterTree()->parameterWithAddress(BaseParameter::release)->setValue(0.8f);  // played edited
+    const auto state = unit->fullState();
+    ASSERT_TRUE(state.contains("presetRecord"));
+    const auto older = withoutRecord(state);
+    const auto savedThree = SubhowlPreset::fromDictionary(state["presetRecord"]);
+
+    enum class Named { listed, asSaved, listedNameWithValuesSaved, none };
+    struct Case {
+        const char* name;
+        std::function<void(SubhowlPreset&)> change;  // what happened to the listed preset since
+        const nlohmann::json& state;
+        Named named;
+    };
+    const auto anotherSound = [](SubhowlPreset& p) {
+        p.setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.9f)});
+    };
+    const auto deleted = [](SubhowlPreset& p) { p.setUid("ELSEWHERE"); };
+    const std::vector<Case> cases{
+        {"unchanged", [](SubhowlPreset&) {}, state, Named::listed},
+        {"its notes changed", [](SubhowlPreset& p) { p.setInfoText("New notes"); }, state, Named::listed},
+        {"another sound", anotherSound, state, Named::asSaved},
+        {"renamed", [](SubhowlPreset& p) { p.setName("Mine"); }, state, Named::asSaved},
+        {"deleted", deleted, state, Named::asSaved},
+        {"an older state, played as listed", [](SubhowlPreset&) {}, olderAsListed, Named::listed},
+        {"an older state, played edited", [](SubhowlPreset&) {}, older, Named::listedNameWithValuesSaved},
+        {"an older state, another sound", anotherSound, olderAsListed, Named::listedNameWithValuesSaved},
+        {"an older state, deleted", deleted, older, Named::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = SubhowlPreset::fromDictionary(*three->dictionary());
+        c.change(*copy);
+        const auto kept = *copy->dictionary();
+        list->setPresets({list->presets()[0], list->presets()[1], copy});
+        auto restored = SubhowlAudioUnit::make();
+        restored->setPresetsList(list);
+        restored->conductor()->setPresetsList(list);
+        restored->setFullState(c.state);
+        DispatchQueue::main().advanceClock(1);
+
+        const auto current = restored->conductor()->currentPreset();
+        const auto snapshot = SubhowlPreset::fromStateDictionary(c.state["stateDictionary"]);
+        EXPECT_FLOAT_EQ(restored->conductor()->filterCutoffControl()->param()->value(), 0.4f);
+        EXPECT_FLOAT_EQ(restored->conductor()->releaseControl()->param()->value(),
+                        snapshot->value(BaseParameter::release));
+        EXPECT_EQ(*copy->dictionary(), kept) << "the listed preset is left as it was";
+        if (c.named == Named::none) {
+            EXPECT_EQ(current, nullptr);
+            continue;
+        }
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current == copy, c.named == Named::listed);
+        EXPECT_EQ(current->isUnlisted(), c.named != Named::listed);
+        EXPECT_EQ(current->name(), c.named == Named::listed ? copy->name() : "Three");
+        EXPECT_EQ(current->infoText(), c.named == Named::asSaved ? "Saved notes" : copy->infoText());
+        EXPECT_TRUE(current->soundsAs(c.named == Named::listedNameWithValuesSaved ? *snapshot : *savedThree));
+        EXPECT_EQ(restored->fullState()["presetRecord"], *current->dictionary()) << "saved again, it names it";
+    }
+}
+
 TEST_F(SubhowlAudioUnitTest, TheUnitsEndCancelsARestore) {
     nlohmann::json state = unit->fullState();
     unit->setFullState(state);
@@ -396,7 +472,7 @@ TEST_F(SubhowlAudioUnitTest, CancellingTheRestoreWaitsForOneRunningOnTheMainQueu
     });
     unit->setFullState(state);
     std::thread host([&] {
-        while (!running) std::this_thread::yield();
+        if (!spinUntil([&] { return running.load(); })) ADD_FAILURE() << "the restore never began on the main queue";
         unit->cancelStateRestore();
         ranBeforeTheCancelReturned = ran.load();
     });

@@ -89,7 +89,7 @@ TEST_P(LV2JalvIntegration, PlaysANoteSentOverJackMIDI) {
     ASSERT_TRUE(connected(client + ":out_left", "listener:in"));
     // Listened to for a number of whole cycles (about a fifth of a second) with both connections made.
     const uint64_t connectedAt = listener.cycles.load();
-    ASSERT_TRUE(waitFor([&] { return listener.cycles.load() >= connectedAt + 40; }));
+    ASSERT_TRUE(waitFor([&] { return listener.cycles.load() >= connectedAt + 40; })) << "the listener ran fewer than 40 cycles with both connections";
     EXPECT_LT(listener.peak.load(), 1e-4f) << "sound before the note";
 
     listener.sendNote = true;

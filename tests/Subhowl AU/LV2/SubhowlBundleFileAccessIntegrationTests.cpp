@@ -160,7 +160,7 @@ TEST(SubhowlBundleFileAccess, OpensNothingOutsideTheBundleTheUsersFoldersAndTheS
         }
 
         const auto status = runHost(scratch, hostPath);
-        ASSERT_EQ(status, 0) << textOf(scratch.console());
+        ASSERT_EQ(status, 0) << (status ? "" : "the host did not end within a minute:\n") << textOf(scratch.console());
 
         const fs::path bundle = resolved(copy.bundle()), home = resolved(scratch.home());
         std::vector<fs::path> allowed = kSystemFolders;

@@ -12,13 +12,19 @@
 #include "WaitFor.h"
 #include "XTestClient.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -455,6 +461,47 @@ TEST_F(SubhowlInterfaceIntegrationTests, APresetMadeInThePlugInIsListedByAHostSt
         lilv_state_free(preset);
     }
     EXPECT_TRUE(listed);
+}
+
+// Notes typed into the presets screen's description, the caret moved by clicks and by the keys of a desktop text
+// box, are stored into the preset playing when the host closes the interface without Done.
+TEST_F(SubhowlInterfaceIntegrationTests, NotesTypedAreStoredWhenTheHostClosesTheInterfaceWithoutDone) {
+    const auto stored = SubhowlInterfaceHome::path() / ".local/share/subhowl/Shared/group.org.subhowl.shared" /
+                        "subSubhowl.json";
+    const auto documents = SubhowlInterfaceHome::path() / ".local/share/subhowl/Documents/subSubhowl.json";
+    // What the other tests of this process stored stays theirs.
+    std::map<std::filesystem::path, std::optional<std::string>> before;
+    for (const auto& file : {stored, documents}) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        before[file] = in ? std::optional(text.str()) : std::nullopt;
+    }
+    {
+        LV2TestInterface ui(*host, *synth, parent);
+        ASSERT_NE(openPresetsScreen(ui), nullptr) << "the presets screen";
+        const Window widget = Window(ui.widget());
+        click(ui, 800, 200);  // in the description
+        for (int line = 0; line < 12; ++line) client.key(widget, XK_Down);
+        client.type(widget, U" low end.");
+        for (int line = 0; line < 12; ++line) client.key(widget, XK_Up);
+        client.type(widget, U"mine, ");
+        deliver(ui);
+    }
+    std::ifstream in(stored);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto list = nlohmann::json::parse(text.str(), nullptr, false);
+    for (const auto& [file, content] : before) {
+        if (content) std::ofstream(file, std::ios::trunc) << *content;
+        else std::filesystem::remove(file);
+    }
+    ASSERT_TRUE(list.is_array()) << "the stored list";
+    const auto typed = std::find_if(list.begin(), list.end(), [](const nlohmann::json& preset) {
+        const std::string notes = preset.value("infoText", "");
+        return notes.starts_with("mine, ") && notes.ends_with(" low end.");
+    });
+    EXPECT_NE(typed, list.end()) << "the notes as typed, stored into their preset";
 }
 
 // The interface opens naming the preset the host chose before, as it names one the host chooses while it is open.

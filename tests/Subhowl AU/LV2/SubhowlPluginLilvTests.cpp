@@ -2,9 +2,13 @@
 #include "BaseParameter.h"
 #include "BuildTreePaths.h"
 #include "LV2TestHost.h"
+#include "FileLock.h"
 #include "NoteFrequency.h"
+#include "PresetBundleManifest.h"
+#include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
+#include "SubhowlAudioUnit.h"
 #include "SubhowlPresetChecks.h"
 #include "SubhowlURI.h"
 #include "../UserPresetListCases.h"
@@ -16,6 +20,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -208,7 +214,7 @@ TEST_F(SubhowlPluginLilvTest, WritesNothingToTheHostsStandardOutput) {
         LilvState* saved = synth.save();
         LV2TestInstance fresh(host, 48000);
         fresh.restore(saved);
-        EXPECT_TRUE(fresh.waitUntilSaving(saved));
+        EXPECT_TRUE(fresh.waitUntilSaving(saved)) << "the restored instance never saved the state it was given";
         fresh.render(1024);
         lilv_state_free(saved);
     }
@@ -463,6 +469,59 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
     EXPECT_EQ(resaved["parameters"], state["parameters"]);
 }
 
+// A host makes and frees instances on its own thread, which must never wait for the user's presets to be offered to
+// hosts: while another process holds the list's lock, a first instance is made at once, writing nothing, and freeing
+// the last instance ends the worker that waits for the lock. A later first instance, the lock free, offers them.
+TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerThreadEndsWithTheLastOne) {
+    SubhowlInterfaceHome::make();
+    const auto home = SubhowlInterfaceHome::path();
+    const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    const auto bundle = home / ".lv2/subhowl-presets.lv2";
+    auto list = nlohmann::json::array();
+    for (int i = 0; i < 3; ++i)
+        list.push_back({{"uid", "MINE-" + std::to_string(i)}, {"name", "Mine " + std::to_string(i)}, {"position", i},
+                        {"parameterValues", {{{"identifier", "subhowlcutoff"}, {"value", 0.2 + 0.1 * i}}}}});
+    std::ofstream(shared / "subSubhowl.json") << list.dump();
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+
+    const auto lockFile = shared / "subSubhowl.json.lock";
+    std::mutex mutex;
+    std::condition_variable made;
+    bool instanceMade = false;
+    auto other = std::make_unique<FileLock>(lockFile, 0);
+    ASSERT_TRUE(other->isLocked());
+    // A host's thread that waited for the lock would wait for good: it is let go after a while, to fail below.
+    std::thread patience([&] {
+        std::unique_lock lock(mutex);
+        if (!made.wait_for(lock, std::chrono::seconds(20), [&] { return instanceMade; })) other.reset();
+    });
+    LilvInstance* first = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    {
+        std::lock_guard lock(mutex);
+        instanceMade = true;
+    }
+    made.notify_all();
+    patience.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(other) << "the host's thread waited for the list's lock";
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "the offer written on the host's thread, or without the lock";
+    EXPECT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile) == 2; }))
+        << "no worker waits for the lock";
+    lilv_instance_free(first);
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "a thread outlived the last instance";
+    other.reset();
+
+    LilvInstance* again = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(waitFor([&] { return presetsNamedIn(bundle / "manifest.ttl") == 3; })) << "never offered";
+    std::size_t files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) files += file.path().filename().string().starts_with("user-");
+    EXPECT_EQ(files, 3u);
+    lilv_instance_free(again);
+    SubhowlInterfaceHome::remove();
+}
+
 // --- The user's own preset list, as hosts meet it ---
 //
 // A host lists the bundle's factory presets and the user's presets that the plug-in offers beside it, and a new
@@ -495,6 +554,39 @@ std::string notOneTestRun(const std::filesystem::path& report) {
     return "";
 }
 
+// A home of its own under `root` whose user's preset list is `list`, with the bundle installed for the user, where
+// hosts look first, beside what the plug-in offers. Returns the home.
+std::filesystem::path homeWithList(const std::filesystem::path& root, const nlohmann::json& list) {
+    const auto home = root / "home";
+    std::filesystem::remove_all(root);
+    const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    std::filesystem::create_directories(shared);
+    std::ofstream(shared / "subSubhowl.json") << list.dump(2);
+    std::filesystem::create_directories(home / ".lv2");
+    std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
+                                              home / ".lv2/subhowl.lv2");
+    return home;
+}
+
+// Runs the named test of this program in a process of its own, as a host started in `home`, its case told through
+// kListCaseVariable; expects it to run through, alone.
+void runAsHostInHome(const std::filesystem::path& home, const std::string& test, const std::string& caseValue) {
+    const auto root = home.parent_path();
+    const auto log = root / "list.log", report = root / "list.json";
+    const std::string command =
+        "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
+        "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
+        kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + caseValue + " '" +
+        std::filesystem::read_symlink("/proc/self/exe").string() + "' --gtest_filter=" + test +
+        " --gtest_output=json:'" + report.string() + "' > '" + log.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
+    EXPECT_EQ(notOneTestRun(report), "") << textOf(log);
+}
+
+std::filesystem::path scratchRoot(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("subhowl-" + name + "-" + std::to_string(::getpid()));
+}
+
 }  // namespace
 
 TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhateverTheListHolds) {
@@ -503,27 +595,9 @@ TEST(SubhowlPluginUserList, HostPresetsAndANewInstancePlayAndNameOnePresetWhatev
     const auto& cases = userListCases();
     for (std::size_t index = 0; index < cases.size(); ++index) {
         SCOPED_TRACE(cases[index].name);
-        const auto root = std::filesystem::temp_directory_path() /
-                          ("subhowl-user-list-" + std::to_string(::getpid()) + "-" + std::to_string(index));
-        const auto home = root / "home";
-        std::filesystem::remove_all(root);
-        const auto shared = home / ".local/share/subhowl/Shared/group.org.subhowl.shared";
-        std::filesystem::create_directories(shared);
-        std::ofstream(shared / "subSubhowl.json") << cases[index].make(factory).dump(2);
-        // The bundle installed for the user, where hosts look first, beside what the plug-in offers.
-        std::filesystem::create_directories(home / ".lv2");
-        std::filesystem::create_directory_symlink(std::filesystem::path(SX_SUBHOWL_BUNDLE).parent_path(),
-                                                  home / ".lv2/subhowl.lv2");
-        const auto log = root / "list.log", report = root / "list.json";
-        const std::string command =
-            "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "
-            "-u XDG_STATE_HOME HOME='" + home.string() + "' LV2_PATH='" + (home / ".lv2").string() + "' " +
-            kListHomeVariable + "='" + home.string() + "' " + kListCaseVariable + "=" + std::to_string(index) + " '" +
-            std::filesystem::read_symlink("/proc/self/exe").string() +
-            "' --gtest_filter=SubhowlPluginUserList.OneList --gtest_output=json:'" + report.string() + "' > '" +
-            log.string() + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << textOf(log);
-        EXPECT_EQ(notOneTestRun(report), "") << textOf(log);
+        const auto root = scratchRoot("user-list-" + std::to_string(index));
+        runAsHostInHome(homeWithList(root, cases[index].make(factory)), "SubhowlPluginUserList.OneList",
+                        std::to_string(index));
         std::filesystem::remove_all(root);
     }
 }
@@ -547,6 +621,10 @@ TEST(SubhowlPluginUserList, OneList) {
         ASSERT_TRUE(synth.valid());
         SCOPED_TRACE("a new instance");
         expectPlaysAndNames(synth, first);
+        // A host's first session lasts a while: long enough for the bundle to name every preset beside it.
+        const auto manifest = std::filesystem::path(home) / ".lv2/subhowl-presets.lv2/manifest.ttl";
+        EXPECT_TRUE(waitFor([&] { return presetsNamedIn(manifest) == listCase.offered.size(); }))
+            << "the user's presets never offered";
     }
 
     // The host started again: it lists the user's presets too, and each preset it lists plays and names that one.
@@ -564,7 +642,8 @@ TEST(SubhowlPluginUserList, OneList) {
             for (const auto& listed : userList)
                 if (listed["uid"] == uid && named.is_null()) named = listed;
             ASSERT_TRUE(named.is_object()) << "no preset of the user's list has the uid";
-            ASSERT_EQ(named["name"], label);
+            const bool factoryName = std::ranges::any_of(factory, [&](const auto& each) { return each["name"] == named["name"]; });
+            ASSERT_EQ(named["name"].get<std::string>() + (factoryName ? " (mine)" : ""), label);
             offered.insert(label);
         } else {
             ASSERT_TRUE(uri.starts_with(factoryPrefix));
@@ -577,4 +656,61 @@ TEST(SubhowlPluginUserList, OneList) {
         lilv_state_free(preset);
     }
     EXPECT_EQ(offered, listCase.offered);
+}
+
+// --- A session reopened, as a host reopens one ---
+//
+// The user's list holds the factory's first preset, "Clean Sub", edited under its own name and uid (another cutoff,
+// the user's notes). A host starts, its new instance playing the factory's "Clean Sub"; it saves its session (or its
+// own preset of the instance, which is the same state) as Turtle and quits. Started again, it restores that state
+// into a new instance: the instance names the factory's "Clean Sub" as it plays, unlisted, with the factory's notes,
+// not the user's version of its uid; and the state it saves next names it so too.
+
+namespace {
+
+constexpr const char* kSessionFile = "session.ttl";
+
+}  // namespace
+
+TEST(SubhowlPluginUserList, AReopenedSessionNamesThePresetItSavedAsAHostsLoadDoes) {
+    const auto root = scratchRoot("reopened-session");
+    const auto home = homeWithList(root, listWithFirstPresetEdited());
+    for (const char* phase : {"save", "reopen"}) {
+        SCOPED_TRACE(phase);
+        runAsHostInHome(home, "SubhowlPluginUserList.OneSessionStep", phase);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// One start of the host of the test above, in this process.
+TEST(SubhowlPluginUserList, OneSessionStep) {
+    const char* home = std::getenv(kListHomeVariable);
+    const char* phase = std::getenv(kListCaseVariable);
+    if (!home || !phase) GTEST_SKIP() << "runs in a process of its own for the reopened-session test";
+    const auto first = firstFactoryPreset();
+    const auto session = std::filesystem::path(home) / kSessionFile;
+    LV2TestHost host(nullptr, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    LV2TestInstance synth(host, 48000);
+    ASSERT_TRUE(synth.valid());
+    if (std::string(phase) == "save") {
+        expectPlaysAndNames(synth, first);
+        LilvState* saved = synth.save();
+        ASSERT_NE(saved, nullptr);
+        std::ofstream(session) << host.stateText(saved);
+        lilv_state_free(saved);
+        return;
+    }
+    LilvState* saved = lilv_state_new_from_string(host.world(), host.uridMap(), textOf(session).c_str());
+    ASSERT_NE(saved, nullptr) << "no session saved";
+    synth.restore(saved);
+    EXPECT_TRUE(synth.waitUntilSaving(saved)) << "the restored state never saved as it was saved";
+    lilv_state_free(saved);
+    expectPlaysAndNames(synth, first);
+    const auto& unit = static_cast<SubhowlAudioUnit&>(wrappedUnit(synth));
+    const auto current = unit.conductor()->currentPreset();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isUnlisted()) << "named as the user's version of its uid";
+    EXPECT_EQ(current->infoText(), first["infoText"]);
+    EXPECT_TRUE(current->soundsAs(*SubhowlPreset::fromDictionary(first)));
 }

@@ -17,6 +17,7 @@
 #include "StandaloneScene.h"
 #include "SynthUIButton.h"
 #include "UITableView.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -54,7 +55,11 @@ TEST_F(MIDISourcesThreadStressTests, SourcesComingGoingAndTickedWhileThePopOverO
             const MIDIEndpointRef pads = i % 3 ? backend->addSource("pads:midi_out", 7302) : 0;
             if (i % 2) MIDITestBackend::waitUntilDelivered();
             backend->inject(keys, {{0, {0x90, 0x28, 0x64}}, {0, {0x80, 0x28, 0x00}}});
-            while (openings.load() == seen) std::this_thread::yield();
+            if (!spinUntil([&] { return openings.load() != seen; })) {
+                ADD_FAILURE() << "the player never opened the settings again after restart " << i;
+                restarts.store(kRestarts);
+                return;
+            }
             backend->remove(keys);
             if (pads) backend->remove(pads);
             if (i % 4 == 0) MIDITestBackend::waitUntilDelivered();

@@ -4,6 +4,7 @@
 // ends make ends the player. A server the scripts started ends with the last of them that plays on it; one the
 // user started, or one another client still uses, is left running. And the Makefile configures a build once.
 #include "BuildTreePaths.h"
+#include "JackServerRegistry.h"
 #include "JackTestServer.h"
 #include "SpawnedProcess.h"
 #include "WaitFor.h"
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -108,8 +112,63 @@ bool isThere(pid_t pid, const std::string& program) {
 void stopIfRunning(std::optional<pid_t> pid, const std::string& program) {
     if (!pid || !isThere(*pid, program)) return;
     kill(*pid, SIGTERM);
-    waitFor([&] { return !isThere(*pid, program); });
+    EXPECT_TRUE(waitFor([&] { return !isThere(*pid, program); })) << program << " " << *pid << " stayed after SIGTERM";
 }
+
+// While it lives, this process adopts what the scripts leave behind as they end (a server that plays on for another
+// script, a client of it), and reaps the servers and clients among them at once, as the scripts expect of whoever
+// adopts them: none is left ended and unreaped (JACK counts such a server as running), and how each server ended is
+// known. (A test's own server started meanwhile would have its guard adopted too, inside this process's tree.)
+class Adoptions {
+public:
+    Adoptions() {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        reaper_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                reap();
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
+    ~Adoptions() {
+        reaper_ = {};
+        reap();
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    Adoptions(const Adoptions&) = delete;
+    Adoptions& operator=(const Adoptions&) = delete;
+
+    // How each server reaped here ended ("exit 0" after a clean quit), by process.
+    std::map<pid_t, std::string> serverEndings() const {
+        std::lock_guard lock(mutex_);
+        return serverEndings_;
+    }
+
+private:
+    // Only what nothing here waits for: the programs this process starts itself are left to those that started
+    // them.
+    void reap() {
+        std::error_code ignored;
+        for (const auto& task : fs::directory_iterator("/proc/self/task", ignored)) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child = 0; children >> child;) {
+                std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+                std::string name;
+                int status = 0;
+                if (!std::getline(comm, name) || (name != "jackd" && name != "jack_midi_dump")) continue;
+                if (JackServerRegistry::processRuns(child) || waitpid(child, &status, WNOHANG) != child) continue;
+                if (name != "jackd") continue;
+                std::lock_guard lock(mutex_);
+                serverEndings_[child] = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                          : "signal " + std::to_string(WTERMSIG(status));
+            }
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::map<pid_t, std::string> serverEndings_;
+    std::jthread reaper_;
+};
 
 // The program's path on PATH, outside `skipped`; empty when there is none.
 fs::path onPath(const std::string& program, const fs::path& skipped) {
@@ -257,7 +316,18 @@ protected:
         stopIfRunning(otherClient, "jack_midi_dump");
         for (auto pid : servers) stopIfRunning(pid, "jackd");
         // A server ends a moment after it shows as ended: the next test's of the same name must not meet it.
-        waitFor([&] { return !serverAnswers(); });
+        EXPECT_TRUE(waitFor([&] { return !serverAnswers(); })) << "the server " << serverName << " still answers";
+        // The scripts' servers quit cleanly, and none left its name taken in JACK's registry (it is given back).
+        if (adoptions) {
+            for (const auto& [pid, ended] : adoptions->serverEndings())
+                EXPECT_EQ(ended, "exit 0") << "jackd " << pid << ", started by the scripts, did not quit cleanly";
+        }
+        adoptions.reset();
+        if (JackServerRegistry::holdsDeadEntry(serverName)) {
+            ADD_FAILURE() << "a server the scripts started left its name taken in JACK's registry";
+            SpawnedProcess giveBack({SX_JACK_TEST_SERVER, "give-back", serverName}, SpawnedProcess::Options{});
+            EXPECT_EQ(giveBack.waitForExit(3min), 0) << "its name could not be given back";
+        }
         if (!dir.empty()) fs::remove_all(dir);
     }
 
@@ -265,6 +335,9 @@ protected:
     // driver; `display` as DISPLAY (none: unset); with `tee`, its output and errors piped through tee into a file.
     std::unique_ptr<MakeRun> make(const std::string& target, const std::string& playerMode, bool inTerminal,
                                   const std::string& display = {}, bool tee = false) {
+        // From the first run on, not before: a test's own server started earlier keeps its guard out of this
+        // process's tree.
+        if (!adoptions) adoptions.emplace();
         // A make around the tests hands its job slots down; the make started here has none of them.
         auto replaced = [](const std::string& entry) {
             for (const char* name :
@@ -330,6 +403,7 @@ protected:
     std::string serverName = "subhowl-player-scripts-" + std::to_string(getpid());
     std::vector<std::optional<pid_t>> servers;
     std::optional<pid_t> otherClient;
+    std::optional<Adoptions> adoptions;
 };
 
 TEST_F(PlayerScripts, CtrlCEndsThePlayerAloneAndMakeWithZeroAndStopsTheServerStartedForIt) {
@@ -648,3 +722,73 @@ TEST(MakeInstall, InstallsIntoTheHomeOfWhoeverRunsItOrIntoPrefix) {
 }
 
 }  // namespace
+
+// scripts/lv2-path.sh makes its LV2 path folder anew each time, removing the links it made there before and nothing
+// else: a folder given by mistake (~/.lv2 itself, or one holding something else of a name it would link) is left as
+// it is, with a word. The README's line for playing without make stops there too, instead of running jalv on the
+// default LV2 path.
+TEST(LV2PathScript, RemovesOnlyTheLinksItMadeAndTheReadmeLineStopsWhenItFails) {
+    const auto dir = fs::temp_directory_path() / ("subhowl-lv2-path-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const auto home = dir / "home", user = home / ".lv2", play = dir / "play";
+    fs::create_directories(dir / "build/subhowl.lv2");
+    std::ofstream(dir / "build/subhowl.lv2/manifest.ttl") << "<urn:subhowl:test:stand-in> a <urn:test:plugin> .\n";
+    fs::create_directories(user / "presets.lv2");
+    fs::create_directories(dir / "elsewhere.lv2");
+    fs::create_directory_symlink(dir / "elsewhere.lv2", user / "linked.lv2");
+    const std::string script = std::string(SX_SOURCE_DIR) + "/scripts/lv2-path.sh";
+    auto run = [&](const fs::path& folder) {
+        return outputOf("(HOME='" + home.string() + "' '" + script + "' '" + (dir / "build").string() + "' '" +
+                        folder.string() + "'; echo \"status $?\")");
+    };
+    auto links = [](const fs::path& folder) {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_symlink()) found[entry.path().filename()] = fs::read_symlink(entry.path()).string();
+        return found;
+    };
+    const std::map<std::string, std::string> made{{"subhowl.lv2", (dir / "build/subhowl.lv2").string()},
+                                                  {"presets.lv2", (user / "presets.lv2").string()},
+                                                  {"linked.lv2", (user / "linked.lv2").string()}};
+
+    EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");
+    EXPECT_EQ(links(play), made);
+    fs::create_directory_symlink(dir / "elsewhere.lv2", play / "mine.lv2");
+    fs::remove_all(user / "presets.lv2");
+    EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");
+    auto expected = made;
+    expected.erase("presets.lv2");
+    expected["mine.lv2"] = (dir / "elsewhere.lv2").string();
+    EXPECT_EQ(links(play), expected) << "another's link removed, or one made before left";
+
+    const auto before = links(user);
+    const auto refused = run(user);
+    EXPECT_NE(refused.find("your own LV2 folder"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("status 1"), std::string::npos) << refused;
+    EXPECT_EQ(links(user), before) << "the user's own links removed";
+
+    // The README's line, run where the build folder is `build`, with a jalv.gtk3 that writes down its LV2 path.
+    std::ifstream readme(std::string(SX_SOURCE_DIR) + "/README.md");
+    const std::string text((std::istreambuf_iterator<char>(readme)), {});
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(text, line, std::regex("`([^`]*lv2-path\\.sh build[^`]*jalv\\.gtk3[^`]*)`")));
+    writeExecutable(dir / "bin/jalv.gtk3", "#!/usr/bin/env bash\nprintf '%s\\n' \"$LV2_PATH\" >'" +
+                                               (dir / "jalv-ran").string() + "'\n");
+    fs::create_directory_symlink(std::string(SX_SOURCE_DIR) + "/scripts", dir / "scripts");
+    auto readmeLine = [&] {
+        return outputOf("cd '" + dir.string() + "' && HOME='" + home.string() + "' PATH='" + (dir / "bin").string() +
+                        ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + "' bash -c '" + line[1].str() +
+                        "'");
+    };
+    fs::create_directories(dir / "build/lv2-play/subhowl.lv2");  // the user's own folder of that name
+    const auto stopped = readmeLine();
+    EXPECT_NE(stopped.find("was not made by this script"), std::string::npos) << stopped;
+    EXPECT_FALSE(fs::exists(dir / "jalv-ran")) << "jalv ran on the default LV2 path";
+    fs::remove_all(dir / "build/lv2-play");
+    EXPECT_EQ(readmeLine(), "");
+    std::ifstream ran(dir / "jalv-ran");
+    std::string path;
+    std::getline(ran, path);
+    EXPECT_EQ(path, fs::canonical(dir / "build/lv2-play").string());
+    fs::remove_all(dir);
+}

@@ -77,13 +77,13 @@ TEST_F(StandaloneAboutControllerTests, TheWebButtonsRunXdgOpenAndShowTheAddressW
     commands.add("xdg-open");
     tap(o.videoButton);
     const std::vector<std::string> address{MakerAddresses::webAddress()};
-    EXPECT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return commands.arguments("xdg-open") == address; }));
+    EXPECT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return commands.arguments("xdg-open") == address; })) << "the address was never opened with xdg-open";
     advance(1);
     EXPECT_EQ(panel->presentedViewController(), nullptr);
 
     commands.add("xdg-open", 3);  // no browser
     tap(o.websiteButton);
-    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return panel->presentedViewController() != nullptr; }));
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return panel->presentedViewController() != nullptr; })) << "no alert was presented";
     auto alert = std::dynamic_pointer_cast<UIAlertController>(panel->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), StandaloneAboutController::websiteUnopenedTitle);

@@ -25,12 +25,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "AudioOutputStatus.h"
@@ -240,6 +245,9 @@ private:
 // Two JACK clients of the test around the app: one sends MIDI messages at frames of the test's choosing, the other
 // records the app's output by frame. Two, not one: a client that fed the app and heard it would close a loop
 // in the graph, which JACK breaks by delaying one of its connections by a cycle.
+//
+// On a busy machine the server skips a cycle now and then (a client, the app or one of these, did not finish the
+// one before in time): a message due in it is not sent, and the frames of it are not heard. A take says which.
 class TimedNotes {
 public:
     static constexpr uint8_t note = 40;
@@ -248,6 +256,36 @@ public:
     struct Message {
         jack_nframes_t frame;
         std::array<jack_midi_data_t, 3> bytes;
+    };
+
+    // What came of sending messages: the app's output from the origin on, by frame (NaN where the server skipped
+    // the cycle), and for each message in the order given, whether it was sent in its own cycle.
+    struct Take {
+        std::vector<float> heard;
+        std::vector<bool> sent;
+
+        bool recorded() const { return !heard.empty(); }
+        bool allSent() const { return std::all_of(sent.begin(), sent.end(), [](bool s) { return s; }); }
+        std::span<const float> slice(std::size_t from, std::size_t count) const {
+            return SignalAnalysis::slice(heard, from, count);
+        }
+        // How many frames of [from, from + count) were heard.
+        std::size_t heardCount(std::size_t from, std::size_t count) const {
+            const auto frames = slice(from, count);
+            return std::size_t(std::count_if(frames.begin(), frames.end(), [](float x) { return !std::isnan(x); }));
+        }
+        bool heardWhole(std::size_t from, std::size_t count) const {
+            return from + count <= heard.size() && heardCount(from, count) == count;
+        }
+        // The loudest of the frames heard in [from, from + count), none when fewer than a cycle's worth were: too
+        // little to tell whether something sounds there.
+        std::optional<double> peak(std::size_t from, std::size_t count, std::size_t cycle) const {
+            if (heardCount(from, count) < std::min(count, cycle)) return std::nullopt;
+            double loudest = 0;
+            for (float x : slice(from, count))
+                if (!std::isnan(x)) loudest = std::max(loudest, double(std::fabs(x)));
+            return loudest;
+        }
     };
 
     TimedNotes(std::shared_ptr<JackClient> sending, std::shared_ptr<JackClient> recording)
@@ -269,33 +307,46 @@ public:
     std::string audioInName() const { return jack_port_name(audioIn_); }
     bool midiOutConnected() const { return jack_port_connected(midiOut_) > 0; }
 
-    // Plays a note at each of the frames (counted from a cycle soon to come, rising, each note let go `length`
-    // frames later and before the next one starts) and returns the app's output from that cycle on, `frames` long,
-    // once it is all recorded (empty when it is not within the limit).
-    std::vector<float> play(const std::vector<jack_nframes_t>& at, jack_nframes_t length, std::size_t frames) {
+    // A note at each of the frames (rising, each let go `length` frames later and before the next one starts): its
+    // note-on and note-off are messages 2i and 2i + 1 of the take.
+    static std::vector<Message> notes(const std::vector<jack_nframes_t>& at, jack_nframes_t length) {
         std::vector<Message> messages;
         for (jack_nframes_t on : at) {
             messages.push_back({on, {0x90, note, 100}});
             messages.push_back({on + length, {0x80, note, 0}});
         }
-        return send(std::move(messages), frames);
+        return messages;
     }
 
-    // Sends the messages (each at its frame, in the order given where frames meet) and returns the app's output as
-    // play does.
-    std::vector<float> send(std::vector<Message> messages, std::size_t frames) {
-        std::stable_sort(messages.begin(), messages.end(),
-                         [](const Message& a, const Message& b) { return a.frame < b.frame; });
-        messages_ = std::move(messages);
-        heard_.assign(frames, 0.0f);
+    // Sends the messages (each at its frame, counted from an origin two cycles after the first cycle the sending
+    // client runs once asked; in the order given where frames meet) and returns, once `frames` of the app's output
+    // are recorded from the origin on, what came of it (nothing recorded when that is not within the limit).
+    Take send(const std::vector<Message>& messages, std::size_t frames) {
+        messages_.clear();
+        for (std::size_t i = 0; i < messages.size(); ++i) messages_.push_back({messages[i], i});
+        std::stable_sort(messages_.begin(), messages_.end(),
+                         [](const Indexed& a, const Indexed& b) { return a.message.frame < b.message.frame; });
+        sent_.assign(messages.size(), 0);
+        heard_.assign(frames, std::numeric_limits<float>::quiet_NaN());
         written_.store(0);
-        origin_.store(jack_last_frame_time(sender_->handle()) + 4 * sender_->bufferSize());
+        origin_.store(std::nullopt);
         armed_.store(true);  // publishes the lists to the process threads
         const bool recorded = waitFor([&] { return written_.load() >= frames; }, 60s);
         armed_.store(false);
         sender_->waitForProcessCycleEnd();
         recorder_->waitForProcessCycleEnd();
-        return recorded ? heard_ : std::vector<float>{};
+        if (!recorded) return {};
+        return {heard_, std::vector<bool>(sent_.begin(), sent_.end())};
+    }
+    // Sends the pedal up and All Notes Off until the half second after their first half second is heard silent:
+    // whatever a skipped cycle left sounding has ended.
+    bool fallsSilent() {
+        const auto half = std::size_t(sender_->sampleRate()) / 2;
+        return waitFor([&] {
+            const Take take = send({{0, {0xB0, 64, 0}}, {1, {0xB0, 123, 0}}}, 2 * half);
+            const auto loudest = take.peak(half, half, sender_->bufferSize());
+            return take.allSent() && loudest && *loudest < 1e-3;
+        });
     }
 
 private:
@@ -304,23 +355,33 @@ private:
         void process(jack_nframes_t frames) noexcept override { body(frames); }
         std::function<void(jack_nframes_t)> body;
     };
-    // This cycle's first frame counted from the origin; none before the origin or while not armed.
-    std::optional<std::size_t> cycleStart(JackClient& client) const {
+    struct Indexed {
+        Message message;
+        std::size_t index;
+    };
+    // This cycle's first frame counted from the origin; none before the origin or while not armed. The sending
+    // client sets the origin in the first cycle it sees armed, where the test's thread, however late it runs on a
+    // busy machine, cannot have let the origin pass unsent; the recording client runs after it in every cycle.
+    std::optional<std::size_t> cycleStart(JackClient& client, bool setsOrigin) {
         if (!armed_.load()) return std::nullopt;
-        const auto start = int32_t(jack_last_frame_time(client.handle()) - origin_.load());
+        const jack_nframes_t now = jack_last_frame_time(client.handle());
+        auto origin = origin_.load();
+        if (!origin && setsOrigin) origin_.store(origin = now + 2 * client.bufferSize());
+        if (!origin) return std::nullopt;
+        const auto start = int32_t(now - *origin);
         return start < 0 ? std::nullopt : std::optional<std::size_t>(std::size_t(start));
     }
     void send(jack_nframes_t frames) {
         void* midi = jack_port_get_buffer(midiOut_, frames);
         jack_midi_clear_buffer(midi);
-        const auto start = cycleStart(*sender_);
+        const auto start = cycleStart(*sender_, true);
         if (!start) return;
-        for (const auto& message : messages_)
+        for (const auto& [message, index] : messages_)
             if (message.frame >= *start && message.frame < *start + frames)
-                jack_midi_event_write(midi, message.frame - *start, message.bytes.data(), 3);
+                sent_[index] = jack_midi_event_write(midi, message.frame - *start, message.bytes.data(), 3) == 0;
     }
     void record(jack_nframes_t frames) {
-        const auto start = cycleStart(*recorder_);
+        const auto start = cycleStart(*recorder_, false);
         if (!start || *start >= heard_.size()) return;
         const auto* in = static_cast<const float*>(jack_port_get_buffer(audioIn_, frames));
         const std::size_t count = std::min<std::size_t>(frames, heard_.size() - *start);
@@ -333,10 +394,11 @@ private:
     jack_port_t* audioIn_ = nullptr;
     Handler sending_{[this](jack_nframes_t frames) { send(frames); }};
     Handler recording_{[this](jack_nframes_t frames) { record(frames); }};
-    std::vector<Message> messages_;
+    std::vector<Indexed> messages_;
+    std::vector<char> sent_;
     std::vector<float> heard_;
     std::atomic<bool> armed_{false};
-    std::atomic<jack_nframes_t> origin_{0};
+    std::atomic<std::optional<jack_nframes_t>> origin_{std::nullopt};
     std::atomic<std::size_t> written_{0};
 };
 
@@ -471,6 +533,21 @@ protected:
     }
     // The window's picture once the app has drawn its screens.
     std::shared_ptr<CGImage> drawn(Window window) { return client.screenshotShowing(window, RenderProbe::showsScreens); }
+    // The window's first frames drawn, then the presets screen shown by a click on the display: its picture, none
+    // when either never came.
+    std::shared_ptr<CGImage> presetsScreen(Window window) {
+        const auto main = drawn(window);
+        if (!main) return nullptr;
+        client.click(window, 735, 32);
+        return changedFrom(window, *main, 0, 64, 1024, 440, 5000);
+    }
+    // The preset list the app stored, parsed (discarded when there is none yet).
+    nlohmann::json storedList() const {
+        std::ifstream in(sharedContainer() / "subSubhowl.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return nlohmann::json::parse(text.str(), nullptr, false);
+    }
     // The window's picture once the rectangle differs from `before` in more than `pixels` pixels.
     std::shared_ptr<CGImage> changedFrom(Window window, const CGImage& before, int x0, int y0, int width, int height,
                                          int pixels) {
@@ -524,12 +601,10 @@ protected:
         // Once a note is heard the app listens to the source; then a second without a sound (the app may have
         // more notes queued from before it listened).
         const auto second = jack_nframes_t(session.sending->sampleRate());
-        ASSERT_TRUE(waitFor([&] { return SignalAnalysis::rms(session.notes->play({0}, second / 10, second)) > 0.01; }))
-            << "a first note";
         ASSERT_TRUE(waitFor([&] {
-            const auto heard = session.notes->play({}, 0, second);
-            return !heard.empty() && SignalAnalysis::peak(heard) < 1e-3;
-        })) << "silence after it";
+            return session.notes->send(TimedNotes::notes({0}, second / 10), second).peak(0, second, 0).value_or(0) > 0.01;
+        })) << "a first note\n" << session.app->stderrText() << session.app->threadStacks();
+        ASSERT_TRUE(session.notes->fallsSilent()) << "silence after it";
     }
     static bool portExists(JackClient& jack, const std::string& name) {
         return jack_port_by_name(jack.handle(), name.c_str()) != nullptr;
@@ -628,6 +703,62 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
+// What a source plays while the window is hidden (the app asleep, Don't Sleep off) takes effect as the window is
+// shown, at once and in order, however long after the hiding it came: a note held from before is let go then, a note
+// begun meanwhile and still held sounds from then on, bent as the wheel was left, and a note begun and ended
+// meanwhile is never heard. Before, each sounded as long after the showing as it came after the hiding.
+TEST_F(SubhowlAppIntegrationTests, WhatIsPlayedWhileTheWindowIsHiddenTakesEffectAtOnceAsItIsShown) {
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("hidden", session));
+    Listener& listener = *session.listener;
+    AppProcess& app = *session.app;
+    const Window window = *session.window;
+    // Notes told apart by pitch: 784 Hz and 1047 Hz, far above the held one's strong partials, and 65.4 Hz bent up
+    // two semitones to 73.4 Hz.
+    constexpr uint8_t letGo = 79, unheard = 84, held = 36;
+    const double rate = session.jack->sampleRate(), bent = hertz(held + 2);
+
+    ASSERT_TRUE(listener.hears([&] { listener.send(0x90, letGo, 100); })) << "a note held from before";
+    XUnmapWindow(client.display, window);
+    XFlush(client.display);
+    ASSERT_TRUE(waitFor([&] { return listener.level() < 1e-6; })) << "silent while hidden";
+    listener.record();
+    ASSERT_TRUE(SignalAnalysis::isSilent(listener.recorded(3.0))) << "silent for three seconds";
+    listener.send(0x80, letGo, 0);
+    listener.send(0x90, unheard, 100);
+    listener.send(0x80, unheard, 0);
+    listener.send(0x90, held, 100);
+    listener.send(0xE0, 0x7F, 0x7F);  // the wheel up
+    listener.record();
+    ASSERT_TRUE(SignalAnalysis::isSilent(listener.recorded(0.5))) << "asleep as the notes came";
+
+    listener.record();
+    XMapWindow(client.display, window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow()) << "shown";
+    const auto heard = listener.recorded(2.5);
+    const auto onset = SignalAnalysis::onset(heard, 1e-3);
+    ASSERT_TRUE(onset) << "heard once shown";
+    auto amplitude = [&](std::size_t from, double seconds, double hz) {
+        return SignalAnalysis::toneAmplitude(SignalAnalysis::slice(heard, from, std::size_t(seconds * rate)), hz, rate);
+    };
+    // From a fifth of a second on, past the let-go note's release: the held note alone.
+    const std::size_t settled = *onset + std::size_t(0.2 * rate);
+    const double heldLevel = amplitude(settled, 0.3, bent);
+    EXPECT_GT(heldLevel, 0.02) << "the note held while hidden, bent, from the showing on";
+    EXPECT_LT(amplitude(settled, 0.3, hertz(letGo)), heldLevel / 10) << "the note let go while hidden still sounds";
+    double unheardLevel = 0, unheardAt = 0;
+    for (std::size_t from = *onset; from + std::size_t(0.1 * rate) <= heard.size(); from += std::size_t(0.05 * rate))
+        if (const double level = amplitude(from, 0.1, hertz(unheard)); level > unheardLevel)
+            std::tie(unheardLevel, unheardAt) = std::pair(level, double(from - *onset) / rate);
+    EXPECT_LT(unheardLevel, 0.003) << "the note begun and ended while hidden, heard " << unheardAt << " s on";
+    listener.send(0x80, held, 0);
+    listener.send(0xE0, 0, 0x40);
+
+    close(window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
 TEST_F(SubhowlAppIntegrationTests, AMIDISourceThatComesBackUnderItsNameIsHeardAgain) {
     Session session;
     ASSERT_NO_FATAL_FAILURE(startConnected("replugged", session));
@@ -661,38 +792,66 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteSoundsAFixedTimeAfterItsFrameWhe
     const auto& window = session.window;
     const auto second = jack_nframes_t(session.sending->sampleRate());
 
-    // Notes that fall at frames all over their cycles, each after the one before has died away. A note whose way
-    // through the app's threads took longer than a cycle on a busy machine is late, and played at the start of the
-    // cycle that takes it, as every note was before: a round where every note came in time is waited for.
+    // Notes that fall at frames all over their cycles, each after the one before has died away, played round after
+    // round until a note has sounded at each of those frames one cycle after it (and the few frames the waveform
+    // takes to rise past the threshold): the same delay wherever it fell. A note is judged where it and the note-off
+    // before it were sent (a note-off lost to a skipped cycle leaves a note sounding), and the frames from a tenth
+    // of a second before it to its sound were heard. A note whose way through the app's threads took longer than a
+    // cycle on a busy machine is late, and played at the start of the cycle that takes it, as every note was before;
+    // none is early.
+    constexpr jack_nframes_t cycle = 1024;
+    constexpr std::size_t count = 8;
     std::vector<jack_nframes_t> at;
-    for (jack_nframes_t i = 0; i < 8; ++i) at.push_back(second + i * second + i * 389 % 1024);
+    for (jack_nframes_t i = 0; i < count; ++i) at.push_back(second + i * second + i * 389 % cycle);
+    const auto messages = TimedNotes::notes(at, second / 10);
+    std::vector<std::set<long>> delays(count);  // each note's, over the rounds
+    // The delay every note has been heard at, when there is one.
+    auto sameEverywhere = [&]() -> std::optional<long> {
+        for (long delay : delays.front())
+            if (std::all_of(delays.begin(), delays.end(), [&](const auto& heard) { return heard.count(delay); }))
+                return delay;
+        return std::nullopt;
+    };
     std::string rounds;
-    bool constant = false;
-    for (int round = 0; round < 3 && !constant; ++round) {
-        const auto heard = notes.play(at, second / 10, std::size_t(10) * second);
-        ASSERT_FALSE(heard.empty()) << "the recording";
-        std::vector<long> delays;
-        for (jack_nframes_t on : at) {
-            const auto from = heard.begin() + std::ptrdiff_t(on);
-            const auto loud = [](float x) { return std::fabs(x) > 1e-3f; };
-            ASSERT_EQ(std::find_if(from - second / 10, from, loud), from) << "silence before the note at " << on;
-            const auto onset = std::find_if(from, from + second / 2, loud);
-            ASSERT_NE(onset, from + second / 2) << "the note at " << on;
-            delays.push_back(long(onset - from));
+    for (int round = 0; round < 20 && !sameEverywhere(); ++round) {
+        const auto take = notes.send(messages, std::size_t(10) * second);
+        ASSERT_TRUE(take.recorded()) << "the recording";
+        rounds += " [";
+        for (std::size_t i = 0; i < count; ++i) {
+            const jack_nframes_t on = at[i];
+            const auto before = on - second / 10;
+            const auto onset = SignalAnalysis::onset(take.slice(on, second / 2), 1e-3);
+            const bool judged = take.sent[2 * i] && (i == 0 || take.sent[2 * i - 1]) &&
+                                take.heardWhole(before, on - before + (onset ? *onset + 1 : second / 2));
+            rounds += std::string(i ? " " : "") + (judged ? std::to_string(onset.value_or(-1)) : "-");
+            if (!judged) continue;
+            ASSERT_LT(take.peak(before, on - before, cycle).value_or(1), 1e-3) << "silence before the note at " << on;
+            ASSERT_TRUE(onset) << "the note at " << on;
+            delays[i].insert(long(*onset));
         }
-        rounds += " " + ::testing::PrintToString(delays);
-        const auto [least, most] = std::minmax_element(delays.begin(), delays.end());
-        // One cycle, and the few frames the waveform takes to rise past the threshold.
-        constant = *least == *most && *least >= 1024 && *most < 1024 + 64;
+        rounds += "]";
+        if (!take.allSent()) {
+            ASSERT_TRUE(notes.fallsSilent()) << "silence after a round with a message lost";
+        }
     }
-    EXPECT_TRUE(constant) << "delays from the notes' frames to their sound, round by round:" << rounds;
+    const auto delay = sameEverywhere();
+    ASSERT_TRUE(delay) << "delays from the notes' frames to their sound, round by round:" << rounds;
+    EXPECT_GE(*delay, long(cycle)) << rounds;
+    EXPECT_LT(*delay, long(cycle) + 64) << rounds;
+    for (std::size_t i = 0; i < count; ++i)
+        for (long late : delays[i]) {
+            if (late == *delay) continue;
+            EXPECT_GT(late, *delay) << "early: the note at " << at[i] << rounds;
+            EXPECT_LT((at[i] + late) % cycle, 64u) << "late, but not at a cycle's start: the note at " << at[i] << rounds;
+        }
 
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 
 // A source's controllers play in their place among its notes, though the app plays its notes a cycle after they
-// come: an All Notes Off or a pedal sent less than a cycle after a note acts after it, not before.
+// come: an All Notes Off or a pedal sent less than a cycle after a note acts after it, not before, and a pedal sent
+// less than a cycle before a note-off acts before it, not after.
 TEST_F(SubhowlAppIntegrationTests, ControllersPlayInTheirPlaceAmongTheNotes) {
     TimedSession session;
     ASSERT_NO_FATAL_FAILURE(startTimed("timed controllers", session));
@@ -702,27 +861,44 @@ TEST_F(SubhowlAppIntegrationTests, ControllersPlayInTheirPlaceAmongTheNotes) {
     struct Case {
         const char* name;
         std::vector<TimedNotes::Message> messages;
+        bool held;  // by the pedal, past the note-off; else silent by the end
     };
     // Early in a cycle, and what follows later in the same cycle (frames count from a cycle's start): acting as
-    // it came, the controller would land at the next cycle's start, before the note played a cycle late.
+    // it came, a controller would land at the next cycle's start, before the note played a cycle late; acting a
+    // cycle after its notes, a pedal would come after the note-off it should hold.
     const jack_nframes_t on = 48 * 1024 + 100;
     const std::vector<Case> cases{
-        {"All Notes Off just after a note-on", {{on, {0x90, n, 100}}, {on + 500, {0xB0, 123, 0}}}},
+        {"All Notes Off just after a note-on", {{on, {0x90, n, 100}}, {on + 500, {0xB0, 123, 0}}}, false},
         {"the pedal pressed just after a note-off",
-         {{on, {0x90, n, 100}}, {on + 200, {0x80, n, 0}}, {on + 500, {0xB0, 64, 127}}}},
+         {{on, {0x90, n, 100}}, {on + 200, {0x80, n, 0}}, {on + 500, {0xB0, 64, 127}}}, false},
+        {"the pedal pressed just before a note-off",
+         {{on, {0x90, n, 100}}, {on + 200, {0xB0, 64, 127}}, {on + 500, {0x80, n, 0}}}, true},
     };
+    const std::size_t frames = std::size_t(4) * second;
+    const std::size_t cycle = session.sending->bufferSize();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto heard = notes.send(c.messages, std::size_t(4) * second);
-        ASSERT_FALSE(heard.empty()) << "the recording";
-        EXPECT_GT(SignalAnalysis::peak({heard.begin() + on, heard.begin() + on + second / 2}), 0.01) << "the note";
-        EXPECT_LT(SignalAnalysis::peak({heard.end() - second / 2, heard.end()}), 1e-4) << "the note still sounds";
-        // Pedal up and every note ended before the next case.
-        notes.send({{0, {0xB0, 64, 0}}, {1, {0xB0, 123, 0}}}, second);
-        ASSERT_TRUE(waitFor([&] {
-            const auto after = notes.play({}, 0, second);
-            return !after.empty() && SignalAnalysis::peak(after) < 1e-3;
-        })) << "silence after the case";
+        // The note's first twentieth of a second, once it sounds a cycle after its frame (it or its release sounds
+        // through it in every case), the half second from half a second on, and the recording's last: judged by the
+        // frames heard there, played again where a skipped cycle lost a message or left too little heard to tell.
+        std::optional<double> note, after, end;
+        for (int attempt = 0; attempt < 10 && !(note && after && end); ++attempt) {
+            const auto take = notes.send(c.messages, frames);
+            ASSERT_TRUE(take.recorded()) << "the recording";
+            // Pedal up and every note ended before what comes next.
+            ASSERT_TRUE(notes.fallsSilent()) << "silence after the case";
+            if (!take.allSent()) continue;
+            note = take.peak(on + cycle, second / 20, cycle);
+            after = take.peak(on + second / 2, second / 2, cycle);
+            end = take.peak(frames - second / 2, second / 2, cycle);
+        }
+        ASSERT_TRUE(note && after && end) << "every message sent and enough heard, in ten attempts";
+        EXPECT_GT(*note, 0.01) << "the note";
+        if (c.held) {
+            EXPECT_GT(*after, 0.01) << "the note let go";
+        } else {
+            EXPECT_LT(*end, 1e-4) << "the note still sounds";
+        }
     }
 
     close(*session.window);
@@ -796,15 +972,12 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     AppProcess app(home);
     const auto window = appWindow();
     ASSERT_TRUE(window) << app.stderrText();
-    const auto mainShown = drawn(*window);
-    ASSERT_NE(mainShown, nullptr) << "the window's first frames";
-    // The pad layout's points: the display label and "Save" above the panels; the save pop-over centred on the
-    // presets panel, its title, its name field and its save button.
-    const int displayX = 735, displayY = 32, saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
-    const int titleLeft = 440, titleTop = 205, fieldLeft = 356, fieldTop = 250;
-    client.click(*window, displayX, displayY);
-    const auto presetsShown = changedFrom(*window, *mainShown, 0, 64, 1024, 440, 5000);
+    const auto presetsShown = presetsScreen(*window);
     ASSERT_NE(presetsShown, nullptr) << "the presets screen";
+    // The pad layout's points: "Save" above the panels; the save pop-over centred on the presets panel, its title,
+    // its name field and its save button.
+    const int saveX = 981, saveY = 32, fieldX = 512, fieldY = 265, saveInX = 597, saveInY = 333;
+    const int titleLeft = 440, titleTop = 205, fieldLeft = 356, fieldTop = 250;
     client.click(*window, saveX, saveY);
     // The pop-over is shown, its title in light letters, before the field is clicked.
     ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& picture) {
@@ -825,10 +998,7 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     client.click(*window, saveInX, saveInY);
     const std::string expected = "\u0411\u0430\u0441 growl \u4f4e\u97f3";
     EXPECT_TRUE(waitFor([&] {
-        std::ifstream in(sharedContainer() / "subSubhowl.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto list = nlohmann::json::parse(text.str(), nullptr, false);
+        const auto list = storedList();
         if (!list.is_array()) return false;
         for (const auto& preset : list)
             if (preset.value("name", "") == expected) return true;
@@ -851,6 +1021,30 @@ TEST_F(SubhowlAppIntegrationTests, APresetNamedWithKeysInTheSavePopOverReachesTh
     if (typed) RenderProbe::writePNG(UIImage(typed), (pictures / "x11_save_popover_typed.png").string());
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// Notes typed into the presets screen's description, the caret moved by clicks and by the keys of a desktop text
+// box, are stored into the preset playing when the window is closed without Done.
+TEST_F(SubhowlAppIntegrationTests, NotesTypedAreStoredWhenTheWindowClosesWithoutDone) {
+    settingsPastTheFirstRun();
+    AppProcess app(home);
+    const auto window = appWindow();
+    ASSERT_TRUE(window) << app.stderrText();
+    ASSERT_NE(presetsScreen(*window), nullptr) << "the presets screen";
+    client.click(*window, 800, 200);  // in the description
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Down);
+    client.type(*window, U" low end.");
+    for (int line = 0; line < 12; ++line) client.key(*window, XK_Up);
+    client.type(*window, U"mine, ");
+    close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+    const auto list = storedList();
+    ASSERT_TRUE(list.is_array()) << "the stored list";
+    const auto typed = std::find_if(list.begin(), list.end(), [](const nlohmann::json& preset) {
+        const std::string notes = preset.value("infoText", "");
+        return notes.starts_with("mine, ") && notes.ends_with(" low end.");
+    });
+    EXPECT_NE(typed, list.end()) << "the notes as typed, stored into their preset";
 }
 
 TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {

@@ -210,7 +210,13 @@ TEST_F(ConductorThreadingTest, ProgramChangesFromTheMIDIThreadWhileSavesFromAnot
             changesWhileFollowing.fetch_add(1, std::memory_order_relaxed);
         }
     });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int save = 0; save < kSaves || changesWhileFollowing.load() < kOverlappingChanges; ++save) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the MIDI thread sent " << changesWhileFollowing.load() << " of the "
+                          << kOverlappingChanges << " changes waited for";
+            break;
+        }
         allowed.fetch_add(kChangesASave, std::memory_order_relaxed);
         auto working = elsewhere->sortedPresets();
         working.push_back(SubhowlPreset::make("Saved elsewhere " + std::to_string(save)));

@@ -1,4 +1,6 @@
+#include "BaseParameter.h"
 #include "Bundle.h"
+#include "FileLock.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
 #include "OSLog.h"
@@ -131,8 +133,33 @@ TEST_F(PresetsListFiles, StartsFromTheStoredListOrItsCopyAndFromTheFactoryListOn
     }
 }
 
-// The factory list is read at a start only when no stored list serves: it is work such a start does not need.
-TEST_F(PresetsListFiles, ReadsTheFactoryListOnlyWhenNoStoredListServes) {
+// A stored list is mended at a start (the damaged file kept aside, the copy written back) under the savers' lock:
+// while another process holds it past the wait, the start uses what it can read and writes nothing, and a later
+// start mends the file.
+TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
+    writeStored("not json");
+    write(copyFolder / "subSubhowl.json", storedList);
+    auto content = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        FileLock other(container / PresetsList::lockFileName, 0);
+        ASSERT_TRUE(other.isLocked());
+        OSLogCapture capture;
+        const auto list = PresetsList::make(mirroredStore);
+        EXPECT_EQ(names(list->presets()), (std::vector<std::string>{"B", "A", "C"}));
+        EXPECT_EQ(containerFiles(), std::vector<std::string>{"subSubhowl.json"}) << "kept aside without the lock";
+        EXPECT_EQ(content(container / "subSubhowl.json"), "not json") << "written without the lock";
+    }
+    OSLogCapture capture;
+    PresetsList::make(mirroredStore);
+    EXPECT_EQ(content(container / "subSubhowl.json"), storedList) << "not mended once the lock was free";
+}
+
+// A start reads the factory list once, whether a stored list serves (whose factory presets the user never changed
+// follow it) or not (it is the list then): never a second time for the same start.
+TEST_F(PresetsListFiles, ReadsTheFactoryListOnceAtAStart) {
     // The standard store, counting what it reads of the factory list.
     struct CountingStore : PresetsListStore {
         using PresetsListStore::PresetsListStore;
@@ -145,12 +172,11 @@ TEST_F(PresetsListFiles, ReadsTheFactoryListOnlyWhenNoStoredListServes) {
     const struct {
         const char* what;
         std::optional<std::string> shared, copy;  // none: no such file
-        bool factoryRead;
-    } cases[] = {{"stored list", storedList, {}, false},
-                 {"stored empty list", "[]", {}, false},
-                 {"shared damaged, copy whole", "[{\"name\":", storedList, false},
-                 {"no stored file", {}, {}, true},
-                 {"shared damaged, no copy", "[{\"name\":", {}, true}};
+    } cases[] = {{"stored list", storedList, {}},
+                 {"stored empty list", "[]", {}},
+                 {"shared damaged, copy whole", "[{\"name\":", storedList},
+                 {"no stored file", {}, {}},
+                 {"shared damaged, no copy", "[{\"name\":", {}}};
     writeFactory(factoryList);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +191,7 @@ TEST_F(PresetsListFiles, ReadsTheFactoryListOnlyWhenNoStoredListServes) {
                                                         PersistenceDirectory::documents());
         OSLogCapture capture;
         PresetsList::make(counting);
-        EXPECT_EQ(counting->factoryReads > 0, c.factoryRead);
+        EXPECT_EQ(counting->factoryReads, 1);
     }
 }
 
@@ -311,4 +337,58 @@ TEST(PresetsList, SharedInstanceIsBuiltOnce) {
     EXPECT_EQ(PresetsList::shared(), PresetsList::shared());
     FileManager::defaultManager().setRootForTesting(std::nullopt);
     fs::remove_all(root);
+}
+
+// A build that changes a factory preset's record (its sound, name or notes) changes it in the user's stored list
+// too, where the user never changed it: at the start, in every stored list read later (another process's save, old
+// or new), in what the user's presets offered to hosts are made from, and in the file at the next save. A factory
+// preset the user changed keeps the user's values; one only made a favourite or moved keeps its mark and place.
+TEST_F(PresetsListFiles, AFactoryPresetTheUserNeverChangedFollowsItsNewFactoryRecord) {
+    writeFactory(R"([{"uid":"TALK","name":"Formant Talker","infoText":"Now","position":0,
+                      "parameterValues":[{"identifier":"subhowlvolumeControl","value":0.423}]},
+                     {"uid":"MINE","name":"Edited","position":1,
+                      "parameterValues":[{"identifier":"subhowlvolumeControl","value":0.5}]}])");
+    const std::string storedBefore =
+        R"([{"uid":"MINE","name":"Edited","isUser":true,"position":0,
+             "parameterValues":[{"identifier":"subhowlvolumeControl","value":0.3}]},
+            {"uid":"TALK","name":"Formant Talker","infoText":"Then","isFavorite":true,"position":1,
+             "parameterValues":[{"identifier":"subhowlvolumeControl","value":0.238}]}])";
+    writeStored(storedBefore);
+    const auto volume = [](const PresetsList::Presets& presets, const std::string& uid) {
+        for (const auto& preset : presets)
+            if (preset->uid() == uid) return preset->value(BaseParameter::volume);
+        return -1.0f;
+    };
+    const auto expectFollowed = [&](const PresetsList::Presets& presets) {
+        EXPECT_FLOAT_EQ(volume(presets, "TALK"), 0.423f);
+        EXPECT_FLOAT_EQ(volume(presets, "MINE"), 0.3f) << "the user's values";
+        for (const auto& preset : presets) {
+            if (preset->uid() != "TALK") continue;
+            EXPECT_EQ(preset->infoText(), "Now");
+            EXPECT_TRUE(preset->isFavorite());
+            EXPECT_EQ(preset->position(), 1);
+        }
+    };
+    auto list = PresetsList::make(mirroredStore);
+    {
+        SCOPED_TRACE("at the start");
+        expectFollowed(list->sortedPresets());
+    }
+    {
+        // As the worker that offers the user's presets to hosts reads the stored list.
+        SCOPED_TRACE("offered to hosts");
+        std::ifstream file(container / "subSubhowl.json");
+        expectFollowed(*list->parseStored(std::string(std::istreambuf_iterator<char>(file), {})));
+    }
+    {
+        SCOPED_TRACE("another process's save, of a build before");
+        list->followStoredList(storedBefore);
+        expectFollowed(list->presets());
+    }
+    ASSERT_TRUE(list->saveMerged(list->sortedPresets(), *mirroredStore->container(), *mirroredStore->copy()).stored);
+    {
+        SCOPED_TRACE("in the file, once saved");
+        std::ifstream file(container / "subSubhowl.json");
+        expectFollowed(*PresetsListStartup::parse(std::string(std::istreambuf_iterator<char>(file), {})));
+    }
 }

@@ -6,9 +6,14 @@
 #include "FileLock.h"
 #include "FilePersistence.h"
 #include "PresetsList.h"
+#include "PresetsListLock.h"
+#include "PresetsListStartup.h"
 #include "PresetsListStore.h"
+#include "ProcessInspection.h"
+#include "SpawnedProcess.h"
 #include "TemporaryHome.h"
 #include "UserPresetBundle.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -17,12 +22,16 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -117,8 +126,23 @@ protected:
         list = PresetsList::make(
             std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
     }
-    void TearDown() override { FilePersistence::setBeforeRenameForTesting(nullptr); }
+    void TearDown() override {
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+        UserPresetBundleWorker::setSliceForTesting(std::nullopt);
+        PresetsListLock::setSavePatienceForTesting(std::nullopt);
+    }
 
+    // The bundle kept in step from now on, its worker's first catch-up over.
+    std::unique_ptr<UserPresetBundle> offer() {
+        auto offered = std::make_unique<UserPresetBundle>(list);
+        EXPECT_TRUE(waitFor([&] { return !offered->isCatchingUp(); })) << "the worker's catch-up never ended";
+        return offered;
+    }
+    // The list's stored file as it is now, and its lock.
+    std::string storedBytes() const { return FilePersistence::retrieveData(PresetsList::fileName, shared); }
+    std::filesystem::path lockFile() const {
+        return PresetsListLock::lockFile(shared.url().fileSystemPath());
+    }
     void save(PresetsList::Presets working) {
         ASSERT_TRUE(list->saveMerged(std::move(working), shared, PersistenceDirectory::documents()).stored);
     }
@@ -150,18 +174,21 @@ protected:
 }  // namespace
 
 TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEachSave) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     EXPECT_EQ(hostListing(bundle).has_value(), false) << "the factory list as it stands: nothing to offer";
 
     auto renamed = copyOf(list->presets()[1]);
     renamed->setName("Bravo Mine");
+    renamed->setIsUser(true);  // as the presets screen marks what the user changed
     save({list->presets()[0], renamed, SubhowlPreset::make("Charlie")});
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Bravo Mine", "Charlie"}));
 
     auto edited = copyOf(list->presets()[0]);
     edited->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.25f)});
+    edited->setIsUser(true);
     save({edited, list->presets()[1]});
-    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha", "Bravo Mine"}));
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"Alpha (mine)", "Bravo Mine"}))
+        << "hosts list the factory preset by its name beside it";
     EXPECT_EQ(presetFileCount(), 2u) << "the file of a preset no longer offered is gone";
 
     save({copyOf(factory[0]), copyOf(factory[1])});
@@ -173,11 +200,12 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
 // its own label and loads with its own values and record. The manifest, which every host reads at its start,
 // holds none of that.
 TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWhateverItsName) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     PresetsList::Presets working{presetWith("Say \"deep\"", 0.1f), presetWith("C:\\bass\\", 0.2f),
                                  presetWith("two\nlines\r\tend", 0.3f),
                                  presetWith("\u0411\u0430\u0441 \u4f4e\u97f3 \U0001F3B9", 0.4f),
-                                 presetWith("Twin A", 0.6f), presetWith("Twin B", 0.8f)};
+                                 presetWith("Twin A", 0.6f), presetWith("Twin B", 0.8f),
+                                 presetWith("bell\a esc\x1b del\x7f", 0.9f)};
     working[4]->setUid("same uid / \"odd\" \\ ..");
     working[5]->setUid("same uid / \"odd\" \\ ..");
     save(working);
@@ -208,6 +236,11 @@ TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWha
                               name.starts_with("user-")))
             << "a file name from the uid, escaped: " << name;
     }
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) {
+        const auto text = FilePersistence::readContents(file.path());
+        EXPECT_TRUE(std::ranges::none_of(text, [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f; }))
+            << "a control character as it stands in " << file.path().filename();
+    }
     const auto manifest = FilePersistence::readContents(bundle / UserPresetBundle::fileName);
     EXPECT_EQ(manifest.find("rdfs:label"), std::string::npos) << manifest;
     EXPECT_EQ(manifest.find("state:state"), std::string::npos) << manifest;
@@ -217,7 +250,7 @@ TEST_F(UserPresetBundleTests, HostsListEveryPresetWithItsLabelValuesAndRecordWha
 // instance writes nothing into a bundle already in step. A host's own delete, or a bundle deleted whole, lasts until
 // the list is next saved: the list is never read back from the bundle.
 TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheBundle) {
-    auto offered = std::make_unique<UserPresetBundle>(list);
+    auto offered = offer();
     save({presetWith("One", 0.1f), presetWith("Two", 0.2f), presetWith("Three", 0.3f)});
     ASSERT_EQ(presetFileCount(), 3u);
     auto fileOf = [&](const std::string& uid) {
@@ -245,10 +278,10 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
               (std::multiset<std::string>{"user-" + added->uid() + ".ttl", UserPresetBundle::fileName, index}));
 
     offered.reset();
-    EXPECT_EQ(replacedBy([&] { offered = std::make_unique<UserPresetBundle>(list); }), std::multiset<std::string>{})
+    EXPECT_EQ(replacedBy([&] { offered = offer(); }), std::multiset<std::string>{})
         << "a new instance with the bundle in step";
     std::filesystem::remove(bundle / index);
-    EXPECT_EQ(replacedBy([&] { offered = std::make_unique<UserPresetBundle>(list); }), std::multiset<std::string>{index})
+    EXPECT_EQ(replacedBy([&] { offered = offer(); }), std::multiset<std::string>{index})
         << "without its index every file is compared, none rewritten";
 
     // A host's delete: its file and its manifest entry go, as lilv deletes a preset.
@@ -266,30 +299,32 @@ TEST_F(UserPresetBundleTests, ASaveRewritesOnlyWhatChangedAndTheListOutlivesTheB
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three", "Four"}));
 
     std::filesystem::remove_all(bundle);
-    offered = std::make_unique<UserPresetBundle>(list);
+    offered = offer();
     EXPECT_EQ(list->presets().size(), 4u) << "a bundle deleted whole deletes none of the user's presets";
     EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three", "Four"}));
 }
 
 // Each file is replaced atomically, while the list file's lock is held: a host reading meanwhile finds the old
-// preset whole, and two processes saving close together leave the bundle of the list stored last.
+// preset whole, and two processes saving close together leave the bundle (and the list's copy) of the list stored
+// last.
 TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
-    const UserPresetBundle offered(list);
+    const auto offered = offer();
     auto preset = presetWith("Before", 0.1f);
     save({preset});
     auto renamed = copyOf(list->presets()[0]);
     renamed->setName("After");
     std::optional<std::multiset<std::string>> seenMeanwhile;
     bool lockHeld = true;
+    const auto copyFolder = PersistenceDirectory::documents().url().fileSystemPath();
     FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
-        if (temporary.parent_path() != bundle) return;
+        if (temporary.parent_path() != bundle && temporary.parent_path() != copyFolder) return;
         FileLock other(shared.url().fileSystemPath() / PresetsList::lockFileName, 0);
         lockHeld = lockHeld && !other.isLocked();
         if (temporary.filename().string().starts_with(".user-")) seenMeanwhile = labelsOf(hostListing(bundle));
     });
     save({renamed});
     FilePersistence::setBeforeRenameForTesting(nullptr);
-    EXPECT_TRUE(lockHeld) << "a bundle file written after the list's lock was let go";
+    EXPECT_TRUE(lockHeld) << "the list's copy or a bundle file written after the list's lock was let go";
     EXPECT_EQ(seenMeanwhile, std::multiset<std::string>{"Before"});
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"After"});
 
@@ -306,4 +341,258 @@ TEST_F(UserPresetBundleTests, EachFileIsReplacedWholeUnderTheListsLock) {
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"After"});
     save(list->presets());
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{"Lost"}) << "caught up at the next save";
+}
+
+// Hosts keep one menu entry per label, and list the plug-in's own presets beside the user's: every preset is listed
+// with a label of its own and loads its own values, while the user's list keeps its names. A user preset with a
+// factory preset's name is labelled as the user's; later presets of a name already listed are numbered.
+TEST_F(UserPresetBundleTests, EachPresetHasALabelOfItsOwnAndTheListKeepsItsNames) {
+    const auto offered = offer();
+    struct Row {
+        std::string name;
+        float cutoff;
+        std::string label;
+    };
+    const std::vector<Row> rows{
+        {"Alpha", 0.25f, "Alpha (mine)"},  // the factory preset edited: same uid and name, another sound
+        {"Alpha", 0.3f, "Alpha (mine 2)"},
+        {"Alpha", 0.35f, "Alpha (mine 3)"},
+        {"Delta", 0.4f, "Delta"},
+        {"Delta (2)", 0.45f, "Delta (2)"},  // a name of the user's that numbering would give too
+        {"Delta", 0.55f, "Delta (3)"},
+        {"Alpha (mine)", 0.6f, "Alpha (mine)"},
+    };
+    PresetsList::Presets working{list->presets()[1]};  // Bravo as it ships: not offered
+    for (const auto& row : rows) working.push_back(presetWith(row.name, row.cutoff));
+    working[1]->setUid(list->presets()[0]->uid());
+    working[1]->setIsUser(true);  // as the presets screen marks an edit
+    // The user's own "Alpha (mine)" listed last keeps its name: the edited Alpha is numbered instead.
+    std::vector<std::string> expected;
+    for (const auto& row : rows) expected.push_back(row.label);
+    expected[0] = "Alpha (mine 2)", expected[1] = "Alpha (mine 3)", expected[2] = "Alpha (mine 4)";
+    save(working);
+
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::map<std::string, float> byLabel;
+    for (const auto& [uri, preset] : *listed) byLabel[preset.label] = preset.ports.at("subhowlcutoff");
+    ASSERT_EQ(byLabel.size(), rows.size()) << "a label listed twice";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        ASSERT_TRUE(byLabel.contains(expected[i]));
+        EXPECT_FLOAT_EQ(byLabel[expected[i]], rows[i].cutoff);
+    }
+    std::vector<std::string> names;
+    for (const auto& preset : list->presets()) names.push_back(preset->name());
+    std::vector<std::string> saved{"Bravo"};
+    for (const auto& row : rows) saved.push_back(row.name);
+    EXPECT_EQ(names, saved) << "the list keeps its names";
+}
+
+// Uids as an import may bring them: apart only in letter case (one file on a folder that ignores case), far too long
+// for a file name or a manifest that every host reads, or empty. Each preset gets a file and a URI of its own, both
+// bounded, and the index keeps telling what changed: a save of one preset writes its file alone.
+TEST_F(UserPresetBundleTests, EveryUidGetsAFileAndAURIOfItsOwnAndTheIndexKeepsWorking) {
+    const auto offered = offer();
+    std::string longUid;
+    for (int i = 0; i < 1500; ++i) longUid += "\u00fc";  // each byte escaped: 6,000 characters
+    const std::vector<std::pair<std::string, float>> uids{
+        {"case", 0.1f}, {"CASE", 0.2f}, {longUid + "a", 0.3f}, {longUid + "b", 0.4f}, {"", 0.5f}, {"plain", 0.6f}};
+    PresetsList::Presets working;
+    for (const auto& [uid, cutoff] : uids) {
+        working.push_back(presetWith("Preset " + std::to_string(cutoff), cutoff));
+        working.back()->setUid(uid);
+    }
+    save(working);
+
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::set<float> cutoffs;
+    for (const auto& [uri, preset] : *listed) {
+        cutoffs.insert(preset.ports.at("subhowlcutoff"));
+        EXPECT_LT(uri.size(), 160u) << "a URI as long as its uid";
+    }
+    EXPECT_EQ(cutoffs.size(), uids.size()) << "each preset listed with its own values";
+    std::set<std::string> folded;
+    for (const auto& file : std::filesystem::directory_iterator(bundle)) {
+        std::string name = file.path().filename().string();
+        EXPECT_LE(name.size(), 160u) << name;
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_TRUE(folded.insert(name).second) << "two files apart only in case: " << name;
+    }
+
+    auto changed = copyOf(list->presets()[5]);
+    changed->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.65f)});
+    auto next = list->presets();
+    next[5] = changed;
+    EXPECT_EQ(replacedBy([&] { save(next); }),
+              (std::multiset<std::string>{"user-plain.ttl", UserPresetBundle::indexFileName}));
+}
+
+// What a host's own delete of one preset's file, or a write cut short, leaves behind is mended by the next save: the
+// file written again, the temporaries of the cut-short write removed. Files of the user's own are left alone.
+TEST_F(UserPresetBundleTests, WhatIsLeftBehindIsMendedAtTheNextSave) {
+    const auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f)});
+    const std::string file = "user-" + list->presets()[0]->uid() + ".ttl";
+    std::filesystem::remove(bundle / file);
+    const std::vector<std::string> temporaries{"." + file + ".Ab12Cd", ".manifest.ttl.Zz99Yy", "..written.Qq11Ww"};
+    const std::vector<std::string> others{".hidden", "notes.txt", ".user-x.ttl.toolong"};
+    for (const auto& name : temporaries) std::ofstream(bundle / name) << "cut short";
+    for (const auto& name : others) std::ofstream(bundle / name) << "the user's";
+
+    EXPECT_EQ(replacedBy([&] { save(list->presets()); }),
+              (std::multiset<std::string>{file, UserPresetBundle::indexFileName}));
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two"}));
+    for (const auto& name : temporaries) EXPECT_FALSE(std::filesystem::exists(bundle / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(bundle / name)) << name;
+}
+
+// A host's first instance makes the offer on its own thread, which must not wait for the bundle: a worker brings the
+// bundle in step. It waits for the list's lock like any writer, and when the offer goes (the last instance) it stops
+// at once and its thread ends, having written nothing without the lock.
+TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt) {
+    auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f), presetWith("Three", 0.3f)});
+    offered.reset();
+    std::filesystem::remove_all(bundle);
+
+    std::mutex mutex;
+    std::set<std::thread::id> writers;
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        std::lock_guard lock(mutex);
+        if (temporary.parent_path() == bundle) writers.insert(std::this_thread::get_id());
+    });
+    offered = offer();  // its catch-up over: the worker writes nothing more
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(labelsOf(hostListing(bundle)), (std::multiset<std::string>{"One", "Two", "Three"}));
+    ASSERT_FALSE(writers.empty());
+    ASSERT_FALSE(writers.contains(std::this_thread::get_id())) << "written on the thread that made the offer";
+    offered.reset();
+    std::filesystem::remove_all(bundle);
+
+    auto other = std::make_unique<FileLock>(lockFile(), 0);
+    ASSERT_TRUE(other->isLocked());
+    auto waiting = std::make_unique<UserPresetBundle>(list);
+    ASSERT_TRUE(waitFor([&] { return ProcessInspection::descriptorsOpenOn(lockFile()) == 2; })) << "the worker never waited for the lock";
+    auto going = std::async(std::launch::async, [&] { waiting.reset(); });
+    const bool stopped = going.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(stopped) << "the worker went on waiting for the lock when its offer went";
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset bundle"), 0u) << "the worker outlived its offer";
+    other.reset();  // lets a worker that did not stop end
+    going.wait();
+    EXPECT_FALSE(std::filesystem::exists(bundle)) << "written without the list's lock";
+}
+
+// A long catch-up (the first of a long list, or a bundle deleted) writes a slice at a time under the lock: a save,
+// of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up. A
+// host starting meanwhile finds a bundle that names no preset yet.
+TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSavesBetweenItsSlices) {
+    // A file a slice, as on a slow disk.
+    UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
+    constexpr int presetCount = 40;
+    PresetsList::Presets many;
+    for (int i = 0; i < presetCount; ++i) many.push_back(presetWith("Many " + std::to_string(i), 0.001f * float(i)));
+    FilePersistence::save(PresetsList::encode(many), shared, PresetsList::fileName);
+    list = PresetsList::make(
+        std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
+
+    std::atomic<int> written{0};
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        if (temporary.parent_path() == bundle && temporary.filename().string().starts_with(".user-")) ++written;
+    });
+    auto offered = std::make_unique<UserPresetBundle>(list);
+    ASSERT_TRUE(waitFor([&] { return written > 0; })) << "the catch-up never began";
+    int writtenMeanwhile = 0;
+    {
+        const PresetsListLock saving(shared.url().fileSystemPath());
+        ASSERT_TRUE(saving.isLocked()) << "a save could not take the lock during the catch-up";
+        writtenMeanwhile = written;
+        EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{})
+            << "a host starting meanwhile meets a bundle without a manifest, or one naming presets not written yet";
+    }
+    EXPECT_LT(writtenMeanwhile, presetCount) << "a save had to wait for the whole catch-up";
+    ASSERT_TRUE(waitFor([&] { return !offered->isCatchingUp(); }));
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    UserPresetBundleWorker::setSliceForTesting(std::nullopt);
+    EXPECT_EQ(presetFileCount(), std::size_t(presetCount));
+}
+
+namespace {
+
+constexpr const char* otherRootVariable = "SX_BUNDLE_OTHER_ROOT";
+
+}  // namespace
+
+// Two processes save at once, the other's save holding the list's lock longer than this one waits. This one writes
+// nothing, neither the list nor the bundle, and tells so; its list keeps the change, and its next save stores it
+// beside the other's: no change is lost.
+TEST_F(UserPresetBundleTests, ASaveThatCannotTakeTheListsLockWritesNothingAndKeepsItsChange) {
+    const auto offered = offer();
+    save({presetWith("One", 0.1f), presetWith("Two", 0.2f)});
+    const auto markers = home.path() / "markers";
+    std::filesystem::create_directories(markers);
+
+    std::vector<std::string> environment{std::string(otherRootVariable) + "=" + home.path().string()};
+    for (char** each = environ; *each; ++each)
+        if (!std::string(*each).starts_with("GTEST_")) environment.emplace_back(*each);
+    SpawnedProcess::Options options;
+    options.environment = environment;
+    SpawnedProcess other({std::filesystem::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=UserPresetBundleTests.TheOtherProcessSavesSlowly"},
+                         options, (home.path() / "other.log").string());
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(markers / "held") || !other.running(); }));
+    ASSERT_TRUE(std::filesystem::exists(markers / "held")) << "the other process ended before it held the lock";
+
+    const std::string before = storedBytes();
+    auto changed = copyOf(list->presets()[1]);
+    changed->setParameterValues({ParameterValuePair::make("subhowlcutoff", 0.9f)});
+    PresetsListLock::setSavePatienceForTesting(0.3);
+    PresetsList::SaveOutcome outcome;
+    EXPECT_EQ(replacedBy([&] { outcome = list->saveMerged({list->presets()[0], changed}, shared, PersistenceDirectory::documents()); }),
+              std::multiset<std::string>{})
+        << "the bundle written without the lock";
+    PresetsListLock::setSavePatienceForTesting(std::nullopt);
+    EXPECT_EQ(storedBytes(), before) << "the list written while another process held its lock";
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_TRUE(outcome.kept);
+    EXPECT_NE(outcome.failure, "") << "not told";
+    EXPECT_FLOAT_EQ(list->presets()[1]->value(BaseParameter::cutoff), 0.9f) << "the change not kept";
+
+    std::ofstream(markers / "release") << "";
+    EXPECT_EQ(other.waitForExit(std::chrono::seconds(60)), 0) << "the other process failed";
+    save(list->presets());
+    std::map<std::string, float> stored;
+    const auto storedList = PresetsListStartup::parse(storedBytes());
+    ASSERT_TRUE(storedList);
+    for (const auto& preset : *storedList) stored[preset->name()] = preset->value(BaseParameter::cutoff);
+    EXPECT_EQ(stored, (std::map<std::string, float>{{"Uno", 0.1f}, {"Two", 0.9f}})) << "a change lost";
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed);
+    std::map<std::string, float> offeredCutoffs;
+    for (const auto& [uri, preset] : *listed) offeredCutoffs[preset.label] = preset.ports.at("subhowlcutoff");
+    EXPECT_EQ(offeredCutoffs, stored);
+}
+
+// The other process of the test above: renames "One" to "Uno" and saves, holding the list's lock, once it has it,
+// until told to let go.
+TEST_F(UserPresetBundleTests, TheOtherProcessSavesSlowly) {
+    const char* root = std::getenv(otherRootVariable);
+    if (!root) GTEST_SKIP() << "runs as the other process of the two-process save test";
+    FileManager::defaultManager().setRootForTesting(std::filesystem::path(root));
+    const auto markers = std::filesystem::path(root) / "markers";
+    auto stored = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer()));
+    auto working = stored->presets();
+    ASSERT_EQ(working.size(), 2u);
+    working[0] = copyOf(working[0]);
+    working[0]->setName("Uno");
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        if (!temporary.filename().string().starts_with("." + std::string(PresetsList::fileName))) return;
+        if (std::filesystem::exists(markers / "held")) return;  // the copy's, written after
+        std::ofstream(markers / "held") << "";
+        waitFor([&] { return std::filesystem::exists(markers / "release"); }, std::chrono::seconds(60));
+    });
+    EXPECT_TRUE(stored->saveMerged(working, AppGroup::sharedContainer(), PersistenceDirectory::documents()).stored);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
 }

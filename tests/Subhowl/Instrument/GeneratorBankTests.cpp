@@ -2,6 +2,7 @@
 #include "AVAudioPCMBuffer.h"
 #include "AudioConstants.h"
 #include "GeneratorBank.h"
+#include "NullAudioDevice.h"
 #include "SXConnectionOperator.h"
 #include "SXSamplerDSP.h"
 #include "SignalAnalysis.h"
@@ -11,6 +12,7 @@
 #include "TunedWaveBundle.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -205,5 +207,96 @@ TEST_F(GeneratorBankTest, EachBuiltWaveformSoundsAtThePlayedNotesPitch) {
             EXPECT_NEAR(SignalAnalysis::dominantFrequency(held, kBankRate, expected * 0.75, expected * 1.4), expected,
                         expected * 0.004);
         }
+    }
+}
+
+// What a MIDI source plays while the engine is stopped (the app asleep) takes effect as the engine starts again, at
+// once and in order, however long after the stop it came; a note begun and ended meanwhile is never heard. The
+// messages come two seconds after the last cycle, a tone of 110 Hz with a release of 0.2 s plays them, and the
+// device's cycles are pumped by hand.
+TEST_F(GeneratorBankTest, WhatASourcePlaysWhileTheEngineIsStoppedTakesEffectAtOnceAsItStarts) {
+    constexpr uint8_t note = 45;
+    struct Case {
+        const char* name;
+        std::function<void(GeneratorBank&, MIDITimeStamp)> beforeTheStop, whileStopped;
+        bool heardAtOnce;           // sounding from the first frames after the start
+        double silentAfterSeconds;  // and from then on nothing does (0: sounds on throughout)
+    };
+    const auto on = [](GeneratorBank& bank, MIDITimeStamp at) { bank.playAtTime(note, 100, 0, at); };
+    const auto off = [](GeneratorBank& bank, MIDITimeStamp at) {
+        bank.stopAtTime({0x80, note, 0, 0}, at);
+    };
+    const auto nothing = [](GeneratorBank&, MIDITimeStamp) {};
+    const Case cases[] = {
+        {"a note played while stopped", nothing, on, true, 0},
+        {"a note begun and ended while stopped", nothing,
+         [&](GeneratorBank& bank, MIDITimeStamp at) {
+             on(bank, at);
+             off(bank, at + 1'000'000);
+         },
+         false, 0.0},
+        {"a note played again after it ended while stopped", nothing,
+         [&](GeneratorBank& bank, MIDITimeStamp at) {
+             on(bank, at);
+             off(bank, at + 1'000'000);
+             on(bank, at + 2'000'000);
+         },
+         true, 0},
+        {"a note let go while stopped", on, off, true, 0.25},
+        {"All Notes Off while stopped", on,
+         [](GeneratorBank& bank, MIDITimeStamp at) { bank.endAllNotesAtTime(false, at); }, true, 0.25},
+        {"a note begun and ended by All Notes Off while stopped", nothing,
+         [&](GeneratorBank& bank, MIDITimeStamp at) {
+             on(bank, at);
+             bank.endAllNotesAtTime(false, at + 1'000'000);
+         },
+         false, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SXManager::resetForTesting();
+        TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
+        auto bank = GeneratorBank::make();
+        ASSERT_EQ(bank->samplers().size(), 1u);
+        const auto sampler = bank->samplers()[0];
+        TunedSampleLoader::loadSample(sampler, AudioConstants::soundPaths()[0], 1, 0.333, 0, 0, 1, 0.2);
+        sampler->setMasterVolume(1);
+        sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
+        SXManager::setOutput(bank);
+        SXManager::start();
+        const auto engine = SXManager::engine();
+        const auto device = std::dynamic_pointer_cast<NullAudioDevice>(engine->device());
+        ASSERT_NE(device, nullptr);
+        auto pumped = [&](double seconds) {
+            std::vector<float> left;
+            while (left.size() < std::size_t(seconds * kBankRate) && device->pump(1) == 1)
+                left.insert(left.end(), device->lastOutput()[0].begin(), device->lastOutput()[0].end());
+            return left;
+        };
+        // A source's time stamp from the last cycle's host time on.
+        auto since = [&](double seconds) {
+            return MIDITimeStamp(sampler->avAudioUnit()->lastRenderTime()->hostTime() + uint64_t(seconds * 1e9));
+        };
+
+        pumped(0.1);
+        c.beforeTheStop(*bank, since(0));
+        pumped(0.1);
+        engine->stop();
+        c.whileStopped(*bank, since(2));
+        engine->start();
+        const auto heard = pumped(2.5);
+        ASSERT_FALSE(heard.empty());
+        if (c.heardAtOnce) {
+            EXPECT_LE(SignalAnalysis::onset(heard, 1e-3).value_or(heard.size()), 4u) << "heard at once";
+        }
+        if (c.silentAfterSeconds > 0 || !c.heardAtOnce) {
+            const std::size_t from = std::size_t(c.silentAfterSeconds * kBankRate);
+            const auto rest = SignalAnalysis::slice(heard, from, heard.size());
+            EXPECT_TRUE(SignalAnalysis::isSilent(rest))
+                << "heard at frame " << from + SignalAnalysis::onset(rest).value_or(0);
+        } else {
+            EXPECT_GT(SignalAnalysis::rms(SignalAnalysis::slice(heard, heard.size() - 4096, 4096)), 0.1) << "sounds on";
+        }
+        SXManager::stop();
     }
 }

@@ -167,7 +167,7 @@ TEST_F(PresetsControllerEditingTests, DescriptionDoneStoresItAndCancelRestoresIt
     EXPECT_EQ(description().text(), typed);
     conductor->setCurrentPreset(nullptr);
     screen->cancelEditingPressed();
-    EXPECT_EQ(description().text(), "Text here");
+    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
 }
 
 // What was typed into the description is stored before another preset loads, as Done stores it: by a tap on

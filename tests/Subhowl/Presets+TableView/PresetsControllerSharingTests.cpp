@@ -184,9 +184,93 @@ TEST_F(PresetsControllerSharingTests, WithoutACurrentPresetThePopOverProposesNew
     drain();
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(names(), std::vector<std::string>{"A"});
-    // A listed name without a current preset changes nothing either.
-    screen->savePreset("A", false);
-    EXPECT_EQ(names(), std::vector<std::string>{"A"});
+}
+
+// With no preset current (none chosen, the current one deleted, a session's preset gone), Save stores the sound
+// playing whatever name it is given, as a new preset made current, or says why it could not: a listed name is
+// left to its preset and the sound saved under a name apart, said so. The notes are a new preset's, never the
+// words the box shows for no preset.
+TEST_F(PresetsControllerSharingTests, SaveWithNoPresetCurrentStoresTheSoundPlayingOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::vector<std::string> names;  // the list afterwards
+        const char* title;               // the alert's, none: no alert
+        int failure = 0;                 // the error the list's writes fail with; 0: none
+        const char* notes = nullptr;     // typed over the box's text before Save; none: nothing typed
+    };
+    const std::vector<Case> cases{
+        {"a listed name", "A", {"A", "B", "A 2"}, PresetsController::savedAsNewTitle},
+        {"a new name", "Mine", {"A", "B", "Mine"}, nullptr},
+        {"a listed name, the list not writable", "A", {"A", "B"}, PresetsController::saveFailedTitle, ENOSPC},
+        {"a listed name, notes typed", "A", {"A", "B", "A 2"}, PresetsController::savedAsNewTitle, 0, "Typed."},
+        {"a new name, notes typed", "Mine", {"A", "B", "Mine"}, nullptr, 0, "Typed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A list of its own, none stored yet.
+        for (const auto& where : {AppGroup::sharedContainer(), PersistenceDirectory::documents()})
+            std::filesystem::remove(where.url().fileSystemPath() / PresetsList::fileName);
+        presets = std::make_shared<PresetsList>(nullptr);
+        show({"A", "B"});
+        ASSERT_TRUE(screen->savePresetsList());
+        ASSERT_EQ(conductor->currentPreset(), nullptr);
+        const auto listedA = named("A")->encode();
+        set(P::cutoff, 0.37f);
+        if (c.notes) {
+            auto& box = description();
+            window->tap(box.convert({box.bounds().midX(), box.bounds().midY()}, nullptr));
+            drain();
+            window->selectAll();
+            window->insertText(c.notes);
+        }
+        if (c.failure) failWrites(PresetsList::fileName, c.failure);
+        testing::internal::CaptureStdout();  // "error saving"
+        saveAs(c.typed);
+        testing::internal::GetCapturedStdout();
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+        EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(named("A")->encode(), listedA);
+        const auto told = alertOnTop();
+        EXPECT_EQ(told ? told->alertTitle() : "no alert", c.title ? c.title : "no alert");
+        if (told) {
+            EXPECT_NE(told->message().value_or("").find(c.failure ? "No space left" : "\u201cA 2\u201d"),
+                      std::string::npos)
+                << told->message().value_or("");
+            told->performAction("OK");
+            drain();
+        }
+        if (c.failure) {
+            EXPECT_EQ(conductor->currentPreset(), nullptr);
+            continue;
+        }
+        const auto saved = presets->sortedPresets().back();
+        EXPECT_EQ(storedList().back()["uid"], saved->uid());
+        EXPECT_FLOAT_EQ(stored(saved, P::cutoff), 0.37f);
+        // Notes typed while no preset was current belong to the preset the sound is saved as.
+        const std::string notes = c.notes ? c.notes : SubhowlPreset::defaultInfoText;
+        EXPECT_EQ(saved->infoText(), notes);
+        EXPECT_EQ(storedList().back()["infoText"], notes);
+        ASSERT_NE(conductor->currentPreset(), nullptr);
+        EXPECT_EQ(conductor->currentPreset()->uid(), saved->uid());
+        EXPECT_EQ(description().text(), notes);
+    }
+}
+
+// New's preset is the sound it makes playing, written out value by value: loading it later, here or from a host's
+// menu that gives its values, plays it.
+TEST_F(PresetsControllerSharingTests, NewsPresetHoldsTheSoundItPlays) {
+    show({"A"});
+    load("A");
+    set(P::cutoff, 0.2f);
+    screen->newPresetPressed();
+    drain();
+    const auto made = presets->sortedPresets().back();
+    ASSERT_EQ(conductor->currentPreset()->uid(), made->uid());
+    EXPECT_EQ(made->parameterValues().size(), std::size_t(BaseParameter::caseCount));
+    EXPECT_EQ(storedList().back()["parameterValues"].size(), std::size_t(BaseParameter::caseCount));
+    EXPECT_TRUE(made->matchesValues(conductor.get()));
+    EXPECT_FLOAT_EQ(stored(made, P::cutoff), BaseParameter(P::cutoff).defaultValue());
 }
 
 TEST_F(PresetsControllerSharingTests, ShareFileNamesStayOneFileInTempAndFitTheFileSystem) {

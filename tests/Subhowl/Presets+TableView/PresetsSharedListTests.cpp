@@ -61,7 +61,7 @@ TEST_F(PresetsSharedListTests, SavesInTurnKeepBothListsWholeAndTheScreenFollows)
 
     ASSERT_EQ(runOtherProcess("add From B"), "");
     EXPECT_TRUE(stored("From A"));
-    ASSERT_TRUE(followed([&] { return listed("From B"); }));
+    ASSERT_TRUE(followed([&] { return listed("From B"); })) << "the screen never listed the other process's preset";
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "From A", "From B"}));
     EXPECT_EQ(table().numberOfRows(0), 4);
     drain();
@@ -77,7 +77,7 @@ TEST_F(PresetsSharedListTests, SavesInTurnKeepBothListsWholeAndTheScreenFollows)
     EXPECT_TRUE(stored("From B"));
     EXPECT_EQ(storedList()[3]["isFavorite"], true);
     ASSERT_EQ(runOtherProcess("delete From A"), "");
-    ASSERT_TRUE(followed([&] { return !listed("From A"); }));
+    ASSERT_TRUE(followed([&] { return !listed("From A"); })) << "the screen kept listing the preset the other process deleted";
     EXPECT_EQ(table().numberOfRows(0), 3);
     screen->toggleFavorite();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "From B"}));
@@ -143,7 +143,7 @@ TEST_F(PresetsSharedListTests, TheTableKeepsItsPlaceAndSelectionWhenAnotherInsta
     stored.insert(stored.begin(), SubhowlPreset::make("From elsewhere")->encode());
     for (std::size_t i = 0; i < stored.size(); ++i) stored[i]["position"] = i;
     FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
-    ASSERT_TRUE(followed([&] { return listed("From elsewhere"); }));
+    ASSERT_TRUE(followed([&] { return listed("From elsewhere"); })) << "the screen never listed the preset saved elsewhere";
     drain();
     EXPECT_EQ(table().contentOffset().y, 300);
     EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath(26, 0));
@@ -155,7 +155,7 @@ TEST_F(PresetsSharedListTests, TheTableKeepsItsPlaceAndSelectionWhenAnotherInsta
     stored = storedList();
     stored.erase(stored.begin() + 26);
     FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
-    ASSERT_TRUE(followed([&] { return !listed("P25"); }));
+    ASSERT_TRUE(followed([&] { return !listed("P25"); })) << "the screen kept listing P25";
     drain();
     EXPECT_EQ(table().contentOffset().y, 300);
     EXPECT_FALSE(table().indexPathForSelectedRow());
@@ -201,7 +201,7 @@ TEST_F(PresetsSharedListTests, AnInterfaceOpenedAgainAfterItsPresetWasDeletedEls
     auto stored = storedList();
     stored.erase(stored.begin() + 2);
     FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
-    ASSERT_TRUE(followed([&] { return !listed("C"); }));
+    ASSERT_TRUE(followed([&] { return !listed("C"); })) << "the screen kept listing C";
     drain();
     ASSERT_EQ(conductor->currentPreset(), nullptr);
 

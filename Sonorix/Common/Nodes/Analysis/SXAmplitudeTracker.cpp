@@ -16,7 +16,7 @@ SXAmplitudeTracker::SXAmplitudeTracker() {
     publishReadOnly("leftAmplitude", [this] { return NSNumber(leftAmplitude()); });
     publishReadOnly("rightAmplitude", [this] { return NSNumber(rightAmplitude()); });
     publishReadOnly("amplitude", [this] { return NSNumber(amplitude()); });
-    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+    publishReadOnly("isStarted", [this] { return NSNumber(isStarted()); });
 }
 
 SXAmplitudeTracker::~SXAmplitudeTracker() { SXLog("* SXAmplitudeTracker"); }

@@ -14,7 +14,8 @@
 // Reports the level of the signal passing through, once per render call and per side (left, right), and
 // calls back when the mean level rises above the threshold (by 5 %) or falls back below it (by 5 %).
 // The signal itself passes unchanged. The amplitudes may be read from any thread. "threshold", "leftAmplitude",
-// "rightAmplitude", "amplitude" (the three read-only) and "isStarted" are published by key.
+// "rightAmplitude", "amplitude" and "isStarted" (the four read-only: start and stop change the state) are
+// published by key.
 class SXAmplitudeTracker : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXAmplitudeTrackerAudioUnit;

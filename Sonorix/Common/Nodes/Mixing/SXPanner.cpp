@@ -17,7 +17,7 @@ AudioComponentDescription SXPanner::ComponentDescription() {
 SXPanner::SXPanner(double pan) : pan_(pan) {
     publish("rampDuration", this, &SXPanner::rampDuration, &SXPanner::setRampDuration);
     publish("pan", this, &SXPanner::pan, &SXPanner::setPan);
-    publish<bool>("isStarted", [this] { return isStarted(); }, [this](bool on) { on ? start() : stop(); });
+    publishReadOnly("isStarted", [this] { return NSNumber(isStarted()); });
 }
 
 std::shared_ptr<SXPanner> SXPanner::make(const std::shared_ptr<SXNode>& input, double pan) {

@@ -12,7 +12,7 @@
 
 // Places a stereo signal between left (-1) and right (1) with an equal-power law; changes of `pan` glide over
 // `rampDuration`. The pan is passed on as given, without clamping. "rampDuration", "pan" and "isStarted" are
-// published by key.
+// published by key, the state read-only (start and stop change it).
 class SXPanner : public SXNode, public SXInput, public SXToggleable {
 public:
     using SXAudioUnitType = SXPannerAudioUnit;

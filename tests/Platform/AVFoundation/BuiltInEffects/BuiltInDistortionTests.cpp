@@ -310,7 +310,7 @@ public:
             write_ = (write_ + 1) % length;
         }
         silentWrites_ = std::min(silentWrites_, length);
-        renormalise();
+        if (s.ringMix > 0) renormalise();
         for (float& h : held_)
             if (!std::isfinite(h)) h = 0;
     }
@@ -324,7 +324,7 @@ public:
         const S s = settings(values);
         for (uint32_t i = 0; i < frames; ++i) step(s);
         write_ = (write_ + frames) % lines_.front().size();
-        renormalise();
+        if (s.ringMix > 0) renormalise();
     }
 
     bool isAtRest() const {
@@ -370,6 +370,7 @@ private:
         const bool take = phase_ >= 1.0 - 1e-9;
         if (take) phase_ -= 1.0;
         phase_ += s.holdIncrement;
+        if (!(s.ringMix > 0)) return take;  // the ring modulator's sines turn only while it is heard
         const double nextS1 = s1_ * s.cos1 + c1_ * s.sin1;
         c1_ = c1_ * s.cos1 - s1_ * s.sin1;
         s1_ = nextS1;
@@ -438,21 +439,14 @@ TEST(BuiltInDistortion, EverySettingAndPartitionGivesTheBitsOfThePlainImplementa
     signal[4567] = 1e-40f;  // subnormals: zeros to arithmetic on a render thread, not to a comparison of bits
     signal[4568] = -1e-40f;
 
-    // Stereo as the instrument runs it, ring modulation kept off as its decimators have it or not; mono and three
-    // channels, one of each.
-    struct Layout {
-        uint32_t channels;
-        bool ringKeptOff;
-    };
+    // Stereo as the instrument runs it, mono and three channels.
     for (const auto& [name, stage] : stages) {
         for (const auto& partition : partitions) {
-            for (const Layout layout : {Layout{2, false}, Layout{2, true}, Layout{1, false}, Layout{3, true}}) {
-                const auto [channels, ringKeptOff] = layout;
+            for (const uint32_t channels : {2u, 1u, 3u}) {
                 SCOPED_TRACE(std::string(name) + ", blocks from " + std::to_string(partition.front()) + ", " +
-                             std::to_string(channels) + " channels" + (ringKeptOff ? ", ring kept off" : ""));
+                             std::to_string(channels) + " channels");
                 BuiltInDistortion unit;
                 unit.prepare(kDistortionRate, 512, channels);
-                if (ringKeptOff) unit.keepRingModulationOff();  // the plain one then runs with its ring mix at 0
                 PlainDistortion plain(kDistortionRate, channels);
                 const auto apply = [&](const Scene& scene) {
                     for (auto [id, v] : scene) unit.setParameter(id, v);

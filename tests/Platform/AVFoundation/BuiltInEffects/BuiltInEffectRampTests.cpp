@@ -1,10 +1,15 @@
 // A built-in effect's parameter ramp, seen through an effect that plays its two parameters as its two channels.
 #include "BuiltInEffect.h"
+#include "BuiltInReverb.h"
+#include "BuiltInReverb2.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -116,4 +121,45 @@ TEST(BuiltInEffectRamp, AChoiceChangesAtOnceWhileTheOtherValuesGlide) {
     const ProbePlayed played = playProbe(probe, 8);
     EXPECT_LT(played.level.back(), 1.0f);
     EXPECT_EQ(probe.lastRoom, 12.0f);
+}
+
+// The reverbs' choices step: a room type, a count of reflections. Changed while a reverb sounds under a long
+// parameter ramp, such a value is taken at once, so that the reverb sounds from then on as its twin that had the
+// same change without a ramp.
+TEST(BuiltInEffectRamp, TheReverbsChoicesChangeAtOnceWhateverTheRamp) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BuiltInEffect>()> make;
+        uint32_t choice;
+        float from, to;
+    };
+    const Case cases[] = {
+        {"room type", [] { return std::make_unique<BuiltInReverb>(); }, BuiltInReverb::RoomType, 0, 12},
+        {"reflections", [] { return std::make_unique<BuiltInReverb2>(); }, BuiltInReverb2::RandomizeReflections, 1, 1000},
+    };
+    constexpr uint32_t kBlock = 256;
+    const auto noise = SignalAnalysis::noise(kBlock * 64, 7, 0.5f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ramped = c.make(), atOnce = c.make();
+        for (auto* reverb : {ramped.get(), atOnce.get()}) {
+            reverb->prepare(44100, kBlock, 2);
+            reverb->setParameter(c.choice, c.from);
+        }
+        ramped->setParameterRamp(10);
+        std::vector<float> rampedLeft(kBlock), rampedRight(kBlock), atOnceLeft(kBlock), atOnceRight(kBlock);
+        for (uint32_t block = 0; block * kBlock < noise.size(); ++block) {
+            if (block == 16) {
+                ramped->setParameter(c.choice, c.to);
+                atOnce->setParameter(c.choice, c.to);
+            }
+            const float* in[2]{noise.data() + block * kBlock, noise.data() + block * kBlock};
+            float* rampedOut[2]{rampedLeft.data(), rampedRight.data()};
+            float* atOnceOut[2]{atOnceLeft.data(), atOnceRight.data()};
+            ramped->render(in, rampedOut, kBlock);
+            atOnce->render(in, atOnceOut, kBlock);
+            ASSERT_TRUE(rampedLeft == atOnceLeft && rampedRight == atOnceRight)
+                << "the reverb under the ramp sounds otherwise from block " << block << " on";
+        }
+    }
 }

@@ -37,7 +37,7 @@ TEST(LV2Worker, WhatTheWorkerThreadStillHoldsReachesThePlugInBeforeItIsDeactivat
             unit->allocateRenderResources();
             for (int cycle = 1; cycle <= 2; ++cycle) {
                 ASSERT_EQ(render(), noErr);
-                ASSERT_TRUE(waitFor([&] { return counts->answered == cycle; }));
+                ASSERT_TRUE(waitFor([&] { return counts->answered == cycle; })) << "the worker's answer to the cycle's request never came";
             }
         }
         if (ending == Ending::reset) unit->reset();

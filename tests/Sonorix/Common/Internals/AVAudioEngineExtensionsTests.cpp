@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <limits>
 #include <unistd.h>
 #include <vector>
@@ -191,6 +193,46 @@ TEST_F(AVAudioEngineExtensionsTest, AWriteErrorIsReportedAndTheEngineRestoredLik
     EXPECT_FALSE(engine->isInManualRenderingMode());
     EXPECT_FALSE(engine->isRunning());
     EXPECT_EQ(readBack(0).size(), 512u);
+}
+
+// Whatever else fails past the start (no buffer can be made, the caller's prerender or progress throws) reaches
+// the caller as it was thrown, and leaves the engine as a finished render does: stopped, out of manual rendering.
+TEST_F(AVAudioEngineExtensionsTest, AFailurePastTheStartReachesTheCallerAndTheEngineIsRestored) {
+    struct Case {
+        const char* name;
+        std::size_t mostBufferBytes;
+        std::function<void()> prerender;
+        std::function<void(double)> progress;
+        std::string thrown;
+        std::size_t written;
+    };
+    const Case cases[] = {
+        {"no buffer", 1024, nullptr, nullptr, "Couldn't create buffer in renderToFile", 0},
+        {"prerender throws", 1 << 30, [] { throw std::runtime_error("prerender failed"); }, nullptr, "prerender failed", 0},
+        {"progress throws", 1 << 30, nullptr, [](double) { throw std::runtime_error("progress failed"); },
+         "progress failed", 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SXManager::start();  // nothing but the engine's own mixer, which makes no buffer of the size refused
+        auto engine = SXManager::engine();
+        auto file = makeFile();
+        AVAudioPCMBuffer::setMostBytesForTesting(c.mostBufferBytes);
+        std::string caught;
+        try {
+            AVAudioEngineExtensions::renderToFile(*engine, *file, 512, secondsFor(4096), c.prerender, c.progress);
+        } catch (const NSError& e) {
+            caught = e.stringValue(NSLocalizedDescriptionKey).value_or("");
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        EXPECT_EQ(caught, c.thrown);
+        AVAudioPCMBuffer::setMostBytesForTesting(std::nullopt);
+        EXPECT_FALSE(engine->isInManualRenderingMode());
+        EXPECT_FALSE(engine->isRunning());
+        file.reset();
+        EXPECT_EQ(readBack(0).size(), c.written);
+    }
 }
 
 // An M4A file written through the engine holds AAC that decodes back to the rendered sine.

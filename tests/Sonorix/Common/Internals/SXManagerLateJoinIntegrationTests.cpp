@@ -16,7 +16,9 @@
 #include "TestSineSource.h"
 #include "WaitFor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +32,7 @@ class SXManagerLateJoinTest : public SonorixEngineFixture {
 protected:
     void SetUp() override {
         SonorixEngineFixture::SetUp();
-        named.emplace(std::string(suffix()) + "-" + std::to_string(getpid()));
+        named.emplace(suffix() + "-" + std::to_string(getpid()));
         AudioDevice::setDefaultFactory([] { return JackAudioDevice::makeOnSharedClient(); });
         SXManager::resetForTesting();
     }
@@ -41,7 +43,12 @@ protected:
         named.reset();
     }
 
-    static const char* suffix() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+    // The test's name, with "-" for the "/" of a parameterised one.
+    static std::string suffix() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
 
     // Starts the server the manager's device waits for; true once the engine told of the change and the manager
     // handled it (its handler was queued before this test's observer heard of it).
@@ -83,12 +90,13 @@ protected:
             heard.clear();
         }
         std::vector<float> samples;
-        waitFor([&] {
+        const bool full = waitFor([&] {
             std::lock_guard lock(heardMutex);
             if (heard.size() < 48000) return false;
             samples = heard;
             return true;
         });
+        if (!full) ADD_FAILURE() << "the tap heard less than a second of the tone";
         const double rate = SXManager::engine()->device()->sampleRate();
         return samples.empty() ? 0 : SignalAnalysis::dominantFrequency(samples, rate, 100, 5000);
     }
@@ -165,5 +173,48 @@ TEST_F(SXManagerLateJoinTest, WithTheConfigurationHandlingOffTheRatesStay) {
     EXPECT_EQ(SXManager::engine()->outputNode()->inputFormat(0).sampleRate(), 44100);
     EXPECT_NEAR(heardFrequency(), 1000, 5);
 }
+
+// A server that comes while the engine is stopped on purpose (never started yet, stopped as an app stops it to
+// sleep, or left stopped by a change the manager would not restart it for while the application was away) is
+// followed at the next start: the graph plays at the server's rate, its tone at its pitch, nothing converted.
+struct StoppedOnPurpose {
+    const char* name;
+    std::function<void()> beforeTheServer;
+};
+
+class SXManagerLateJoinWhileStopped : public SXManagerLateJoinTest,
+                                      public ::testing::WithParamInterface<StoppedOnPurpose> {};
+
+TEST_P(SXManagerLateJoinWhileStopped, TheNextStartPlaysAtTheServersRate) {
+    playTone();
+    const auto tone = SXManager::output();
+    GetParam().beforeTheServer();
+    ASSERT_TRUE(startServer()) << "the device did not join the server";
+    EXPECT_FALSE(SXManager::engine()->isRunning());
+    UIApplicationStateProvider::setApplicationState(UIApplicationState::active);
+
+    SXManager::start();
+    EXPECT_EQ(SXManager::deviceSampleRate(), 48000);
+    EXPECT_EQ(SXSettings::sampleRate(), 48000);
+    EXPECT_EQ(tone->avAudioNode()->outputFormat(0).sampleRate(), 48000);
+    EXPECT_EQ(SXManager::engine()->outputNode()->inputFormat(0).sampleRate(), 48000);
+    EXPECT_NEAR(heardFrequency(), 1000, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stopped, SXManagerLateJoinWhileStopped,
+    ::testing::Values(StoppedOnPurpose{"NeverStarted", [] {}},
+                      StoppedOnPurpose{"StoppedToSleep",
+                                       [] {
+                                           SXManager::start();
+                                           SXManager::stop();
+                                       }},
+                      StoppedOnPurpose{"ApplicationAway",
+                                       [] {
+                                           SXManager::start();
+                                           UIApplicationStateProvider::setApplicationState(
+                                               UIApplicationState::background);
+                                       }}),
+    [](const ::testing::TestParamInfo<StoppedOnPurpose>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "MIDIServer.h"
 #include "MIDITestBackend.h"
 #include "OSLog.h"
 #include "SXMIDI.h"
@@ -275,6 +276,33 @@ TEST_F(SXMIDIHubTest, CreatingTheHubSetsUpTheNetworkSessionAndClient) {
     hub->setNetworkConnectionPolicy(MIDINetworkConnectionPolicy_NoOne);
     EXPECT_EQ(session->connectionPolicy(), MIDINetworkConnectionPolicy_NoOne);
     EXPECT_TRUE(logged("Initializing MIDI"));
+}
+
+// A client the MIDI server cannot make (here the server cannot start): the hub says so in "midi" as an error with
+// the status, keeps no client and is made all the same, nothing retried; listeners and transformers still register.
+TEST_F(SXMIDIHubTest, AHubWhoseClientCannotBeMadeSaysSoAndIsMadeAllTheSame) {
+    struct Refusing {
+        Refusing() { MIDIServer::shared().setClientCreationStatusForTesting(kMIDIServerStartErr); }
+        ~Refusing() { MIDIServer::shared().setClientCreationStatusForTesting(noErr); }
+    };
+    std::shared_ptr<SXMIDI> lone;
+    capture.clear();
+    {
+        const Refusing refusing;
+        lone = SXMIDI::make();
+        ASSERT_TRUE(lone);
+    }
+    EXPECT_EQ(lone->client(), 0u);
+    std::vector<std::pair<std::string, std::string>> errors;
+    for (const auto& e : capture.entries())
+        if (e.type == OSLogType::error) errors.emplace_back(e.category, e.text.substr(0, e.text.rfind(" (")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "midi");
+    EXPECT_TRUE(errors[0].second.ends_with("Error creating MIDI client: -10839")) << errors[0].second;
+    lone->addListener(a);
+    lone->addTransformer(std::make_shared<Transposer>());
+    EXPECT_EQ(lone->listeners().size(), 1u);
+    EXPECT_EQ(lone->transformers().size(), 1u);
 }
 
 TEST_F(SXMIDIHubTest, OpeningInputsByUniqueIDNameAndIndex) {

@@ -132,8 +132,8 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     const std::string source = peer.outName(), destination = peer.inName();
 
     // The peer's ports appear as a source and a destination, with a setup-change notice; ours never do.
-    ASSERT_TRUE(waitFor([&] { return contains(hub->inputNames(), source) && contains(hub->destinationNames(), destination); }));
-    EXPECT_TRUE(waitFor([&] { return listener->setupChanges() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return contains(hub->inputNames(), source) && contains(hub->destinationNames(), destination); })) << "the peer's ports never showed as a source and a destination";
+    EXPECT_TRUE(waitFor([&] { return listener->setupChanges() > 0; })) << "no setup-change notice came";
     const std::string ours = backend->jackClient()->name() + ":";
     for (const auto& names : {hub->inputNames(), hub->destinationNames()})
         for (const auto& name : names) EXPECT_NE(name.rfind(ours, 0), 0u) << name;
@@ -157,11 +157,11 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     ASSERT_EQ(MIDIPortConnectSource(rawPort, hub->endpoints().at(sourceID), nullptr), noErr);
     ASSERT_FALSE(backend->portName(hub->endpoints().at(sourceID)).empty());
     // A new connection takes effect from a later process cycle.
-    ASSERT_TRUE(waitFor([&] { return peer.outConnections() > 0; }));
-    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections());
+    ASSERT_TRUE(waitFor([&] { return peer.outConnections() > 0; })) << "the peer's output was never connected";
+    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections()) << "the peer ran no cycles with its new connection";
     peer.play({0x90, 60, 100});
     peer.play({0x91, 62, 80});
-    ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 2; })) << "the listener never heard the peer's two notes";
     auto notes = listener->notes();
     EXPECT_EQ(notes[0].number, 60);
     EXPECT_EQ(notes[0].velocity, 100);
@@ -171,7 +171,7 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     EXPECT_EQ(notes[1].channel, 1);
     // The packets carry host time stamps of when the events came in.
     MIDITimeStamp now = MIDIServer::currentHostTime();
-    ASSERT_TRUE(waitFor([&] { return stamp.load() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return stamp.load() != 0; })) << "the raw port never got a packet";
     EXPECT_GT(stamp.load(), now - 5'000'000'000ull);
     EXPECT_LE(stamp.load(), now + 100'000'000ull);
     MIDIClientDispose(raw);
@@ -180,7 +180,7 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     hub->openOutput(destination);
     hub->sendNoteOnMessage(64, 90, 2);
     hub->sendMessage({0xB0, 7, 100, 10, 64});  // running status: two controller messages
-    ASSERT_TRUE(waitFor([&] { return peer.heard().size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return peer.heard().size() >= 3; })) << "the peer never heard the hub's three messages";
     EXPECT_EQ(peer.heard(), (std::vector<std::vector<Byte>>{{0x92, 64, 90}, {0xB0, 7, 100}, {0xB0, 10, 64}}));
 
     // The hub's virtual destination is a port of ours that the peer can play into.
@@ -190,9 +190,9 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
     ASSERT_FALSE(virtualPort.empty());
     EXPECT_FALSE(backend->portName(hub->virtualOutput()).empty());
     ASSERT_EQ(jack_connect(peer.handle(), source.c_str(), virtualPort.c_str()), 0);
-    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections());
+    ASSERT_TRUE(peer.waitForCyclesWithTheNewConnections()) << "the peer ran no cycles with its new connection to the virtual destination";
     peer.play({0x90, 67, 50});
-    ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return listener->notes().size() >= 3; })) << "the listener never heard the note played into the virtual destination";
     notes = listener->notes();
     EXPECT_EQ(notes.size(), 3u);  // the closed input no longer hears the peer
     EXPECT_EQ(notes[2].number, 67);
@@ -208,8 +208,8 @@ TEST(SXMIDIJack, notesTravelBetweenTheHubAndAnotherJackClient) {
 
     int changes = listener->setupChanges();
     peer.removeOutPort();
-    EXPECT_TRUE(waitFor([&] { return !contains(hub->inputNames(), source); }));
-    EXPECT_TRUE(waitFor([&] { return listener->setupChanges() > changes; }));
+    EXPECT_TRUE(waitFor([&] { return !contains(hub->inputNames(), source); })) << "the peer's source stayed listed after its port went";
+    EXPECT_TRUE(waitFor([&] { return listener->setupChanges() > changes; })) << "no setup-change notice came as the peer's port went";
     EXPECT_TRUE(contains(hub->destinationNames(), destination));
     EXPECT_EQ(backend->droppedIncoming(), 0u);
     EXPECT_EQ(backend->droppedOutgoing(), 0u);

@@ -49,10 +49,10 @@ std::vector<NodeKind> nodeKinds() {
          {"rampDuration", "preGain", "postGain", "lowGain", "midGain", "highGain", "distortion"}},
         {"amplitude tracker", [] { return SXAmplitudeTracker::make(nullptr, 10, 1, nullptr); },
          {"threshold", "leftAmplitude", "rightAmplitude", "amplitude", "isStarted"},
-         {"leftAmplitude", "rightAmplitude", "amplitude"}},
-        {"DC blocker", [] { return SXDCBlock::make(); }, {"isStarted"}},
+         {"leftAmplitude", "rightAmplitude", "amplitude", "isStarted"}},
+        {"DC blocker", [] { return SXDCBlock::make(); }, {"isStarted"}, {"isStarted"}},
         {"delay", [] { return SXDelay::make(); }, {"time", "feedback", "lowPassCutoff", "dryWetMix", "isStarted"}},
-        {"panner", [] { return SXPanner::make(); }, {"rampDuration", "pan", "isStarted"}},
+        {"panner", [] { return SXPanner::make(); }, {"rampDuration", "pan", "isStarted"}, {"isStarted"}},
         {"dry/wet mixer", [] { return SXDryWetMixer::make(); }, {"balance", "isStarted"}},
     };
 }
@@ -145,16 +145,21 @@ TEST_F(SXNodeKeyPathTest, SettingByKeyActsAsTheSetter) {
     }
 }
 
-// One observer call per write, by key or through the setter, carrying what the getter then reads; stopping a
-// filter changes its mix and its state, one call each.
+// One observer call per write, by key or through the setter, carrying what the getter then reads (a state
+// published read-only is heard as stop and start change it); stopping a filter changes its mix and its state, one
+// call each.
 TEST_F(SXNodeKeyPathTest, ObserversHearEachWriteOnce) {
     for (const auto& kind : nodeKinds()) {
         auto node = kind.make();
         for (const auto& key : kind.keys) {
-            if (!kind.writable(key)) continue;
+            const bool changedByStartAndStop = key == "isStarted";
+            if (!kind.writable(key) && !changedByStartAndStop) continue;
             std::vector<double> heard;
             auto observation = node->observe(key, [&](const NSNumber& v) { heard.push_back(v.doubleValue()); });
-            node->setValue(0.0, key);
+            if (kind.writable(key))
+                node->setValue(0.0, key);
+            else
+                setThroughSetter(*node, key, 0.0);
             setThroughSetter(*node, key, 1.0);
             ASSERT_EQ(heard.size(), 2u) << kind.name << ": " << key;
             EXPECT_EQ(heard.back(), node->value(key).doubleValue()) << kind.name << ": " << key;

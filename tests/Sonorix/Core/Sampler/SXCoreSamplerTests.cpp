@@ -1,5 +1,6 @@
-#include "SXCoreSampler.h"
 #include "SamplerTestSignals.h"
+#include "SXCoreSampler.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -529,14 +530,14 @@ TEST(SXCoreSamplerSound, SampleDataChangesWaitForARenderSideCallOnAnotherThreadW
             {
                 const SXCoreSampler::RenderSideScope scope(f.core);
                 entered = bool(scope);
-                while (!released) std::this_thread::yield();
+                if (!spinUntil([&] { return released.load(); })) ADD_FAILURE() << "the renderer was never let go";
                 std::vector<float> left(64), right(64);
                 if (scope) f.core.renderChunks(scope, 64, left.data(), right.data());
                 peakRendered = peak(left);
                 rendered = true;  // inside the scope (and the cycle) that the changes wait for
             }
         });
-        while (!entered) std::this_thread::yield();
+        if (!spinUntil([&] { return entered.load(); })) ADD_FAILURE() << "the renderer never entered its scope";
         std::atomic<int> changed{0}, changedAfterRender{0};
         std::vector<std::thread> changers;
         for (const auto& change : c.changes)

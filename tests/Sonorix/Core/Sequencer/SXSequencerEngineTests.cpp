@@ -1,5 +1,6 @@
 #include "SequencerEngineRig.h"
 #include "SonorixEngineFixture.h"
+#include "WaitFor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -334,7 +335,12 @@ TEST_F(SXSequencerEngineTest, PatternEditsOnAnotherThreadWhilePlayingLoseAndDoub
     std::vector<Sent> sent;
     std::thread render([&] {
         for (int i = 0; i < kCycles; ++i) {
-            while (edited.load(std::memory_order_acquire) < i / 2) std::this_thread::yield();  // keep the two in step
+            // Keeps the two in step.
+            if (!spinUntil([&] { return edited.load(std::memory_order_acquire) >= i / 2; })) {
+                ADD_FAILURE() << "the editing thread fell behind at cycle " << i;
+                rendered.store(kCycles, std::memory_order_release);
+                return;
+            }
             auto cycle = rig->cycle();
             sent.insert(sent.end(), cycle.begin(), cycle.end());
             rendered.store(i + 1, std::memory_order_release);

@@ -32,15 +32,15 @@ TEST_F(SynthKeyboardIntegrationTests, PressDragAcrossThreeKeysRelease) {
 
     auto host = UIWindowHost::open(window, {.title = "Keyboard test", .parent = std::nullopt, .display = ""});
     const Window xid = host->nativeWindow();
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); })) << "the window never showed";
 
     // C3, D3 and E3, low on their white keys.
     const int y = 60, c = 35, d = 103, e = 171;
     client.press(xid, c, y);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 1; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 1; })) << "the pressed key's note never came";
     for (int x = c + 10; x <= e; x += 10) client.drag(xid, x, y);
     client.drag(xid, e, y);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 5; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 5; })) << "the drag's notes never all came";
 
     host->redraw();
     // E under the pointer lit, D and C released, once the host's drawing has reached the server.
@@ -55,7 +55,7 @@ TEST_F(SynthKeyboardIntegrationTests, PressDragAcrossThreeKeysRelease) {
     RenderProbe::writePNG(UIImage(shot), (pictures / "keyboard_x11_dragged.png").string());
 
     client.release(xid, e, y);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 6; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return delegate->log.size() == 6; })) << "the release's note-off never came";
     EXPECT_EQ(delegate->take(), "on 60 v127 | on 62 v127 | off 60 | on 64 v127 | off 62 | off 64");
     EXPECT_TRUE(keyboard->onKeys().empty());
     host->close();

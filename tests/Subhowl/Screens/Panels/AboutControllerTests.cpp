@@ -111,7 +111,7 @@ TEST_F(AboutControllerTests, ContactWritesToTheMakerInTheMailProgram) {
     auto panel = showPanel();
     tap(panel->outlets().contactButton);
     ASSERT_NE(std::dynamic_pointer_cast<MFMailComposeViewController>(panel->presentedViewController()), nullptr);
-    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return !panel->presentedViewController(); }));
+    ASSERT_TRUE(FakeDesktopCommands::runMainQueueUntil([&] { return !panel->presentedViewController(); })) << "the alert was never dismissed";
     EXPECT_EQ(commands.arguments("xdg-email"),
               (std::vector<std::string>{"--subject", "From Subhowl", MakerAddresses::contactMail()}));
 }

@@ -2,6 +2,8 @@
 // the meters, and saves that fail or are read while they run.
 #include <gtest/gtest.h>
 
+#include "FileLock.h"
+#include "PresetsListLock.h"
 #include "PresetsScreenFixture.h"
 #include "Timer.h"
 #include "UIDocumentPickerViewController.h"
@@ -249,6 +251,41 @@ TEST_F(PresetsControllerTests, APresetBundleThatCannotBeWrittenIsToldOnceInTheWi
     ASSERT_TRUE(screen->savePresetsList());
     drain();
     EXPECT_EQ(alertOnTop(), nullptr) << "told again";
+}
+
+// Another program holds the list's lock longer than a save waits (saving a long list, or stopped while it saves):
+// nothing is written, and the window says so; the list and the screen keep the change, and the next save stores it
+// with its own.
+TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsToldAndSavedWithTheNext) {
+    show({"A", "B", "C"});
+    load("B");
+    ASSERT_TRUE(screen->savePresetsList());
+    const auto before = storedList();
+    struct Patience {
+        Patience() { PresetsListLock::setSavePatienceForTesting(0.05); }
+        ~Patience() { PresetsListLock::setSavePatienceForTesting(std::nullopt); }
+    };
+    auto patience = std::make_unique<Patience>();
+    auto other = std::make_unique<FileLock>(PresetsListLock::lockFile(AppGroup::sharedContainer().url().fileSystemPath()), 0);
+    ASSERT_TRUE(other->isLocked());
+    testing::internal::CaptureStdout();  // "error saving"
+    screen->savePreset("Renamed", true);
+    drain();
+    testing::internal::GetCapturedStdout();
+    auto alert = alertOnTop();
+    ASSERT_NE(alert, nullptr) << "not told";
+    EXPECT_EQ(alert->alertTitle(), PresetsController::notSavedYetTitle);
+    EXPECT_EQ(storedList(), before) << "written while another program held the list";
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Renamed", "C"})) << "the change not kept";
+    EXPECT_EQ(container->displayLabel()->text(), "Renamed");
+    alert->performAction("OK");
+    other.reset();
+    patience.reset();
+
+    screen->toggleFavorite();
+    drain();
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "Renamed", "C"}));
+    EXPECT_EQ(storedList()[1]["isFavorite"], true);
 }
 
 TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePreviousFileWhole) {

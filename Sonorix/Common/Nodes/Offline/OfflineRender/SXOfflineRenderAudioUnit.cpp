@@ -56,14 +56,14 @@ void SXOfflineRenderAudioUnit::createParameters() {
     setParameterTree(treeWithChildren(std::vector<std::shared_ptr<AUParameterNode>>{}));
 }
 
+// Both resource changes hold the render lock, as an offline render on another thread pulls into the input bus:
+// one in progress finishes on the resources it began with, and one that starts later finds the new ones.
 void SXOfflineRenderAudioUnit::allocateRenderResources() {
     const RenderResourcesChange change(*this);
+    const std::lock_guard lock(renderLock_);
     SXAudioUnit::allocateRenderResources();
     // A new allocation may come with a new graph: the next real-time render hands its pull block.
-    {
-        std::lock_guard lock(renderLock_);
-        forgetPullInputBlock();
-    }
+    forgetPullInputBlock();
     setInternalRenderEnabled(true);
     auto output = outputBus();
     const auto outputChannels = output ? output->format().channelCount() : 0;
@@ -79,6 +79,7 @@ void SXOfflineRenderAudioUnit::allocateRenderResources() {
 
 void SXOfflineRenderAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
+    const std::lock_guard lock(renderLock_);
     SXAudioUnit::deallocateRenderResources();
     inputBus_.deallocate();
 }

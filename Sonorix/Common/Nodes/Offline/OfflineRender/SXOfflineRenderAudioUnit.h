@@ -36,6 +36,7 @@ public:
     ~SXOfflineRenderAudioUnit() override;
 
     void createParameters() override;
+    // Both wait for an offline render in progress on another thread, which ends on the resources it began with.
     // Throws OSStatusError -10875 when the output and input channel counts differ.
     void allocateRenderResources() override;
     void deallocateRenderResources() override;

@@ -30,13 +30,15 @@ public:
         std::unique_lock lock(mutex_);
         entered_ = true;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
+        if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return released_; }))
+            ADD_FAILURE() << "the held file was never let go";
         lock.unlock();
         return SXAudioFile::sampleBlocks();
     }
-    void waitUntilHeld() {
+    // Whether a job came to read the file within the limit.
+    bool waitUntilHeld() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return entered_; });
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return entered_; });
     }
     void release() {
         std::lock_guard lock(mutex_);
@@ -128,7 +130,7 @@ TEST_F(AudioFileAsyncTest, jobsRunInOrderAndCountThemselves) {
         insideFirst = ProcessCounts::now();
         first(file, error);
     });
-    held->waitUntilHeld();
+    ASSERT_TRUE(held->waitUntilHeld()) << "no job came to read the held file";
     plain->extractAsynchronously(5000, 0, Base::temp, "past", outcomes.handler(1));  // fails: past the end
     plain->reverseAsynchronously(Base::temp, "reversed", outcomes.handler(2));
     const auto submitted = ProcessCounts::now();
@@ -136,7 +138,7 @@ TEST_F(AudioFileAsyncTest, jobsRunInOrderAndCountThemselves) {
     EXPECT_EQ(submitted.queued, 3);
     EXPECT_EQ(submitted.completed - before.completed, 0);
     held->release();
-    ASSERT_TRUE(outcomes.waitFor(3));
+    ASSERT_TRUE(outcomes.waitFor(3)) << "not all three jobs reported";
     EXPECT_EQ(outcomes.order(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(insideFirst.scheduled - before.scheduled, 3);
     EXPECT_EQ(insideFirst.queued, 2);
@@ -177,9 +179,9 @@ TEST_F(AudioFileAsyncTest, countersStayConsistentUnderSubmissionsFromManyThreads
             }
         });
     for (auto& thread : threads) thread.join();
-    ASSERT_TRUE(outcomes.waitFor(20));
+    ASSERT_TRUE(outcomes.waitFor(20)) << "not all twenty jobs reported";
     EXPECT_EQ(ProcessCounts::now().scheduled - before.scheduled, 20);
-    EXPECT_TRUE(waitFor([] { return ProcessCounts::now().queued == 0; }));
+    EXPECT_TRUE(waitFor([] { return ProcessCounts::now().queued == 0; })) << "the queue never emptied";
     EXPECT_EQ(ProcessCounts::now().completed - before.completed, 20);
 }
 
@@ -203,7 +205,7 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
         EXPECT_TRUE(file->currentExportSession());
         ++tag;
     }
-    ASSERT_TRUE(outcomes.waitFor(5));
+    ASSERT_TRUE(outcomes.waitFor(5)) << "not all five exports reported";
     EXPECT_EQ(outcomes.order(), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(ExportFactory::nextSessionID() - firstID, 5);
     for (int i = 0; i < 5; ++i) {
@@ -226,8 +228,8 @@ TEST_F(AudioFileAsyncTest, exportsFormatsAndRangesOneAtATime) {
     EXPECT_TRUE(logged("ExportFactory: exporting session #" + std::to_string(firstID)));
     EXPECT_TRUE(logged("ExportFactory: Queuing session #" + std::to_string(firstID + 4)));
     // The queue says it is done after the last completion handler has returned.
-    EXPECT_TRUE(waitFor([] { return !ExportFactory::isBusy(); }));
-    EXPECT_TRUE(waitFor([&] { return logged("ExportFactory: All exports have been completed"); }));
+    EXPECT_TRUE(waitFor([] { return !ExportFactory::isBusy(); })) << "the export factory stayed busy";
+    EXPECT_TRUE(waitFor([&] { return logged("ExportFactory: All exports have been completed"); })) << "the export factory never said all exports were done";
 }
 
 // A refused request reports once, before returning, and takes no id; an export that fails keeps the old output.
@@ -279,13 +281,13 @@ TEST_F(AudioFileAsyncTest, refusalsAndFailuresLeaveEverythingAsItWas) {
     writeBytes(temp() / "wide.m4a", {'o', 'l', 'd'});
     Outcomes outcomes;
     SXAudioFile::makeForReading(temp() / "wide.wav")->exportAsynchronously("wide", Base::temp, Format::m4a, 0, 0, outcomes.handler(0));
-    ASSERT_TRUE(outcomes.waitFor(1));
+    ASSERT_TRUE(outcomes.waitFor(1)) << "the export never reported";
     EXPECT_FALSE(outcomes.at(0).file);
     EXPECT_TRUE(outcomes.at(0).error);
     EXPECT_EQ(bytesOf(temp() / "wide.m4a"), (std::vector<char>{'o', 'l', 'd'}));
 
     // A finished session the factory cannot find leaves it idle, not stuck.
-    ASSERT_TRUE(waitFor([] { return !ExportFactory::isBusy(); }));
+    ASSERT_TRUE(waitFor([] { return !ExportFactory::isBusy(); })) << "the export factory stayed busy";
     capture.clear();
     ExportFactory::completionHandler();
     EXPECT_TRUE(logged("doesn't exist"));

@@ -239,3 +239,26 @@ TEST_F(SXAudioFileTest, refusesWithoutACrash) {
     EXPECT_EQ(file.maxLevel(), SXAudioFile::noLevel);
     EXPECT_TRUE(logged("Cannot readIntBuffer ")) << "the refusal was not logged";
 }
+
+namespace {
+
+// Every pair of values: equal ones hash alike, and no two that differ do, so that sets and maps keyed by them keep
+// each apart without a collision.
+template <typename Value, typename Raw>
+void expectHashesFollowEquality(std::initializer_list<Raw> all) {
+    const std::hash<Value> hash;
+    for (const Raw a : all)
+        for (const Raw b : all) {
+            const Value x(a), y(b);
+            EXPECT_EQ(x == y, hash(x) == hash(y)) << int(a) << " and " << int(b);
+        }
+}
+
+}  // namespace
+
+TEST(SXAudioFileValues, exportFormatsAndBaseDirectoriesHashAsTheyCompare) {
+    using Format = SXAudioFile::ExportFormat;
+    using Base = SXAudioFile::BaseDirectory;
+    expectHashesFollowEquality<Format>({Format::wav, Format::aif, Format::mp4, Format::m4a, Format::caf});
+    expectHashesFollowEquality<Base>({Base::temp, Base::documents, Base::resources, Base::custom});
+}

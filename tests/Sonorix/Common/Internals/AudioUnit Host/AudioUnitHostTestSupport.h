@@ -83,7 +83,7 @@ void runOnTwoThreadsBesideTheMainQueue(Work work) {
         --running;
     };
     std::thread a(each, 0), b(each, 1);
-    EXPECT_TRUE(waitOnMain([&] { return running == 0; }));
+    EXPECT_TRUE(waitOnMain([&] { return running == 0; })) << "the two threads' work never ended";
     a.join();
     b.join();
     DispatchQueue::main().runUntil([] { return false; }, 0.5);

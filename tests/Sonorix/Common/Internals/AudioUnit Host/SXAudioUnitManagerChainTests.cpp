@@ -34,7 +34,7 @@ protected:
     void requestEffects() {
         bool done = false;
         manager->requestEffects([&](auto) { done = true; });
-        ASSERT_TRUE(waitOnMain([&] { return done; }));
+        ASSERT_TRUE(waitOnMain([&] { return done; })) << "the effects asked for never came";
     }
     void connectAndRequestEffects() {
         manager->connectEffects(source, destination);
@@ -69,7 +69,7 @@ TEST_F(SXAudioUnitManagerChain, SlotsAreFixedAndAnIndexOutsideThemIsRefused) {
     requestEffects();
     auto none = SXAudioUnitManager::make(0);
     none->requestEffects();
-    ASSERT_TRUE(waitOnMain([&] { return !none->availableEffects().empty(); }));
+    ASSERT_TRUE(waitOnMain([&] { return !none->availableEffects().empty(); })) << "the effects never became available";
     struct Case {
         std::shared_ptr<SXAudioUnitManager> manager;
         int index;
@@ -107,7 +107,7 @@ TEST_F(SXAudioUnitManagerChain, ConnectsInputOccupiedSlotsAndOutputInSlotOrderWi
     EXPECT_TRUE(logged("2 to connect... chain source format: <AVAudioFormat "));
 
     // The delegate heard of both, on the main queue.
-    ASSERT_TRUE(waitOnMain([&] { return delegate->count("added") == 2; }));
+    ASSERT_TRUE(waitOnMain([&] { return delegate->count("added") == 2; })) << "the two effects were not both added";
     for (auto& e : delegate->events()) {
         if (e.what == "added") {
             EXPECT_TRUE(e.onMainThread);
@@ -237,7 +237,7 @@ TEST_F(SXAudioUnitManagerChain, AChainUpdateConnectsOnceEverySlotHasSettled) {
     wanted[3] = echo;
     manager->setEffectsChain(wanted);
     EXPECT_EQ(connectionsLogged(), 0);
-    ASSERT_TRUE(waitOnMain([&] { return connectionsLogged() == 1; }));
+    ASSERT_TRUE(waitOnMain([&] { return connectionsLogged() == 1; })) << "the chain's connections were never logged";
     auto fresh = manager->effectsChain()[3];
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, echo);
@@ -253,7 +253,7 @@ TEST_F(SXAudioUnitManagerChain, DisposeEmptiesAllButTheMIDIProcessorsAndStopsThe
     manager->requestEffects([&](auto) {
         manager->requestInstruments([&](auto) { manager->requestMIDIProcessors([&](auto) { listed = true; }); });
     });
-    ASSERT_TRUE(waitOnMain([&] { return listed; }));
+    ASSERT_TRUE(waitOnMain([&] { return listed; })) << "the three lists asked for never all came";
     auto unit = insert("Echo", 0);
     // A creation still on its way when the slots go is dropped.
     manager->insertAudioUnit("Echo", 1);

@@ -99,7 +99,7 @@ protected:
             list = std::move(components);
             done = true;
         });
-        EXPECT_TRUE(waitOnMain([&] { return done; }));
+        EXPECT_TRUE(waitOnMain([&] { return done; })) << "the list asked for never came";
         return list;
     }
     static SXAudioUnitManager::ComponentList installed(const SXAudioUnitManager::ComponentList& list) {
@@ -180,7 +180,7 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnInstrumentMadeByNamePlaysAMIDINoteT
         piano = unit;
         done = true;
     });
-    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); })) << "the instrument was never made";
     ASSERT_TRUE(piano);
     auto node = std::make_shared<SXNode>(piano, true);
     rig.play(node);
@@ -230,17 +230,17 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ABundleMovedInOrOutIsAnnouncedOnceAnd
     ASSERT_TRUE(installed(request(&SXAudioUnitManager::requestEffects)).empty());
 
     folder.moveIn("mda.lv2");
-    ASSERT_TRUE(waitFor([&] { return !delegate->sinceItFirstCame().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !delegate->sinceItFirstCame().empty(); })) << "the bundle moved in was never announced";
     EXPECT_TRUE(logged("* Audio Units available changed *"));
     EXPECT_TRUE(hasDelay(installed(request(&SXAudioUnitManager::requestEffects))));
 
     folder.moveOut("mda.lv2");
-    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 2; })) << "the bundle moved out was never announced";
     EXPECT_EQ(delegate->sinceItFirstCame(), (std::vector<bool>{true, false})) << "a move was announced more than once";
     EXPECT_TRUE(installed(request(&SXAudioUnitManager::requestEffects)).empty());
 
     folder.moveIn("mda.lv2");
-    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return delegate->sinceItFirstCame().size() >= 3; })) << "the bundle moved back in was never announced";
     EXPECT_EQ(delegate->sinceItFirstCame(), (std::vector<bool>{true, false, true})) << "a move was announced more than once";
     EXPECT_TRUE(hasDelay(installed(request(&SXAudioUnitManager::requestEffects))));
 }
@@ -261,7 +261,7 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, AnEffectNeedingAFeatureTheHostLacksIs
         made = unit;
         ++calls;
     });
-    ASSERT_TRUE(waitFor([&] { return calls.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 1; })) << "the effect's creation never called back";
     EXPECT_FALSE(made);
     EXPECT_TRUE(logged("Unable to create audioUnit"));
     EXPECT_TRUE(logged("requires the feature http://example.org/features#unobtainable"));
@@ -306,9 +306,9 @@ TEST_F(SXAudioUnitManagerInstalledPlugIns, ThreadsInsertingAndRemovingInstalledE
     manager->connectEffects();
     // The installed effects are made on a worker thread and stored from the main queue, the last ones while the
     // renderer goes on; it renders on through the chain they end in (a whole block begun after the last).
-    EXPECT_TRUE(waitOnMain([&] { return delegate->count("added") == inserted; }));
+    EXPECT_TRUE(waitOnMain([&] { return delegate->count("added") == inserted; })) << "not every installed effect was added to the chain";
     const int renderedBefore = rendered;
-    EXPECT_TRUE(waitOnMain([&] { return rendered >= renderedBefore + 2; }));
+    EXPECT_TRUE(waitOnMain([&] { return rendered >= renderedBefore + 2; })) << "the renderer did not go on through the chain";
     finished = true;
     renderer.join();
     EXPECT_TRUE(finite);

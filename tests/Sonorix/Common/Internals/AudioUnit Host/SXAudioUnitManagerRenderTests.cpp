@@ -72,7 +72,7 @@ TEST_F(SXAudioUnitManagerRender, ALowPassAndAReverbShapeTheToneAndRemovingThemGi
     auto manager = SXAudioUnitManager::make();
     bool listed = false;
     manager->requestEffects([&](auto) { listed = true; });
-    ASSERT_TRUE(waitOnMain([&] { return listed; }));
+    ASSERT_TRUE(waitOnMain([&] { return listed; })) << "the effects asked for never came";
     manager->connectEffects(tones, SXManager::output());
 
     const std::size_t second = std::size_t(kManagerRate);
@@ -128,7 +128,7 @@ TEST_F(SXAudioUnitManagerRender, EveryInternalEffectAloneInTheChainRendersANoise
         auto manager = SXAudioUnitManager::make(1);
         bool listed = false;
         manager->requestEffects([&](auto) { listed = true; });
-        ASSERT_TRUE(waitOnMain([&] { return listed; }));
+        ASSERT_TRUE(waitOnMain([&] { return listed; })) << "the effects asked for never came";
         manager->connectEffects(source, output);
         manager->insertAudioUnit(name, 0);
         if (name == "SXPeakLimiter") {  // listed, but the table builds nothing for it

@@ -42,7 +42,7 @@ protected:
             done = true;
         });
         EXPECT_FALSE(done) << "delivered later, not before the query returns";
-        EXPECT_TRUE(waitOnMain([&] { return done; }));
+        EXPECT_TRUE(waitOnMain([&] { return done; })) << "the list never came on the main queue";
         EXPECT_TRUE(onMain);
         return delivered;
     }
@@ -120,7 +120,7 @@ TEST_F(SXAudioUnitManagerTest, InstantiationLoadsOutOfProcessAndGivesNoneForFail
     SXAudioUnitManager::createEffectAudioUnit(describe(kAudioUnitType_Effect, "none"), [&](auto u) { missing = u, count(); });
     SXAudioUnitManager::createInstrumentAudioUnit(synthDescription(), [&](auto u) { instrument = u, count(); });
     SXAudioUnitManager::createInstrumentAudioUnit(echoDescription(), [&](auto u) { notInstrumentGaveNone = !u, count(); });
-    ASSERT_TRUE(waitFor([&] { return calls == 5; }));
+    ASSERT_TRUE(waitFor([&] { return calls == 5; })) << "not all five creations called back";
     EXPECT_FALSE(onCaller);
     EXPECT_TRUE(std::dynamic_pointer_cast<AVAudioUnitEffect>(effect));
     EXPECT_EQ(processor->name(), "Arp");
@@ -158,7 +158,7 @@ TEST_F(SXAudioUnitManagerTest, RequestsStoreTheirListsAndTellTheDelegateBeforeTh
             onMain = Thread::isMainThread();
             done = true;
         });
-        ASSERT_TRUE(waitOnMain([&] { return done; }));
+        ASSERT_TRUE(waitOnMain([&] { return done; })) << "the list never came on the main queue";
         EXPECT_TRUE(onMain);
         EXPECT_EQ(delegateEventsAtCompletion, delegateEventsBefore + 1) << "the delegate is told first";
         auto told = delegate->events().back();
@@ -175,7 +175,7 @@ TEST_F(SXAudioUnitManagerTest, RequestsStoreTheirListsAndTellTheDelegateBeforeTh
     // Without a completion and without a delegate the list is still stored; nobody is called.
     auto quiet = SXAudioUnitManager::make();
     quiet->requestEffects();
-    ASSERT_TRUE(waitOnMain([&] { return !quiet->availableEffects().empty(); }));
+    ASSERT_TRUE(waitOnMain([&] { return !quiet->availableEffects().empty(); })) << "the list asked for without a completion was never stored";
 }
 
 TEST_F(SXAudioUnitManagerTest, CreateEffectNeedsARequestThenFindsListedNamesOutOfProcessAndInternalEffectsAtOnce) {
@@ -194,7 +194,7 @@ TEST_F(SXAudioUnitManagerTest, CreateEffectNeedsARequestThenFindsListedNamesOutO
     }
 
     manager->requestEffects();
-    ASSERT_TRUE(waitOnMain([&] { return !manager->availableEffects().empty(); }));
+    ASSERT_TRUE(waitOnMain([&] { return !manager->availableEffects().empty(); })) << "the effects never became available";
 
     // An internal effect: synchronously, on the caller's thread, started.
     std::shared_ptr<AVAudioUnit> internal;
@@ -209,7 +209,7 @@ TEST_F(SXAudioUnitManagerTest, CreateEffectNeedsARequestThenFindsListedNamesOutO
     std::shared_ptr<AVAudioUnit> listed;
     std::thread::id listedThread = caller;
     manager->createEffect("Echo", [&](auto u) { listed = u, listedThread = std::this_thread::get_id(), done = true; });
-    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    ASSERT_TRUE(waitFor([&] { return done.load(); })) << "the listed effect was never made";
     EXPECT_NE(listedThread, caller);
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->audioComponentDescription(), echoDescription());
@@ -245,7 +245,7 @@ TEST_F(SXAudioUnitManagerTest, CreateInstrumentAndMIDIProcessorFindOnlyListedNam
     manager->requestInstruments([&](auto) {
         manager->requestMIDIProcessors([&](auto) { listed = true; });
     });
-    ASSERT_TRUE(waitOnMain([&] { return listed; }));
+    ASSERT_TRUE(waitOnMain([&] { return listed; })) << "the lists asked for never both came";
     capture.clear();
     manager->createInstrument("synth", [&](auto u) {
         EXPECT_FALSE(u);
@@ -259,7 +259,7 @@ TEST_F(SXAudioUnitManagerTest, CreateInstrumentAndMIDIProcessorFindOnlyListedNam
     std::shared_ptr<AVAudioUnit> processor;
     manager->createInstrument("Synth", [&](auto u) { instrument = u, ++made; });
     manager->createMIDIProcessor("Arp", [&](auto u) { processor = u, ++made; });
-    ASSERT_TRUE(waitFor([&] { return made == 2; }));
+    ASSERT_TRUE(waitFor([&] { return made == 2; })) << "the instrument and the processor were not both made";
     EXPECT_EQ(instrument->audioComponentDescription(), synthDescription());
     EXPECT_EQ(processor->audioComponentDescription(), arpDescription());
 }
@@ -273,7 +273,7 @@ TEST_F(SXAudioUnitManagerTest, AnEmptyCompletionIsIgnored) {
     manager->requestEffects([&](auto) {
         manager->requestInstruments([&](auto) { manager->requestMIDIProcessors([&](auto) { listed = true; }); });
     });
-    ASSERT_TRUE(waitOnMain([&] { return listed; }));
+    ASSERT_TRUE(waitOnMain([&] { return listed; })) << "the three lists asked for never all came";
     for (const char* name : {"Echo", "SXMoogLadder", "Nothing"}) manager->createEffect(name, nullptr);
     for (const char* name : {"Synth", "Nothing"}) manager->createInstrument(name, nullptr);
     for (const char* name : {"Arp", "Nothing"}) manager->createMIDIProcessor(name, nullptr);
@@ -282,7 +282,7 @@ TEST_F(SXAudioUnitManagerTest, AnEmptyCompletionIsIgnored) {
     // The worker threads take their work in order: once units asked for afterwards are all made, those were taken.
     std::atomic<int> made{0};
     for (int i = 0; i < 8; ++i) SXAudioUnitManager::createEffectAudioUnit(echoDescription(), [&](auto) { ++made; });
-    EXPECT_TRUE(waitFor([&] { return made == 8; }));
+    EXPECT_TRUE(waitFor([&] { return made == 8; })) << "the eight units asked for afterwards were not all made";
 }
 
 }  // namespace

@@ -78,11 +78,11 @@ TEST_F(SXPlaybackRealtime, TheClipRecordersTapRendersWithoutAllocating) {
             ASSERT_EQ(loop.renderOnce(), AVAudioEngineManualRenderingStatus::success);
         }
         if (cycle % 4 == 0) {
-            ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); }));
+            ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); })) << "the tap's handler never took the frames waiting";
         }
     }
     EXPECT_EQ(AllocationCounter::count(), 0u);
-    EXPECT_TRUE(waitFor([&] { return clips.load() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return clips.load() == 1; })) << "the recorded clip was never handed over";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "OfflineChainRig.h"
 #include "SXAudioFile.h"
 #include "SXSampler.h"
+#include "SamplerNodeParameters.h"
 #include "SXSequencerTrack.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
@@ -171,16 +172,8 @@ TEST_F(SXSequencerTrackTest, NotesAsLongAsThePatternOrLongerSoundThroughEveryPas
 TEST_F(SXSequencerTrackTest, PlaysASamplerToTheSampleAndTheSemitone) {
     const auto path = std::filesystem::temp_directory_path() / ("sequenced-tone-" + std::to_string(::getpid()) + ".wav");
     TunedWaveBundle::write(path, 220, 1.0);
-    SXSamplerParameters p{};
-    p.masterVolume = 1;
-    p.sustainLevel = 1;
-    p.filterSustainLevel = 1;
-    p.pitchSustainLevel = 1;
+    auto p = samplerTestParameters();
     p.releaseDuration = 0.005;
-    p.oscWidth = 10;
-    p.userCutoff = 22050;
-    p.keyATuning = 440;
-    p.keyTracking = 1;
     auto sampler = SXSampler::make(p);
     auto file = SXAudioFile::makeForReading(path);
     ASSERT_NE(file, nullptr);

@@ -38,9 +38,9 @@ TEST_F(SXAmplitudeTapTest, MeasuresTheRootMeanSquareOfEachSide) {
         rig.render(4410);
         EXPECT_EQ(tap->amplitude(), 0.0f);
         tap->start();
-        ASSERT_TRUE(renderUntilMeasured(*tap));
+        ASSERT_TRUE(renderUntilMeasured(*tap)) << "the tap never measured the left channel";
         EXPECT_NEAR(tap->leftAmplitude(), c.expected, 1e-3);
-        ASSERT_TRUE(waitFor([&] { return tap->rightAmplitude() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return tap->rightAmplitude() > 0; })) << "the tap never measured the right channel";
         EXPECT_NEAR(tap->rightAmplitude(), c.expected, 1e-3);
         EXPECT_NEAR(tap->amplitude(), c.expected, 1e-3);
         tap->stop();
@@ -69,7 +69,7 @@ TEST_F(SXAmplitudeTapTest, KeepsTwoLevelsWhateverTheChannelCount) {
             EXPECT_EQ(tap->rightAmplitude(), 0.0f);
             EXPECT_NEAR(tap->amplitude(), 0.25, 1e-3);
         } else {
-            ASSERT_TRUE(waitFor([&] { return tap->rightAmplitude() > 0; }));
+            ASSERT_TRUE(waitFor([&] { return tap->rightAmplitude() > 0; })) << "the tap never measured the right channel";
             EXPECT_NEAR(tap->rightAmplitude(), 0.5, 1e-3);
         }
         tap->stop();

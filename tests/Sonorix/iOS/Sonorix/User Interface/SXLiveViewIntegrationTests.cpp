@@ -58,11 +58,11 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
 
     auto host = UIWindowHost::open(page.window, {.title = "Sonorix UI", .parent = std::nullopt, .display = ""});
     const Window xid = host->nativeWindow();
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); })) << "the window never showed";
 
     auto [bx, by] = x(*button, {button->bounds().midX(), button->bounds().midY()});
     client.click(xid, bx, by);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 2; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 2; })) << "the button's press and release never came";
     EXPECT_EQ(events, (std::vector<std::string>{"press", "release"}));
 
     events.clear();
@@ -72,7 +72,7 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
     client.press(xid, sx, sy);
     client.drag(xid, ex, ey);
     client.release(xid, ex, ey);
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return !events.empty() && events.back() == "ended"; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return !events.empty() && events.back() == "ended"; })) << "the slider's drag never ended";
     EXPECT_EQ(events, (std::vector<std::string>{"value", "began", "value", "ended"}));
     EXPECT_GT(slider->value(), before);
     EXPECT_NEAR(slider->val(), (170 - 11.5) / (196 - 11.5), 1e-9);
@@ -82,7 +82,7 @@ TEST_F(SXLiveViewIntegrationTests, AButtonASliderAndTwoKeysPlayedWithTheMouse) {
         auto [kx, ky] = x(*page.keyboard, key);
         client.click(xid, kx, ky);
     }
-    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 4; }));
+    ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return events.size() == 4; })) << "the two keys' notes never all came";
     EXPECT_EQ(events, (std::vector<std::string>{"on 72", "off 72", "on 74", "off 74"}));
     host->close();
 }

@@ -2,7 +2,6 @@
 
 #include "AudioComponentDescriptions.h"
 #include "BuiltInDistortion.h"
-#include "BuiltInEffectAudioUnit.h"
 #include "ClosedRange.h"
 #include "MusicDevice.h"
 #include "SXManager.h"
@@ -30,10 +29,6 @@ SXDecimator::SXDecimator(std::shared_ptr<AVAudioUnitEffect> effect, double decim
     send(BuiltInDistortion::PolynomialMix, 0);
     send(BuiltInDistortion::RingModMix, 0);
     send(BuiltInDistortion::DelayMix, 0);
-    // Nothing here ever opens the ring modulator: the unit may stop its sines.
-    if (auto* unit = dynamic_cast<BuiltInEffectAudioUnit*>(au_->auAudioUnit().get())) {
-        if (auto* distortion = dynamic_cast<BuiltInDistortion*>(&unit->effect())) distortion->keepRingModulationOff();
-    }
 }
 
 std::shared_ptr<SXDecimator> SXDecimator::make(const std::shared_ptr<SXNode>& input, double decimation,

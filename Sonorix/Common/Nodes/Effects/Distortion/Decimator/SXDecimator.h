@@ -9,9 +9,9 @@
 #include <memory>
 
 // Bit-crushing on the platform's distortion unit: only its decimation section (sample-rate reduction and
-// rounding of the held values) acts; delay, polynomial and ring modulation are switched off, the ring modulation
-// for good (its mix stays 0 whatever is sent to the unit). Decimation,
-// rounding and mix are fractions 0 ... 1, sent to the unit as percentages at once, without a ramp. Stopping
+// rounding of the held values) acts; delay, polynomial and ring modulation are switched off once, at creation
+// (the unit, public through au(), still takes whatever is sent to it later). Decimation, rounding and mix are
+// fractions 0 ... 1, sent to the unit as percentages at once, without a ramp. Stopping
 // sets the unit's final mix to 0 (the input passes dry) and remembers the mix for start().
 class SXDecimator : public SXNode, public SXInput, public SXToggleable {
 public:

@@ -7,7 +7,9 @@
 #include "SXToggleable.h"
 #include "SonorixEngineFixture.h"
 #include "TestSineSource.h"
+#include "WaitFor.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -304,6 +306,51 @@ TEST_F(SXOfflineRenderTest, AnOfflineRenderAfterItsGraphWentFailsWithAnError) {
         }
     }
     std::filesystem::remove(tempFile("gone.wav"));
+}
+
+OSStatus countRenders(void* count, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32,
+                      AudioBufferList*) {
+    if (*flags & kAudioUnitRenderAction_PostRender) static_cast<std::atomic<int>*>(count)->fetch_add(1);
+    return noErr;
+}
+
+// A stopped engine takes the node's render resources away as its input is connected again at another rate, and
+// only then rebuilds its graph. An offline render running meanwhile on another thread finishes on the resources it
+// began with, whole; nothing reads freed memory (AddressSanitizer runs this test too).
+TEST_F(SXOfflineRenderTest, AnOfflineRenderOnAnotherThreadOutlastsAReconnectionAtAnotherRate) {
+    OfflineChainRig rig;
+    auto source = rig.source(kLevel, kFrequency);
+    auto node = SXOfflineRenderNode::make(source);
+    const auto other = rig.source(kLevel)->avAudioNode();
+    SXManager::engine()->attach(other);  // attached now: attaching rebuilds the graph, which waits for the render
+    rig.play(node);
+    rig.render(512);
+    SXManager::stop();
+
+    std::atomic<int> sourceRenders{0};
+    const auto sourceUnit = source->avAudioUnit()->auAudioUnit();
+    ASSERT_EQ(sourceUnit->addRenderNotify(countRenders, &sourceRenders), noErr);
+    constexpr double kSeconds = 20;
+    const int rendersInAll = int(kSeconds * kOfflineRate) / int(OfflineChainRig::kBlock);
+    std::optional<NSError> error;
+    std::shared_ptr<AVAudioPCMBuffer> rendered;
+    {
+        std::jthread offline([&] { rendered = node->internalAU()->renderToBuffer(kSeconds, &error); });
+        EXPECT_TRUE(waitFor([&] { return sourceRenders.load() > 8; })) << "the offline render never began";
+        EXPECT_LT(sourceRenders.load(), rendersInAll / 2) << "the render was over before the reconnection";
+        SXManager::connect(other, node->avAudioNode(), 0, 0, *AVAudioFormat::standardFormat(48000, 2));
+    }
+    sourceUnit->removeRenderNotify(countRenders, &sourceRenders);
+    EXPECT_EQ(node->avAudioNode()->inputFormat(0).sampleRate(), 48000);
+
+    ASSERT_TRUE(rendered) << (error ? error->description() : "no error");
+    EXPECT_FALSE(error);
+    ASSERT_EQ(rendered->frameLength(), AVAudioFrameCount(kSeconds * kOfflineRate));
+    const auto samples = channel(*rendered, 0);
+    for (const std::size_t from : {std::size_t(0), samples.size() / 2, samples.size() - 44100}) {
+        SCOPED_TRACE(from);
+        expectSine({samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from) + 44100});
+    }
 }
 
 TEST_F(SXOfflineRenderTest, RendersIntoAFileByItsExtension) {

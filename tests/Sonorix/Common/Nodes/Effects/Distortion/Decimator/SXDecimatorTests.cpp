@@ -46,15 +46,25 @@ TEST_F(SXDecimatorTest, WrapsThePlatformsDistortionUnitWithOnlyDecimationOn) {
     for (auto c : {Case{D::Decimation, 50}, Case{D::Rounding, 0}, Case{D::FinalMix, 100}, Case{D::DelayMix, 0},
                    Case{D::PolynomialMix, 0}, Case{D::RingModMix, 0}, Case{D::DecimationMix, 50}})
         EXPECT_EQ(unitValue(*node, c.id), c.value) << "parameter " << c.id;
+}
 
-    // The ring modulation stays off for good on the decimator's unit, not on the platform's unit as such.
-    AudioUnitSetParameter(node->au()->audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, 100, 0);
-    EXPECT_EQ(unitValue(*node, D::RingModMix), 0);
-    AVAudioUnitEffect plain(SXDecimator::ComponentDescription());
-    AudioUnitSetParameter(plain.audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, 100, 0);
-    AudioUnitParameterValue value = -1;
-    AudioUnitGetParameter(plain.audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, &value);
-    EXPECT_EQ(value, 100);
+// The sections switched off at creation stay the unit's own: a host (or a generic parameter view) that sets the
+// ring modulation's mix on the unit reads it back and hears it. A 1500 Hz tone times the modulator's 100 Hz
+// leaves the tone for its sidebands at 1400 and 1600 Hz.
+TEST_F(SXDecimatorTest, ARingModulationMixSetOnItsUnitIsHeardAndReadBack) {
+    OfflineChainRig rig;
+    auto node = SXDecimator::make(rig.source(0.5f, 1500), 0);  // every sample held: the tone passes
+    rig.play(node);
+    auto out = rig.render(44100);
+    EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, 1500, 44100), 0.5, 1e-3);
+
+    ASSERT_EQ(AudioUnitSetParameter(node->au()->audioUnit(), D::RingModMix, kAudioUnitScope_Global, 0, 100, 0), 0);
+    EXPECT_EQ(unitValue(*node, D::RingModMix), 100);
+    rig.render(4096);  // the mix glides in
+    out = rig.render(44100);
+    EXPECT_LT(SignalAnalysis::toneAmplitude(out, 1500, 44100), 1e-3) << "the tone is not modulated";
+    for (const double sideband : {1400.0, 1600.0})
+        EXPECT_NEAR(SignalAnalysis::toneAmplitude(out, sideband, 44100), 0.25, 0.01) << sideband;
 }
 
 TEST_F(SXDecimatorTest, InitialValuesAreStoredAsGivenAndSettersClamp) {

@@ -282,10 +282,10 @@ TEST_F(SXClipRecorderTest, RecordsAClipOfAnOfflineRenderThroughTheTap) {
     ASSERT_NE(tap, nullptr);
     for (int step = 0; step < 7; ++step) {
         rig->render(2048);
-        ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); }));
+        ASSERT_TRUE(waitFor([&] { return tap->waitingFrames() < tap->bufferSize(); })) << "the tap's handler never took the frames waiting";
     }
     EXPECT_EQ(tap->droppedFrames(), 0u);
-    ASSERT_TRUE(waitFor([&] { return calls.load() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return calls.load() > 0; })) << "the recorder's completion never came";
     EXPECT_EQ(calls.load(), 1);
     EXPECT_NEAR(duration, 0.1, 1.0 / kRecorderRate);
     ASSERT_FALSE(samples.empty());

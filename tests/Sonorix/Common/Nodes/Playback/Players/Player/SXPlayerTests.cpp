@@ -179,7 +179,7 @@ TEST_F(SXPlayerTest, AFilePlaysFromItsStartWithItsLevelAndLength) {
     EXPECT_NEAR(rms(slice(out, 0, 88200)), 0.5 / std::sqrt(2.0), 1e-3);
     EXPECT_GT(std::fabs(out[88199]) + std::fabs(out[88198]), 1e-3);
     EXPECT_TRUE(SignalAnalysis::isSilent(slice(out, 88200, 4096)));
-    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return completions == 1; }, 2));
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return completions == 1; }, 2)) << "the player's completion never came on the main queue";
     EXPECT_FALSE(player->isPlaying());
     renderPumping(2048);
     EXPECT_EQ(completions, 1);

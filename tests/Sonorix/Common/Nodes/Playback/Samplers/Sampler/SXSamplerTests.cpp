@@ -10,6 +10,7 @@
 
 #include "AUEventTimeScope.h"
 #include "SXSamplerDSP.h"
+#include "SamplerNodeParameters.h"
 #include "SonorixEngineFixture.h"
 
 #include <kiss_fftr.h>
@@ -26,23 +27,7 @@ namespace {
 constexpr double kSamplerRate = 44100;
 constexpr AVAudioFrameCount kBlock = 512;
 
-SXSamplerParameters defaults() {
-    SXSamplerParameters p{};
-    p.masterVolume = 1;
-    p.vibratoFrequency = 5;
-    p.voiceVibratoFrequency = 5;
-    p.filterCutoff = 4;
-    p.filterStrength = 20;
-    p.sustainLevel = 1;
-    p.filterSustainLevel = 1;
-    p.pitchSustainLevel = 1;
-    p.oscWidth = 10;
-    p.isGlideOn = true;
-    p.userCutoff = 22050;
-    p.keyATuning = 440;
-    p.keyTracking = 1;
-    return p;
-}
+SXSamplerParameters defaults() { return samplerTestParameters(); }
 
 SXSampleDescriptor wholeKeyboard(int note, float frequency) {
     SXSampleDescriptor d{};

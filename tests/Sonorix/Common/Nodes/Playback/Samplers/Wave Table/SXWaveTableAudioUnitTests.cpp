@@ -1,5 +1,6 @@
 #include "OSLog.h"
 #include "SXSettings.h"
+#include "WaitFor.h"
 #include "WaveTableRig.h"
 
 #include <gtest/gtest.h>
@@ -300,12 +301,15 @@ TEST_F(SXWaveTableAudioUnitTest, TableLoadsWhileARenderThreadPlays) {
                 if (!(v >= 0 && v <= 8 * 1023) || std::fmod(v, 1.0f) != 0.0f) ++foreign;
         }
     });
-    for (int i = 0; i < 200 || cycles.load() < 100; ++i) {
-        rig.load(1024, 1, 44100, float(1 + i % 8));
-        rig.unit->setRate(i % 2 ? 1.0 : 2.0);
-        rig.unit->setStartPoint(float(i % 100));
-        std::this_thread::yield();
-    }
+    // Two hundred loads at least, and as many as come until the render thread has played a hundred cycles.
+    int loads = 0;
+    const bool played = spinUntil([&] {
+        rig.load(1024, 1, 44100, float(1 + loads % 8));
+        rig.unit->setRate(loads % 2 ? 1.0 : 2.0);
+        rig.unit->setStartPoint(float(loads % 100));
+        return ++loads >= 200 && cycles.load() >= 100;
+    });
+    EXPECT_TRUE(played) << "the render thread played " << cycles.load() << " of the hundred cycles waited for";
     done = true;
     renderThread.join();
     EXPECT_EQ(foreign.load(), 0);

@@ -1,0 +1,241 @@
+// Notes typed into the presets screen's description and not confirmed with Done: they belong to the preset they
+// were typed for and reach its stored list by every way out a user takes, but Cancel.
+#include <gtest/gtest.h>
+
+#include "../Screens/Panels/PresetsScreenFixture.h"
+#include "PresetSavePopOver.h"
+#include "PresetUIButton.h"
+#include "TopNavButton.h"
+#include "UIButton.h"
+#include "UIDocumentPickerViewController.h"
+#include "UIScreen.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+class PresetsTypedNotesTests : public PresetsScreenFixture {
+protected:
+    // The list A, B, C with A playing, and `text` typed at the end of A's notes, after a click in the box as a
+    // user starts typing; the box's text.
+    std::string typeIntoA(const std::string& text = " Warm and round.") {
+        show({"A", "B", "C"});
+        EXPECT_TRUE(screen->savePresetsList());
+        load("A");
+        tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
+        EXPECT_TRUE(description().isFirstResponder());
+        window->insertText(text);
+        return description().text();
+    }
+    void tapOn(UIView& view, CGPoint point) {
+        window->tap(view.convert(point, nullptr));
+        drain();
+    }
+    // At its middle.
+    void tapOn(const std::shared_ptr<UIView>& view) {
+        ASSERT_NE(view, nullptr);
+        tapOn(*view, {view->bounds().midX(), view->bounds().midY()});
+    }
+    std::shared_ptr<PresetCell> row(int index) {
+        table().layoutIfNeeded();
+        return std::dynamic_pointer_cast<PresetCell>(table().cellForRow(IndexPath(index, 0)));
+    }
+    // The save pop-over as the display's Save opens it: its field has the keyboard.
+    std::shared_ptr<PresetSavePopOver> openedPopOver() {
+        drain();
+        auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+        EXPECT_NE(popOver, nullptr);
+        if (popOver) {
+            EXPECT_TRUE(popOver->outlets().nameTextField.lock()->isFirstResponder());
+        }
+        return popOver;
+    }
+    // Saves with the name typed over the proposed one (none: the proposed name), as a user does.
+    void saveNamed(const std::shared_ptr<PresetSavePopOver>& popOver, const std::optional<std::string>& name) {
+        if (!popOver) return;
+        if (name) {
+            window->selectAll();
+            window->insertText(*name);
+        }
+        tapOn(popOver->outlets().saveButton.lock());
+    }
+    // The stored list's preset of that uid, or null.
+    static nlohmann::json storedWithUid(const std::string& uid) {
+        for (const auto& preset : storedList())
+            if (preset["uid"] == uid) return preset;
+        return nullptr;
+    }
+};
+
+// Each way out of the typed notes but Cancel stores them into A, the preset they were typed for, in the stored
+// list; some of them also carry them further.
+TEST_F(PresetsTypedNotesTests, EveryWayOutButCancelStoresTheNotesIntoThePresetTheyWereTypedFor) {
+    struct Path {
+        const char* name;
+        std::function<void()> takes;
+        // What else the path must have done with the notes typed.
+        std::function<void(const std::string& typed)> also = nullptr;
+    };
+    const Path paths[] = {
+        {"Done", [this] { tapOn(screen->outlets().doneEditingButton.lock()); }},
+        {"a click beside the box", [this] { tapOn(*screen->view(), {800, 340}); }},
+        {"Escape", [this] { window->escape(); }},
+        {"Save under its own name",
+         [this] {
+             tapOn(container->saveButton());
+             saveNamed(openedPopOver(), std::nullopt);
+         }},
+        {"Save under another listed name",
+         [this] {
+             tapOn(container->saveButton());
+             saveNamed(openedPopOver(), "C");
+         },
+         [this](const std::string&) { EXPECT_EQ(named("C")->infoText(), SubhowlPreset::defaultInfoText); }},
+        {"Rename",
+         [this] {
+             tapOn(row(0)->outlets().renameButton.lock());
+             saveNamed(openedPopOver(), "Renamed");
+         },
+         [this](const std::string&) { EXPECT_EQ(storedNames()[0], "Renamed"); }},
+        {"the Save pop-over cancelled, then Done",
+         [this] {
+             tapOn(container->saveButton());
+             const auto popOver = openedPopOver();
+             ASSERT_NE(popOver, nullptr);
+             tapOn(popOver->outlets().cancelButton.lock());
+             EXPECT_TRUE(description().isFirstResponder()) << "the box takes the keyboard back";
+             EXPECT_EQ(storedWithUid(named("A")->uid())["infoText"], SubhowlPreset::defaultInfoText);
+             tapOn(screen->outlets().doneEditingButton.lock());
+         }},
+        {"deleting another row",
+         [this] { table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(2, 0)); },
+         [this](const std::string&) { EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"})); }},
+        {"moving a row", [this] { table().dataSource()->moveRow(table(), IndexPath(0, 0), IndexPath(2, 0)); }},
+        {"favourite", [this] { screen->toggleFavorite(); }},
+        {"Restore Factory Presets", [this] { container->resetPresets(); }},
+        {"the Main panel", [this] { tapOn(container->mainButton()); }},
+        {"the More panel", [this] { tapOn(container->moreButton()); }},
+        {"the Samples panel", [this] { tapOn(container->sampleButton()); }},
+        {"the About panel", [this] { tapOn(container->aboutButton()); }},
+        {"the window closing", [this] { window->setVisible(false); }},
+        {"tapping another row", [this] { tapOn(row(1)); }},
+        {"the right arrow", [this] { container->rightPresetPressed(); }},
+        {"the left arrow", [this] { container->leftPresetPressed(); }},
+        {"New", [this] { tapOn(screen->outlets().newPresetButton.lock()); }},
+        {"Import",
+         [this] {
+             const auto picked = file("Imported.subhowl.json", SubhowlPreset::make("Imported")->encodedText());
+             tapOn(screen->outlets().importButton.lock());
+             auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+             ASSERT_NE(picker, nullptr);
+             picker->dismiss(false);
+             screen->documentPickerDidPick(*picker, {picked});
+         },
+         [this](const std::string&) { EXPECT_EQ(currentName(), "Imported"); }},
+        {"Duplicate", [this] { tapOn(row(0)->outlets().duplicateButton.lock()); },
+         [this](const std::string& typed) {
+             EXPECT_EQ(currentName(), "A [copy]");
+             EXPECT_EQ(named("A [copy]")->infoText(), typed) << "the copy has the notes as typed";
+         }},
+        {"Share", [this] { tapOn(row(0)->outlets().shareButton.lock()); },
+         [this](const std::string& typed) {
+             std::ifstream in(FileManager::defaultManager().cachesDirectory().fileSystemPath() / "temp/A.subhowl.json");
+             std::stringstream shared;
+             shared << in.rdbuf();
+             const auto preset = nlohmann::json::parse(shared.str(), nullptr, false);
+             ASSERT_TRUE(preset.is_object()) << "the shared file";
+             EXPECT_EQ(preset["infoText"], typed);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const auto typed = typeIntoA();
+        const auto uid = named("A")->uid();
+        path.takes();
+        drain();
+        const auto stored = storedWithUid(uid);
+        ASSERT_TRUE(stored.is_object());
+        EXPECT_EQ(stored["infoText"], typed);
+        EXPECT_EQ(stored["isUser"], true);
+        if (path.also) path.also(typed);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Cancel drops what was typed; a text typed and erased again is no change; Save under a new name makes a preset of
+// what the screen shows, the notes as typed, and leaves A as it was stored, as it leaves its sound.
+TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemIntoTheNewPreset) {
+    const auto storedA = [&] { return storedWithUid(named("A")->uid()); };
+    typeIntoA();
+    tapOn(screen->outlets().cancelEditingButton.lock());
+    EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText);
+    EXPECT_FALSE(description().isFirstResponder());
+    screen->nextPreset();
+    drain();
+    EXPECT_EQ(named("A")->infoText(), SubhowlPreset::defaultInfoText);
+    TearDown();
+    SetUp();
+
+    typeIntoA("x");
+    window->deleteBackward();
+    tapOn(screen->outlets().doneEditingButton.lock());
+    container->rightPresetPressed();
+    drain();
+    EXPECT_FALSE(named("A")->isUser()) << "nothing typed, nothing changed";
+    EXPECT_FALSE(storedA().is_object() && storedA()["isUser"] == true);
+    TearDown();
+    SetUp();
+
+    const auto typed = typeIntoA();
+    tapOn(container->saveButton());
+    saveNamed(openedPopOver(), "Made from A");
+    drain();
+    ASSERT_NE(named("Made from A"), nullptr);
+    EXPECT_EQ(named("Made from A")->infoText(), typed);
+    EXPECT_EQ(currentName(), "Made from A");
+    EXPECT_EQ(description().text(), typed);
+    EXPECT_EQ(named("A")->infoText(), SubhowlPreset::defaultInfoText);
+    EXPECT_FALSE(named("A")->isUser());
+}
+
+// Another window (another process, or another instance in the same host) stores new notes for the preset shown:
+// the box follows them while nothing is typed there, also after its own Save, which keeps them. Text typed there
+// stays as typed, and the last notes stored win. A copy takes the notes the box shows.
+TEST_F(PresetsTypedNotesTests, TheBoxFollowsAnotherWindowsNotesForItsPresetWhileNothingIsTypedThere) {
+    show({"A", "B"});
+    ASSERT_TRUE(screen->savePresetsList());
+    load("A");
+    const auto storeElsewhere = [&](const std::string& notes) {
+        auto stored = storedList();
+        stored[0]["infoText"] = notes;
+        FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
+        EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return named("A")->infoText() == notes; }, 10))
+            << "the list follows the file";
+        drain();
+    };
+    storeElsewhere("Stored in window B.");
+    EXPECT_EQ(description().text(), "Stored in window B.");
+    tapOn(container->saveButton());
+    saveNamed(openedPopOver(), std::nullopt);
+    drain();
+    EXPECT_EQ(storedList()[0]["infoText"], "Stored in window B.");
+    EXPECT_EQ(description().text(), "Stored in window B.");
+
+    tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
+    window->insertText(" Mine.");
+    const auto typed = description().text();
+    storeElsewhere("Stored in window B again.");
+    EXPECT_EQ(description().text(), typed);
+    tapOn(screen->outlets().doneEditingButton.lock());
+    EXPECT_EQ(storedList()[0]["infoText"], typed);
+
+    // What is copied is what the box shows.
+    storeElsewhere("Stored in window B at last.");
+    tapOn(row(0)->outlets().duplicateButton.lock());
+    EXPECT_EQ(named("A [copy]")->infoText(), "Stored in window B at last.");
+}
+
+}  // namespace
