@@ -225,7 +225,9 @@ public:
     // is kept all the same (see AULostEvents) and reaches the next render cycle after the events queued before it.
     bool scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                            AUValue value);
-    bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
+    // A unit whose kernel takes its MIDI as it takes every other timed change may hand it there instead, so that
+    // the two keep their order whether or not the unit renders.
+    virtual bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
     // A change of a parameter of the unit's tree, as a ramp from the next cycle's start or from the frame of the
     // thread's AUEventTimeScope. It follows the rules of every timed change (AUTimedChangeQueue): the render hands it
     // on as a parameter event at its frame, in time order with the unit's other events; while the unit does not

@@ -1,5 +1,7 @@
 #include "SXAudioUnitBase.h"
 
+#include <cstring>
+
 #include "AUParameterHelpers.h"
 #include "SXSettings.h"
 
@@ -138,6 +140,30 @@ void SXAudioUnitBase::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
     if (dsp_ && renderResourcesAllocated()) dsp_->deinit();  // the change applied what waited for a render
     BufferedAudioUnit::deallocateRenderResources();
+}
+
+bool SXAudioUnitBase::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
+    // A system exclusive message, or one for a kernel not set up yet, waits among the unit's events.
+    if (!dsp_ || !renderResourcesAllocated() || length <= 0 || length > 3 || !bytes || bytes[0] == 0xF0)
+        return BufferedAudioUnit::scheduleMIDIEvent(time, cable, length, bytes);
+    struct Message {
+        SXDSPBase* kernel;
+        uint8_t data[3];
+        uint8_t length;
+        uint8_t cable;
+        void operator()() const {
+            AUMIDIEvent event{};
+            event.eventType = AURenderEventType::MIDI;
+            event.length = length;
+            event.cable = cable;
+            std::memcpy(event.data, data, length);
+            kernel->handleMIDIEvent(event);
+        }
+    };
+    Message message{dsp_.get(), {}, uint8_t(length), cable};
+    std::memcpy(message.data, bytes, std::size_t(length));
+    dsp_->handOff().performAt(time, message);
+    return true;
 }
 
 bool SXAudioUnitBase::skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {
