@@ -168,7 +168,7 @@ private:
             const Mode mode = mode_.load(std::memory_order_seq_cst);
             bool done = false;
             if (mode == Mode::direct) {
-                apply(change);
+                applyDirectly(change, apply);
                 done = true;
             } else if (mode == Mode::rendering) {
                 done = pushOrMakeRoom(entry, apply);
@@ -179,6 +179,17 @@ private:
             // this change comes after what waits.
             std::this_thread::yield();
         }
+    }
+    // While nothing renders, changes made on two threads at once (a source's notes, a preset's settings) are
+    // applied one after the other, as the render would; a change applied meanwhile by the one being applied is
+    // part of it. The render thread, which never waits, has its own receivers rendering.
+    template <typename Apply>
+    void applyDirectly(const Change& change, Apply& apply) {
+        std::unique_lock<std::mutex> turn(directTurn_, std::defer_lock);
+        if (!RenderThreadScope::isRendering()) turn.lock();
+        const void* outer = std::exchange(tApplying, this);
+        apply(change);
+        tApplying = outer;
     }
     // One ring of the chain. A full ring is closed and a larger one takes the pushes after it.
     struct Segment {
@@ -314,6 +325,7 @@ private:
     alignas(64) std::atomic<Segment*> tail_{nullptr};  // the ring pushes go into
     std::atomic<Segment*> retired_{nullptr};
     std::mutex growth_;  // threads that chain a ring (never the render thread)
+    std::mutex directTurn_;  // threads applying changes at once (never the render thread)
     std::atomic<Mode> mode_{Mode::direct};
     // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
     std::atomic<int> submitting_{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -175,6 +176,32 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsLandWholeAndInTimeOrderWhileTheRen
         const int source = change / kPerThread;
         ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
     }
+}
+
+// While nothing renders, two threads making changes at once (a source's notes while a preset loads) have them applied
+// one after the other, as a render would, never both inside the receiver at the same time; a change that makes
+// another while it is applied still has it applied at once.
+TEST(AUTimedChangeQueue, ChangesFromTwoThreadsWithoutARenderApplyOneAtATime) {
+    constexpr int kPerThread = 2000;
+    AUTimedChangeQueue<int> queue(8);
+    queue.setRendering(false, [](int) {});
+    std::atomic<int> inside{0};
+    int total = 0;  // the receiver's own state, touched only while a change is applied
+    bool overlapped = false;
+    std::function<void(int)> apply = [&](int change) {
+        if (inside.fetch_add(1) != 0 && change >= 0) overlapped = true;
+        total += 1;
+        if (change == 0) queue.submit(kNext, -1, apply);  // made by the one applied: part of it
+        inside.fetch_sub(1);
+    };
+    auto maker = [&] {
+        for (int i = 0; i < kPerThread; ++i) queue.submit(kNext, i % 7, apply);
+    };
+    std::thread a(maker), b(maker);
+    a.join();
+    b.join();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(total, 2 * kPerThread + 2 * ((kPerThread + 6) / 7));
 }
 
 }  // namespace
