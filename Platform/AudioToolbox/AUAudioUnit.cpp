@@ -295,6 +295,7 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
 
 void AUAudioUnit::takeParameterChanges(AUEventSampleTime cycleStart, AUAudioFrameCount frames) {
     parameterChanges_.take(cycleStart, frames);
+    if (AUEventSampleTime first = 0; !parameterChanges_.nextTime(first)) return;  // none came or waits
     // Those due in this cycle join its events in time order; later ones wait in the queue's store.
     const AUEventSampleTime end = cycleStart + AUEventSampleTime(frames);
     do {

@@ -101,6 +101,7 @@ public:
     void beginCycle(AUEventSampleTime cycleStart, AUAudioFrameCount frames, AUEventSampleTime applyBefore,
                     Apply&& apply) {
         take(cycleStart, frames);
+        if (begin_ == end_) return;  // the store had room for all that came, and nothing came or waits
         do applyUntil(applyBefore - 1, apply);
         while (takeMore());
     }
