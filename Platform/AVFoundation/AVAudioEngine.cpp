@@ -293,6 +293,7 @@ void AVAudioEngine::start() {
     std::lock_guard lock(mutex_);
     if (running_) return;
     prepare();
+    tellNodesRendering(true);
     running_ = true;
     if (manual_) return;
     try {
@@ -300,6 +301,7 @@ void AVAudioEngine::start() {
                               float* const* out, uint32_t outCh) { renderCycle(hostTime, frames, in, inCh, out, outCh); });
     } catch (...) {
         running_ = false;
+        tellNodesRendering(false);
         throw;
     }
     sessionLink_->deviceStarted();
@@ -328,9 +330,25 @@ void AVAudioEngine::followDeviceRate() {
 
 void AVAudioEngine::stop() {
     std::lock_guard lock(mutex_);
+    const bool wasRunning = running_;
     if (running_ && !manual_) device_->stop();
     running_ = false;
     takeOverRendering();
+    if (wasRunning) tellNodesRendering(false);
+}
+
+void AVAudioEngine::tellNodesRendering(bool running) {
+    renderHold_->waitOut();  // a manual pull still in its cycle
+    for (const auto& node : attached_) tellRendering(node, running);
+}
+
+void AVAudioEngine::tellRendering(const std::shared_ptr<AVAudioNode>& node, bool running) {
+    if (auto mixer = std::dynamic_pointer_cast<AVAudioMixerNode>(node)) {
+        if (mixer->isRendering() != running) mixer->setRendering(running);
+    } else if (auto unit = std::dynamic_pointer_cast<AVAudioUnit>(node)) {
+        const auto& au = unit->auAudioUnit();
+        if (au && au->engineRunning() != running) au->setEngineRunning(running);
+    }
 }
 
 void AVAudioEngine::pause() { stop(); }
@@ -348,6 +366,7 @@ void AVAudioEngine::deviceStopped(bool configurationChanged) {
             device_->stop();
             running_ = false;
             takeOverRendering();
+            tellNodesRendering(false);
         }
     }
     if (configurationChanged)
@@ -440,6 +459,7 @@ AVAudioRenderGraph* AVAudioEngine::compile(const AUAudioUnit* excluded) {
     bool rendererRuns = running_.load();
     std::vector<std::pair<AVAudioNode*, int>> indices;
     for (auto& node : attached_) {
+        tellRendering(node, rendererRuns);  // a node attached since the engine started or stopped
         AVAudioRenderGraph::Node rn;
         rn.node = node;
         rn.channels = node->outputFormat(0).channelCount();

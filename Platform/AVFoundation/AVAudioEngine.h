@@ -149,6 +149,10 @@ private:
     AVAudioRenderGraph* compile(const AUAudioUnit* excluded);
     void publish(AVAudioRenderGraph* graph);
     void takeOverRendering();  // only while no renderer runs
+    // While no cycle runs: the nodes that take timed changes (units, mixers) are told whether the engine renders
+    // them, so that changes made while it is stopped apply at once.
+    void tellNodesRendering(bool running);
+    void tellRendering(const std::shared_ptr<AVAudioNode>& node, bool running);
     void reclaim();
     void quiesce(const std::shared_ptr<AUAudioUnit>& unit);
     void deallocateWhenUnused(const std::shared_ptr<AVAudioNode>& node);

@@ -4,23 +4,21 @@
 #include "AVAudioEngine.h"
 
 void AVAudioMixerNode::setOutputVolume(float volume) {
-    const auto sampleTime = AUEventTimeScope::current();
-    // A queue that is full takes the volume at once rather than losing it.
-    if (!sampleTime || !timedVolumes_.push(TimedVolume{*sampleTime, volume}))
-        outputVolume_.store(volume, std::memory_order_relaxed);
+    outputVolume_.store(volume, std::memory_order_relaxed);
+    volumes_.submitValue(AUEventTimeScope::current().value_or(AUTimedChangeQueue<float>::kNextCycle), volume, 0,
+                         [this](float v) { applyVolume(v); });
 }
 
-bool AVAudioMixerNode::nextTimedVolume(int64_t& sampleTime) {
-    if (!holdingVolume_) holdingVolume_ = timedVolumes_.pop(heldVolume_);
-    if (holdingVolume_) sampleTime = heldVolume_.sampleTime;
-    return holdingVolume_;
+void AVAudioMixerNode::beginVolumeCycle(int64_t cycleStart, uint32_t frames) {
+    volumes_.beginCycle(cycleStart, frames, cycleStart, [this](float v) { applyVolume(v); });
 }
 
-void AVAudioMixerNode::takeTimedVolume() {
-    int64_t sampleTime = 0;
-    if (!nextTimedVolume(sampleTime)) return;
-    holdingVolume_ = false;
-    outputVolume_.store(heldVolume_.volume, std::memory_order_relaxed);
+void AVAudioMixerNode::applyVolumesUntil(int64_t sampleTime) {
+    volumes_.applyUntil(sampleTime, [this](float v) { applyVolume(v); });
+}
+
+void AVAudioMixerNode::setRendering(bool rendering) {
+    volumes_.setRendering(rendering, [this](float v) { applyVolume(v); });
 }
 
 AVAudioNodeBus AVAudioMixerNode::nextAvailableInputBus() const {

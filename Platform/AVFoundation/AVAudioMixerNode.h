@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AUTimedChangeQueue.h"
 #include "AVAudioMixing.h"
 #include "AVAudioNode.h"
-#include "BoundedLockFreeQueue.h"
 
 #include <cstdint>
 #include <map>
@@ -15,14 +15,24 @@ class AVAudioMixerNode : public AVAudioNode, public AVAudioMixing {
 public:
     static std::shared_ptr<AVAudioMixerNode> make() { return std::make_shared<AVAudioMixerNode>(); }
 
+    // The volume last set.
     float outputVolume() const { return outputVolume_.load(std::memory_order_relaxed); }
-    // Any thread: the output glides to the volume from the next render cycle, or, within an AUEventTimeScope, from
-    // the scope's frame.
+    // Any thread: a timed change (see AUTimedChangeQueue): the output glides to the volume from the next render cycle,
+    // or, within an AUEventTimeScope, from the scope's frame; at once while no running engine renders the mixer.
     void setOutputVolume(float volume);
-    // Render thread: false when no timed volume waits, else true with the sample time of the oldest.
-    bool nextTimedVolume(int64_t& sampleTime);
-    // Render thread: the oldest timed volume becomes the output volume.
-    void takeTimedVolume();
+
+    // The render graph's, on the render thread: at the start of a cycle, takes the volumes set since the last and
+    // applies those due before its first frame; then, frame by frame, those due (see AUTimedChangeQueue).
+    void beginVolumeCycle(int64_t cycleStart, uint32_t frames);
+    bool nextVolumeTime(int64_t& sampleTime) const { return volumes_.nextTime(sampleTime); }
+    void applyVolumesUntil(int64_t sampleTime);
+    // Whether no volume waits to be applied.
+    bool volumesIdle() const { return volumes_.isIdle(); }
+    // The volume the output is heading for (the render's: the last applied).
+    float renderedVolume() const { return renderedVolume_.load(std::memory_order_relaxed); }
+    // The engine's, while it renders none of its nodes: whether a running engine renders the mixer.
+    void setRendering(bool rendering);
+    bool isRendering() const { return volumes_.isRendering(); }
 
     // The lowest input bus with no connection.
     AVAudioNodeBus nextAvailableInputBus() const;
@@ -38,17 +48,12 @@ private:
     AVAudioNode* mixingNode() override { return this; }
     void growInputs(AVAudioNodeBus count);
 
-    struct TimedVolume {
-        int64_t sampleTime = 0;
-        float volume = 1;
-    };
+    void applyVolume(float volume) { renderedVolume_.store(volume, std::memory_order_relaxed); }
 
     std::atomic<float> outputVolume_{1};
-    // Room for the volumes of a few cycles of a dense controller sweep.
-    BoundedLockFreeQueue<TimedVolume> timedVolumes_{256};
-    // The render thread's: the oldest timed volume, taken from the queue to read its time.
-    TimedVolume heldVolume_;
-    bool holdingVolume_ = false;
+    std::atomic<float> renderedVolume_{1};
+    // Room for the volumes of a few cycles of a dense controller sweep (more never waits or gets lost).
+    AUTimedChangeQueue<float> volumes_{256};
     std::atomic<AVAudioNodeBus> inputCount_{1};
     std::mutex settingsMutex_;
     std::map<AVAudioNodeBus, std::shared_ptr<AVAudioMixingDestination>> settings_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -161,6 +162,7 @@ void AVAudioRenderGraph::finish() {
     }
     restNodes_.reserve(nodes_.size());
     restUnits_.reserve(nodes_.size());
+    restMixers_.reserve(nodes_.size());
     restMovers_.reserve(nodes_.size());
     restTimedNodes_.reserve(nodes_.size());
 }
@@ -173,6 +175,7 @@ void AVAudioRenderGraph::listForRest(Node& n, int index) {
     }
     n.restListed = true;
     restNodes_.push_back(index);
+    if (n.mixer) restMixers_.push_back(n.mixer);  // as long as restNodes_: never grows here either
     if (n.kind != Kind::unit) return;
     if (n.renderable) restUnits_.push_back(n.unit);  // as long as restNodes_: never grows here either
     else restUnitUnrenderable_ = true;
@@ -183,6 +186,7 @@ void AVAudioRenderGraph::clearRestList() {
     for (int index : restNodes_) nodes_[std::size_t(index)].restListed = false;
     restNodes_.clear();
     restUnits_.clear();
+    restMixers_.clear();
     restListFull_ = false;
     restUnitUnrenderable_ = false;
     refusalListed_ = false;
@@ -210,6 +214,9 @@ bool AVAudioRenderGraph::restThrough(const AudioTimeStamp& ts, uint32_t frames) 
     // Every unit is held first and asked after one fence for them all (see AUAudioUnit::holdForRest). The units
     // are listed apart from the nodes, so that asking them walks a short list of pointers.
     if (restUnitUnrenderable_) return false;  // that one must render, and so the whole graph
+    // A volume waiting for its frame is applied by a cycle that renders (its mixer hears silence: it jumps there).
+    for (const AVAudioMixerNode* mixer : restMixers_)
+        if (!mixer->volumesIdle()) return false;
     // A silent graph kept awake by one unit is asked that unit first, alone, rather than holding them all.
     if (refusalListed_) {
         if (!lastRefusal_->enterRest(frames, cycleHold_)) return false;
@@ -456,22 +463,27 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                 if (!(heard & (uint64_t(1) << c)) && n.zeroFrames < frames)
                     std::memset(out->mBuffers[c].mData, 0, frames * sizeof(float));
             if (n.silent) n.zeroFrames = std::max(n.zeroFrames, frames);
-            // A volume timed within the cycle starts its glide at its frame: the cycle is scaled in segments.
+            // A volume timed within the cycle starts its glide at its frame: the cycle is scaled in segments. One
+            // set while nothing was heard (the last cycle silent, or this one) has nothing to glide from.
             const auto cycleStart = int64_t(ts.mSampleTime);
-            const auto nextTimed = [&](int64_t& at) { return n.mixer && n.mixer->nextTimedVolume(at); };
-            int64_t at = 0;
+            const bool wasSilent = std::exchange(n.outputWasSilent, n.silent);
+            if (n.mixer) n.mixer->beginVolumeCycle(cycleStart, frames);
+            const auto nextTimed = [&](int64_t& at) { return n.mixer && n.mixer->nextVolumeTime(at); };
+            const auto applied = [&] { return n.mixer ? n.mixer->renderedVolume() : 1.0f; };
             if (n.silent) {
-                while (nextTimed(at) && at < cycleStart + int64_t(frames)) n.mixer->takeTimedVolume();
-                n.outputVolume.jumpTo(n.mixer ? n.mixer->outputVolume() : 1.0f);  // nothing heard to glide
+                if (n.mixer) n.mixer->applyVolumesUntil(cycleStart + int64_t(frames) - 1);
+                n.outputVolume.jumpTo(applied());
                 break;
             }
+            if (wasSilent) n.outputVolume.jumpTo(applied());
+            int64_t at = 0;
             bool scaled = false;
             for (uint32_t done = 0; done < frames;) {
-                while (nextTimed(at) && at <= cycleStart + int64_t(done)) n.mixer->takeTimedVolume();
+                if (n.mixer) n.mixer->applyVolumesUntil(cycleStart + int64_t(done));
                 const uint32_t segment = nextTimed(at) && at < cycleStart + int64_t(frames)
                                              ? uint32_t(at - cycleStart) - done
                                              : frames - done;
-                const float target = n.mixer ? n.mixer->outputVolume() : 1.0f;
+                const float target = applied();
                 const VolumeGlide::Cycle volume = n.outputVolume.advance(target, n.outputVolumeRampFrames, segment);
                 if (volume.glidingFrames > 0 || volume.settled != 1.0f) {
                     scaleByGlide(out, done, segment, volume);

@@ -47,6 +47,7 @@ public:
         AVAudioMixerNode* mixer = nullptr;
         uint32_t outputVolumeRampFrames = 0;  // a mixer's (MixerVolumeRamps), at its clock
         VolumeGlide outputVolume;             // a mixer's output volume as it reaches the output
+        bool outputWasSilent = true;          // a mixer's last cycle gave silence: nothing heard to glide from
         std::vector<Input> inputs;  // by input bus
         uint32_t channels = 2;
         double clockRate = 0;  // the rate its sample times count at: the graph's unless a converter pulls it
@@ -147,6 +148,7 @@ private:
     std::vector<int> restNodes_;
     bool restListFull_ = false;  // some rendered node found no room: that cycle cannot be known silent
     std::vector<AUAudioUnit*> restUnits_;  // the units of restNodes_, in the same order
+    std::vector<const AVAudioMixerNode*> restMixers_;  // and its mixers
     bool restUnitUnrenderable_ = false;    // restNodes_ holds a unit whose allocation failed
     AUAudioUnit* lastRefusal_ = nullptr;   // the unit that last kept the graph from resting, one of its own
     bool refusalListed_ = false;           // and it is among restUnits_

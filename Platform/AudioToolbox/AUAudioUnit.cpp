@@ -85,6 +85,7 @@ AUAudioUnit::AUAudioUnit(const AudioComponentDescription& componentDescription, 
     }
     emptyInputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::input);
     emptyOutputs_ = AUAudioUnitBusArray::make(this, AUAudioUnitBusType::output);
+    followRendering(parameterChangesSwitch_);
 }
 
 AUAudioUnit::~AUAudioUnit() = default;
@@ -145,6 +146,8 @@ AUAudioUnit::RenderResourcesChange::RenderResourcesChange(AUAudioUnit& unit)
     // (and asks the unit, which it finds closed) or the wait below sees its cycle and waits out its rest.
     AUArrivalCount::noteArrival();
     unit_.waitOutRenders();
+    // No render runs now: what waits for one is applied, and changes made meanwhile apply at once.
+    unit_.switchFollowers(false);
 }
 
 void AUAudioUnit::waitOutRenders() {
@@ -156,7 +159,11 @@ void AUAudioUnit::waitOutRenders() {
 }
 
 AUAudioUnit::RenderResourcesChange::~RenderResourcesChange() {
-    if (outermost_) unit_.renderable_.store(unit_.renderResourcesAllocated(), std::memory_order_seq_cst);
+    if (outermost_) {
+        // Changes queue for the render again before any render can start.
+        if (unit_.renderResourcesAllocated() && unit_.engineRunning()) unit_.switchFollowers(true);
+        unit_.renderable_.store(unit_.renderResourcesAllocated(), std::memory_order_seq_cst);
+    }
     unit_.resourceChanges_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -180,6 +187,29 @@ void AUAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
     setRenderResourcesAllocated(false);
     internalBlock_ = nullptr;
+}
+
+void AUAudioUnit::setEngineRunning(bool running) {
+    const RenderResourcesChange change(*this);
+    engineRunning_.store(running, std::memory_order_release);
+}
+
+void AUAudioUnit::followRendering(AURenderingSwitch& follower) {
+    for (std::size_t i = 0; i < followerCount_; ++i)
+        if (followers_[i] == &follower) return;
+    if (followerCount_ == followers_.size()) return;
+    followers_[followerCount_++] = &follower;
+    follower.setRendering(false);  // made before any render
+}
+
+void AUAudioUnit::switchFollowers(bool rendering) {
+    for (std::size_t i = 0; i < followerCount_; ++i) followers_[i]->setRendering(rendering);
+}
+
+void AUAudioUnit::ParameterChangesSwitch::setRendering(bool rendering) {
+    unit.parameterChanges_.setRendering(rendering, [this](const ParameterChange& change) {
+        unit.applyParameterChange(change.parameter, change.address, change.value);
+    });
 }
 
 void AUAudioUnit::setRenderCycleHold(std::shared_ptr<AURenderCycleHold> hold) {
@@ -263,6 +293,26 @@ void AUAudioUnit::takeScheduledEvents(AUEventSampleTime cycleStart) {
         }
 }
 
+void AUAudioUnit::takeParameterChanges(AUEventSampleTime cycleStart, AUAudioFrameCount frames) {
+    parameterChanges_.take(cycleStart, frames);
+    if (AUEventSampleTime first = 0; !parameterChanges_.nextTime(first)) return;  // none came or waits
+    // Those due in this cycle join its events in time order; later ones wait in the queue's store.
+    const AUEventSampleTime end = cycleStart + AUEventSampleTime(frames);
+    do {
+        AUEventSampleTime time = 0;
+        while (pendingCount_ < kMaxEventsPerCycle && parameterChanges_.nextTime(time) && time < end)
+            parameterChanges_.applyNext([&](const ParameterChange& change, AUEventSampleTime at) {
+                AURenderEvent event{};
+                event.parameter.eventSampleTime = at;
+                event.parameter.eventType = AURenderEventType::ParameterRamp;
+                event.parameter.rampDurationSampleFrames = change.rampFrames;
+                event.parameter.parameterAddress = change.address;
+                event.parameter.value = change.value;
+                insertPending(event);
+            });
+    } while (pendingCount_ < kMaxEventsPerCycle && parameterChanges_.takeMore());
+}
+
 OSStatus AUAudioUnit::renderWithEvents(bool held, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
                                        AUAudioFrameCount frames, int64_t bus, AudioBufferList* out,
                                        const AURenderPullInputBlock& pull) {
@@ -280,6 +330,7 @@ OSStatus AUAudioUnit::renderWithEvents(bool held, AudioUnitRenderActionFlags* fl
     notifyRender(kAudioUnitRenderAction_PreRender, flags, ts, frames, bus, out);
     auto cycleStart = AUEventSampleTime(ts ? ts->mSampleTime : 0);
     takeScheduledEvents(cycleStart);
+    takeParameterChanges(cycleStart, frames);
 
     // Events due before the end of this cycle (late ones included) go out now, linked in order.
     std::size_t due = 0;
@@ -306,7 +357,7 @@ void AUAudioUnit::publishRestHolds() {
 
 bool AUAudioUnit::mayRest(AUAudioFrameCount frames) {
     return renderable_.load(std::memory_order_acquire) && internalBlock_ && frames <= allocatedMaximumFrames_ &&
-           pendingCount_ == 0 && queue_.looksEmpty() && !lostEvents_.due() &&
+           pendingCount_ == 0 && queue_.looksEmpty() && !lostEvents_.due() && parameterChanges_.isIdle() &&
            !resetRequested_.load(std::memory_order_relaxed) &&
            renderNotifyCount_.load(std::memory_order_acquire) == 0 && kernelCanRest(frames);
 }
@@ -387,9 +438,25 @@ bool AUAudioUnit::scheduleParameter(AUEventSampleTime time, AUAudioFrameCount ra
 }
 
 void AUAudioUnit::scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value) {
+    submitParameterChange(&parameter, parameter.address(), rampFrames, value);
+}
+
+void AUAudioUnit::submitParameterChange(AUParameter* parameter, AUParameterAddress address,
+                                        AUAudioFrameCount rampFrames, AUValue value, bool anyThread) {
+    // Outside a time scope: at the next cycle's first frame, after the events scheduled for it, as a scheduled change.
     const auto sampleTime = AUEventTimeScope::current().value_or(AUEventSampleTimeImmediate);
-    if (!scheduleParameter(sampleTime, rampFrames, parameter.address(), value))
-        lostEvents_.keepParameterChange(parameter);
+    const ParameterChange change{parameter, address, value, rampFrames};
+    const auto apply = [this](const ParameterChange& c) { applyParameterChange(c.parameter, c.address, c.value); };
+    if (anyThread)
+        parameterChanges_.submitValue(sampleTime, change, address, apply);
+    else
+        parameterChanges_.submit(sampleTime, change, apply);
+}
+
+void AUAudioUnit::applyParameterChange(AUParameter* parameter, AUParameterAddress address, AUValue value) {
+    // Nothing renders to ramp through: the value from the first cycle that renders, kept whatever the queue holds.
+    if (!scheduleParameter(AUEventSampleTimeImmediate, 0, address, value) && parameter)
+        lostEvents_.keepParameterChange(*parameter);
 }
 
 bool AUAudioUnit::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {

@@ -7,7 +7,9 @@
 #include "AUParameterTree.h"
 #include "AURenderCycleHold.h"
 #include "AURenderEvent.h"
+#include "AURenderingSwitch.h"
 #include "AUScheduledEventQueue.h"
+#include "AUTimedChangeQueue.h"
 #include "CoreAudioTypes.h"
 #include "ZeroedPages.h"
 
@@ -62,8 +64,10 @@ public:
     // thread, and parameter changes, with room to spare. (Note-offs that do not fit arrive all the same.)
     static constexpr std::size_t kNoteScheduledEventCapacity = 512;
     // Parameter changes and automation only: a cycle's worth of every parameter a unit has. (Changes made through
-    // the tree that do not fit are re-read from it: see scheduleParameterChange.)
+    // the tree go through a queue of their own: see scheduleParameterChange.)
     static constexpr std::size_t kParameterScheduledEventCapacity = 128;
+    // The most queues of changes for the unit's render that follow whether it renders (see followRendering).
+    static constexpr std::size_t kMaxRenderingFollowers = 4;
 
     explicit AUAudioUnit(const AudioComponentDescription& componentDescription,
                          AudioComponentInstantiationOptions options = 0,
@@ -221,11 +225,13 @@ public:
     // is kept all the same (see AULostEvents) and reaches the next render cycle after the events queued before it.
     bool scheduleParameter(AUEventSampleTime time, AUAudioFrameCount rampFrames, AUParameterAddress address,
                            AUValue value);
-    bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
-    // A change of a parameter of the unit's tree, its value already stored there (AUParameter::setValue stores
-    // before it tells the observer), as a ramp starting in the next cycle. Should the queue be full, the change
-    // is not lost: the next render cycle, after the events it takes, sets the parameter at once to the value it
-    // holds then.
+    // A unit whose kernel takes its MIDI as it takes every other timed change may hand it there instead, so that
+    // the two keep their order whether or not the unit renders.
+    virtual bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes);
+    // A change of a parameter of the unit's tree, as a ramp from the next cycle's start or from the frame of the
+    // thread's AUEventTimeScope. It follows the rules of every timed change (AUTimedChangeQueue): the render hands it
+    // on as a parameter event at its frame, in time order with the unit's other events; while the unit does not
+    // render, applyParameterChange takes it at once; nothing is lost to a full queue.
     void scheduleParameterChange(AUParameter& parameter, AUAudioFrameCount rampFrames, AUValue value);
     std::size_t droppedScheduledEventCount() const { return queue_.droppedCount(); }
     std::size_t scheduledEventCapacity() const { return queue_.capacity(); }
@@ -285,8 +291,27 @@ public:
     virtual std::vector<std::size_t> supportedViewConfigurations(
         const std::vector<AUAudioUnitViewConfiguration>& configurations) const;
 
+    // --- Whether the unit renders ---
+    // The unit renders while its render resources are allocated and the engine that renders it runs (a unit that no
+    // engine renders, as a host's, counts its engine as running). What takes changes for its render follows it.
+    bool engineRunning() const { return engineRunning_.load(std::memory_order_acquire); }
+    // Control thread, while the engine renders none of its units: it is starting or has stopped.
+    void setEngineRunning(bool running);
+
 protected:
     void setRenderResourcesAllocated(bool allocated) { allocated_.store(allocated, std::memory_order_release); }
+    // In the subclass's constructor, or while its renders are closed (in a RenderResourcesChange): a queue of changes
+    // for the unit's render (its kernel's hand-off) that is switched to rendering when the unit's renders open and
+    // away from it, what waits applied, when they close. At most kMaxRenderingFollowers; again changes nothing.
+    void followRendering(AURenderingSwitch& follower);
+    // A tree parameter change made while the unit does not render (scheduleParameterChange), with no render to ramp
+    // through: a unit that can, takes the value at once. Base: kept as an event for the first cycle that renders.
+    virtual void applyParameterChange(AUParameter* parameter, AUParameterAddress address, AUValue value);
+    // The same path for a change not made through the tree (AudioUnitSetParameter on a built-in unit). A unit
+    // whose applyParameterChange may run on any thread while it renders (a value its render reads) says so
+    // (`anyThread`): an untimed change with nothing waiting ahead of it is then applied at once.
+    void submitParameterChange(AUParameter* parameter, AUParameterAddress address, AUAudioFrameCount rampFrames,
+                               AUValue value, bool anyThread = false);
     // Control thread, from setRenderCycleHold: the unit now stands under `hold` (the old one's cycle in progress
     // waited out), and the old one stays until this returns. For a unit whose kernel also holds something of its
     // own through the cycles that render it. Base: nothing.
@@ -351,6 +376,26 @@ private:
     // What the queue could not take, and the tree (kept from allocation on) whose marked parameters are re-read.
     AULostEvents lostEvents_;
     std::shared_ptr<AUParameterTree> lostChangesTree_;
+
+    // Changes of the tree's parameters (and a built-in unit's), handed on as parameter events at their frames.
+    struct ParameterChange {
+        AUParameter* parameter;
+        AUParameterAddress address;
+        AUValue value;
+        AUAudioFrameCount rampFrames;
+    };
+    struct ParameterChangesSwitch final : AURenderingSwitch {
+        explicit ParameterChangesSwitch(AUAudioUnit& unit) : unit(unit) {}
+        void setRendering(bool rendering) override;
+        AUAudioUnit& unit;
+    };
+    void takeParameterChanges(AUEventSampleTime cycleStart, AUAudioFrameCount frameCount);
+    AUTimedChangeQueue<ParameterChange> parameterChanges_{kParameterScheduledEventCapacity};
+    ParameterChangesSwitch parameterChangesSwitch_{*this};
+    std::array<AURenderingSwitch*, kMaxRenderingFollowers> followers_{};
+    std::size_t followerCount_ = 0;
+    std::atomic<bool> engineRunning_{true};
+    void switchFollowers(bool rendering);
 
     // Render notifications: fixed slots, so that the render thread reads them without allocating or locking.
     // A notification calling in progress counts itself in under the current grace epoch; a removal clears its

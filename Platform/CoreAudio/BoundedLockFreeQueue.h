@@ -18,6 +18,10 @@
 // slot beside its sequence, so that a push or a pop writes one place, not a sequence in one page and a value in
 // another. A ring passes every slot over a long session, so each user sizes its queue by what it can receive
 // between two pops, not by the busiest cycle a host may bring.
+//
+// A queue may be closed: pushes fail from then on, and a push that had its place before goes in whole. A user that
+// chains queues (a full one closed and a larger one taking the pushes after it) pops the closed one to its end
+// (isDrained) before the next, so that nothing pushed later comes out earlier.
 template <typename T>
 class BoundedLockFreeQueue {
 public:
@@ -31,11 +35,12 @@ public:
 
     std::size_t capacity() const noexcept { return capacity_; }
 
-    // False when the queue is full: the value is dropped and counted.
+    // False when the queue is full (the value is dropped and counted) or closed (not counted).
     template <typename U>
     bool push(U&& value) noexcept {
         std::size_t pos = enqueuePos_.load(std::memory_order_relaxed);
         for (;;) {
+            if (pos & kClosed) return false;
             const std::size_t index = pos & (capacity_ - 1);
             const std::size_t seq = sequence(index).load(std::memory_order_acquire) + index;
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
@@ -78,15 +83,25 @@ public:
     }
 
     // How many values have been given a place so far (pushed, or being pushed).
-    std::size_t pushedCount() const noexcept { return enqueuePos_.load(std::memory_order_acquire); }
+    std::size_t pushedCount() const noexcept { return enqueuePos_.load(std::memory_order_acquire) & ~kClosed; }
+    // No push takes a place after this; one that has its place already goes in.
+    void close() noexcept { enqueuePos_.fetch_or(kClosed, std::memory_order_acq_rel); }
+    bool isClosed() const noexcept { return (enqueuePos_.load(std::memory_order_acquire) & kClosed) != 0; }
+    // The consumer's: closed, and every value that had a place has been popped.
+    bool isDrained() const noexcept {
+        const std::size_t pos = enqueuePos_.load(std::memory_order_acquire);
+        return (pos & kClosed) && (pos & ~kClosed) == dequeuePos_.load(std::memory_order_relaxed);
+    }
     std::size_t droppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
     // Whether every value given a place has been taken. A push racing with the call may or may not be seen:
     // a consumer that finds the queue empty looks again on its next round.
     bool looksEmpty() const noexcept {
-        return enqueuePos_.load(std::memory_order_acquire) == dequeuePos_.load(std::memory_order_relaxed);
+        return (enqueuePos_.load(std::memory_order_acquire) & ~kClosed) == dequeuePos_.load(std::memory_order_relaxed);
     }
 
 private:
+    // The top bit of the push position: set once the queue is closed.
+    static constexpr std::size_t kClosed = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
     // Plain values need no constructor run: the zeroed pages hold them (and stay untouched until used).
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
     struct PlainSlot {

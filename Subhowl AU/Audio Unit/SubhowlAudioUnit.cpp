@@ -1,5 +1,6 @@
 #include "SubhowlAudioUnit.h"
 
+#include "AUEventTimeScope.h"
 #include "AVAudioSession.h"
 #include "LocalNotificationCenter.h"
 #include "NullAudioDevice.h"
@@ -337,6 +338,11 @@ void SubhowlAudioUnit::handleEvents(const AURenderEvent* event, const AudioTimeS
     }
 }
 
+AUEventSampleTime SubhowlAudioUnit::frameInNextRender(uint64_t offset) {
+    // An offset beyond what a render call holds stands for its last frame.
+    return AUEventSampleTimeImmediate + AUEventSampleTime(std::min<uint64_t>(offset, kMaximumFramesPerRender - 1));
+}
+
 void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp& timestamp) {
     const double late = double(event.eventSampleTime) - timestamp.mSampleTime;
     // Before the buffer: at once. Beyond what 64 bits hold: the bank plays it at once too.
@@ -365,17 +371,23 @@ void SubhowlAudioUnit::handleMIDI(const AUMIDIEvent& event, const AudioTimeStamp
             LocalNotificationCenter::shared()->postMIDIController(conductor_->notificationObject(), channel, data1,
                                                                   data2);
             // A host's panic acts here, where its notes are played, rather than behind the app's note queue.
-            if (data1 == SXMIDIControl::allSoundsOff)
+            if (data1 == SXMIDIControl::allSoundsOff) {
                 conductor_->allSoundOff(offset);
-            else if (data1 == SXMIDIControl::allNotesOff)
-                conductor_->endAllNotes(false);
-            // The rest acts at the start of the buffer, here on the render thread: no time stamp.
-            else
-                conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, 0);
+            } else {
+                // The rest acts here on the render thread (no time stamp), and what it changes lands at its frame
+                // among the notes of the render that follows.
+                const AUEventTimeScope at(frameInNextRender(offset));
+                if (data1 == SXMIDIControl::allNotesOff)
+                    conductor_->endAllNotes(false);
+                else
+                    conductor_->receivedMIDIController(data1, data2, channel, std::nullopt, 0);
+            }
             break;
-        case SXMIDIStatusType::pitchWheel:
+        case SXMIDIStatusType::pitchWheel: {
+            const AUEventTimeScope at(frameInNextRender(offset));
             conductor_->receivedMIDIPitchWheel(uint16_t(data1 | (data2 << 7)), channel, std::nullopt, 0);
             break;
+        }
         default: ignoredMIDI_.fetch_add(1, std::memory_order_relaxed); break;
     }
 }

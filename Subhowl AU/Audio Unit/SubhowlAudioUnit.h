@@ -57,7 +57,8 @@ public:
     bool canProcessInPlace() const override { return true; }
 
     // --- Render thread ---
-    // Applies the events of one render call, in list order, before the engine renders.
+    // Acts on the events of one render call, in list order, before the engine renders. Notes, controllers, the
+    // wheels and the panics land at their frames in that render; parameter events and program changes at its start.
     void handleEvents(const AURenderEvent* event, const AudioTimeStamp& timestamp);
     // One MIDI event: only the bytes its length holds are read; a message shorter than its kind needs, or
     // with a data byte above 127, is skipped.
@@ -71,6 +72,8 @@ public:
     static std::string fourCCString(OSType code);
 
 private:
+    // The time scope of a change made for that frame of the engine's render that follows the events.
+    static AUEventSampleTime frameInNextRender(uint64_t offset);
     const PresetsList::Presets& listedPresets() const;
     void loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named);
     // A restored state's preset, named by its uid (and, when the state has it, its record), becomes current

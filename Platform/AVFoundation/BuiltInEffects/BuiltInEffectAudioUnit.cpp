@@ -1,6 +1,5 @@
 #include "BuiltInEffectAudioUnit.h"
 
-#include "AUEventTimeScope.h"
 #include "AVAudioNode.h"
 #include "OSStatusError.h"
 #include "SilentBuffers.h"
@@ -199,10 +198,13 @@ OSStatus BuiltInEffectAudioUnit::setParameter(AudioUnitParameterID id, AudioUnit
 }
 
 bool BuiltInEffectAudioUnit::takeParameter(uint32_t id, float value) {
-    // A change made within an AUEventTimeScope (a source's controller) lands at its frame, as a scheduled one does.
-    const auto sampleTime = AUEventTimeScope::current();
-    if (sampleTime && isWritable(id) && !std::isnan(value) && scheduleParameter(*sampleTime, 0, id, value)) return true;
-    return effect_->setParameter(id, value);
+    if (!isWritable(id) || std::isnan(value)) return false;
+    submitParameterChange(nullptr, id, 0, value, true);  // the effect takes values from any thread
+    return true;
+}
+
+void BuiltInEffectAudioUnit::applyParameterChange(AUParameter*, AUParameterAddress address, AUValue value) {
+    effect_->setParameter(uint32_t(address), value);
 }
 
 bool BuiltInEffectAudioUnit::isWritable(uint32_t id) const {

@@ -12,8 +12,10 @@
 // parameters in a parameter tree (addresses are the effect's identifiers) and behind AudioUnitSetParameter /
 // AudioUnitGetParameter, and a render block that pulls its input into the output buffers and processes there.
 //
-// Parameters are clamped by the effect and may be set from any thread; parameter events scheduled for the
-// render cycle take effect at their frame (ramps jump to their target). A bypassed unit passes its input on.
+// Parameters are clamped by the effect and may be set from any thread, through the tree or AudioUnitSetParameter:
+// each is a timed change (see AUAudioUnit::scheduleParameterChange), taken at the next cycle's start or at the frame
+// of the thread's AUEventTimeScope, at once while the unit does not render. Parameter events scheduled for the
+// render cycle take effect at their frame too (ramps jump to their target). A bypassed unit passes its input on.
 class BuiltInEffectAudioUnit : public AUAudioUnit {
 public:
     // The most channels a built-in effect processes.
@@ -43,6 +45,8 @@ public:
     bool movesWhileResting() override;
 
 protected:
+    // A value set while the unit does not render: the effect takes it at once.
+    void applyParameterChange(AUParameter* parameter, AUParameterAddress address, AUValue value) override;
     // Silence into an effect at rest (or a bypassed one) is skipped; what runs free in it moves on.
     bool kernelCanRest(AUAudioFrameCount frameCount) override;
     void restKernelThrough(const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
@@ -54,8 +58,7 @@ private:
                          AudioBufferList* output, const AURenderEvent* events, const AURenderPullInputBlock& pull) noexcept;
     void processFrames(float* const* channels, AUAudioFrameCount from, AUAudioFrameCount to) noexcept;
     static OSStatus checkAddress(AudioUnitScope scope, AudioUnitElement element);
-    // Writes a parameter (clamped; false for an unknown or read-only id or NaN), at once or, within an
-    // AUEventTimeScope, at the scope's frame.
+    // Writes a parameter (clamped; false for an unknown or read-only id or NaN) as a timed change.
     bool takeParameter(uint32_t id, float value);
     bool isWritable(uint32_t id) const;
 

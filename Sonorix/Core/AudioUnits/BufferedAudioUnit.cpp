@@ -170,7 +170,7 @@ OSStatus BufferedAudioUnit::render(AudioUnitRenderActionFlags* flags, AUAudioFra
             outputList->mBuffers[i] = ownBuffer;
         }
     }
-    const bool skipped = inputSilent && !events && skipsSilentInput();
+    const bool skipped = inputSilent && !events && skipsSilentInput(timestamp, frameCount);
     if (shouldClearOutputBuffer_ || skipped)
         for (UInt32 i = 0; i < channels; ++i) std::memset(outputList->mBuffers[i].mData, 0, bytes);
 

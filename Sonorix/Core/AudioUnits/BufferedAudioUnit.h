@@ -39,7 +39,9 @@ public:
     // Render thread, asked only when the input is silent (or there is none) and the call brings no events.
     // True when the unit holds no sound and processing silence would give exact silence and change nothing:
     // then the call is skipped, the output zeroed and marked silent. Base: never.
-    virtual bool skipsSilentInput() { return false; }
+    virtual bool skipsSilentInput(const AudioTimeStamp* /*timestamp*/, AUAudioFrameCount /*frameCount*/) {
+        return false;
+    }
     // Render thread, after processing a silent input: whether the unit now holds no sound, so that with the
     // output all zero the call's output is marked silent for what follows. Base: never.
     virtual bool restsInSilence() { return false; }

@@ -8,9 +8,10 @@
 
 // The base of the older Audio Units, which keep an older kernel (SXDSPKernel) as a member and write their
 // own render blocks. It provides the default format, one output bus and the scheduling of parameter changes
-// as ramps: each change of a tree parameter reaches the kernel in the next render cycle as a parameter event
-// ramping over rampDuration. A change the unit's event queue cannot hold (many changes while the unit is not
-// rendered) is not lost: the next cycle sets the parameter at once to the value the tree holds.
+// as ramps: each change of a tree parameter reaches the kernel in the next render cycle (or at the frame of the
+// thread's time scope) as a parameter event ramping over rampDuration, however many come (see
+// AUAudioUnit::scheduleParameterChange). While the unit does not render, a member that follows its kernel
+// (SXEffectAudioUnit::followKernel) has the kernel take each at once.
 //
 // Initialisation completes on first use (never in the base constructor), so that the subclass's
 // createParameters is the one that runs; a subclass constructor may use the unit freely in its body.

@@ -1,6 +1,7 @@
 #include "SXAudioUnitBase.h"
 
-#include "AUEventTimeScope.h"
+#include <cstring>
+
 #include "AUParameterHelpers.h"
 #include "SXSettings.h"
 
@@ -24,6 +25,7 @@ void SXAudioUnitBase::completeInitialisation() {
     BufferedAudioUnit::completeInitialisation();
     const AVAudioFormat format = SXSettings::audioFormat();
     dsp_.reset(initDSPWithSampleRate(format.sampleRate(), format.channelCount()));
+    if (dsp_) followRendering(dsp_->handOff());
     AUAudioUnit::setParameterTree(treeWithChildren(std::vector<std::shared_ptr<AUParameterNode>>{}));
 }
 
@@ -42,14 +44,10 @@ void SXAudioUnitBase::setParameterTree(std::shared_ptr<AUParameterTree> tree) {
     AUAudioUnit::setParameterTree(tree);
     if (!tree) return;
     tree->setImplementorValueObserver([dsp](AUParameter* param, AUValue value) {
-        if (!dsp) return;
-        // A change timed by the thread's scope glides from its frame; otherwise (or should the queue be full)
-        // from the next cycle.
-        const auto sampleTime = AUEventTimeScope::current();
-        if (!sampleTime || !dsp->handOff().performAt(*sampleTime, [dsp, address = param->address(), value] {
-                dsp->setParameter(address, value, false);
-            }))
-            dsp->setParameter(param->address(), value, false);
+        // In order with the kernel's other changes: from the frame of the thread's time scope, or at once.
+        if (dsp)
+            dsp->handOff().performValue(
+                param->address(), [dsp, address = param->address(), value] { dsp->setParameter(address, value, false); });
     });
     tree->setImplementorValueProvider(
         [dsp](AUParameter* param) -> AUValue { return dsp ? dsp->getParameter(param->address()) : 0.0f; });
@@ -136,19 +134,41 @@ void SXAudioUnitBase::allocateRenderResources() {
     const AVAudioFormat format = (*outputBusses())[0]->format();
     dsp_->init(int32_t(format.channelCount()), format.sampleRate());
     dsp_->reset();
-    dsp_->handOff().setRendering(true);
 }
 
 void SXAudioUnitBase::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
-    if (dsp_ && renderResourcesAllocated()) {
-        dsp_->handOff().setRendering(false);
-        dsp_->deinit();
-    }
+    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();  // the change applied what waited for a render
     BufferedAudioUnit::deallocateRenderResources();
 }
 
-bool SXAudioUnitBase::skipsSilentInput() { return dsp_ && dsp_->skipsSilentInput(); }
+bool SXAudioUnitBase::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
+    // A system exclusive message, or one for a kernel not set up yet, waits among the unit's events.
+    if (!dsp_ || !renderResourcesAllocated() || length <= 0 || length > 3 || !bytes || bytes[0] == 0xF0)
+        return BufferedAudioUnit::scheduleMIDIEvent(time, cable, length, bytes);
+    struct Message {
+        SXDSPBase* kernel;
+        uint8_t data[3];
+        uint8_t length;
+        uint8_t cable;
+        void operator()() const {
+            AUMIDIEvent event{};
+            event.eventType = AURenderEventType::MIDI;
+            event.length = length;
+            event.cable = cable;
+            std::memcpy(event.data, data, length);
+            kernel->handleMIDIEvent(event);
+        }
+    };
+    Message message{dsp_.get(), {}, uint8_t(length), cable};
+    std::memcpy(message.data, bytes, std::size_t(length));
+    dsp_->handOff().performAt(time, message);
+    return true;
+}
+
+bool SXAudioUnitBase::skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {
+    return dsp_ && dsp_->skipsSilentInput(timestamp, frameCount);
+}
 
 bool SXAudioUnitBase::restsInSilence() { return dsp_ && dsp_->restsInSilence(); }
 

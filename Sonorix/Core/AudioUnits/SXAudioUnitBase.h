@@ -53,7 +53,7 @@ public:
     void setShouldBypassEffect(bool bypass) override;
     bool canProcessInPlace() const override { return false; }
     // The kernel's answers (see SXDSPBase).
-    bool skipsSilentInput() override;
+    bool skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) override;
     bool restsInSilence() override;
     bool restsThroughSilence() override;
     bool movesThroughSilence() override { return dsp_ && dsp_->movesThroughSilence(); }
@@ -65,6 +65,10 @@ public:
     // The kernel's deinit first.
     void deallocateRenderResources() override;
     ProcessEventsBlock processEventsBlock(const AVAudioFormat& format) override;
+    // Once the kernel has its render resources, a message reaches it through its hand-off, in one order with the
+    // changes made for the same frames: a note and the changes that follow it (a pedal, a note cut off before it
+    // was heard) stay in the order they were made, also while the engine is stopped and both apply at once.
+    bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) override;
 
 protected:
     void completeInitialisation() override;

@@ -52,7 +52,7 @@ AUInternalRenderBlock SXEffectAudioUnit::effectRenderBlock(DSPKernel& kernel, SX
         // Silence into a kernel at rest comes out as silence: the work is skipped. Otherwise silence is passed on
         // only once the kernel has come to rest, its tails rung out.
         const bool inputSilent = (pullFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-        if (inputSilent && !events && kernel.skipsSilentInput()) {
+        if (inputSilent && !events && kernel.skipsSilentInput(timestamp, frameCount)) {
             for (UInt32 i = 0; i < outputData->mNumberBuffers; ++i)
                 if (outputData->mBuffers[i].mData) std::memset(outputData->mBuffers[i].mData, 0, frameCount * sizeof(float));
         } else {

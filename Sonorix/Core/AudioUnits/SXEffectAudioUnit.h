@@ -35,6 +35,16 @@ public:
     bool movesWhileResting() override { return false; }
 
 protected:
+    // Its kernel's hand-off follows whether the unit renders, and a tree change made while it does not takes the
+    // kernel there at once. From the member's constructor, or at the latest as render resources are first allocated.
+    void followKernel(DSPKernel& kernel) {
+        followRendering(kernel.handOff());
+        changedKernel_ = &kernel;
+    }
+    void applyParameterChange(AUParameter* parameter, AUParameterAddress address, AUValue value) override {
+        if (changedKernel_) changedKernel_->startRamp(address, value, 0);
+        else SXAudioUnit::applyParameterChange(parameter, address, value);
+    }
     // createParameters of a member without parameters: set up from the settings, with an empty tree. Returns the
     // format.
     template <typename Kernel>
@@ -112,19 +122,19 @@ protected:
     void allocateKernelRenderResources(Kernel& kernel, Prepare prepared) {
         const RenderResourcesChange change(*this);
         if (renderResourcesAllocated()) return;
+        followKernel(kernel);
         SXAudioUnit::allocateRenderResources();
         allocateInputBus();
         const AVAudioFormat format = outputBus()->format();
         kernel.init(int32_t(format.channelCount()), format.sampleRate());
         prepared(kernel);
-        kernel.handOff().setRendering(true);
     }
 
-    // deallocateRenderResources: renders stopped before the kernel lets go of what released(kernel) frees.
+    // deallocateRenderResources: renders stopped (what waited for one applied) before the kernel lets go of what
+    // released(kernel) frees.
     template <typename Kernel, typename Release>
     void deallocateKernelRenderResources(Kernel& kernel, Release released) {
         const RenderResourcesChange change(*this);
-        if (renderResourcesAllocated()) kernel.handOff().setRendering(false);
         SXAudioUnit::deallocateRenderResources();
         released(kernel);
         deallocateInputBus();
@@ -132,6 +142,7 @@ protected:
 
     BufferedInputBus inputBus_;
     const DSPKernel* restingKernel_ = nullptr;  // the one the render block runs
+    DSPKernel* changedKernel_ = nullptr;        // the one tree changes reach while the unit does not render
 
 private:
     AVAudioFormat setUpFormatFromSettings();

@@ -1,17 +1,21 @@
 #include "DSPKernel.h"
 
-#include "RenderEventSplitter.h"
-
 void DSPKernel::handleMIDIEvent(const AUMIDIEvent&) {}
 
 void DSPKernel::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                   const AURenderEvent* events) {
-    handOff_.applyPending();
+    const int64_t cycleStart = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    handOff_.beginCycle(cycleStart, frameCount, events);
     if (frameCount == 0) return;
-    const int64_t now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
-    RenderEventSplitter::split(
-        now, frameCount, events, [this](uint32_t frames, uint32_t offset) { process(frames, offset); },
+    handOff_.splitCycle(
+        cycleStart, frameCount, events, [this](uint32_t frames, uint32_t offset, int64_t) { process(frames, offset); },
         [this](const AURenderEvent* event) { handleOneEvent(event); });
+}
+
+bool DSPKernel::skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {
+    const int64_t cycleStart = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    handOff_.beginCycle(cycleStart, frameCount);
+    return !handOff_.hasTimedWithin(cycleStart, frameCount) && isAtRest();
 }
 
 void DSPKernel::handleOneEvent(const AURenderEvent* event) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Base of the older kernels, which live as members of their Audio Unit and are called from the unit's own
-// render block. Like the newer base, it splits each render call at the sample times of its events, and it
-// applies what other threads ask of it through the same hand-off, at the start of each render call.
+// render block. Like the newer base, it splits each render call at the sample times of its events and of the
+// requests other threads time through its hand-off, and applies the others at the start of each render call.
 class DSPKernel {
 public:
     DSPKernel() = default;
@@ -25,12 +25,10 @@ public:
 
     SXKernelHandOff& handOff() { return handOff_; }
 
-    // Render thread, when a call brings silence and no events: applies what other threads asked for, then
-    // whether the kernel is at rest, in which case the call may be skipped.
-    bool skipsSilentInput() {
-        handOff_.applyPending();
-        return isAtRest();
-    }
+    // Render thread, when a call brings silence and no events: applies what other threads asked for before the
+    // call's first frame, then whether the kernel is at rest with nothing timed inside the call, in which case the
+    // call may be skipped.
+    bool skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
     // Whether the kernel holds no sound and nothing in progress (no filter history, no ramp on its way), so that
     // processing silence would give silence and leave its state as it is. Base: never.
     virtual bool isAtRest() const { return false; }

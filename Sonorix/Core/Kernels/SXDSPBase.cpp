@@ -1,7 +1,5 @@
 #include "SXDSPBase.h"
 
-#include "RenderEventSplitter.h"
-
 #include <algorithm>
 
 void SXDSPBase::setParameter(AUParameterAddress, float, bool) {}
@@ -33,6 +31,7 @@ void SXDSPBase::init(int32_t channels, double rate) {
 }
 
 void SXDSPBase::setRampTarget(SXParameterRampBase& ramp, float value, bool immediate) {
+    if (handOff_.isHeldFromRendering()) immediate = true;
     ramp.setTarget(value, false);
     if (!immediate) return;
     // The request makes the jump at the start of the next cycle (or at once while no render runs); should the
@@ -43,30 +42,24 @@ void SXDSPBase::setRampTarget(SXParameterRampBase& ramp, float value, bool immed
 
 void SXDSPBase::processWithEvents(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount,
                                   const AURenderEvent* events) {
-    applyRequests();
-    now = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    const int64_t cycleStart = timestamp ? int64_t(timestamp->mSampleTime) : 0;
+    now = cycleStart;
+    applyRequests(cycleStart, frameCount, events);
     if (frameCount == 0) return;
-    // Timed requests and events go in the order of their times, an event first where they meet. Late ones
-    // (timed before this call: a cycle skipped at rest, a message that came late) keep that order too.
-    RenderEventSplitter::split(
-        now, frameCount, events, [this](uint32_t frames, uint32_t offset) { processAtTimedRequests(frames, offset); },
-        [this](const AURenderEvent* event) {
-            handOff_.applyTimedUntil(std::min<int64_t>(event->head.eventSampleTime, now) - 1);
-            handleOneEvent(event);
-        });
+    handOff_.splitCycle(
+        cycleStart, frameCount, events,
+        [this](uint32_t frames, uint32_t offset, int64_t sampleTime) {
+            now = sampleTime;
+            process(frames, offset);
+        },
+        [this](const AURenderEvent* event) { handleOneEvent(event); });
+    now = cycleStart + frameCount;
 }
 
-void SXDSPBase::processAtTimedRequests(uint32_t frames, uint32_t offset) {
-    while (frames > 0) {
-        handOff_.applyTimedUntil(now);
-        int64_t next = 0;
-        const uint32_t segment =
-            handOff_.nextTimed(next) ? uint32_t(std::min<int64_t>(next - now, frames)) : frames;
-        process(segment, offset);
-        now += segment;
-        offset += segment;
-        frames -= segment;
-    }
+bool SXDSPBase::skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {
+    const int64_t cycleStart = timestamp ? int64_t(timestamp->mSampleTime) : now;
+    applyRequests(cycleStart, frameCount, nullptr);
+    return !handOff_.hasTimedWithin(cycleStart, frameCount) && isAtRest();
 }
 
 void SXDSPBase::restThrough(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount) {

@@ -16,14 +16,15 @@ struct OpaqueAudioComponentInstance;
 // it. The Audio Unit calls init (then reset) when render resources are allocated, processWithEvents on
 // every render call, deinit when they are deallocated, and deletes the kernel when it goes away.
 //
-// processWithEvents splits a render call at the sample times of its events, so that parameter changes and
-// MIDI take effect on the right frame. Every operation below except process has an empty default; a kernel
-// overrides what its node needs.
+// processWithEvents splits a render call at the sample times of its events and of the requests timed on its
+// hand-off, so that parameter changes and MIDI take effect on the right frame. Every operation below except process
+// has an empty default; a kernel overrides what its node needs.
 //
 // Threads: other threads change what the kernel renders with either through single values the render thread
 // reads (atomics: ramp targets and lengths, the started flag) or through requests on the kernel's hand-off,
-// which the render thread applies at the start of each cycle (see SXKernelHandOff). init, reset and deinit run
-// while no render runs: as render resources are allocated and deallocated.
+// which the render thread applies at their frames, or at the start of the next cycle (see SXKernelHandOff); the
+// unit's parameter tree goes through the hand-off, in order with its requests. init, reset and deinit run while no
+// render runs: as render resources are allocated and deallocated.
 class SXDSPBase {
 public:
     SXDSPBase() = default;
@@ -81,13 +82,11 @@ public:
 
     SXKernelHandOff& handOff() { return handOff_; }
 
-    // Render thread, when a call brings silence and no events: applies what other threads asked for, then
-    // whether the kernel is at rest (isAtRest), in which case the call is skipped. A skipped call leaves `now`
-    // where it was: a kernel at rest has nothing timed in progress.
-    bool skipsSilentInput() {
-        applyRequests();
-        return isAtRest();
-    }
+    // Render thread, when a call brings silence and no events: applies what other threads asked for before the
+    // call's first frame, then whether the kernel is at rest (isAtRest) with nothing timed inside the call, in which
+    // case the call is skipped. A skipped call leaves `now` where it was: a kernel at rest has nothing timed in
+    // progress.
+    bool skipsSilentInput(const AudioTimeStamp* timestamp, AUAudioFrameCount frameCount);
     // Render thread, after a call that processed silence into an all-zero output: whether the kernel holds no
     // sound now, so that its silence lasts until an input or a note sounds.
     bool restsInSilence() { return holdsNoSound(); }
@@ -113,10 +112,14 @@ protected:
     // meanwhile (a ramp set from another thread may start), so that the output need not be looked at. Base: at
     // rest; a kernel with something free-running (an oscillator, a clock) says so when that cannot sound.
     virtual bool restsThroughSilence() { return isAtRest(); }
-    // The start of each render cycle: applies what other threads asked for since the last.
-    virtual void applyRequests() { handOff_.applyPending(); }
+    // The start of each render cycle: takes what other threads asked for and applies what is due before the cycle's
+    // first frame and its first event (see SXKernelHandOff::beginCycle).
+    virtual void applyRequests(int64_t cycleStart, AUAudioFrameCount frameCount, const AURenderEvent* events) {
+        handOff_.beginCycle(cycleStart, frameCount, events);
+    }
     // Any thread: the ramp glides to the value from the next frame it is stepped; immediately moves the
-    // ramp's value there too, through the hand-off.
+    // ramp's value there too, through the hand-off. While the kernel's unit does not render, nothing sounds to
+    // glide through: the ramp jumps (a new instance, or a state set up before rendering, starts at its values).
     void setRampTarget(SXParameterRampBase& ramp, float value, bool immediate);
     bool isStarted() const { return started.load(std::memory_order_relaxed); }
 
@@ -130,8 +133,5 @@ protected:
     int64_t now = 0;
 
 private:
-    // Renders a segment between events, split again at the timed requests that fall in it.
-    void processAtTimedRequests(uint32_t frames, uint32_t offset);
-
     SXKernelHandOff handOff_;
 };

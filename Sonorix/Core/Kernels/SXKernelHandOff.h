@@ -1,31 +1,34 @@
 #pragma once
 
 #include "AUEventTimeScope.h"
+#include "AURenderingSwitch.h"
+#include "AUTimedChangeQueue.h"
 #include "BoundedLockFreeQueue.h"
+#include "RenderEventSplitter.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
 
-// How threads other than the render thread change what a kernel renders with, when a change touches more
-// than one value or object (a note on the sampler's voices, a setting applied to all its envelopes, a table
-// swap): the change is a small request that the render thread applies at the start of its next cycle, in the
-// order the requests were made. Single values need no request: they are atomics the render thread reads.
+// How threads other than the render thread change what a kernel renders with, when a change touches more than one
+// value or object (a note on the sampler's voices, a setting applied to all its envelopes, a table swap) or must land
+// in order with other changes (a parameter's value): the change is a small request on the kernel's timed change
+// queue (AUTimedChangeQueue, whose rules it follows), applied by the render thread at its frame, or at the start of
+// the next cycle when made outside any time scope.
 //
-// While the kernel's unit is not rendering (render resources not allocated) a request is applied at once on
-// the caller's thread, so that a kernel set up, driven and inspected without a render behaves as if every
-// change took effect immediately. The unit switches the mode with no render running.
+// While the kernel's unit is not rendering (no render resources, its engine stopped) a request is applied at once on
+// the caller's thread, so that a kernel set up, driven and inspected without a render behaves as if every change
+// took effect immediately. The unit switches the mode with no render running.
 //
-// A request is any callable of a few captured values (the kernel's `this` and the change's arguments),
-// trivially copyable, at most kRequestBytes. Requests never allocate on the render thread: an object a
-// request takes out of use is handed back with retire() and freed off the render thread, once no render uses
-// it. The queue is bounded and lock-free; a request that finds it full is dropped and counted.
-class SXKernelHandOff {
+// A request is any callable of a few captured values (the kernel's `this` and the change's arguments), trivially
+// copyable, at most kRequestBytes. Requests never allocate on the render thread: an object a request takes out of
+// use is handed back with retire() and freed off the render thread, once no render uses it.
+class SXKernelHandOff : public AURenderingSwitch {
 public:
+    // Room for what arrives between two cycles; more never waits or gets lost (see AUTimedChangeQueue).
     static constexpr std::size_t kCapacity = 512;
-    static constexpr std::size_t kTimedCapacity = 256;
     static constexpr std::size_t kRequestBytes = 32;
 
     SXKernelHandOff();
@@ -33,33 +36,71 @@ public:
     SXKernelHandOff(const SXKernelHandOff&) = delete;
     SXKernelHandOff& operator=(const SXKernelHandOff&) = delete;
 
-    // Any thread: applies the change now when the kernel is not rendering, else queues it for the render
-    // thread's next cycle, or for the sample time of the thread's AUEventTimeScope. False when the queue was full
-    // and the change is dropped.
+    // Any thread: the change for the sample time of the thread's AUEventTimeScope, or without one for the start of
+    // the next cycle (at once while the kernel is not rendering).
     template <typename Change>
-    bool perform(const Change& change) {
-        const auto sampleTime = AUEventTimeScope::current();
-        return submit(requestFor(change), sampleTime ? &*sampleTime : nullptr);
+    void perform(const Change& change) {
+        submit(AUEventTimeScope::current().value_or(AUTimedChangeQueue<Request>::kNextCycle), requestFor(change));
+    }
+    // Any thread: a change to the value `key` names (a parameter's address) that the kernel takes from any thread, in
+    // time order with the others: made outside any time scope with no change of that value waiting ahead of it, it
+    // is applied at once, so that readers see it at once.
+    template <typename Change>
+    void performValue(uint64_t key, const Change& change) {
+        submitValue(AUEventTimeScope::current().value_or(AUTimedChangeQueue<Request>::kNextCycle), key,
+                    requestFor(change));
+    }
+    // Any thread: the same change for a sample time of the render's timeline, or AUEventSampleTimeImmediate plus an
+    // offset into the next cycle.
+    template <typename Change>
+    void performAt(int64_t sampleTime, const Change& change) {
+        submit(sampleTime, requestFor(change));
     }
 
-    // Any thread: the same change at a sample time of the render's timeline, for what must land at its own frame
-    // among the unit's events (a pedal or an all-notes-off between notes). The kernel's render applies it before
-    // rendering the frame at that time; timed requests keep the order they were made in, so one made after a
-    // later-timed one waits for it. Applied at once while the kernel is not rendering, like perform.
-    template <typename Change>
-    bool performAt(int64_t sampleTime, const Change& change) {
-        return submit(requestFor(change), &sampleTime);
-    }
-
-    // Render thread, at the start of each cycle: applies every request queued so far, oldest first; those queued
-    // meanwhile wait for the next cycle.
-    void applyPending();
-    // Render thread: whether no request waits, timed or not (one arriving meanwhile is seen at the next look).
-    bool hasNoPending() const { return requests_.looksEmpty() && timed_.looksEmpty() && !holding_; }
-    // Render thread: false when no timed request waits, else true with the sample time of the oldest.
-    bool nextTimed(int64_t& sampleTime);
-    // Render thread: applies the timed requests due at or before `sampleTime`, oldest first.
+    // Render thread, at the start of each cycle: takes what other threads asked for and applies what is due before
+    // the cycle's first frame (untimed requests, and those timed for earlier frames), oldest time first, up to the
+    // first of the call's events, which may be late too (the rest come in turn as splitCycle meets them).
+    void beginCycle(int64_t cycleStart, uint32_t frames, const AURenderEvent* events = nullptr);
+    // Render thread: whether no request waits, taken or not (one arriving meanwhile is seen at the next look).
+    bool hasNoPending() const { return changes_.isIdle(); }
+    // Render thread: false when no request taken waits, else true with the earliest time one is for.
+    bool nextTimed(int64_t& sampleTime) const { return changes_.nextTime(sampleTime); }
+    // Render thread: applies the requests taken that are due at or before `sampleTime`, in time order.
     void applyTimedUntil(int64_t sampleTime);
+    // Render thread: whether a request taken is timed for one of these frames (a silent call that must render).
+    bool hasTimedWithin(int64_t cycleStart, uint32_t frames) const {
+        int64_t next = 0;
+        return nextTimed(next) && next < cycleStart + int64_t(frames);
+    }
+
+    // Render thread: one render call of `frameCount` frames from `cycleStart` (after beginCycle), split at its events
+    // and at the requests timed within it, in the order of their times, an event first where they meet; late ones
+    // (timed before the call) keep that order too. renderSegment(frames, bufferOffset, sampleTime) renders the
+    // frames between two of them, handleEvent(event) handles an event. Requests timed after the call wait for their
+    // cycle.
+    template <typename RenderSegment, typename HandleEvent>
+    void splitCycle(int64_t cycleStart, uint32_t frameCount, const AURenderEvent* events,
+                    RenderSegment&& renderSegment, HandleEvent&& handleEvent) {
+        int64_t position = cycleStart;
+        RenderEventSplitter::split(
+            cycleStart, frameCount, events,
+            [&](uint32_t frames, uint32_t offset) {
+                while (frames > 0) {
+                    applyTimedUntil(position);
+                    int64_t next = 0;
+                    const uint32_t segment =
+                        nextTimed(next) ? uint32_t(std::min<int64_t>(next - position, frames)) : frames;
+                    renderSegment(segment, offset, position);
+                    position += segment;
+                    offset += segment;
+                    frames -= segment;
+                }
+            },
+            [&](const AURenderEvent* event) {
+                applyTimedUntil(std::min<int64_t>(event->head.eventSampleTime, position) - 1);
+                handleEvent(event);
+            });
+    }
 
     // From inside a request: the object is no longer used by the render and is freed off the render thread.
     template <typename T>
@@ -70,30 +111,27 @@ public:
     // Off the render thread: frees what requests have retired so far.
     void freeRetired();
 
-    // Called by the kernel's unit while no render runs: true once render resources are allocated (requests
-    // queue from then on), false when they go (requests still queued are applied at once, in order).
-    void setRendering(bool rendering);
-    bool isRendering() const { return mode_.load(std::memory_order_acquire) == Mode::rendering; }
+    // Called by the kernel's unit while no render runs (see AUAudioUnit::followRendering): true while the kernel
+    // renders (requests queue), false when it stops (requests still waiting are applied at once, in time order).
+    void setRendering(bool rendering) override;
+    bool isRendering() const { return changes_.isRendering(); }
+    // Whether the kernel's unit has said it does not render (a kernel driven by hand, with no unit, is never told).
+    bool isHeldFromRendering() const { return told_.load(std::memory_order_acquire) && !isRendering(); }
 
-    // Requests dropped because the queue was full, and retired objects that could not be handed back (left
-    // unfreed rather than freed on the render thread).
-    std::size_t droppedCount() const { return requests_.droppedCount() + timed_.droppedCount(); }
+    // Retired objects that could not be handed back (left unfreed rather than freed on the render thread).
     std::size_t unfreedCount() const { return retired_.droppedCount(); }
 
 private:
-    enum class Mode { direct, switching, rendering };
     struct Request {
         void (*apply)(const void* storage) = nullptr;
         alignas(std::max_align_t) unsigned char storage[kRequestBytes];
-    };
-    struct TimedRequest {
-        int64_t sampleTime = 0;
-        Request request;
+        void operator()() const { apply(storage); }
     };
     struct Retired {
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
+    static void applyRequest(const Request& request) { request(); }
 
     template <typename Change>
     static Request requestFor(const Change& change) {
@@ -106,17 +144,10 @@ private:
         request.apply = [](const void* storage) { (*std::launder(static_cast<const Change*>(storage)))(); };
         return request;
     }
-    // Queues the request (timed when `sampleTime` is given), or applies it at once while not rendering.
-    bool submit(const Request& request, const int64_t* sampleTime);
-    void applyAllTimed();
+    void submit(int64_t sampleTime, const Request& request);
+    void submitValue(int64_t sampleTime, uint64_t key, const Request& request);
 
-    BoundedLockFreeQueue<Request> requests_;
+    AUTimedChangeQueue<Request> changes_;
     BoundedLockFreeQueue<Retired> retired_;
-    BoundedLockFreeQueue<TimedRequest> timed_;
-    // The render thread's: the oldest timed request, taken from the queue to read its time and not yet due.
-    TimedRequest held_;
-    bool holding_ = false;
-    std::atomic<Mode> mode_{Mode::direct};
-    // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
-    std::atomic<int> submitting_{0};
+    std::atomic<bool> told_{false};
 };

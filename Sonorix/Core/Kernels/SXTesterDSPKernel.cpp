@@ -19,15 +19,11 @@ bool SXTesterDSPKernel::setTotalSamples(uint32_t total) {
     if (sp_test_create(&fresh, total) != SP_OK) return false;
     digest_.clear();
     handOff().freeRetired();
-    const bool taken = handOff().perform([this, fresh, total] {
+    handOff().perform([this, fresh, total] {
         handOff().retire(std::exchange(test, fresh), destroyTest);
         totalSamples_.store(total, std::memory_order_relaxed);
         inUse_.store(fresh, std::memory_order_release);
     });
-    if (!taken) {
-        destroyTest(fresh);
-        return false;
-    }
     latest_ = fresh;
     handOff().freeRetired();
     return true;

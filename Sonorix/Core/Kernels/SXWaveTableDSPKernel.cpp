@@ -101,10 +101,9 @@ void SXWaveTableDSPKernel::replaceCallback(Callback*& slot, Callback callback) {
     Callback* fresh = callback ? new Callback(std::move(callback)) : nullptr;
     handOff().freeRetired();
     Callback** where = &slot;
-    const bool taken = handOff().perform([this, where, fresh] {
+    handOff().perform([this, where, fresh] {
         if (Callback* old = std::exchange(*where, fresh)) handOff().retire(old, destroyCallback);
     });
-    if (!taken) delete fresh;
     handOff().freeRetired();
 }
 
@@ -124,11 +123,7 @@ bool SXWaveTableDSPKernel::makeTables(uint32_t frames, sp_ftbl*& left, sp_ftbl*&
 
 void SXWaveTableDSPKernel::handOverTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate) {
     handOff().freeRetired();
-    const bool taken = handOff().perform([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
-    if (!taken) {
-        SXKernelWaveform::destroyTable(left);
-        SXKernelWaveform::destroyTable(right);
-    }
+    handOff().perform([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
     handOff().freeRetired();
 }
 

@@ -122,8 +122,7 @@ void SXSamplerDSP::setParameter(AUParameterAddress address, float value, bool im
     settings[address].store(asReported(address, value), std::memory_order_relaxed);
     // One request per setting at a time: it applies whatever value is latest when the render thread takes it.
     if (settingRequested[address].exchange(true, std::memory_order_acq_rel)) return;
-    if (!handOff().perform([this, address] { applySetting(address); }))
-        settingRequested[address].store(false, std::memory_order_release);
+    handOff().perform([this, address] { applySetting(address); });
 }
 
 void SXSamplerDSP::applySetting(AUParameterAddress address) {
@@ -225,14 +224,14 @@ void SXSamplerDSP::restartVoices() {
     handOff().perform([this] { sampler.restartVoices(); });
 }
 
-void SXSamplerDSP::applyRequests() {
+void SXSamplerDSP::applyRequests(int64_t cycleStart, AUAudioFrameCount frameCount, const AURenderEvent* events) {
     // Entering the core costs two read-modify-writes outside a cycle of its hold: not worth it for an empty queue
     // (a request arriving just now is taken at the next cycle, as one arriving a moment later would be).
     if (handOff().hasNoPending()) return;
     voicesAfterProcess.known = false;   // a note or setting may change them
     rampsFoundStill = false;            // and a jump the ramps
     const SXCoreSampler::RenderSideScope scope(sampler);
-    if (scope) SXDSPBase::applyRequests();
+    if (scope) SXDSPBase::applyRequests(cycleStart, frameCount, events);
 }
 
 bool SXSamplerDSP::holdsNoSound() {

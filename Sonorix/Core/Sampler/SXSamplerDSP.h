@@ -89,7 +89,7 @@ public:
 
 protected:
     // Requests reach the core's voices: none is applied while a sample-data change holds the core.
-    void applyRequests() override;
+    void applyRequests(int64_t cycleStart, AUAudioFrameCount frameCount, const AURenderEvent* events) override;
     // Silent while no voice plays, or while every voice plays on unheard under a master volume resting at 0.
     // Never skipped: the vibrato, the ramps and the unheard voices move on while it is silent.
     bool holdsNoSound() override;

@@ -22,6 +22,16 @@ protected:
         SubhowlPluginFixture::TearDown();
     }
 
+    // Runs the rig in blocks of `block` frames until at least `frames` have played: the left channel, joined.
+    static std::vector<float> playLeft(LV2InstanceRig& rig, std::size_t frames, uint32_t block) {
+        std::vector<float> left;
+        while (left.size() < frames) {
+            rig.run(block);
+            left.insert(left.end(), rig.left.begin(), rig.left.begin() + block);
+        }
+        return left;
+    }
+
     static std::size_t portOf(P which) {
         const auto& order = BaseParameter::parameterOrder();
         return std::size_t(std::find(order.begin(), order.end(), which) - order.begin());

@@ -75,12 +75,11 @@ void SXConvolutionDSP::initConvolutionEngine() {
 }
 
 void SXConvolutionDSP::install(Engine* engine) {
-    const bool queued = handOff().perform([this, engine] {
+    handOff().perform([this, engine] {
         Engine* previous = engine_;
         engine_ = engine;
         handOff().retire(previous);
     });
-    if (!queued) delete engine;
 }
 
 void SXConvolutionDSP::init(int32_t channels, double rate) {

@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AVAudioEngine.h"
 #include "AVAudioPCMBuffer.h"
 #include "AVAudioUnit.h"
@@ -119,3 +120,46 @@ TEST(GainGeneratorRendering, ABypassedGeneratorPlaysAtUnityGain) {
 }
 
 }  // namespace
+
+// A stopped engine renders none of its nodes: changes waiting for frames it will not render now are applied as it
+// stops, and those made while it is stopped apply at once, a kernel's and a mixer's alike, with nothing to glide
+// through: the next start plays them from its first frame.
+TEST(GainGeneratorRendering, WhileTheEngineIsStoppedChangesApplyAtOnceAfterWhatWaited) {
+    auto engine = AVAudioEngine::make(std::make_shared<NullAudioDevice>());
+    const AVAudioFormat format = *AVAudioFormat::standardFormat(kGeneratorRate, 2);
+    registerComponent<TestGainGenerator>();
+    std::shared_ptr<AVAudioUnit> node;
+    AVAudioUnit::instantiate(componentDescriptionOf<TestGainGenerator>(), 0,
+                             [&](std::shared_ptr<AVAudioUnit> u, std::exception_ptr) { node = u; });
+    ASSERT_TRUE(node);
+    auto unit = std::dynamic_pointer_cast<TestGainGeneratorUnit>(node->auAudioUnit());
+    unit->setParameterImmediatelyWithAddress(TestGainDSP::rampDurationAddress, 0.01f);
+    auto mixer = AVAudioMixerNode::make();
+    engine->attach(node);
+    engine->attach(mixer);
+    engine->connect(node, mixer, format);
+    engine->connect(mixer, engine->outputNode(), 0, 0, format);
+    engine->enableManualRenderingMode(AVAudioEngineManualRenderingMode::offline, format, kBlock);
+    engine->start();
+    auto buffer = AVAudioPCMBuffer::make(format, kBlock);
+    ASSERT_EQ(engine->renderOffline(kBlock, *buffer), AVAudioEngineManualRenderingStatus::success);
+    const auto gain = parameterForKey(*unit->parameterTree(), "gain");
+    {
+        const AUEventTimeScope far(engine->manualRenderingSampleTime() + AUEventSampleTime(10 * kGeneratorRate));
+        gain->setValue(0.25f);
+        mixer->setOutputVolume(0.5f);
+    }
+    EXPECT_EQ(gain->value(), 1.0f) << "waits for its frame";
+    EXPECT_EQ(mixer->renderedVolume(), 1.0f) << "waits for its frame";
+    engine->stop();
+    EXPECT_EQ(gain->value(), 0.25f) << "applied as the engine stopped";
+    EXPECT_EQ(mixer->renderedVolume(), 0.5f) << "applied as the engine stopped";
+    gain->setValue(0.125f);
+    mixer->setOutputVolume(0.25f);
+    EXPECT_EQ(mixer->renderedVolume(), 0.25f) << "at once while stopped";
+    engine->start();
+    ASSERT_EQ(engine->renderOffline(kBlock, *buffer), AVAudioEngineManualRenderingStatus::success);
+    const float* left = buffer->floatChannelData()[0];
+    EXPECT_EQ(*std::min_element(left, left + kBlock), 0.125f * 0.25f);
+    EXPECT_EQ(*std::max_element(left, left + kBlock), 0.125f * 0.25f);
+}

@@ -5,10 +5,12 @@
 #include "SXRhinoGuitarProcessor.h"
 #include "SXRhinoGuitarProcessorAudioUnit.h"
 
+#include "AUEventTimeScope.h"
 #include "OSStatusError.h"
 #include "SonorixEngineFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,8 +134,9 @@ TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
 }
 
 // An effect's queue holds a cycle's worth of parameter changes. A drag through the tree of many more, while the unit
-// is not rendered or between two renders, still ends every parameter at its last value, from the next cycle's first
-// frame on: that cycle sounds as a twin's given only the last values, at once.
+// is not rendered or between two renders, loses none of them and ends every parameter at its last value: the next
+// cycle takes them all at its first frame, in order, and sounds as a twin's given only the last two values, which
+// glides from the one before the last as the dragged unit does.
 TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) {
     const UnitKind kinds[] = {
         kUnitKinds[1],
@@ -149,7 +152,7 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             dragged->allocateRenderResources();
             twin->allocateRenderResources();
             dragged->setRampDuration(0.02);
-            twin->setRampDuration(0);
+            twin->setRampDuration(0.02);
             Output draggedOut(true), twinOut(true);
             if (renderedBefore) {
                 ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
@@ -165,8 +168,10 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             for (std::size_t i = 0; i < changes; ++i)
                 for (const auto& p : parameters) p->setValue(valueAt(*p, double(i) / double(changes)));
             const double last = double(changes - 1) / double(changes);
+            const double beforeLast = double(changes - 2) / double(changes);
+            for (const auto& p : twinParameters) p->setValue(valueAt(*p, beforeLast));
             for (const auto& p : twinParameters) p->setValue(valueAt(*p, last));
-            EXPECT_GT(dragged->droppedScheduledEventCount(), 0u) << name;
+            EXPECT_EQ(dragged->droppedScheduledEventCount(), 0u) << name;
 
             ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
             ASSERT_EQ(renderEffect(*twin, twinOut, rampIn), noErr) << name;
@@ -177,3 +182,87 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
 }
 
 }  // namespace
+
+namespace {
+
+OSStatus renderEffectAt(SXAudioUnit& unit, std::vector<float> (&into)[2], int64_t start, AUAudioFrameCount frames,
+                        const AURenderPullInputBlock& pull) {
+    std::vector<float> memory[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    AudioBufferListStorage list(2);
+    for (UInt32 c = 0; c < 2; ++c) list.list()->mBuffers[c] = {1, frames * 4, memory[c].data()};
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp ts{};
+    ts.mSampleTime = double(start);
+    const OSStatus status = unit.render(&flags, &ts, frames, 0, list.list(), pull);
+    for (UInt32 c = 0; c < 2; ++c) into[c].insert(into[c].end(), memory[c].begin(), memory[c].end());
+    return status;
+}
+
+// A tone by the render's own timeline, so that calls split anywhere hear the same input.
+OSStatus toneIn(AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, AUAudioFrameCount n, int64_t,
+                AudioBufferList* in) {
+    for (UInt32 c = 0; c < in->mNumberBuffers; ++c)
+        for (AUAudioFrameCount f = 0; f < n; ++f)
+            static_cast<float*>(in->mBuffers[c].mData)[f] = 0.8f * std::sin(0.05f * float(ts->mSampleTime + f) + float(c));
+    return noErr;
+}
+
+OSStatus silentIn(AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, AUAudioFrameCount n, int64_t,
+                  AudioBufferList* in) {
+    for (UInt32 c = 0; c < in->mNumberBuffers; ++c) std::fill_n(static_cast<float*>(in->mBuffers[c].mData), n, 0.0f);
+    if (flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
+    return noErr;
+}
+
+}  // namespace
+
+// A change an older kernel takes through its hand-off (the unit's own setters), made in a time scope as a source's
+// controller is, lands at the scope's frame in the cycle that renders it: the output is a twin's that had the change
+// made between two calls at that frame. Once it is applied nothing waits, and silence brings a kernel that can rest
+// to rest.
+TEST_F(SXEffectAudioUnitTest, AChangeInATimeScopeLandsAtItsFrameWhileRenderingAndThenNothingWaits) {
+    struct Kind {
+        const char* name;
+        std::function<std::shared_ptr<SXAudioUnit>()> make;
+        std::function<void(SXAudioUnit&)> change;
+        bool rests;  // a kernel that comes to rest in silence
+    };
+    const Kind kinds[] = {
+        {"tube compressor",
+         [] { return std::make_shared<SXDynaRageCompressorAudioUnit>(SXDynaRageCompressor::ComponentDescription(), 0); },
+         [](SXAudioUnit& unit) { static_cast<SXDynaRageCompressorAudioUnit&>(unit).kernel().setRageIsOn(false); },
+         false},
+        {"guitar processor", kUnitKinds[1].make,
+         [](SXAudioUnit& unit) { static_cast<SXRhinoGuitarProcessorAudioUnit&>(unit).setPostGain(0.25f); }, true},
+    };
+    constexpr AUAudioFrameCount kAt = 20;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto timed = kind.make(), twin = kind.make(), unchanged = kind.make();
+        std::vector<float> timedOut[2], twinOut[2], unchangedOut[2];
+        for (auto* unit : {timed.get(), twin.get(), unchanged.get()}) unit->allocateRenderResources();
+        ASSERT_EQ(renderEffectAt(*timed, timedOut, 0, kFrames, toneIn), noErr);
+        ASSERT_EQ(renderEffectAt(*twin, twinOut, 0, kFrames, toneIn), noErr);
+        ASSERT_EQ(renderEffectAt(*unchanged, unchangedOut, 0, 2 * kFrames, toneIn), noErr);
+        {
+            const AUEventTimeScope at(kFrames + kAt);
+            kind.change(*timed);
+        }
+        ASSERT_EQ(renderEffectAt(*timed, timedOut, kFrames, kFrames, toneIn), noErr);
+        ASSERT_EQ(renderEffectAt(*twin, twinOut, kFrames, kAt, toneIn), noErr);
+        kind.change(*twin);
+        ASSERT_EQ(renderEffectAt(*twin, twinOut, kFrames + kAt, kFrames - kAt, toneIn), noErr);
+        EXPECT_EQ(timedOut[0], twinOut[0]);
+        EXPECT_EQ(timedOut[1], twinOut[1]);
+        EXPECT_NE(timedOut[0][kFrames + kAt + 1], unchangedOut[0][kFrames + kAt + 1]) << "the change sounds";
+
+        bool rested = false;
+        for (int64_t start = 2 * kFrames; start < 400 * kFrames && !rested; start += kFrames) {
+            std::vector<float> silence[2];
+            ASSERT_EQ(renderEffectAt(*timed, silence, start, kFrames, silentIn), noErr);
+            rested = timed->enterRest(kFrames, nullptr);
+            if (rested) timed->leaveRest(nullptr, kFrames);
+        }
+        EXPECT_EQ(rested, kind.rests) << "comes to rest";
+    }
+}

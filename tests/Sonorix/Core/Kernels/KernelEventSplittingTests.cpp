@@ -379,10 +379,10 @@ TEST(KernelEventSplitting, TimedRequestsLandAtTheirFramesAmongTheEvents) {
         {"late, after an event later still", {{kCycleStart - 5, 1}}, {{MIDI, kCycleStart - 10, 0x90}},
          {"M144", "T1", "P64+0"}},
         {"after the call: waits", {{kCycleStart + 64, 1}}, {}, {"P64+0"}},
-        {"asked after a later one: waits for it",
+        {"asked after a later one: lands first, at its own frame",
          {{kCycleStart + 40, 1}, {kCycleStart + 10, 2}},
          {},
-         {"P40+0", "T1", "T2", "P24+40"}},
+         {"P10+0", "T2", "P30+10", "T1", "P24+40"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ TEST(SXKernelHandOff, RequestsApplyAtOnceUntilRenderingThenInOrderAtTheStartOfAC
     log.ask(handOff, 2);
     log.ask(handOff, 3);
     EXPECT_EQ(log.applied, std::vector<int>{1}) << "rendering: for the render thread";
-    std::thread([&] { handOff.applyPending(); }).join();
+    std::thread([&] { handOff.beginCycle(0, 64); }).join();
     EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3}));
 
     log.ask(handOff, 4);
@@ -38,22 +38,9 @@ TEST(SXKernelHandOff, RequestsApplyAtOnceUntilRenderingThenInOrderAtTheStartOfAC
     EXPECT_EQ(log.applied, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-TEST(SXKernelHandOff, AFullQueueDropsTheRequestAndCountsIt) {
-    SXKernelHandOff handOff;
-    handOff.setRendering(true);
-    Log log;
-    int taken = 0;
-    for (int i = 0; i < int(SXKernelHandOff::kCapacity) + 3; ++i)
-        taken += handOff.perform([&log, i] { log.applied.push_back(i); });
-    EXPECT_EQ(taken, int(SXKernelHandOff::kCapacity));
-    EXPECT_EQ(handOff.droppedCount(), 3u);
-    handOff.applyPending();
-    ASSERT_EQ(log.applied.size(), SXKernelHandOff::kCapacity);
-    EXPECT_EQ(log.applied.back(), int(SXKernelHandOff::kCapacity) - 1);
-}
 
-// A thread that asks faster than the render applies (here: each request, as it is applied, asks again, as another
-// thread could at that moment) must not hold a cycle: a cycle takes what was queued when it began, the rest waits.
+// A thread that asks faster than the render applies (here: as each request is applied, another thread asks again and
+// the render waits until it has) must not hold a cycle: a cycle takes what was queued when it began, the rest waits.
 TEST(SXKernelHandOff, ARequestQueuedWhileACycleAppliesWaitsForTheNextCycle) {
     struct Chain {
         SXKernelHandOff* handOff;
@@ -62,7 +49,7 @@ TEST(SXKernelHandOff, ARequestQueuedWhileACycleAppliesWaitsForTheNextCycle) {
         void ask() {
             handOff->perform([this] {
                 ++applied;
-                if (asking && applied < 1000) ask();  // the bound ends the chain should a cycle take it all
+                if (asking && applied < 1000) std::thread([this] { ask(); }).join();  // the bound ends a runaway chain
             });
         }
     };
@@ -71,9 +58,9 @@ TEST(SXKernelHandOff, ARequestQueuedWhileACycleAppliesWaitsForTheNextCycle) {
     Chain chain{&handOff};
     chain.ask();
     chain.ask();
-    handOff.applyPending();
+    handOff.beginCycle(0, 64);
     EXPECT_EQ(chain.applied, 2) << "the two queued before the cycle, not those they queued";
-    handOff.applyPending();
+    handOff.beginCycle(64, 64);
     EXPECT_EQ(chain.applied, 4);
     chain.asking = false;
     handOff.setRendering(false);
@@ -92,7 +79,7 @@ TEST(SXKernelHandOff, RetiredObjectsAreFreedOffTheRenderThread) {
     SXKernelHandOff handOff;
     handOff.setRendering(true);
     handOff.perform([&handOff, &inUse] { handOff.retire(std::exchange(inUse, nullptr)); });
-    std::thread([&] { handOff.applyPending(); }).join();
+    std::thread([&] { handOff.beginCycle(0, 64); }).join();
     EXPECT_EQ(inUse, nullptr);
     EXPECT_EQ(freedOn, std::thread::id()) << "not freed by the render thread";
     handOff.freeRetired();
@@ -114,11 +101,12 @@ TEST(SXKernelHandOff, RequestsTimedOnAnotherThreadLandInTheirCyclesInOrder) {
         for (int i = 0; i < kCount; ++i) {
             const int64_t time = i * kSpacing;
             const AUEventTimeScope scope(time);
-            while (!handOff.perform([&landed, time] { landed.push_back(time); })) std::this_thread::yield();
+            handOff.perform([&landed, time] { landed.push_back(time); });
         }
     });
     for (int64_t end = kCycle; landed.size() < std::size_t(kCount); end += kCycle) {
         const std::size_t before = landed.size();
+        handOff.beginCycle(end - kCycle, kCycle);
         handOff.applyTimedUntil(end - 1);
         for (std::size_t i = before; i < landed.size(); ++i) cycleEnds.push_back(end);
         if (landed.size() == before) std::this_thread::yield();  // the asker is behind: the cycle waits for it

@@ -203,7 +203,9 @@ TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
         [](LoadedKernel& k) {
             k.dsp.handOff().setRendering(true);
             doSXSamplerStopNote(k.bridge(), 57, true);
-            EXPECT_FALSE(k.dsp.skipsSilentInput());   // takes the request
+            AudioTimeStamp next{};
+            next.mSampleTime = 64;
+            EXPECT_FALSE(k.dsp.skipsSilentInput(&next, 64));   // takes the request
         },
         [](LoadedKernel& k) { doSXSamplerUnloadAllSamples(k.bridge()); },
     };
@@ -219,6 +221,31 @@ TEST(SXSamplerDSP, HoldsNoSoundOnceItsVoicesAreStoppedAfterTheLastSegment) {
         stops[i](k);
         EXPECT_TRUE(k.dsp.restsInSilence());
     }
+}
+
+// The pedal goes up after more requests than the kernel's queue holds, all made between two cycles (a control thread
+// far ahead of the render): the pedal-up still reaches the voices, after every request made before it, and the note
+// it held ends.
+TEST(SXSamplerDSP, APedalUpMadeBeyondAFullQueueStillEndsTheNoteItHeld) {
+    LoadedKernel k;
+    k.dsp.setParameter(releaseDurationAddress, 0.0f, true);
+    k.dsp.handOff().setRendering(true);
+    AudioTimeStamp ts{};
+    auto render = [&] {
+        k.attachOutput(64);
+        k.dsp.processWithEvents(&ts, 64, nullptr);
+        ts.mSampleTime += 64;
+    };
+    doSXSamplerSustainPedal(k.bridge(), true);
+    doSXSamplerPlayNote(k.bridge(), 57, 100, 0.0);
+    render();
+    ASSERT_GT(rms(k.left), 0.01);
+    doSXSamplerStopNote(k.bridge(), 57, false);  // held by the pedal
+    for (std::size_t i = 0; i < 2 * SXKernelHandOff::kCapacity; ++i) doSXSamplerSustainPedal(k.bridge(), true);
+    doSXSamplerSustainPedal(k.bridge(), false);
+    for (int cycle = 0; cycle < 100; ++cycle) render();
+    EXPECT_EQ(rms(k.left), 0.0) << "the note is still held";
+    k.dsp.handOff().setRendering(false);
 }
 
 TEST(SXSamplerDSP, MIDIEventsPlayReleaseAndStopNotes) {

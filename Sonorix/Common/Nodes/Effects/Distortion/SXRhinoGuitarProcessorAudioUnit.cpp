@@ -22,7 +22,9 @@ constexpr SXEffectAudioUnit::KernelParameterInfo kParameterInfo[Kernel::kParamet
 
 SXRhinoGuitarProcessorAudioUnit::SXRhinoGuitarProcessorAudioUnit(const AudioComponentDescription& description,
                                                                  AudioComponentInstantiationOptions options)
-    : SXEffectAudioUnit(description, options) {}
+    : SXEffectAudioUnit(description, options) {
+    followKernel(kernel_);
+}
 
 void SXRhinoGuitarProcessorAudioUnit::createParameters() {
     setUpKernelFromSettings(kernel_);

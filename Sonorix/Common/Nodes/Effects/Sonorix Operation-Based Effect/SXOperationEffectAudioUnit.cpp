@@ -5,6 +5,7 @@
 SXOperationEffectAudioUnit::SXOperationEffectAudioUnit(const AudioComponentDescription& description,
                                                        AudioComponentInstantiationOptions options)
     : SXEffectAudioUnit(description, options) {
+    followRendering(kernel_.handOff());
     ensureInitialised();
 }
 

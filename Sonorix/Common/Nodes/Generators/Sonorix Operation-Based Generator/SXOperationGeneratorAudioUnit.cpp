@@ -8,6 +8,7 @@
 SXOperationGeneratorAudioUnit::SXOperationGeneratorAudioUnit(const AudioComponentDescription& description,
                                                              AudioComponentInstantiationOptions options)
     : SXAudioUnit(description, options) {
+    followRendering(kernel_.handOff());
     ensureInitialised();
 }
 
@@ -62,12 +63,10 @@ void SXOperationGeneratorAudioUnit::allocateRenderResources() {
         deallocateRenderResources();
         throw OSStatusError(kAudioUnitErr_FailedInitialization, SXOperationKernel::kFormatRefusedText);
     }
-    kernel_.handOff().setRendering(true);
 }
 
 void SXOperationGeneratorAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     outputBusBuffer_.deallocate();
     SXAudioUnit::deallocateRenderResources();
 }

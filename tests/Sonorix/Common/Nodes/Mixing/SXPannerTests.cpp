@@ -50,6 +50,7 @@ TEST_F(SXPannerTest, TheInitialPanIsSetAtOnceAndLaterOnesGlide) {
     EXPECT_EQ(dsp.panRamp().getDurationInSamples(), 10000);  // the node's duration is not sent until written
     EXPECT_EQ(node->rampDuration(), SXSettings::rampDuration());
 
+    node->internalAU()->allocateRenderResources();  // while the unit does not render a change is taken at once
     node->setPan(-0.5);
     EXPECT_EQ(dsp.panRamp().getPendingTarget(), -0.5f);
     EXPECT_EQ(dsp.panRamp().getValue(), 0.5f);

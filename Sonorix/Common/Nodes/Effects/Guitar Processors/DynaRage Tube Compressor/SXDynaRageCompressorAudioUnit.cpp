@@ -18,7 +18,9 @@ constexpr SXEffectAudioUnit::KernelParameterInfo kParameterInfo[Kernel::kParamet
 
 SXDynaRageCompressorAudioUnit::SXDynaRageCompressorAudioUnit(const AudioComponentDescription& description,
                                                              AudioComponentInstantiationOptions options)
-    : SXEffectAudioUnit(description, options) {}
+    : SXEffectAudioUnit(description, options) {
+    followKernel(kernel_);
+}
 
 void SXDynaRageCompressorAudioUnit::createParameters() {
     setUpKernelFromSettings(kernel_);

@@ -9,6 +9,7 @@
 SXWaveTableAudioUnit::SXWaveTableAudioUnit(const AudioComponentDescription& description,
                                            AudioComponentInstantiationOptions options)
     : SXAudioUnit(description, options) {
+    followRendering(kernel_.handOff());
     ensureInitialised();
 }
 
@@ -91,12 +92,10 @@ void SXWaveTableAudioUnit::allocateRenderResources() {
     kernel_.setSetUp();
     kernel_.rateRamper().reset();
     kernel_.volumeRamper().reset();
-    kernel_.handOff().setRendering(true);
 }
 
 void SXWaveTableAudioUnit::deallocateRenderResources() {
     const RenderResourcesChange change(*this);
-    if (renderResourcesAllocated()) kernel_.handOff().setRendering(false);
     outputBusBuffer_.deallocate();
     SXAudioUnit::deallocateRenderResources();
 }

@@ -136,6 +136,7 @@ TEST_F(SXFilterNodesTest, AChangedValueRampsAndAnEqualOneSendsNothing) {
         SCOPED_TRACE(m.name);
         auto h = m.make(nullptr);
         const SXFilterParameter& p = m.kernel().parameters[0];
+        h.unit->allocateRenderResources();  // while the unit does not render a change is taken at once
         h.setValue(0, p.upper);
         // Through the tree, not immediate: the target moves, the value waits for the ramp's steps.
         EXPECT_EQ(h.unit->parameterWithAddress(0), float(p.upper));

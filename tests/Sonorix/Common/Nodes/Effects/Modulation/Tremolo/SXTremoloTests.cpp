@@ -98,6 +98,7 @@ TEST_F(SXTremoloTest, SettersSendChangedValuesAsRampTargets) {
         auto node = SXTremolo::make();
         auto& dsp = kernelOf(*node);
         const auto& ramp = c.address == 0 ? dsp.frequencyRamp() : dsp.depthRamp();
+        node->internalAU()->allocateRenderResources();  // while the unit does not render a change is taken at once
         (node.get()->*c.set)(c.changed);
         EXPECT_EQ((node.get()->*c.get)(), c.changed) << c.what;
         EXPECT_EQ(ramp.getPendingTarget(), float(c.changed)) << c.what;

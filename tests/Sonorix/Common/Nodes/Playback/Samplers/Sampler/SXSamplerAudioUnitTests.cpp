@@ -70,8 +70,8 @@ TEST(SXSamplerAudioUnit, TreeListsTheParametersInOrderWithTheirNamesRangesAndIni
         {23, "pitchDecayDuration", "Pitch Decay duration (seconds)", 0, 1000, 4, false, 0},
         {24, "pitchSustainLevel", "Pitch Sustain level (fraction)", 0, 1, 0, false, 0},
         {25, "pitchReleaseDuration", "Pitch Release duration (seconds)", 0, 1000, 4, false, 0},
-        // Ramped in the kernel: the written 0 is pending until the first render chunk, the kernel's 1 reads back.
-        {26, "pitchADSRSemitones", "Pitch EG Amount", -100, 100, 0, false, 1},
+        // Ramped in the kernel, which takes the written 0 at once: the unit does not render yet.
+        {26, "pitchADSRSemitones", "Pitch EG Amount", -100, 100, 0, false, 0},
         {27, "loopThruRelease", "Loop Thru Release", 0, 1, 2, false, 0},
         {28, "monophonic", "Monophonic Mode", 0, 1, 2, false, 0},
         {29, "legato", "Legato Mode", 0, 1, 2, false, 0},

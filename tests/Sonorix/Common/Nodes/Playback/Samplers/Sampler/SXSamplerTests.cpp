@@ -242,7 +242,7 @@ TEST_F(SXSamplerTest, SettersSendOnlyChangedValuesByTheirRoad) {
     EXPECT_EQ(dsp.getParameter(29), 0.0f);
 
     s->setFilterStrength(30);
-    EXPECT_EQ(s->filterStrengthParameter->value(), 20.0f);  // reaches the kernel at its next chunk
+    EXPECT_EQ(s->filterStrengthParameter->value(), 30.0f);  // the unit does not render: the kernel takes it at once
     std::vector<float> l(16), r(16);
     FixedAudioBufferList<2> list;
     list.list()->mBuffers[0].mData = l.data();
