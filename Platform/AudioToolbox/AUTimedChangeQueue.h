@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@
 //  - Nothing is dropped or reordered when the queue is full: a thread that may allocate chains a larger queue behind
 //    the full one (the render pops the full one to its end first), up to kMaxGrowth times the first; only a thread
 //    that makes changes far faster than the render takes them meets that bound, and it waits there for the render.
+//    A render that takes no cycle for kStalled (a server gone, a host that stopped calling without saying so) is
+//    not waited for: the chain grows on, so that no control thread hangs on a render that may never come.
 //    The render thread itself (the plug-in's, making changes between its cycles) never waits: it takes what waits
 //    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
 //
@@ -47,6 +50,8 @@ public:
     static constexpr AUEventSampleTime kNextCycle = AUEventSampleTimeImmediate - 1;
     // The largest queue chained, as a multiple of the first.
     static constexpr std::size_t kMaxGrowth = 16;
+    // How long a render that takes no cycle is waited for before the chain grows past kMaxGrowth.
+    static constexpr std::chrono::milliseconds kStalled{250};
 
     explicit AUTimedChangeQueue(std::size_t capacity)
         : capacity_(capacity),
@@ -88,6 +93,7 @@ public:
     void take(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept {
         cycleStart_ = cycleStart;
         nextCycleStart_ = cycleStart + AUEventSampleTime(frames);
+        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         if (head_ == tail_.load(std::memory_order_relaxed) && head_->ring.looksEmpty()) return;
         arrivedByCycleStart_ = pushed_.load(std::memory_order_acquire);
         takeArrivals();
@@ -164,6 +170,7 @@ private:
             return;
         }
         const Entry entry{time, change, key};
+        RenderWatch render;
         for (;;) {
             submitting_.fetch_add(1, std::memory_order_seq_cst);
             const Mode mode = mode_.load(std::memory_order_seq_cst);
@@ -172,7 +179,7 @@ private:
                 applyDirectly(change, apply);
                 done = true;
             } else if (mode == Mode::rendering) {
-                done = pushOrMakeRoom(entry, apply);
+                done = pushOrMakeRoom(entry, apply, render);
             }
             submitting_.fetch_sub(1, std::memory_order_release);
             if (done) return;
@@ -204,9 +211,24 @@ private:
         return t >= AUEventSampleTimeImmediate && t < AUEventSampleTimeImmediate + 0x100000000ll;
     }
 
+    // A submitter's view of the render while it waits for room: whether the render has taken no cycle for kStalled.
+    struct RenderWatch {
+        uint64_t cycles = UINT64_MAX;
+        std::chrono::steady_clock::time_point since{};
+        bool stalled(uint64_t cyclesNow) {
+            const auto now = std::chrono::steady_clock::now();
+            if (cyclesNow != cycles) {
+                cycles = cyclesNow;
+                since = now;
+                return false;
+            }
+            return now - since >= kStalled;
+        }
+    };
+
     // Counted in as a submission, while the receiver renders.
     template <typename Apply>
-    bool pushOrMakeRoom(const Entry& entry, Apply& apply) {
+    bool pushOrMakeRoom(const Entry& entry, Apply& apply, RenderWatch& render) {
         Segment* tail = tail_.load(std::memory_order_seq_cst);
         if (entry.key != kNoKey) waiting_[entry.key].fetch_add(1, std::memory_order_seq_cst);
         if (tail->ring.push(entry)) {
@@ -214,7 +236,9 @@ private:
             AUArrivalCount::noteArrival();  // a resting graph asks its receivers again
             return true;
         }
-        const bool mayGrow = tail->ring.capacity() < capacity_ * kMaxGrowth;
+        const bool mayGrow =
+            tail->ring.capacity() < capacity_ * kMaxGrowth ||
+            (!RenderThreadScope::isRendering() && render.stalled(cycles_.load(std::memory_order_relaxed)));
         if (!tail->ring.isClosed() && !RenderThreadScope::isRendering() && mayGrow) {
             grow(tail, entry);
             pushed_.fetch_add(1, std::memory_order_release);
@@ -331,6 +355,7 @@ private:
     // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
     std::atomic<int> submitting_{0};
     std::atomic<uint64_t> pushed_{0};  // changes pushed so far
+    std::atomic<uint64_t> cycles_{0};  // cycles the render has begun: a submitter waiting for room sees it move
     // Changes of the values in each bucket queued and not yet applied.
     std::array<std::atomic<uint32_t>, kBuckets> waiting_{};
 };

@@ -1,4 +1,5 @@
 #include "AUTimedChangeQueue.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,29 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsWithoutARenderApplyOneAtATime) {
     b.join();
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(total, 2 * kPerThread + 2 * ((kPerThread + 6) / 7));
+}
+
+// A render that stops taking cycles without its receiver being told (a server gone, a host that stopped calling) is
+// not waited for without end: a thread making more changes than the queue holds at its largest goes on, and once
+// rendering resumes every change lands, in order.
+TEST(AUTimedChangeQueue, AThreadOutrunningARenderThatStoppedGoesOnAndLosesNothing) {
+    constexpr std::size_t kCapacity = 4;
+    const int count = int(kCapacity * AUTimedChangeQueue<int>::kMaxGrowth * 4);
+    Receiver receiver(kCapacity);
+    receiver.setRendering(true);
+    receiver.render(0, 64);
+    std::atomic<bool> made{false};
+    std::thread maker([&] {
+        for (int i = 0; i < count; ++i) receiver.queue.submit(kNext, i, [](int) {});
+        made = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return made.load(); })) << "the maker still waits for a render that stopped";
+    // Rendering again, which also lets a maker still waiting finish.
+    for (int64_t start = 64; receiver.applied.size() < std::size_t(count) && start < 64 * 100'000; start += 64)
+        receiver.render(start, 64);
+    maker.join();
+    ASSERT_EQ(receiver.applied.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(receiver.applied[std::size_t(i)].first, i);
 }
 
 }  // namespace
