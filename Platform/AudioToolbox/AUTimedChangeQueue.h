@@ -32,8 +32,9 @@
 //  - Nothing is dropped or reordered when the queue is full: a thread that may allocate chains a larger queue behind
 //    the full one (the render pops the full one to its end first), up to kMaxGrowth times the first; only a thread
 //    that makes changes far faster than the render takes them meets that bound, and it waits there for the render.
-//    A render that takes no cycle for kStalled (a server gone, a host that stopped calling without saying so) is
-//    not waited for: the chain grows on, so that no control thread hangs on a render that may never come.
+//    A render that takes no change for kStalled (a server gone, a host that stopped calling without saying so) is
+//    not waited for: the chain grows on, so that no control thread hangs on a render that may never come. A render
+//    that keeps taking is waited for however slow it is, so that the chain never outgrows it.
 //    The render thread itself (the plug-in's, making changes between its cycles) never waits: it takes what waits
 //    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
 //
@@ -50,7 +51,7 @@ public:
     static constexpr AUEventSampleTime kNextCycle = AUEventSampleTimeImmediate - 1;
     // The largest queue chained, as a multiple of the first.
     static constexpr std::size_t kMaxGrowth = 16;
-    // How long a render that takes no cycle is waited for before the chain grows past kMaxGrowth.
+    // How long a render that takes no change is waited for before the chain grows past kMaxGrowth.
     static constexpr std::chrono::milliseconds kStalled{250};
 
     explicit AUTimedChangeQueue(std::size_t capacity)
@@ -93,7 +94,6 @@ public:
     void take(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept {
         cycleStart_ = cycleStart;
         nextCycleStart_ = cycleStart + AUEventSampleTime(frames);
-        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         if (head_ == tail_.load(std::memory_order_relaxed) && head_->ring.looksEmpty()) return;
         arrivedByCycleStart_ = pushed_.load(std::memory_order_acquire);
         takeArrivals();
@@ -211,14 +211,14 @@ private:
         return t >= AUEventSampleTimeImmediate && t < AUEventSampleTimeImmediate + 0x100000000ll;
     }
 
-    // A submitter's view of the render while it waits for room: whether the render has taken no cycle for kStalled.
+    // A submitter's view of the render while it waits for room: whether the render has taken no change for kStalled.
     struct RenderWatch {
-        uint64_t cycles = UINT64_MAX;
+        uint64_t taken = UINT64_MAX;
         std::chrono::steady_clock::time_point since{};
-        bool stalled(uint64_t cyclesNow) {
+        bool stalled(uint64_t takenNow) {
             const auto now = std::chrono::steady_clock::now();
-            if (cyclesNow != cycles) {
-                cycles = cyclesNow;
+            if (takenNow != taken) {
+                taken = takenNow;
                 since = now;
                 return false;
             }
@@ -238,7 +238,7 @@ private:
         }
         const bool mayGrow =
             tail->ring.capacity() < capacity_ * kMaxGrowth ||
-            (!RenderThreadScope::isRendering() && render.stalled(cycles_.load(std::memory_order_relaxed)));
+            (!RenderThreadScope::isRendering() && render.stalled(takenSoFar_.load(std::memory_order_relaxed)));
         if (!tail->ring.isClosed() && !RenderThreadScope::isRendering() && mayGrow) {
             grow(tail, entry);
             pushed_.fetch_add(1, std::memory_order_release);
@@ -285,6 +285,7 @@ private:
             insert(entry);
             took = true;
         }
+        if (took) takenSoFar_.store(taken_, std::memory_order_relaxed);
         return took;
     }
     bool popArrival(Entry& entry) noexcept {
@@ -355,7 +356,7 @@ private:
     // Submissions under way: a mode switch waits until every one that saw the old mode has finished.
     std::atomic<int> submitting_{0};
     std::atomic<uint64_t> pushed_{0};  // changes pushed so far
-    std::atomic<uint64_t> cycles_{0};  // cycles the render has begun: a submitter waiting for room sees it move
+    std::atomic<uint64_t> takenSoFar_{0};  // taken_, for a submitter waiting for room to see the render move
     // Changes of the values in each bucket queued and not yet applied.
     std::array<std::atomic<uint32_t>, kBuckets> waiting_{};
 };

@@ -205,7 +205,7 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsWithoutARenderApplyOneAtATime) {
     EXPECT_EQ(total, 2 * kPerThread + 2 * ((kPerThread + 6) / 7));
 }
 
-// A render that stops taking cycles without its receiver being told (a server gone, a host that stopped calling) is
+// A render that stops taking changes without its receiver being told (a server gone, a host that stopped calling) is
 // not waited for without end: a thread making more changes than the queue holds at its largest goes on, and once
 // rendering resumes every change lands, in order.
 TEST(AUTimedChangeQueue, AThreadOutrunningARenderThatStoppedGoesOnAndLosesNothing) {
