@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -118,9 +119,17 @@ public:
         text << in.rdbuf();
         return text.str();
     }
-    // Where each of its threads is, for a failure that finds it stalled (when the machine has gdb).
-    std::string threadStacks() const {
-        if (pid_ <= 0 || status_) return {};
+    // Where each of its threads is, for a failure that finds it stalled (when the machine has gdb); how it ended,
+    // for one that finds it gone.
+    std::string threadStacks() {
+        if (pid_ <= 0) return {};
+        if (int status = 0; !status_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return WIFSIGNALED(status) ? "the app was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                             strsignal(WTERMSIG(status)) + ")\n"
+                                       : "the app exited with status " + std::to_string(*status_) + "\n";
+        }
+        if (status_) return "the app had ended, with status " + std::to_string(*status_) + "\n";
         const std::string command = "timeout 60 gdb -batch -p " + std::to_string(pid_) +
                                     " -ex 'thread apply all bt' 2>&1 || echo '(no thread stacks: gdb is missing)'";
         std::string text = "the app's threads:\n";
