@@ -236,10 +236,11 @@ private:
             AUArrivalCount::noteArrival();  // a resting graph asks its receivers again
             return true;
         }
-        const bool mayGrow =
-            tail->ring.capacity() < capacity_ * kMaxGrowth ||
-            (!RenderThreadScope::isRendering() && render.stalled(takenSoFar_.load(std::memory_order_relaxed)));
-        if (!tail->ring.isClosed() && !RenderThreadScope::isRendering() && mayGrow) {
+        const bool offRenderThread = !RenderThreadScope::isRendering();
+        const bool mayGrow = offRenderThread && !tail->ring.isClosed() &&
+                             (tail->ring.capacity() < capacity_ * kMaxGrowth ||
+                              render.stalled(takenSoFar_.load(std::memory_order_relaxed)));
+        if (mayGrow) {
             grow(tail, entry);
             pushed_.fetch_add(1, std::memory_order_release);
             AUArrivalCount::noteArrival();
@@ -247,7 +248,7 @@ private:
         }
         if (entry.key != kNoKey) waiting_[entry.key].fetch_sub(1, std::memory_order_relaxed);
         // A larger ring is on its way, or this thread outruns the render by the most it may: look again.
-        if (tail->ring.isClosed() || !RenderThreadScope::isRendering()) return false;
+        if (tail->ring.isClosed() || offRenderThread) return false;
         // The render thread, between its cycles (the plug-in acting on its host's events before it renders): it
         // neither allocates nor waits, but makes room as its next cycle would.
         cycleStart_ = nextCycleStart_;

@@ -131,8 +131,8 @@ void GeneratorBank::endAllNotesAtTime(bool immediate, MIDITimeStamp timeStamp) {
 }
 
 void GeneratorBank::cutOff(const SourceTimeline::End& end) const {
-    // A unit's changes land after its events of the same frame: the note begins, is let go, and falls silent before
-    // a frame of it is rendered.
+    // The note's messages were made before these, for the same frame, and a kernel applies what is timed alike in
+    // the order it was made: the note begins, is let go, and falls silent before a frame of it is rendered.
     for (const auto& cut : end.unheard) {
         const AUEventTimeScope at(cut.sampleTime);
         for (const auto& sampler : samplers_) sampler->silence(cut.note);

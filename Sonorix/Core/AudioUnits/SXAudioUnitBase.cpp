@@ -1,11 +1,10 @@
 #include "SXAudioUnitBase.h"
 
-#include <cstring>
-
 #include "AUParameterHelpers.h"
 #include "SXSettings.h"
 
 #include <cstdio>
+#include <cstring>
 
 SXAudioUnitBase::SXAudioUnitBase(const AudioComponentDescription& componentDescription,
                                  AudioComponentInstantiationOptions options, std::size_t scheduledEventCapacity)
