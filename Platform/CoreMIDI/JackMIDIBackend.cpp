@@ -111,12 +111,9 @@ void JackMIDIBackend::stopServerCalls() {
 JackMIDIBackend::~JackMIDIBackend() {
     stopServerCalls();
     client_->removeProcessHandler(this);
-    if (jack_client_t* handle = client_->handle()) {
-        const auto calls = client_->serverCallLock();
-        for (auto* slots : {&inputs_, &outputs_})
-            for (auto& slot : *slots)
-                if (jack_port_t* port = slot.port.exchange(nullptr)) jack_port_unregister(handle, port);
-    }
+    for (auto* slots : {&inputs_, &outputs_})
+        for (auto& slot : *slots)
+            if (jack_port_t* port = slot.port.exchange(nullptr)) client_->releasePort(port);
     sem_destroy(&inputReady_);
 }
 
@@ -239,10 +236,9 @@ JackMIDIBackend::Slot* JackMIDIBackend::openSlot(Slots<N>& slots, bool isInput, 
     if (!handle) return nullptr;
     auto free = std::find_if(slots.begin(), slots.end(), [](const Slot& slot) { return !slot.port.load(); });
     if (free == slots.end()) return nullptr;
-    std::string name = uniqueShortName(shortName, isInput);
     const auto calls = client_->serverCallLock();
-    jack_port_t* port = jack_port_register(handle, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                           isInput ? JackPortIsInput : JackPortIsOutput, 0);
+    jack_port_t* port = client_->registerPort(uniqueShortName(shortName, isInput), JACK_DEFAULT_MIDI_TYPE,
+                                              isInput ? JackPortIsInput : JackPortIsOutput);
     if (!port) return nullptr;
     generation_ = (generation_ + 1) & 0xFFFF;
     if (generation_ == 0) generation_ = 1;
@@ -264,8 +260,7 @@ void JackMIDIBackend::closeSlot(Slot& slot) {
     slot.name.clear();
     if (!port) return;
     client_->waitForProcessCycleEnd();
-    const auto calls = client_->serverCallLock();
-    if (jack_client_t* handle = client_->handle()) jack_port_unregister(handle, port);
+    client_->releasePort(port);
 }
 
 std::string JackMIDIBackend::portName(MIDIEndpointRef endpoint) const {

@@ -128,11 +128,8 @@ JackAudioDevice::~JackAudioDevice() {
     client_->removeListener(listener_);
     running_ = false;
     client_->removeProcessHandler(this);
-    if (jack_client_t* handle = client_->handle()) {
-        const auto calls = client_->serverCallLock();
-        for (auto* port : outputs_) jack_port_unregister(handle, port);
-        for (auto* port : inputs_) jack_port_unregister(handle, port);
-    }
+    for (auto* port : outputs_) client_->releasePort(port);
+    for (auto* port : inputs_) client_->releasePort(port);
 }
 
 std::string JackAudioDevice::name() const {
@@ -165,7 +162,7 @@ void JackAudioDevice::registerPorts() {
         std::vector<jack_port_t*> added;
         while (list.size() < count) {
             std::string portName = portPrefix_ + stem + std::to_string(list.size() + 1);
-            jack_port_t* port = jack_port_register(handle, portName.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+            jack_port_t* port = client->registerPort(portName, JACK_DEFAULT_AUDIO_TYPE, flags);
             if (!port) throw OSStatusError(kAudioUnitErr_FailedInitialization, "JACK refused to register port " + portName);
             list.push_back(port);
             added.push_back(port);

@@ -121,7 +121,20 @@ void JackClient::close() {
         if (!dead_.exchange(true)) jack_deactivate(client_);
         jack_client_close(client_);
         sem_destroy(&wakeup_);
+        const auto calls = serverCallLock();
+        spares_.forget();
     }
+}
+
+jack_port_t* JackClient::registerPort(const std::string& shortName, const char* type, unsigned long flags) {
+    const auto calls = serverCallLock();
+    jack_client_t* handle = this->handle();
+    return handle ? spares_.take(handle, shortName, type, flags) : nullptr;
+}
+
+void JackClient::releasePort(jack_port_t* port) {
+    const auto calls = serverCallLock();
+    if (jack_client_t* handle = this->handle(); handle && port) spares_.keep(handle, port);
 }
 
 int JackClient::addServerReturnListener(ServerReturnListener listener) {
@@ -161,6 +174,7 @@ int JackClient::processCallback(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<JackClient*>(arg);
     self->inProcess_.store(true);  // sequentially consistent, paired with removal (see removeProcessHandler)
     self->cycleClock_.beginCycle(self->client_, self->sampleRate_.load(std::memory_order_relaxed));
+    self->spares_.silence(frames);  // before the handlers: one may be writing a spare it was just given
     for (auto& slot : self->handlers_)
         if (ProcessHandler* handler = slot.load()) handler->process(frames);
     self->inProcess_.store(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackCycleClock.h"
+#include "JackSparePorts.h"
 
 #include <jack/jack.h>
 
@@ -104,6 +105,13 @@ public:
     // makes one holds this lock meanwhile. Never taken by the process thread.
     std::unique_lock<std::recursive_mutex> serverCallLock() const { return std::unique_lock(serverCalls_); }
 
+    // The one way this process makes and lets go of its ports (see JackSparePorts): a port let go stays registered,
+    // disconnected and silent, until the next one of its type and direction takes it or the client closes. Null when
+    // JACK refuses the port or the server is gone. Not from the process thread or a listener.
+    jack_port_t* registerPort(const std::string& shortName, const char* type, unsigned long flags);
+    // Once its owner no longer reads or writes it on the process thread.
+    void releasePort(jack_port_t* port);
+
     // The host times of the current cycle's frames, shared by the process handlers so that a MIDI event's time stamp
     // and the audio's render time agree to the frame. Process thread only.
     const JackCycleClock& cycleClock() const noexcept { return cycleClock_; }
@@ -136,6 +144,7 @@ private:
 
     std::array<std::atomic<ProcessHandler*>, kHandlerSlots> handlers_{};
     JackCycleClock cycleClock_;  // process thread only
+    JackSparePorts spares_;      // under serverCalls_, but for what the process thread silences
     mutable std::atomic<bool> inProcess_{false};
     std::atomic<uint64_t> cycles_{0};
     std::mutex handlersMutex_;  // serialises adding and removing, never taken by the process thread

@@ -2,6 +2,7 @@
 #include "JackAudioDevice.h"
 #include "JackClient.h"
 #include "JackTestServer.h"
+#include "JackUnregisteredPorts.h"
 #include "NullAudioDevice.h"
 #include "WaitFor.h"
 
@@ -10,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,80 @@ TEST(JackClientOnItsOwnServer, closedItLeavesTheServerWhileStillHeld) {
     EXPECT_TRUE(waitFor([&] { return !hasPort(*watcher, probe); })) << "the probe port stayed after its client closed";
     EXPECT_EQ(shutDowns.load(), 0);
     client.reset();  // closes nothing twice
+}
+
+namespace {
+
+// Writes a constant into one port each cycle.
+struct ConstantWriter : JackClient::ProcessHandler {
+    explicit ConstantWriter(jack_port_t* port) : port(port) {}
+    void process(jack_nframes_t frames) noexcept override {
+        auto* samples = static_cast<float*>(jack_port_get_buffer(port, frames));
+        std::fill(samples, samples + frames, 0.5f);
+    }
+    jack_port_t* port;
+};
+
+// The loudest sample its input heard in the latest cycle, and how many cycles it heard.
+struct PeakReader : JackClient::ProcessHandler {
+    explicit PeakReader(jack_port_t* port) : port(port) {}
+    void process(jack_nframes_t frames) noexcept override {
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
+        float loudest = 0;
+        for (jack_nframes_t i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(samples[i]));
+        peak.store(loudest);
+        ++cycles;
+    }
+    // Whether a whole cycle begun after the call heard `level`.
+    bool hears(float level) {
+        const int from = cycles.load();
+        return waitFor([&] { return cycles.load() > from + 1 && peak.load() == level; });
+    }
+    jack_port_t* port;
+    std::atomic<float> peak{0};
+    std::atomic<int> cycles{0};
+};
+
+}  // namespace
+
+// A port let go is never unregistered while its client is active: libjack walks a client's ports on a thread of its
+// own, unlocked, each time the server recomputes latencies, and a port unregistered as the walk passes it crashes the
+// process. It leaves its name and its connections, plays nothing to whoever connects it again, and is the next port
+// asked for of its type and direction, under the new name.
+TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOfItsKindTakesIt) {
+    JackTestServer server("jack-client-spares");
+    auto owner = server.connect("owner");
+    auto ears = server.connect("ears");
+    ASSERT_TRUE(owner && ears);
+    JackUnregisteredPorts unregistered(server.name(), "owner");
+    ASSERT_TRUE(unregistered.listening());
+    jack_port_t* in = jack_port_register(ears->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    ASSERT_TRUE(in);
+    PeakReader reader(in);
+    ASSERT_TRUE(ears->addProcessHandler(&reader));
+
+    jack_port_t* tone = owner->registerPort("tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    ASSERT_TRUE(tone);
+    ConstantWriter writer(tone);
+    ASSERT_TRUE(owner->addProcessHandler(&writer));
+    ASSERT_EQ(jack_connect(ears->handle(), "owner:tone", "ears:in"), 0);
+    ASSERT_TRUE(reader.hears(0.5f)) << "the port never played";
+
+    owner->removeProcessHandler(&writer);
+    owner->releasePort(tone);
+    EXPECT_EQ(jack_port_by_name(ears->handle(), "owner:tone"), nullptr) << "its name stayed taken";
+    EXPECT_STREQ(jack_port_name(tone), "owner:spare_1");
+    EXPECT_EQ(jack_port_connected(tone), 0);
+    ASSERT_EQ(jack_connect(ears->handle(), "owner:spare_1", "ears:in"), 0);
+    EXPECT_TRUE(reader.hears(0)) << "the spare played its last buffer again";
+
+    EXPECT_EQ(owner->registerPort("again", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), tone);
+    EXPECT_STREQ(jack_port_name(tone), "owner:again");
+    EXPECT_EQ(jack_port_connected(tone), 0) << "a port handed out again keeps the spare's connections";
+    jack_port_t* keys = owner->registerPort("keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    EXPECT_TRUE(keys && keys != tone) << "a port of another type was taken for it";
+    EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
+    ears->removeProcessHandler(&reader);
 }
 
 // A test's server that cannot start (here: a name JACK cannot make its semaphores of) fails the test at once, with

@@ -43,6 +43,7 @@
 #include "BuildTreePaths.h"
 #include "JackClient.h"
 #include "JackTestServer.h"
+#include "JackUnregisteredPorts.h"
 #include "WaitFor.h"
 #include "RenderProbe.h"
 #include "SignalAnalysis.h"
@@ -153,16 +154,14 @@ public:
     static constexpr std::size_t capacity = 48000 * 4;
 
     explicit Listener(std::shared_ptr<JackClient> client) : client_(std::move(client)), samples_(capacity) {
-        audioIn_ = jack_port_register(client_->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        midiOut_ = jack_port_register(client_->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        audioIn_ = client_->registerPort("in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+        midiOut_ = client_->registerPort("midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
         client_->addProcessHandler(this);
     }
     ~Listener() override {
         client_->removeProcessHandler(this);
-        if (auto* handle = client_->handle()) {
-            jack_port_unregister(handle, audioIn_);
-            jack_port_unregister(handle, midiOut_);
-        }
+        client_->releasePort(audioIn_);
+        client_->releasePort(midiOut_);
     }
 
     std::string audioInName() const { return jack_port_name(audioIn_); }
@@ -299,16 +298,16 @@ public:
 
     TimedNotes(std::shared_ptr<JackClient> sending, std::shared_ptr<JackClient> recording)
         : sender_(std::move(sending)), recorder_(std::move(recording)) {
-        midiOut_ = jack_port_register(sender_->handle(), "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        audioIn_ = jack_port_register(recorder_->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        midiOut_ = sender_->registerPort("midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+        audioIn_ = recorder_->registerPort("in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
         sender_->addProcessHandler(&sending_);
         recorder_->addProcessHandler(&recording_);
     }
     ~TimedNotes() {
         sender_->removeProcessHandler(&sending_);
         recorder_->removeProcessHandler(&recording_);
-        if (auto* handle = sender_->handle()) jack_port_unregister(handle, midiOut_);
-        if (auto* handle = recorder_->handle()) jack_port_unregister(handle, audioIn_);
+        sender_->releasePort(midiOut_);
+        recorder_->releasePort(audioIn_);
     }
     TimedNotes(const TimedNotes&) = delete;
     TimedNotes& operator=(const TimedNotes&) = delete;
@@ -668,6 +667,10 @@ TEST_F(SubhowlAppIntegrationTests, AClickOnAWhiteKeyIsHeardAtItsPitchAndClosingT
 
 TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingTheWindowSleeps) {
     Session session;
+    // Through its start, a source joined, sleep and waking, the app unregisters none of its ports while it runs (one
+    // unregistered as libjack's own thread walks the client's ports crashes it).
+    JackUnregisteredPorts unregistered({}, "subhowl");
+    ASSERT_TRUE(unregistered.listening());
     ASSERT_NO_FATAL_FAILURE(startConnected("keyboard", session));
     const auto& [jack, listenerOwned, appOwned, window] = session;
     Listener& listener = *listenerOwned;
@@ -707,6 +710,7 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     ASSERT_TRUE(appWindow());
     EXPECT_TRUE(listener.hears([&] { listener.send(0x90, 48, 100); })) << "heard again once shown";
     listener.send(0x80, 48, 0);
+    EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
 
     close(*window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
