@@ -131,28 +131,29 @@ struct PeakReader : JackClient::ProcessHandler {
 TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOfItsKindTakesIt) {
     JackTestServer server("jack-client-spares");
     auto owner = server.connect("owner");
-    auto ears = server.connect("ears");
-    ASSERT_TRUE(owner && ears);
+    ASSERT_TRUE(owner);
     JackUnregisteredPorts unregistered(server.name(), "owner");
     ASSERT_TRUE(unregistered.listening());
-    jack_port_t* in = jack_port_register(ears->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    // Heard by the client itself, on its own process thread: JACK hands buffers between clients' threads by means
+    // ThreadSanitizer does not see.
+    jack_port_t* in = jack_port_register(owner->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     ASSERT_TRUE(in);
     PeakReader reader(in);
-    ASSERT_TRUE(ears->addProcessHandler(&reader));
+    ASSERT_TRUE(owner->addProcessHandler(&reader));
 
     jack_port_t* tone = owner->registerPort("tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     ASSERT_TRUE(tone);
     ConstantWriter writer(tone);
     ASSERT_TRUE(owner->addProcessHandler(&writer));
-    ASSERT_EQ(jack_connect(ears->handle(), "owner:tone", "ears:in"), 0);
+    ASSERT_EQ(jack_connect(owner->handle(), "owner:tone", "owner:in"), 0);
     ASSERT_TRUE(reader.hears(0.5f)) << "the port never played";
 
     owner->removeProcessHandler(&writer);
     owner->releasePort(tone);
-    EXPECT_EQ(jack_port_by_name(ears->handle(), "owner:tone"), nullptr) << "its name stayed taken";
+    EXPECT_EQ(jack_port_by_name(owner->handle(), "owner:tone"), nullptr) << "its name stayed taken";
     EXPECT_STREQ(jack_port_name(tone), "owner:spare_1");
     EXPECT_EQ(jack_port_connected(tone), 0);
-    ASSERT_EQ(jack_connect(ears->handle(), "owner:spare_1", "ears:in"), 0);
+    ASSERT_EQ(jack_connect(owner->handle(), "owner:spare_1", "owner:in"), 0);
     EXPECT_TRUE(reader.hears(0)) << "the spare played its last buffer again";
 
     EXPECT_EQ(owner->registerPort("again", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), tone);
@@ -161,7 +162,7 @@ TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOf
     jack_port_t* keys = owner->registerPort("keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     EXPECT_TRUE(keys && keys != tone) << "a port of another type was taken for it";
     EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
-    ears->removeProcessHandler(&reader);
+    owner->removeProcessHandler(&reader);
 }
 
 // A test's server that cannot start (here: a name JACK cannot make its semaphores of) fails the test at once, with
