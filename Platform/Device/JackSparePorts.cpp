@@ -2,7 +2,6 @@
 
 #include <jack/midiport.h>
 
-#include <algorithm>
 #include <cstring>
 
 jack_port_t* JackSparePorts::take(jack_client_t* client, const std::string& shortName, const char* type,
