@@ -152,13 +152,15 @@ TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOf
     owner->releasePort(tone);
     EXPECT_EQ(jack_port_by_name(owner->handle(), "owner:tone"), nullptr) << "its name stayed taken";
     EXPECT_STREQ(jack_port_name(tone), "owner:spare_1");
-    EXPECT_EQ(jack_port_connected(tone), 0);
+    // The server publishes its graph a cycle after a change.
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected(tone) == 0; })) << "the spare kept its connection";
     ASSERT_EQ(jack_connect(owner->handle(), "owner:spare_1", "owner:in"), 0);
     EXPECT_TRUE(reader.hears(0)) << "the spare played its last buffer again";
 
     EXPECT_EQ(owner->registerPort("again", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), tone);
     EXPECT_STREQ(jack_port_name(tone), "owner:again");
-    EXPECT_EQ(jack_port_connected(tone), 0) << "a port handed out again keeps the spare's connections";
+    EXPECT_TRUE(waitFor([&] { return jack_port_connected(tone) == 0; }))
+        << "a port handed out again keeps the spare's connections";
     jack_port_t* keys = owner->registerPort("keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     EXPECT_TRUE(keys && keys != tone) << "a port of another type was taken for it";
     EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
