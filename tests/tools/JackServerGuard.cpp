@@ -1,6 +1,7 @@
 #include "JackServerGuard.h"
 
 #include "JackServerRegistry.h"
+#include "WaitFor.h"
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -23,15 +23,6 @@ constexpr int kGiveBackAttempts = 3;
 
 volatile std::sig_atomic_t finishAsked = 0;
 void askToFinish(int) { finishAsked = 1; }
-
-template <typename Done>
-bool waitUntil(std::chrono::milliseconds limit, Done done) {
-    for (const auto end = std::chrono::steady_clock::now() + limit; !done();) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -125,10 +116,10 @@ bool JackServerGuard::giveBackName(const std::string& name, const std::vector<st
         if (!JackServerRegistry::holdsDeadEntry(name)) return true;
         JackServerProcess heir(name, driverOptions, "/dev/null");
         if (heir.pid() <= 0) return false;
-        waitUntil(kTakeOverLimit, [&] {
+        waitFor([&] {
             const auto entry = JackServerRegistry::entryOf(name);
             return (entry && entry->pid == heir.pid()) || !heir.running();
-        });
+        }, kTakeOverLimit);
         heir.stop();
     }
     return !JackServerRegistry::holdsDeadEntry(name);
