@@ -41,8 +41,8 @@ install: configure
 test: build
 	./scripts/run-tests.sh $(BUILD)
 
-# Each test program whole in one process, its tests in a shuffled order, with seeds 1 and 2: no test depends on
-# another having run, or not, before it (see scripts/run-shuffled-tests.sh).
+# Each unit test program whole in one process, its tests in a shuffled order, with seeds 1 and 2: no test depends
+# on another having run, or not, before it (see scripts/run-shuffled-tests.sh).
 test-shuffled: build
 	./scripts/run-shuffled-tests.sh $(BUILD)
 
