@@ -44,8 +44,9 @@ class VUMeter;
 //
 // Notes typed into the description belong to the preset they were typed for (TypedNotes) and are stored into it,
 // as Done stores them, by every way out but Cancel: the end of editing, another preset loading (here or from the
-// host), every change of the list made here, Share, and the screen going away. Only Save under a new name takes
-// them into the preset it makes instead: that preset is what the screen shows, notes and sound.
+// host), every change of the list made here, Share, and the screen going away. Only a save that adds a preset
+// takes them into the preset it makes instead (Save under a new name; Save or Rename of a preset the list does not
+// hold as it plays): that one preset is what the screen shows, notes and sound.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -211,8 +212,9 @@ private:
     // added at the end of the list (its uid kept unless listed, its name made apart from the listed ones) and made
     // current when `unlisted` still plays, the listed presets unchanged. When the list holds that preset already (a
     // pick of the same host preset changed alike before), nothing is added: that one is current instead. The user
-    // is told what happened, with `untouched` named as a listed preset left as it was (empty: none).
-    void saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
+    // is told what happened, with `untouched` named as a listed preset left as it was (empty: none). Notes typed
+    // over `unlisted` go into the same preset. False when the list could not be written: what was typed stays typed.
+    bool saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
                            const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
     // The sound playing saved as a new preset of that name, made current; false when it could not be written.
     bool saveSoundAsNew(const std::string& name);
