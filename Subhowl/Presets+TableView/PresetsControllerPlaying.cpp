@@ -101,10 +101,12 @@ bool PresetsController::saveSoundAsNew(const std::string& name) {
     // The notes shown, or typed: with no preset current the box holds no preset's notes unless typed into.
     auto field = outlets_.presetDescriptionField.lock();
     if (field && (conductor_->currentPreset() || notes_.typed())) preset->setInfoText(field->text());
-    // Taken into the new preset: no longer typed for the one they were typed over.
-    notes_.take();
     preset->storeValues(*conductor_);
     appendPreset(preset);
-    // The sound already matches it: it becomes current without loading.
-    return publishAsCurrent(preset);
+    // The sound already matches it: it becomes current without loading. Not written, what was typed stays typed,
+    // in the box, for the preset it was typed for or for the next Save.
+    if (!publishAsCurrent(preset)) return false;
+    // Taken into the new preset: no longer typed for the one they were typed over.
+    notes_.take();
+    return true;
 }
