@@ -2,8 +2,9 @@
 # Runs each unit test program of a configured build folder whole, in one process, its tests in a shuffled order, once
 # with each seed (1 and 2 unless given): a test that leaves state behind for another, or needs another to have run
 # before it, fails here, where ctest runs each test in a process of its own. The programs run side by side, as ctest
-# runs them, seeing no JACK server (those that need one start their own). Each run's output goes to
-# BUILD/shuffled-tests/.
+# runs them, seeing no JACK server; those holding tests that start a server of their own run one after another, as
+# ctest runs such tests (a server that quits removes JACK's metadata store from under every JACK client on the
+# machine). Each run's output goes to BUILD/shuffled-tests/.
 #
 # The integration programs are left out: what they test holds one JACK client for the whole process, made once
 # (libjack keeps one view of a server for all of a process's clients, and the app closes its client only as it
@@ -25,7 +26,7 @@ mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -executable -nam
 rm -rf "$logs"
 mkdir -p "$logs"
 source "$(dirname "$0")/test-environment.sh"
-test_environment_clear_jack
+test_environment_prepare_jack
 
 # Runs one program with one seed, its output into its log and how it ended beside it.
 run_shuffled() {
@@ -36,9 +37,25 @@ run_shuffled() {
   echo "$status $((SECONDS - start))" >"$log.status"
 }
 
-jobs=$(nproc)
-running=0
+# The suites whose tests start a JACK server of their own, as tests/CMakeLists.txt names them.
+own_server_suites=$(sed -n 's/^set(SX_SUITES_WITH_OWN_JACK_SERVER \(.*\))$/\1/p' \
+                      "$(dirname "$0")/../tests/CMakeLists.txt" | tr ' ' '|')
+serverless=() with_servers=()
 for program in "${programs[@]}"; do
+  if "$program" --gtest_list_tests 2>/dev/null | grep -Eq "^($own_server_suites)\.\$"; then
+    with_servers+=("$program")
+  else
+    serverless+=("$program")
+  fi
+done
+(
+  for program in "${with_servers[@]}"; do
+    for seed in "${seeds[@]}"; do run_shuffled "$program" "$seed"; done
+  done
+) &
+jobs=$(( $(nproc) > 2 ? $(nproc) - 1 : 1 ))
+running=0
+for program in "${serverless[@]}"; do
   for seed in "${seeds[@]}"; do
     if [ "$running" -ge "$jobs" ]; then
       wait -n || true

@@ -6,7 +6,7 @@ build=${1:-build}
 jobs=$(nproc)
 source "$(dirname "$0")/test-environment.sh"
 
-test_environment_clear_jack
+test_environment_prepare_jack
 ctest --test-dir "$build" -LE integration --output-on-failure -j "$jobs" --timeout 600
 
 if [ -z "$(ctest --test-dir "$build" -N -L integration | grep -E '^ *Test +#' || true)" ]; then
