@@ -163,7 +163,7 @@ TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
 // As the app ends or a plug-in's last instance goes, a change kept for another program's lock gets a last attempt,
 // which nothing on the main queue needs to run: the change is written when the lock is free by then, and said on
 // standard error, with why, when another program still holds it. No thread waits for the lock afterwards.
-TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrSaysWhyNot) {
+TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrSaysWhyNotAndNoThreadWaitsOn) {
     writeStored(storedList);
     const auto shared = PersistenceDirectory::sharedContainer("group.test.presets");
     const auto documents = PersistenceDirectory::documents();

@@ -258,7 +258,7 @@ TEST_F(PresetsControllerTests, APresetBundleThatCannotBeWrittenIsToldOnceInTheWi
 // it: the change shows at once, kept, and nothing is written meanwhile. Once the other program has held it past the
 // wait, the window says the change is not saved yet; once it lets go, the list writes the change with no further
 // change to carry it, and the change is on disk when the window closes.
-TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsKeptToldAndWrittenOnceItIsLetGo) {
+TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsKeptToldAndWrittenByTheListsThreadOnceItIsLetGo) {
     show({"A", "B", "C"});
     load("B");
     ASSERT_TRUE(screen->savePresetsList());
