@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps perf-deps configure build install test test-sanitize test-tsan bench perf play run clean
+.PHONY: deps perf-deps configure build install test test-shuffled test-sanitize test-tsan bench perf play run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -40,6 +40,11 @@ install: configure
 
 test: build
 	./scripts/run-tests.sh $(BUILD)
+
+# Each unit test program whole in one process, its tests in a shuffled order, with seeds 1 and 2: no test depends
+# on another having run, or not, before it (see scripts/run-shuffled-tests.sh).
+test-shuffled: build
+	./scripts/run-shuffled-tests.sh $(BUILD)
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks left out). The leak suppressions
 # name third-party library frames only.

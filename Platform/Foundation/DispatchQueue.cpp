@@ -80,9 +80,14 @@ bool Thread::isMainThread() {
     return std::this_thread::get_id() == mainThreadId;
 }
 
-void Thread::setMainThread() {
+std::thread::id Thread::setMainThread() {
     std::lock_guard lock(mainThreadMutex);
-    mainThreadId = std::this_thread::get_id();
+    return std::exchange(mainThreadId, std::this_thread::get_id());
+}
+
+void Thread::handMainThreadBack(std::thread::id thread) {
+    std::lock_guard lock(mainThreadMutex);
+    if (mainThreadId == std::this_thread::get_id()) mainThreadId = thread;
 }
 
 DispatchQueue::State::State(std::string label, Kind kind, int threads)

@@ -4,6 +4,7 @@
 #include "Thread.h"
 
 #include <chrono>
+#include <optional>
 
 LV2MainQueuePump& LV2MainQueuePump::shared() {
     static LV2MainQueuePump* pump = new LV2MainQueuePump();  // never destroyed: may outlive static teardown
@@ -47,6 +48,7 @@ std::size_t LV2MainQueuePump::drainFromHost() { return DispatchQueue::main().dra
 
 void LV2MainQueuePump::loop() {
     bool isMainThread = false;
+    std::optional<std::thread::id> before;  // the main thread until this one first took the role
     while (!stopping_) {
         if (drainedByHost_) {
             isMainThread = false;
@@ -55,8 +57,14 @@ void LV2MainQueuePump::loop() {
         }
         std::lock_guard handover(drainMutex_);
         if (drainedByHost_) continue;
-        if (!isMainThread) Thread::setMainThread();  // main-queue work runs on the main thread
+        if (!isMainThread) {  // main-queue work runs on the main thread
+            const auto was = Thread::setMainThread();
+            if (!before) before = was;
+        }
         isMainThread = true;
         DispatchQueue::main().waitAndDrain(0.02);
     }
+    // Ending, it gives the role back to the thread that had it (the host's, or the thread of the process's main()),
+    // unless an interface's thread has taken it since.
+    if (before) Thread::handMainThreadBack(*before);
 }

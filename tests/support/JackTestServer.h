@@ -55,8 +55,8 @@ public:
     // The server's process; 0 when jackd could not be run.
     pid_t pid() const { return pid_; }
 
-    // A client of it, once it answers; none when it does not come up. A server that ended at once (JACK's registry
-    // full, a name taken) fails the test there and then, with what it said.
+    // A client of it, once it answers; none when it does not come up, which fails the test with what the server said:
+    // at once when it ended (JACK's registry full, a name taken), else once it has not answered in time.
     std::shared_ptr<JackClient> connect(const std::string& clientName = {}) {
         std::shared_ptr<JackClient> client;
         if (pid_ == 0) {
@@ -70,6 +70,9 @@ public:
         if (!client && ended_) {
             ADD_FAILURE() << "jackd " << name_ << " ended at once (" << *ended_ << "):\n" << messages();
             endedAtOnce_ = true;
+        } else if (!client) {
+            ADD_FAILURE() << "jackd " << name_ << " (" << pid_ << ") never answered a client. What it said:\n"
+                          << messages();
         }
         return client;
     }

@@ -32,6 +32,12 @@ struct ResidentMemory {
     static bool meaningful();
     static std::size_t currentBytes();
     static std::size_t peakBytes();
+    // How far the peak rose above `before` (what was resident as a test began): none when it stayed below, as it may
+    // by a little in a process of many threads, whose pages the kernel counts a thread at a time.
+    static std::size_t peakGrowthSince(std::size_t before) {
+        const std::size_t peak = peakBytes();
+        return peak > before ? peak - before : 0;
+    }
     // False when the kernel does not let the peak be set back.
     static bool resetPeak();
 };

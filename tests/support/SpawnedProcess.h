@@ -1,10 +1,10 @@
 #pragma once
 
-// A program a test starts beside itself (a host, a guard of a JACK server): its output to /dev/null or to a pipe the
-// test reads a line at a time, its input from /dev/null or from a pipe the test holds open (a program that reads
-// commands ends when its input does), its errors to the test's own, to /dev/null or to a file. The test's ends of
-// the pipes are closed in any program it starts later. Asked to end (SIGTERM) when the test lets it go, killed
-// when it has not ended after five seconds.
+// A program a test starts beside itself (a host, a guard of a JACK server): its output to /dev/null, to a file or
+// to a pipe the test reads a line at a time, its input from /dev/null or from a pipe the test holds open (a program
+// that reads commands ends when its input does), its errors to the test's own, to /dev/null, to a file or with its
+// output. The test's ends of the pipes are closed in any program it starts later. Asked to end (SIGTERM) when the
+// test lets it go, killed when it has not ended after five seconds.
 
 #include "WaitFor.h"
 
@@ -31,6 +31,8 @@ public:
         bool errorsToNull = false;
         std::string errorsToFile = {};  // when not empty, and errorsToNull is not set: what it writes to stderr
         bool outputToPipe = false;
+        std::string outputToFile = {};  // when not empty, and the output is not piped: what it writes to stdout
+        bool errorsToOutput = false;    // its errors go where its output goes
     };
 
     // Its errors go to `errorsToFile` (else the options' file) when one is named and they are not dropped.
@@ -56,9 +58,14 @@ public:
         }
         if (options.outputToPipe)
             posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        else if (!options.outputToFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, options.outputToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         else
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (options.errorsToNull)
+        if (options.errorsToOutput)
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        else if (options.errorsToNull)
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         else if (!errorsToFile.empty())
             posix_spawn_file_actions_addopen(&actions, 2, errorsToFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -139,10 +146,14 @@ public:
     // How it ended before it was asked to, as running() found it: its exit status, or minus the signal that ended it.
     std::optional<int> endedOnItsOwn() const { return endedOnItsOwn_; }
 
-    // The exit status once it ended within the limit (-1: ended by a signal); none while it runs on.
+    // The exit status once it ended within the limit (-1: ended by a signal), also when running() found it ended;
+    // none while it runs on.
     std::optional<int> waitForExit(std::chrono::milliseconds limit) {
         std::optional<int> result;
-        if (pid_ <= 0) return result;
+        if (pid_ <= 0) {
+            if (endedOnItsOwn_) result = std::max(*endedOnItsOwn_, -1);
+            return result;
+        }
         waitFor([&] {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) != pid_) return false;

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -19,30 +21,47 @@ using namespace std::chrono_literals;
 
 // How long a server taking a dead entry over is given to take it.
 constexpr auto kTakeOverLimit = 10s;
+// How long a server another program started is given to quit when asked, and then to be reaped.
+constexpr auto kStopLimit = 30s;
 constexpr int kGiveBackAttempts = 3;
 
 volatile std::sig_atomic_t finishAsked = 0;
 void askToFinish(int) { finishAsked = 1; }
+
+// Whether the process is a JACK server (running, or ended and not reaped yet).
+bool isJackd(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "jackd";
+}
 
 }  // namespace
 
 JackServerGuard::JackServerGuard(std::string name, std::string messagesFile, std::vector<std::string> driverOptions)
     : name_(std::move(name)), messagesFile_(std::move(messagesFile)), driverOptions_(std::move(driverOptions)) {}
 
-int JackServerGuard::serve(pid_t owner) {
+int JackServerGuard::serve(pid_t owner) { return guard(owner, true); }
+
+int JackServerGuard::watch(pid_t owner) { return guard(owner, false); }
+
+int JackServerGuard::guard(pid_t owner, bool startsServer) {
     std::signal(SIGPIPE, SIG_IGN);  // an owner gone while it is told something
     struct sigaction finishing {};
     finishing.sa_handler = askToFinish;  // without SA_RESTART: a wait ends at once
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &finishing, nullptr);
     watchOwner(owner);
 
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    server_.emplace(name_, driverOptions_, messagesFile_);
-    if (server_->pid() > 0) {
-        say("started " + std::to_string(server_->pid()));
+    if (!startsServer) {
+        say("watching");
     } else {
-        ended_ = server_->ended();
-        say("ended " + ended_);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        server_.emplace(name_, driverOptions_, messagesFile_);
+        if (server_->pid() > 0) {
+            say("started " + std::to_string(server_->pid()));
+        } else {
+            ended_ = server_->ended();
+            say("ended " + ended_);
+        }
     }
     while (!finishing_ && !finishAsked && !ownerEnded() && takeInput(50)) noteEnding();
 
@@ -97,15 +116,37 @@ void JackServerGuard::noteEnding() {
     say("ended " + ended_);
 }
 
+// Watching: the server that holds the name, when it still runs, is asked to quit and killed past the limit, and then
+// waited for until it is gone altogether, reaped by whoever is its parent (JACK counts an ended server that nobody
+// reaped as running, and no other server may take its name meanwhile). Only a jackd is ended: the process of a
+// name left behind may since be another program's.
+void JackServerGuard::endServerHoldingTheName() {
+    const auto entry = JackServerRegistry::entryOf(name_);
+    if (!entry || entry->pid <= 0 || !isJackd(entry->pid)) return;
+    const pid_t server = entry->pid;
+    if (JackServerRegistry::processRuns(server)) {
+        std::fprintf(stderr, "jackd %s (%d) still ran as its owner finished: it is asked to quit\n", name_.c_str(),
+                     int(server));
+        kill(server, SIGTERM);
+        if (!waitFor([&] { return !JackServerRegistry::processRuns(server); }, kStopLimit)) kill(server, SIGKILL);
+    }
+    waitFor([&] { return !isJackd(server); }, kStopLimit);
+}
+
 JackServerGuard::Finish JackServerGuard::finish() {
     if (server_ && ended_.empty()) ended_ = server_->stop();
+    if (!server_) endServerHoldingTheName();
     if (!JackServerRegistry::readable()) {
         // Nothing tells whether an entry was left: only a server that died may have left one.
         return ended_.rfind("exit ", 0) == 0 ? Finish::clean : Finish::lost;
     }
     if (!JackServerRegistry::holdsDeadEntry(name_)) return Finish::clean;
-    std::fprintf(stderr, "jackd %s did not quit cleanly (%s%s): its name goes back to JACK's registry\n",
-                 name_.c_str(), ended_.c_str(), ranUntilAsked_ ? "" : ", before it was asked to");
+    if (server_)
+        std::fprintf(stderr, "jackd %s did not quit cleanly (%s%s): its name goes back to JACK's registry\n",
+                     name_.c_str(), ended_.c_str(), ranUntilAsked_ ? "" : ", before it was asked to");
+    else
+        std::fprintf(stderr, "a jackd %s died holding its name: the name goes back to JACK's registry\n",
+                     name_.c_str());
     return giveBackName(name_, driverOptions_) ? Finish::givenBack : Finish::lost;
 }
 

@@ -15,6 +15,12 @@
 //                      "done clean", "done given back" or "done lost" (the entry stays), and ends.
 // The end of its input, the owner's end (its process, not only a thread) and SIGTERM, SIGINT or SIGHUP finish too.
 // <how>: "exit <status>" or "signal <number>", or "killed" when it had to be killed; a clean quit is "exit 0".
+// The server is started so that it is asked to quit (SIGTERM) when the guard itself ends, killed outright too.
+//
+// Watching a name instead, the guard starts no server: it guards whatever server another program starts under the
+// name (the player scripts a test runs). It says "watching" first; finishing, it asks a server that still holds
+// the name to quit (killed after 30 s), waits until it is gone, and then, as above, gives the name back if it was
+// left behind and says "done ...".
 
 #include "JackServerProcess.h"
 
@@ -32,6 +38,8 @@ public:
     // Serves the owner (a process) until it finishes; the program's exit status: 0, or 2 when the name could not be
     // given back.
     int serve(pid_t owner);
+    // The same, watching the name for the owner without starting a server.
+    int watch(pid_t owner);
 
     // For a server the guard did not start: when the registry holds the name for a process that no longer runs, a
     // server of that name takes the entry over and quits. Whether no dead entry of the name is left.
@@ -40,13 +48,14 @@ public:
 private:
     enum class Finish { clean, givenBack, lost };
 
+    int guard(pid_t owner, bool startsServer);
     void watchOwner(pid_t owner);
     bool ownerEnded() const;
     // Reads what came on the input without waiting longer than `milliseconds`; false once it ended.
     bool takeInput(int milliseconds);
     void handle(const std::string& command);
     void noteEnding();
-    void stopServer();
+    void endServerHoldingTheName();
     Finish finish();
     static void say(const std::string& line);
 

@@ -4,8 +4,10 @@
 
 namespace {
 
+// The server is asked to quit (SIGTERM) when the process that started it ends, however it ends.
 std::vector<std::string> arguments(const std::string& name, const std::vector<std::string>& driverOptions) {
-    std::vector<std::string> args{"jackd", "--no-realtime", "-n", name, "-d", "dummy"};
+    std::vector<std::string> args{"setpriv", "--pdeathsig", "TERM", "--", "jackd", "--no-realtime", "-n", name,
+                                  "-d", "dummy"};
     args.insert(args.end(), driverOptions.begin(), driverOptions.end());
     return args;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A dummy JACK server this process starts, as a child it reaps: `jackd --no-realtime -n NAME -d dummy` and the
-// driver's options, its messages into a file.
+// driver's options, its messages into a file. Should this process end first, killed outright too, the server is
+// asked to quit.
 
 #include "SpawnedProcess.h"
 

@@ -17,8 +17,9 @@
 
 namespace {
 
-AudioComponentDescription describe(const char (&type)[5], const char (&subType)[5]) {
-    return {fourCharCode(type), fourCharCode(subType), fourCharCode("Lstn"), 0, 0};
+// Of the maker the listing test counts the entries of, unless another is named.
+AudioComponentDescription describe(const char (&type)[5], const char (&subType)[5], OSType maker = fourCharCode("Lstn")) {
+    return {fourCharCode(type), fourCharCode(subType), maker, 0, 0};
 }
 
 std::shared_ptr<AUAudioUnit> makePassThrough(const AudioComponentDescription& d, AudioComponentInstantiationOptions o) {
@@ -84,7 +85,10 @@ TEST(AVAudioUnitComponentManager, RegistrationPostsTheChangeForANewAndAReplacedE
                                                                      EXPECT_FALSE(AudioComponentRegistry::shared().entries().empty());
                                                                      ++posts;
                                                                  });
-    const auto first = describe("aufx", "rpl1"), second = describe("aufx", "rpl2");
+    // Entries of a maker of their own, new each time the test runs: the registry keeps what was registered before.
+    static OSType runs = 0;
+    const OSType maker = fourCharCode("Rpl0") + runs++;
+    const auto first = describe("aufx", "rpl1", maker), second = describe("aufx", "rpl2", maker);
     AUAudioUnit::registerSubclass(makePassThrough, first, "Old", 1);
     EXPECT_EQ(posts, 1);
     AUAudioUnit::registerSubclass(makePassThrough, second, "Next", 1);

@@ -122,6 +122,32 @@ struct PeakReader : JackClient::ProcessHandler {
     std::atomic<int> cycles{0};
 };
 
+// A handler on a client's process thread while it is in scope: a test that ends early, at a fatal failure, takes it
+// off the thread before it goes.
+template <typename Handler>
+class OnProcessThread {
+public:
+    OnProcessThread(JackClient& client, jack_port_t* port) : client_(client), handler_(port) {}
+    ~OnProcessThread() {
+        if (added_) client_.removeProcessHandler(&handler_);
+    }
+    OnProcessThread(const OnProcessThread&) = delete;
+    OnProcessThread& operator=(const OnProcessThread&) = delete;
+
+    // Whether the client took it.
+    bool add() { return added_ = client_.addProcessHandler(&handler_); }
+    void remove() {
+        client_.removeProcessHandler(&handler_);
+        added_ = false;
+    }
+    Handler* operator->() { return &handler_; }
+
+private:
+    JackClient& client_;
+    Handler handler_;
+    bool added_ = false;
+};
+
 }  // namespace
 
 // A port let go is never unregistered while its client is active: libjack walks a client's ports on a thread of its
@@ -138,24 +164,24 @@ TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOf
     // ThreadSanitizer does not see.
     jack_port_t* in = jack_port_register(owner->handle(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     ASSERT_TRUE(in);
-    PeakReader reader(in);
-    ASSERT_TRUE(owner->addProcessHandler(&reader));
+    OnProcessThread<PeakReader> reader(*owner, in);
+    ASSERT_TRUE(reader.add());
 
     jack_port_t* tone = owner->registerPort("tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     ASSERT_TRUE(tone);
-    ConstantWriter writer(tone);
-    ASSERT_TRUE(owner->addProcessHandler(&writer));
+    OnProcessThread<ConstantWriter> writer(*owner, tone);
+    ASSERT_TRUE(writer.add());
     ASSERT_EQ(jack_connect(owner->handle(), "owner:tone", "owner:in"), 0);
-    ASSERT_TRUE(reader.hears(0.5f)) << "the port never played";
+    ASSERT_TRUE(reader->hears(0.5f)) << "the port never played";
 
-    owner->removeProcessHandler(&writer);
+    writer.remove();
     owner->releasePort(tone);
     EXPECT_EQ(jack_port_by_name(owner->handle(), "owner:tone"), nullptr) << "its name stayed taken";
     EXPECT_STREQ(jack_port_name(tone), "owner:spare_1");
     // The server publishes its graph a cycle after a change.
     EXPECT_TRUE(waitFor([&] { return jack_port_connected(tone) == 0; })) << "the spare kept its connection";
     ASSERT_EQ(jack_connect(owner->handle(), "owner:spare_1", "owner:in"), 0);
-    EXPECT_TRUE(reader.hears(0)) << "the spare played its last buffer again";
+    EXPECT_TRUE(reader->hears(0)) << "the spare played its last buffer again";
 
     EXPECT_EQ(owner->registerPort("again", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), tone);
     EXPECT_STREQ(jack_port_name(tone), "owner:again");
@@ -164,7 +190,6 @@ TEST(JackClientOnItsOwnServer, aPortLetGoStaysSilentAndUnconnectedUntilTheNextOf
     jack_port_t* keys = owner->registerPort("keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     EXPECT_TRUE(keys && keys != tone) << "a port of another type was taken for it";
     EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
-    owner->removeProcessHandler(&reader);
 }
 
 // A test's server that cannot start (here: a name JACK cannot make its semaphores of) fails the test at once, with

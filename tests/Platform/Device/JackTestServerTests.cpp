@@ -1,3 +1,6 @@
+#include "BuildTreePaths.h"
+#include "DyingTestProcess.h"
+#include "JackClient.h"
 #include "JackServerRegistry.h"
 #include "JackTestServer.h"
 #include "SpawnedProcess.h"
@@ -6,50 +9,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Set for the test process that dies mid-run: where it writes its server's name and process, and how it ends.
-constexpr const char* kReportVariable = "SX_DYING_TEST_PROCESS_REPORT";
-constexpr const char* kAbortVariable = "SX_DYING_TEST_PROCESS_ABORTS";
-
-// The processes a process started that are still its children.
-std::vector<pid_t> childrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    std::error_code ignored;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
-        std::ifstream in(task.path() / "children");
-        for (pid_t child = 0; in >> child;) children.push_back(child);
-    }
-    return children;
-}
-
-// As ctest ends a test past its time: the process stopped, then everything it started killed, then itself.
-void killWithEverythingItStarted(pid_t pid) {
-    kill(pid, SIGSTOP);
-    for (const pid_t child : childrenOf(pid)) killWithEverythingItStarted(child);
-    kill(pid, SIGKILL);
-}
-
-// This test program again, running only the test process that dies mid-run.
-std::vector<std::string> dyingTestProcess() {
-    return {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=JackTestServers.theTestProcessThatDiesMidRun"};
-}
-
-// The environment of this process without what shards its tests, with the variables given.
-std::vector<std::string> environmentWith(const std::vector<std::string>& added) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("GTEST_", 0) != 0) environment.push_back(*e);
-    environment.insert(environment.end(), added.begin(), added.end());
-    return environment;
+// The process's parent (0 when it is gone).
+pid_t parentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto close = line.rfind(')');  // after the command's name, which may hold anything
+    if (close == std::string::npos) return 0;
+    char state = 0;
+    pid_t parent = 0;
+    return std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
 }
 
 }  // namespace
@@ -60,44 +38,59 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& added) 
 TEST(JackTestServers, aTestProcessThatDiesMidRunLeavesNeitherItsServerNorItsName) {
     for (const bool aborts : {false, true}) {
         SCOPED_TRACE(aborts ? "aborting" : "killed with everything it started");
-        const fs::path report = fs::temp_directory_path() / ("sx-dying-test-" + std::to_string(getpid()));
-        fs::remove(report);
-        std::vector<std::string> added{std::string(kReportVariable) + "=" + report.string()};
-        if (aborts) added.push_back(std::string(kAbortVariable) + "=1");
-        SpawnedProcess test(dyingTestProcess(), SpawnedProcess::Options{.environment = environmentWith(added),
-                                                                        .inputHeldOpen = false, .errorsToNull = true});
-        std::string name;
-        pid_t server = 0;
-        ASSERT_TRUE(waitFor([&] {
-            std::ifstream in(report);
-            return bool(in >> name >> server);
-        })) << "the test process never told of its server";
+        DyingTestProcess test("JackTestServers.theTestProcessThatDiesMidRun", aborts);
+        ASSERT_TRUE(test.toldOfItsServer()) << "the test process never told of its server\n" << test.printed();
+        const std::string& name = test.serverName();
+        test.leavesBehind(fs::temp_directory_path() / ("jackd-" + name + ".log"));  // its server's messages
+        const pid_t server = test.server();
         EXPECT_TRUE(JackServerRegistry::entryOf(name)) << "jackd " << name << " holds no entry while it runs";
 
-        if (!aborts) killWithEverythingItStarted(test.pid());
-        EXPECT_TRUE(test.waitForExit(std::chrono::seconds(30))) << "the test process did not end";
+        if (!aborts) test.killWithEverythingItStarted();
+        EXPECT_TRUE(test.process().waitForExit(std::chrono::seconds(30)))
+            << "the test process did not end\n" << test.printed();
         EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + std::to_string(server)); }))
             << "jackd " << name << " (" << server << ") is still there, "
-            << (JackServerRegistry::processRuns(server) ? "running" : "ended and not reaped");
+            << (JackServerRegistry::processRuns(server) ? "running" : "ended and not reaped") << "\n"
+            << test.printed();
         EXPECT_TRUE(waitFor([&] { return !JackServerRegistry::entryOf(name); }))
-            << "jackd " << name << " left its entry in JACK's registry";
-        fs::remove(report);
-        fs::remove(fs::temp_directory_path() / ("jackd-" + name + ".log"));
+            << "jackd " << name << " left its entry in JACK's registry\n" << test.printed();
     }
 }
 
 // The test process that dies mid-run above, when it runs it: it starts a server, tells of it, and is killed while
 // it waits (or aborts).
 TEST(JackTestServers, theTestProcessThatDiesMidRun) {
-    const char* report = std::getenv(kReportVariable);
-    if (!report) GTEST_SKIP() << "run by aTestProcessThatDiesMidRunLeavesNeitherItsServerNorItsName";
+    if (!DyingTestProcess::isThisProcess())
+        GTEST_SKIP() << "run by aTestProcessThatDiesMidRunLeavesNeitherItsServerNorItsName";
     JackTestServer server("jack-dies-mid-run");
     ASSERT_TRUE(server.connect());
-    {
-        std::ofstream out(std::string(report) + ".part");
-        out << server.name() << " " << server.pid() << "\n";
+    DyingTestProcess::tellOfServerAndDie(server.name(), server.pid());
+}
+
+// The guard itself killed outright takes its server with it: the server quits and takes its name out of JACK's
+// registry. (Its guard is run here without the tests' usual hold on it, which would take its loss for a failure.)
+TEST(JackTestServers, aGuardKilledOutrightTakesItsServerWithIt) {
+    const std::string name = "jack-guard-killed-" + std::to_string(getpid());
+    const fs::path messages = fs::temp_directory_path() / ("jackd-" + name + ".log");
+    SpawnedProcess starter({SX_JACK_TEST_SERVER, "serve", name, messages.string()},
+                           SpawnedProcess::Options{.environment = std::nullopt, .inputHeldOpen = true,
+                                                   .errorsToNull = false, .errorsToFile = {}, .outputToPipe = true});
+    const auto started = starter.readLine(std::chrono::minutes(1));
+    ASSERT_TRUE(started && started->rfind("started ", 0) == 0) << started.value_or("the guard said nothing");
+    const pid_t server = std::stoi(started->substr(8));
+    EXPECT_TRUE(waitFor([&] { return JackClient::open(name, "probe") != nullptr; })) << "jackd " << name
+                                                                                   << " never answered";
+    const pid_t guard = parentOf(server);
+    ASSERT_GT(guard, 1);
+
+    kill(guard, SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return !JackServerRegistry::processRuns(server); }))
+        << "jackd " << name << " runs on without its guard";
+    EXPECT_TRUE(waitFor([&] { return !JackServerRegistry::entryOf(name); }))
+        << "jackd " << name << " left its entry in JACK's registry";
+    if (JackServerRegistry::processRuns(server)) {  // nothing of the test left behind
+        kill(server, SIGTERM);
+        waitFor([&] { return !JackServerRegistry::processRuns(server); });
     }
-    fs::rename(std::string(report) + ".part", report);
-    if (std::getenv(kAbortVariable)) std::abort();
-    EXPECT_TRUE(waitFor([] { return false; }, std::chrono::minutes(2))) << "never killed";
+    fs::remove(messages);
 }

@@ -11,6 +11,7 @@
 #include "OSLog.h"
 #include "OSStatusError.h"
 #include "TestAudioUnits.h"
+#include "Thread.h"
 #include "WaitFor.h"
 
 #include <lv2/atom/util.h>
@@ -288,6 +289,8 @@ TEST(LV2PluginInstance, FailuresRenderSilenceAndAreLogged) {
     }
 }
 
+// The plug-in's thread is the main thread while it drains the main queue; once the last instance ends, the thread
+// that was the main thread before is again.
 TEST(LV2PluginInstance, TheMainQueueRunsWhileAnInstanceExists) {
     URIMap uris;
     auto definition = definitionOf<RecordingInstrument>();
@@ -295,13 +298,19 @@ TEST(LV2PluginInstance, TheMainQueueRunsWhileAnInstanceExists) {
     auto first = LV2PluginInstance::make(definition, 44100, uris.features);
     auto second = LV2PluginInstance::make(definition, 44100, uris.features);
     EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
-    std::atomic<bool> ran{false};
-    DispatchQueue::main().async([&] { ran = true; });
+    std::atomic<bool> ran{false}, onMainThread{false};
+    DispatchQueue::main().async([&] {
+        onMainThread = Thread::isMainThread();
+        ran = true;
+    });
     EXPECT_TRUE(waitFor([&] { return ran.load(); })) << "nothing drained the main queue";
+    EXPECT_TRUE(onMainThread) << "the main queue's work ran off the main thread";
+    EXPECT_FALSE(Thread::isMainThread());
     first.reset();
     EXPECT_TRUE(LV2MainQueuePump::shared().isRunning());
     second.reset();
     EXPECT_FALSE(LV2MainQueuePump::shared().isRunning());
+    EXPECT_TRUE(Thread::isMainThread()) << "the plug-in's thread kept the main thread's role after it ended";
 }
 
 TEST(LV2PluginInstance, AnInterfaceCanTakeTheMainQueueOverIntoItsIdleCallback) {

@@ -4,6 +4,8 @@
 // ends make ends the player. A server the scripts started ends with the last of them that plays on it; one the
 // user started, or one another client still uses, is left running. And the Makefile configures a build once.
 #include "BuildTreePaths.h"
+#include "DyingTestProcess.h"
+#include "JackServerNameGuard.h"
 #include "JackServerRegistry.h"
 #include "JackTestServer.h"
 #include "SpawnedProcess.h"
@@ -205,6 +207,7 @@ public:
         argv.push_back(nullptr);
         for (auto& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
+        const pid_t test = getpid();
         if (inTerminal) {
             pid_ = forkpty(&output_, nullptr, nullptr, nullptr);
         } else {
@@ -223,6 +226,9 @@ public:
             output_ = fds[0];
         }
         if (pid_ == 0) {
+            // make ends with the test, however the test ends: the scripts and the player end with make.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != test) _exit(127);
             execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -302,6 +308,8 @@ bool endedWithZero(std::optional<int> status) { return status && WIFEXITED(*stat
 class PlayerScripts : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Before anything adopts what the scripts leave behind: the guard is to stay out of this process's tree.
+        nameGuard.emplace(serverName);
         dir = fs::temp_directory_path() / ("subhowl-player-scripts-" + std::to_string(getpid()));
         fs::remove_all(dir);
         writeExecutable(dir / "build/Subhowl/App/subhowl", kStandInPlayer);
@@ -324,12 +332,13 @@ protected:
             for (const auto& [pid, ended] : adoptions->serverEndings())
                 EXPECT_EQ(ended, "exit 0") << "jackd " << pid << ", started by the scripts, did not quit cleanly";
         }
-        adoptions.reset();
-        if (JackServerRegistry::holdsDeadEntry(serverName)) {
-            ADD_FAILURE() << "a server the scripts started left its name taken in JACK's registry";
-            SpawnedProcess giveBack({SX_JACK_TEST_SERVER, "give-back", serverName}, SpawnedProcess::Options{});
-            EXPECT_EQ(giveBack.waitForExit(3min), 0) << "its name could not be given back";
+        // While what the scripts left is still reaped here: a server the guard ends is gone only once reaped.
+        if (nameGuard) {
+            const auto outcome = nameGuard->finish();
+            EXPECT_EQ(outcome, "clean") << "a server the scripts started left its name taken in JACK's registry ("
+                                        << (outcome == "given back" ? "given back" : "it stays taken") << ")";
         }
+        adoptions.reset();
         if (!dir.empty()) fs::remove_all(dir);
     }
 
@@ -405,6 +414,7 @@ protected:
     std::string serverName = "subhowl-player-scripts-" + std::to_string(getpid());
     std::vector<std::optional<pid_t>> servers;
     std::optional<pid_t> otherClient;
+    std::optional<JackServerNameGuard> nameGuard;  // sees to the scripts' servers, however the test ends
     std::optional<Adoptions> adoptions;
 };
 
@@ -629,6 +639,44 @@ TEST_F(PlayerScripts, MakePlayShowsTheUsersPresetsButNoInstalledCopyOfThePlugIn)
     for (std::string line; std::getline(in, line);) seen.insert(line);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(run->output().find("error"), std::string::npos) << run->output();
+}
+
+// However a test process that runs the scripts ends mid-run, killed with everything it started (the scripts' server
+// too, as ctest's timeout kills a test) or aborting, nothing is left of the server the scripts started for it:
+// neither the server nor its name in JACK's registry.
+TEST_F(PlayerScripts, ATestProcessThatDiesMidRunLeavesNeitherTheScriptsServerNorItsName) {
+    for (const bool aborts : {false, true}) {
+        SCOPED_TRACE(aborts ? "aborting" : "killed with everything it started");
+        DyingTestProcess test("PlayerScripts.theTestProcessThatDiesMidRun", aborts);
+        test.leavesBehind(fs::temp_directory_path() /
+                          ("subhowl-player-scripts-" + std::to_string(test.process().pid())));
+        ASSERT_TRUE(test.toldOfItsServer()) << "the test process never told of the scripts' server\n"
+                                            << test.printed();
+        const std::string& name = test.serverName();
+        const pid_t server = test.server();
+        EXPECT_TRUE(JackServerRegistry::entryOf(name)) << "jackd " << name << " holds no entry while it runs";
+
+        if (!aborts) test.killWithEverythingItStarted();
+        EXPECT_TRUE(test.process().waitForExit(30s)) << "the test process did not end\n" << test.printed();
+        EXPECT_TRUE(waitFor([&] { return !fs::exists("/proc/" + std::to_string(server)); }, 2min))
+            << "jackd " << name << " (" << server << ") is still there, "
+            << (JackServerRegistry::processRuns(server) ? "running" : "ended and not reaped") << "\n"
+            << test.printed();
+        EXPECT_TRUE(waitFor([&] { return !JackServerRegistry::entryOf(name); }, 3min))
+            << "jackd " << name << " left its entry in JACK's registry\n" << test.printed();
+    }
+}
+
+// The test process that dies mid-run above, when it runs it: `make run` starts a server, and the process tells of it
+// and is killed while the app plays (or aborts).
+TEST_F(PlayerScripts, theTestProcessThatDiesMidRun) {
+    if (!DyingTestProcess::isThisProcess())
+        GTEST_SKIP() << "run by ATestProcessThatDiesMidRunLeavesNeitherTheScriptsServerNorItsName";
+    const auto run = make("run", "play", true);
+    ASSERT_TRUE(run->says("player ready")) << run->output();
+    const auto server = startedServer(*run);
+    ASSERT_TRUE(server) << "no server was started:\n" << run->output();
+    DyingTestProcess::tellOfServerAndDie(serverName, *server);
 }
 
 // The Makefile configures a build folder once: `make run` and the others reconfigure it only when their CMake

@@ -185,6 +185,8 @@ TEST_F(ConductorMIDIEntriesTest, NoticesOfMessagesOnARenderThreadArriveOnTheMain
     };
     DispatchQueue::main().drain();
     clearPosted();
+    // The shared centre's count, since the start.
+    const std::size_t droppedBefore = LocalNotificationCenter::shared()->droppedNotificationCount();
     messages();
     const auto direct = seen();
     ASSERT_EQ(direct.size(), 5u);
@@ -196,7 +198,7 @@ TEST_F(ConductorMIDIEntriesTest, NoticesOfMessagesOnARenderThreadArriveOnTheMain
     EXPECT_TRUE(seen().empty()) << "observers ran on the render thread";
     DispatchQueue::main().drain();
     EXPECT_EQ(seen(), direct);
-    EXPECT_EQ(LocalNotificationCenter::shared()->droppedNotificationCount(), 0u);
+    EXPECT_EQ(LocalNotificationCenter::shared()->droppedNotificationCount(), droppedBefore);
 }
 
 TEST_F(ConductorMIDIEntriesTest, ModWheelStoresItsValueAndFollowsTheRouting) {

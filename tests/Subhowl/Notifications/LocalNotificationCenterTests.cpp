@@ -185,6 +185,7 @@ TEST(LocalNotificationCenter, PostsFromARenderThreadArriveOnTheMainQueueInOrderA
     };
     Everything everything;
     DispatchQueue::main().drain();
+    const std::size_t droppedBefore = local.droppedNotificationCount();  // the shared centre's, since the start
     postEveryShape();
     const auto direct = everything.take();
     ASSERT_EQ(direct.size(), 9u);
@@ -194,7 +195,7 @@ TEST(LocalNotificationCenter, PostsFromARenderThreadArriveOnTheMainQueueInOrderA
     DispatchQueue::main().drain();
     EXPECT_EQ(everything.threads, std::vector<std::thread::id>(9, std::this_thread::get_id()));
     EXPECT_EQ(everything.take(), direct);
-    EXPECT_EQ(local.droppedNotificationCount(), 0u);
+    EXPECT_EQ(local.droppedNotificationCount(), droppedBefore);
 }
 
 // A render call may carry thousands of events; the records are kept until the main queue comes. Past the

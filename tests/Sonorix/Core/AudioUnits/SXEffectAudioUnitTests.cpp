@@ -133,10 +133,11 @@ TEST_F(SXEffectAudioUnitTest, UnequalChannelCountsFailTheAllocationWith10875) {
         }
 }
 
-// An effect's queue holds a cycle's worth of parameter changes. A drag through the tree of many more, while the unit
-// is not rendered or between two renders, loses none of them and ends every parameter at its last value: the next
-// cycle takes them all at its first frame, in order, and sounds as a twin's given only the last two values, which
-// glides from the one before the last as the dragged unit does.
+// An effect's tree changes reach its render through the unit's queue of parameter changes, which holds a cycle's
+// worth of them. A drag through the tree of many more, while the unit is not rendered or between two renders, loses
+// none of them and ends every parameter at its last value: they wait for the next cycle (the kernel plays on with the
+// values from before the drag), which takes them all at its first frame, in order, and sounds as a twin's given only
+// the last two values, which glides from the one before the last as the dragged unit does.
 TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) {
     const UnitKind kinds[] = {
         kUnitKinds[1],
@@ -164,14 +165,18 @@ TEST_F(SXEffectAudioUnitTest, ChangesBeyondWhatTheQueueHoldsEndAtTheLastValues) 
             auto valueAt = [](const AUParameter& p, double fraction) {
                 return AUValue(double(p.minValue()) + fraction * double(p.maxValue() - p.minValue()));
             };
-            const std::size_t changes = 3 * dragged->scheduledEventCapacity();
+            std::vector<AUValue> beforeTheDrag;
+            for (const auto& p : parameters) beforeTheDrag.push_back(p->value());
+            const std::size_t changes = 3 * AUAudioUnit::kParameterScheduledEventCapacity;
             for (std::size_t i = 0; i < changes; ++i)
                 for (const auto& p : parameters) p->setValue(valueAt(*p, double(i) / double(changes)));
             const double last = double(changes - 1) / double(changes);
             const double beforeLast = double(changes - 2) / double(changes);
             for (const auto& p : twinParameters) p->setValue(valueAt(*p, beforeLast));
             for (const auto& p : twinParameters) p->setValue(valueAt(*p, last));
-            EXPECT_EQ(dragged->droppedScheduledEventCount(), 0u) << name;
+            for (std::size_t i = 0; i < parameters.size(); ++i)
+                EXPECT_EQ(parameters[i]->value(), beforeTheDrag[i])
+                    << name << ", " << parameters[i]->identifier() << ": taken before the next cycle";
 
             ASSERT_EQ(renderEffect(*dragged, draggedOut, rampIn), noErr) << name;
             ASSERT_EQ(renderEffect(*twin, twinOut, rampIn), noErr) << name;

@@ -253,7 +253,7 @@ std::shared_ptr<SXAudioFile> inLittleMemory(const fs::path& source, std::size_t 
     const std::size_t before = ResidentMemory::currentBytes();
     auto result = operation(*file);
     if (measured) {
-        EXPECT_LT(ResidentMemory::peakBytes() - before, bound);
+        EXPECT_LT(ResidentMemory::peakGrowthSince(before), bound);
     }
     return result;
 }

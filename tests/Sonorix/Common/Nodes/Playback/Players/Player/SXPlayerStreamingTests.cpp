@@ -95,7 +95,7 @@ protected:
         player->stop();
         EXPECT_EQ(player->playerNode()->readAheadBytes(), 0u);
         if (measured) {
-            const std::size_t grown = ResidentMemory::peakBytes() - before;
+            const std::size_t grown = ResidentMemory::peakGrowthSince(before);
             RecordProperty("residentGrowthBytes", std::to_string(grown));
             EXPECT_LT(grown, kMemoryBound);
         }
@@ -220,7 +220,7 @@ TEST_F(SXPlayerStreaming, LongFormAnHourOfAudio) {
     EXPECT_EQ(mismatches(std::size_t(frames), 0, LongAudioFiles::patternValue), 0u);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double readerCPU = player->playerNode()->readerCPUSeconds();
-    const double grownMB = measured ? double(ResidentMemory::peakBytes() - before) / (1 << 20) : -1;
+    const double grownMB = measured ? double(ResidentMemory::peakGrowthSince(before)) / (1 << 20) : -1;
     std::printf("an hour of stereo 48 kHz 16-bit WAV streamed offline in %.1f s: resident growth %.1f MB, reader "
                 "thread CPU %.2f s\n", seconds, grownMB, readerCPU);
     RecordProperty("residentGrowthMB", std::to_string(grownMB));
