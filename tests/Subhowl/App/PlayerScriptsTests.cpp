@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -298,8 +299,51 @@ private:
     std::optional<int> status_;
 };
 
+// What the user's processes were doing, and what the scripts' servers said: for a run that hangs, where it waits.
+std::string whatRunsNow() {
+    // This process's descendants, and every jackd (the scripts' servers leave the tree once their script ended).
+    std::map<pid_t, pid_t> parents;
+    std::set<pid_t> listed;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto commandEnd = line.rfind(')');
+        if (commandEnd == std::string::npos) continue;
+        std::istringstream rest(line.substr(commandEnd + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parents[std::stoi(name)] = parent;
+        if (line.find("(jackd)") != std::string::npos) listed.insert(std::stoi(name));
+    }
+    for (const auto& [pid, parent] : parents)
+        for (pid_t up = parent; up > 1 && parents.count(up); up = parents[up])
+            if (up == getpid()) listed.insert(pid);
+    std::string pids;
+    for (pid_t pid : listed) pids += (pids.empty() ? "" : ",") + std::to_string(pid);
+    std::string text = "the processes now (pid ppid pgid state waiting-in command):\n";
+    if (pids.empty()) return text + "none\n";
+    if (FILE* ps = popen(("ps -o pid=,ppid=,pgid=,stat=,wchan:24=,args= --forest -p " + pids + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, ps)) text += buffer;
+        pclose(ps);
+    }
+    const fs::path scriptsTemp = fs::temp_directory_path() / ("subhowl-player-scripts-" + std::to_string(getpid()));
+    for (const auto& entry : fs::directory_iterator(scriptsTemp, ignored)) {
+        if (entry.path().filename().string().rfind("subhowl-jackd.", 0) != 0) continue;
+        std::ifstream log(entry.path());
+        text += "what jackd said in " + entry.path().string() + ":\n" +
+                std::string(std::istreambuf_iterator<char>(log), {});
+    }
+    return text;
+}
+
 std::string describe(std::optional<int> status) {
-    if (!status) return "make did not end";
+    if (!status) return "make did not end; " + whatRunsNow();
     if (WIFSIGNALED(*status)) return "make was killed by signal " + std::to_string(WTERMSIG(*status));
     return "make ended with " + std::to_string(WEXITSTATUS(*status));
 }
