@@ -75,6 +75,9 @@ private:
     // The time scope of a change made for that frame of the engine's render that follows the events.
     static AUEventSampleTime frameInNextRender(uint64_t offset);
     const PresetsList::Presets& listedPresets() const;
+    // What an activation starts from, as a host asks of it: nothing of what sounded before the host paused the
+    // unit (a rate or buffer change, a bypass, re-routing) plays on.
+    void forgetWhatSounded();
     void loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named);
     // A restored state's preset, named by its uid (and, when the state has it, its record), becomes current
     // without its values: those that played (`played`, none when the state has none) are applied later.
