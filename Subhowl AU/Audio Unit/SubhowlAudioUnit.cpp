@@ -78,6 +78,7 @@ SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDes
     engine_ = AVAudioEngine::make(hostSideDevice());
     SXManager::setEngine(engine_);
     conductor_ = Conductor::make();
+    learnedControllers_ = std::make_unique<MIDILearnBindingsFollower>(conductor_);
     SXManager::setOutput(conductor_->subhowl()->finalDCBlock());
 
     try {

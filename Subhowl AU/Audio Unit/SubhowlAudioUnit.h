@@ -2,6 +2,7 @@
 
 #include "AVAudioEngine.h"
 #include "Conductor.h"
+#include "MIDILearnBindingsFollower.h"
 #include "PresetsList.h"
 #include "SXAUv3ExtensionAudioUnit.h"
 
@@ -89,6 +90,8 @@ private:
 
     std::shared_ptr<AVAudioEngine> engine_;
     std::shared_ptr<Conductor> conductor_;
+    // The user's learned controllers, with or without the interface open; ends before the conductor.
+    std::unique_ptr<MIDILearnBindingsFollower> learnedControllers_;
     std::shared_ptr<PresetsList> presetsList_;
 
     // Taken from the engine at allocation: asking the engine for it on the render thread would copy it.
