@@ -43,7 +43,7 @@ protected:
     TemporaryHome home{"learned-controllers"};
 };
 
-TEST_F(SubhowlPluginLearnedControllerTest, ALearnedControllerActsWithNoWindowAndFollowsASaveMadeElsewhere) {
+TEST_F(SubhowlPluginLearnedControllerTest, ALearnedControllerActsWithNoWindowAndFollowsSavesOnTheMainQueueThread) {
     storeVolumeLearnedTo(20);
     auto rig = makeRig(kRate);
     ASSERT_TRUE(rig->instance);

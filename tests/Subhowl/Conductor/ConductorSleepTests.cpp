@@ -70,7 +70,7 @@ protected:
 // The output glides to silence over a few milliseconds before the engine stops: the last it plays is silence, and on
 // its way there no sample moves far from the one before (a cut in one step moves as far as the note's peak). Woken,
 // the note sounds as before.
-TEST_F(ConductorSleepTest, TheSoundFadesOutBeforeTheEngineStopsAndComesBackOnWaking) {
+TEST_F(ConductorSleepTest, TheSoundFadesOutOnTheDeviceThreadBeforeTheEngineStopsAndComesBackOnWaking) {
     using namespace SignalAnalysis;
     ASSERT_NO_FATAL_FAILURE(holdNote());
     conductor->sleepIfNeeded();

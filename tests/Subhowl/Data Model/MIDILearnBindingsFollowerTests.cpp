@@ -58,7 +58,8 @@ TEST_F(MIDILearnBindingsFollowerTest, AnInstrumentTakesTheStoredBindingsAsItsFol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& place : {AppGroup::sharedContainer(), PersistenceDirectory::documents()})
-            if (FilePersistence::exists(AppSetting::fileName, place)) FilePersistence::remove(AppSetting::fileName, place);
+            if (FilePersistence::exists(AppSetting::fileName, place))
+                FilePersistence::remove(AppSetting::fileName, place);
         if (c.shared) store(*c.shared);
         if (c.copy) store(*c.copy, PersistenceDirectory::documents());
         auto instrument = Conductor::make();
@@ -98,7 +99,7 @@ TEST_F(MIDILearnBindingsFollowerTest, EveryFollowerTakesTheBindingsOfEachSaveTha
 }
 
 // The followers hear of a save through the file itself, on the main queue, as a save of another process reaches them.
-TEST_F(MIDILearnBindingsFollowerTest, ASaveOfTheFileReachesTheFollowersOnTheMainQueue) {
+TEST_F(MIDILearnBindingsFollowerTest, ASaveOfTheFileReachesTheFollowersFromTheWatchersThreadThroughTheMainQueue) {
     store(json::array({binding(P::volume, {20})}));
     const MIDILearnBindingsFollower follower(conductor);
     store(json::array({binding(P::volume, {23})}));
