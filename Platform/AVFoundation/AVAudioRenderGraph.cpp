@@ -77,6 +77,18 @@ void scaleByGlide(AudioBufferList* out, uint32_t offset, uint32_t frames, const 
     }
 }
 
+// The first frame at which any channel holds a sample other than zero; `frames` when none does.
+uint32_t firstSoundingFrame(const AudioBufferList* list, uint32_t frames) {
+    uint32_t first = frames;
+    for (UInt32 c = 0; c < list->mNumberBuffers; ++c) {
+        const auto* samples = static_cast<const float*>(list->mBuffers[c].mData);
+        uint32_t f = 0;
+        while (f < first && samples[f] == 0.0f) ++f;
+        first = f;
+    }
+    return first;
+}
+
 // The graph whose cycle this thread is rendering, if any.
 thread_local const AVAudioRenderGraph* tRenderingGraph = nullptr;
 
@@ -464,7 +476,8 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                     std::memset(out->mBuffers[c].mData, 0, frames * sizeof(float));
             if (n.silent) n.zeroFrames = std::max(n.zeroFrames, frames);
             // A volume timed within the cycle starts its glide at its frame: the cycle is scaled in segments. One
-            // set while nothing was heard (the last cycle silent, or this one) has nothing to glide from.
+            // set while nothing was heard (the last cycle silent, or this one up to its first sound, that sound's
+            // own frame included) has nothing to glide from.
             const auto cycleStart = int64_t(ts.mSampleTime);
             const bool wasSilent = std::exchange(n.outputWasSilent, n.silent);
             if (n.mixer) n.mixer->beginVolumeCycle(cycleStart, frames);
@@ -475,7 +488,11 @@ void AVAudioRenderGraph::renderNode(int index, const AudioTimeStamp& ts, uint32_
                 n.outputVolume.jumpTo(applied());
                 break;
             }
-            if (wasSilent) n.outputVolume.jumpTo(applied());
+            if (wasSilent) {
+                if (int64_t at = 0; n.mixer && nextTimed(at) && at < cycleStart + int64_t(frames))
+                    n.mixer->applyVolumesUntil(cycleStart + int64_t(std::min(firstSoundingFrame(out, frames), frames - 1)));
+                n.outputVolume.jumpTo(applied());
+            }
             int64_t at = 0;
             bool scaled = false;
             for (uint32_t done = 0; done < frames;) {

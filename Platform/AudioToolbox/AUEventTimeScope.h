@@ -11,8 +11,9 @@
 // a kernel's requests and parameter observer, a unit's scheduled parameter changes, a built-in effect's
 // parameters, a mixer's output volume.
 //
-// Scopes nest; a scope without a time (the time is not known yet) makes changes land as usual. Never set on a
-// render thread.
+// Scopes nest; a scope without a time (the time is not known yet) makes changes land as usual. A control thread
+// sets one for a source's message; a plug-in's render thread sets one between the renders of its own engine, for
+// a host's message at its frame of the render that follows (AUEventSampleTimeImmediate plus the offset).
 class AUEventTimeScope {
 public:
     explicit AUEventTimeScope(std::optional<AUEventSampleTime> sampleTime);

@@ -7,10 +7,38 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
+namespace {
+
+std::mutex openHookMutex;
+std::function<int(const std::filesystem::path&)>& openHook() {
+    static std::function<int(const std::filesystem::path&)> hook;
+    return hook;
+}
+
+// A descriptor of the lock file, or -1 with the reason in `error`.
+int openLockFile(const std::filesystem::path& lockFile, int& error) {
+    std::function<int(const std::filesystem::path&)> hook;
+    {
+        std::lock_guard lock(openHookMutex);
+        hook = openHook();
+    }
+    const int fd = hook ? hook(lockFile) : ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+}  // namespace
+
+void FileLock::setOpenForTesting(std::function<int(const std::filesystem::path&)> open) {
+    std::lock_guard lock(openHookMutex);
+    openHook() = std::move(open);
+}
+
 FileLock::FileLock(const std::filesystem::path& lockFile, double timeoutSeconds, const std::stop_token& stop) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openLockFile(lockFile, error_);
     if (fd_ < 0) return;
     // Polled rather than blocking, so that a process stopped while holding it cannot hold this one for good, and a
     // waiter asked to stop stops.
@@ -20,7 +48,10 @@ FileLock::FileLock(const std::filesystem::path& lockFile, double timeoutSeconds,
             locked_ = true;
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error_ = errno;
+            return;
+        }
         if (stop.stop_requested()) return;
         if (std::isfinite(timeoutSeconds) &&
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= timeoutSeconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 
 // An exclusive lock that processes take on a lock file (flock) around a read-change-write of a file they share.
@@ -18,8 +19,16 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool isLocked() const { return locked_; }
+    // Why the lock was not taken when no other holder kept it (the lock file could not be opened, or locked:
+    // EROFS, EACCES …), as errno; 0 when it was taken, or when another holder kept it for the whole wait.
+    int error() const { return error_; }
+
+    // Tests: what opens the lock file in place of open() (none: open() again). It answers as open() does (a
+    // descriptor, or -1 with errno set), so that a test can make a lock file that cannot be opened.
+    static void setOpenForTesting(std::function<int(const std::filesystem::path& lockFile)> open);
 
 private:
     int fd_ = -1;
     bool locked_ = false;
+    int error_ = 0;
 };

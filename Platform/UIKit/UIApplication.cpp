@@ -94,7 +94,9 @@ int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelega
     if (window->rootViewController()) window->makeKeyAndVisible();
     while (!quitRequested.load() && host->processEvents(1.0 / 60.0)) {
     }
-    if (delegate) delegate->willTerminate(app);
+    // Closed first: what the delegate does last (a save that waits for another program) shows no window that
+    // stops answering.
     host->close();
+    if (delegate) delegate->willTerminate(app);
     return 0;
 }

@@ -10,8 +10,8 @@ class UIApplicationDelegate {
 public:
     virtual ~UIApplicationDelegate() = default;
     virtual bool didFinishLaunching(UIApplication&) { return true; }
-    // The run loop has ended (the window closed, or a quit signal) and the process ends next, its objects
-    // destroyed as it exits: what works on threads of its own is to be stopped here.
+    // The run loop has ended (the window closed, or a quit signal), the window is closed, and the process ends next,
+    // its objects destroyed as it exits: what works on threads of its own is to be stopped here.
     virtual void willTerminate(UIApplication&) {}
     std::shared_ptr<UIWindow> window() const { return window_; }
     void setWindow(std::shared_ptr<UIWindow> w) { window_ = std::move(w); }

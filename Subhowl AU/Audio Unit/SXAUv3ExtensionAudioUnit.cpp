@@ -7,9 +7,10 @@
 
 namespace {
 
-// A host hands over its events once per cycle and renders at once: a cycle's control changes (a score of ports,
-// scheduled first) and its MIDI, of which a host's event buffer of a few dozen kilobytes holds a thousand at most.
-// Should a cycle bring more, the note-offs among those that do not fit still arrive (see AULostEvents).
+// A host hands over its events once per cycle: its control changes (a score of ports, scheduled first) and its
+// MIDI, which the plug-in wrapper schedules in parts that one render takes, rendering up to each part's frame
+// (LV2PluginInstance). The room beyond a part is for what other threads add meanwhile; should more ever come, the
+// note-offs among those that do not fit still arrive (see AULostEvents).
 constexpr std::size_t kScheduledEventCapacity = 1024;
 
 }  // namespace

@@ -125,8 +125,7 @@ void SubhowlAudioUnit::printComponentDescription(const AudioComponentDescription
 
 std::vector<std::shared_ptr<AUAudioUnitPreset>> SubhowlAudioUnit::factoryPresets() const {
     std::vector<std::shared_ptr<AUAudioUnitPreset>> list;
-    if (!presetsList_) return list;
-    for (const auto& preset : presetsList_->presets())
+    for (const auto& preset : *listedPresets())
         if (preset) list.push_back(AUAudioUnitPreset::make(preset->position(), preset->name()));
     return list;
 }
@@ -141,8 +140,8 @@ std::shared_ptr<AUAudioUnitPreset> SubhowlAudioUnit::currentPreset() const {
 }
 
 void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> preset) {
-    if (!preset || !presetsList_) return;
-    for (const auto& candidate : presetsList_->presets()) {
+    if (!preset) return;
+    for (const auto& candidate : *listedPresets()) {
         if (!candidate || candidate->position() != preset->number()) continue;
         conductor_->loadPreset(candidate, false);
         return;
@@ -167,13 +166,12 @@ void SubhowlAudioUnit::loadFirstFactoryPreset() {
     loadNamedPreset(factory->front());
 }
 
-const PresetsList::Presets& SubhowlAudioUnit::listedPresets() const {
-    static const PresetsList::Presets none;
-    return presetsList_ ? presetsList_->presets() : none;
+std::shared_ptr<const PresetsList::Presets> SubhowlAudioUnit::listedPresets() const {
+    return presetsList_ ? presetsList_->listed() : std::make_shared<const PresetsList::Presets>();
 }
 
 void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named) {
-    PlayingPreset::take(*conductor_, listedPresets(), named, true);
+    PlayingPreset::take(*conductor_, *listedPresets(), named, true);
 }
 
 // --- State ---
@@ -227,7 +225,8 @@ void SubhowlAudioUnit::setFullState(const nlohmann::json& state) {
 
 void SubhowlAudioUnit::selectSavedPreset(const nlohmann::json& state, const std::string& uid,
                                          const SubhowlPreset* played) {
-    const auto& list = listedPresets();
+    const auto listed = listedPresets();
+    const auto& list = *listed;
     const auto record = state.find(kPresetRecordKey);
     if (record != state.end() && SubhowlPreset::hasPresetField(*record)) {
         PlayingPreset::take(*conductor_, list, SubhowlPreset::fromDictionary(*record), false);

@@ -40,7 +40,8 @@ public:
     // record of the current preset, none without one. Loading a record plays that preset's values and names it
     // (false for a record that names no preset). Which preset that is, the listed one or the record's own, marked
     // unlisted, PlayingPreset decides, as it does for a restored state: saving then saves the preset the host
-    // named, and no listed preset takes a sound it does not have.
+    // named, and no listed preset takes a sound it does not have. Any thread but the render thread, as the state
+    // calls below: the host's may save, restore and load while the interface changes the list and its presets.
     std::optional<nlohmann::json> currentPresetRecord() const;
     bool loadPresetRecord(const nlohmann::json& record);
     // A new instance's start: the factory list's first preset (whose values the bundle's port defaults hold),
@@ -75,7 +76,8 @@ public:
 private:
     // The time scope of a change made for that frame of the engine's render that follows the events.
     static AUEventSampleTime frameInNextRender(uint64_t offset);
-    const PresetsList::Presets& listedPresets() const;
+    // The list as the interface's thread last published it: a host calls on a thread of its own.
+    std::shared_ptr<const PresetsList::Presets> listedPresets() const;
     // What an activation starts from, as a host asks of it: nothing of what sounded before the host paused the
     // unit (a rate or buffer change, a bypass, re-routing) plays on.
     void forgetWhatSounded();

@@ -185,16 +185,34 @@ void LV2PluginInstance::run(uint32_t frames) {
         return;
     }
     const AUEventSampleTime start = sampleTime_;
-    scheduleControlChanges(start);
-    scheduleMIDI(frames, start);
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t slice = std::min(frames - done, maximumFrames_);
+    std::size_t waiting = scheduleControlChanges(start);
+    // The host's MIDI, walked in order: the unit takes a render's events through a bounded queue, so a run that
+    // brings more than kEventsPerRender renders up to the frame of the next one whenever that many wait. No event
+    // is dropped, and each acts at its frame. (Events beyond the queue's room on one frame wait for the next.)
+    uint32_t rendered = 0;
+    forEachMIDIEvent(frames, [&](uint32_t frame, const LV2MIDIMessage& message) {
+        if (waiting >= kEventsPerRender && (frame > rendered || waiting >= kEventsOnOneFrame)) {
+            const uint32_t to = std::max(frame, rendered + 1);
+            renderFrames(rendered, to);
+            rendered = to;
+            waiting = 0;
+        }
+        unit_->scheduleMIDIEvent(start + AUEventSampleTime(std::max(frame, rendered)), 0, message.length,
+                                 message.bytes);
+        ++waiting;
+    });
+    renderFrames(rendered, frames);
+}
+
+void LV2PluginInstance::renderFrames(uint32_t from, uint32_t to) {
+    for (uint32_t done = from; done < to;) {
+        const uint32_t slice = std::min(to - done, maximumFrames_);
         renderSlice(done, slice);
         done += slice;
     }
 }
 
-void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
+std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
     // Most runs change nothing: a tight pass over the ports finds the first that changed, if any, and the loop
     // that schedules (whose calls make every member be read again) starts there.
     const std::size_t count = controls_.size();
@@ -204,6 +222,7 @@ void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
     while (first < count &&
            (!controls[first] || std::bit_cast<uint32_t>(*controls[first]) == std::bit_cast<uint32_t>(last[first])))
         ++first;
+    std::size_t scheduled = 0;
     for (std::size_t i = first; i < controls_.size(); ++i) {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
@@ -222,10 +241,13 @@ void LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
             parameter && std::bit_cast<uint32_t>(parameter->storedValue()) == std::bit_cast<uint32_t>(clamped))
             continue;
         unit_->scheduleParameter(at, 0, port.address, clamped);
+        ++scheduled;
     }
+    return scheduled;
 }
 
-void LV2PluginInstance::scheduleMIDI(uint32_t frames, AUEventSampleTime at) {
+template <typename Handle>
+void LV2PluginInstance::forEachMIDIEvent(uint32_t frames, Handle&& handle) {
     if (!midiIn_ || midiIn_->atom.type != urids_.atomSequence || frames == 0) return;
     // Times are frames unless the sequence says they are beats. Hosts commonly leave the unit unset, holding
     // whatever their buffer held before: refusing an unknown unit would drop every note such a host sends.
@@ -246,7 +268,7 @@ void LV2PluginInstance::scheduleMIDI(uint32_t frames, AUEventSampleTime at) {
         const int64_t frame =
             inBeats ? previous : std::clamp<int64_t>(event->time.frames, previous, int64_t(frames) - 1);
         previous = frame;
-        unit_->scheduleMIDIEvent(at + frame, 0, message.length, message.bytes);
+        handle(uint32_t(frame), message);
     }
 }
 

@@ -19,11 +19,19 @@
 //  - made at the host's rate (SXSettings' rate set first); activate/deactivate allocate and free the
 //    unit's render resources; a failure is logged and the instance renders silence;
 //  - run(n) renders in slices of at most the unit's maximum frames, handing it the atom port's MIDI at
-//    the events' frames and each control port's change as a parameter event at the run's first frame;
+//    the events' frames and each control port's change as a parameter event at the run's first frame; a run
+//    with more events than one render takes is rendered up to an event's frame as often as needed;
 //  - state is the unit's full state as one JSON property; a host preset is the record of the preset it names
 //    when the definition loads records, else a factory preset's number.
 class LV2PluginInstance {
 public:
+    // The most of the host's events one render of the unit takes: well within the unit's event queue and the
+    // queues its events fill in turn (a controller's changes, a note's requests), so that each lands at its frame.
+    static constexpr std::size_t kEventsPerRender = 64;
+    // Events on one frame wait for no render, up to this many: a render of one frame takes them and those after
+    // them on that frame come a frame later. Within the unit's queue, less what another thread may add meanwhile.
+    static constexpr std::size_t kEventsOnOneFrame = 768;
+
     // None, with a log line, when the host lacks the URID map, the rate is unusable or the unit fails.
     static std::unique_ptr<LV2PluginInstance> make(const LV2PluginDefinition& definition, double sampleRate,
                                                    const LV2_Feature* const* features);
@@ -56,8 +64,13 @@ private:
 
     LV2PluginInstance(const LV2PluginDefinition& definition, double sampleRate, uint32_t blockFrames,
                       const URIDs& urids);
-    void scheduleControlChanges(AUEventSampleTime at);
-    void scheduleMIDI(uint32_t frames, AUEventSampleTime at);
+    // How many it scheduled.
+    std::size_t scheduleControlChanges(AUEventSampleTime at);
+    // handle(frame, message) for each MIDI message of the atom port, in order, at frames within the run.
+    template <typename Handle>
+    void forEachMIDIEvent(uint32_t frames, Handle&& handle);
+    // Frames [from, to) of the run, in slices of at most the unit's maximum.
+    void renderFrames(uint32_t from, uint32_t to);
     void renderSlice(uint32_t offset, uint32_t frames);
     void writeSilence(uint32_t offset, uint32_t frames);
     LV2_State_Status restorePreset(const void* value, size_t size, uint32_t type);

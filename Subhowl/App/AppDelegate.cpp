@@ -15,7 +15,7 @@ bool AppDelegate::didFinishLaunching(UIApplication& application) {
     // The named images and the factory presets are looked up in the main bundle from here on.
     AppResources::useMainBundle();
     // Hosts of the plug-in list the presets the user keeps here too.
-    userPresets_ = std::make_unique<UserPresetBundle>(PresetsList::shared());
+    userPresets_ = std::make_unique<UserPresetBundle>(presetsList());
     application.setIdleTimerDisabled(false);
     auto storyboard = UIStoryboard::make("Parent");
     const auto idiom = UIDevice::current().userInterfaceIdiom();
@@ -37,4 +37,11 @@ void AppDelegate::willTerminate(UIApplication&) {
         // Already logged by stop(): the app ends all the same.
     }
     JackClient::closeShared();
+    // The window is gone: this may wait for another program's save, and says on standard error what it could not
+    // write.
+    presetsList()->finishUnsavedChange();
+}
+
+std::shared_ptr<PresetsList> AppDelegate::presetsList() const {
+    return presetsList_ ? presetsList_ : PresetsList::shared();
 }

@@ -288,8 +288,9 @@ void Conductor::loadPreset(const std::shared_ptr<SubhowlPreset>& preset, bool si
 
 void Conductor::selectPreset(const std::string& uid) {
     std::shared_ptr<SubhowlPreset> found;
+    // A host's thread restoring its state comes here too: the list as published, whatever the main thread does.
     if (presetsList_) {
-        for (const auto& preset : presetsList_->presets()) {
+        for (const auto& preset : *presetsList_->listed()) {
             if (preset && preset->uid() == uid) {
                 found = preset;
                 break;

@@ -3,6 +3,8 @@
 #include "LocalizedError.h"
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
+#include "DispatchQueue.h"
+#include "PresetsListLockWaiter.h"
 #include "PresetsListMerge.h"
 #include "PresetsListReader.h"
 #include "PresetsListStartup.h"
@@ -13,6 +15,23 @@
 
 #include <algorithm>
 #include <iostream>
+
+namespace {
+
+// Runs `work` on the main queue with the list, unless it is gone by then.
+void laterOnMain(const std::weak_ptr<PresetsList>& weak, std::function<void(PresetsList&)> work) {
+    DispatchQueue::main().async([weak, work = std::move(work)] {
+        if (auto list = weak.lock()) work(*list);
+    });
+}
+
+}  // namespace
+
+PresetsList::PresetsList(std::shared_ptr<PresetsListStore> store)
+    : store_(std::move(store)), listed_(std::make_shared<const Presets>()) {}
+
+// The waiter's thread is stopped and joined here, before what it calls back may go.
+PresetsList::~PresetsList() = default;
 
 const std::shared_ptr<PresetsList>& PresetsList::shared() {
     static const auto* instance = new std::shared_ptr<PresetsList>(make(PresetsListStore::standard()));
@@ -26,15 +45,13 @@ std::shared_ptr<PresetsList> PresetsList::make(std::shared_ptr<PresetsListStore>
 }
 
 void PresetsList::loadAtStartup() {
-    presets_.clear();
     sortedPresets_.clear();
     std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
     // Read once: what the factory presets the user never changed follow in every stored list this list reads.
     factoryBytes_ = store_ ? store_->factoryResource() : std::nullopt;
-    if (stored) presets_ = std::move(*stored);
-    else if (auto factory = factoryBytes_ ? PresetsListStartup::parse(*factoryBytes_) : std::nullopt)
-        presets_ = std::move(*factory);
-    followFactory(presets_);
+    if (!stored && factoryBytes_) stored = PresetsListStartup::parse(*factoryBytes_);
+    if (stored) followFactory(*stored);
+    setListed(stored ? std::move(*stored) : Presets{});
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
     sortedPresets_ = presets_;
@@ -69,7 +86,19 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
 }
 
 void PresetsList::loadFactoryPresets() {
-    if (auto factory = factoryPresets()) presets_ = std::move(*factory);
+    if (auto factory = factoryPresets()) setListed(std::move(*factory));
+}
+
+std::shared_ptr<const PresetsList::Presets> PresetsList::listed() const {
+    std::lock_guard lock(listedMutex_);
+    return listed_;
+}
+
+void PresetsList::setListed(Presets value) {
+    presets_ = std::move(value);
+    auto published = std::make_shared<const Presets>(presets_);
+    std::lock_guard lock(listedMutex_);
+    listed_ = std::move(published);
 }
 
 std::optional<PresetsList::Presets> PresetsList::factoryPresets() const {
@@ -102,7 +131,7 @@ void PresetsList::followFactory(const Presets& presets) const {
 bool PresetsList::loadPresets(const std::string& bytes) {
     auto presets = parseStored(bytes);
     if (!presets) return false;
-    presets_ = std::move(*presets);
+    setListed(std::move(*presets));
     rememberStored(presets_);
     return true;
 }
@@ -110,18 +139,35 @@ bool PresetsList::loadPresets(const std::string& bytes) {
 void PresetsList::rememberStored(const Presets& presets) { storedImage_ = PresetsListImage::of(presets); }
 
 PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const PersistenceDirectory& shared,
-                                                 const PersistenceDirectory& copy) {
+                                                 const PersistenceDirectory& copy, double patienceSeconds) {
+    bool changed = false;
+    SaveOutcome outcome;
+    {
+        std::lock_guard turn(saving_);
+        outcome = save(std::move(working), shared, copy, patienceSeconds, changed);
+        if (outcome.kept) waitForLock();
+    }
+    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    return outcome;
+}
+
+PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDirectory& shared,
+                                           const PersistenceDirectory& copy, double patienceSeconds, bool& changed) {
     SaveOutcome outcome;
     std::string bytes;
     // Held until the copy and the follower have the list written: what they write lands in the order the lists were
     // stored, whichever process stored them.
     std::optional<PresetsListLock> lock;
     try {
-        lock.emplace(shared.url().fileSystemPath());
+        const auto folder = shared.url().fileSystemPath();
+        lock.emplace(folder, patienceSeconds);
+        // Only another holder keeps a change for later; a lock file that cannot be opened fails the save as the
+        // file would.
+        if (lock->failed()) throw std::runtime_error(lock->failure());
         if (!lock->isLocked()) {
             SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
-                    "could not be taken; nothing saved");
-            return keepUnsaved(std::move(working));
+                    "is held by another program; the change is kept until it is free");
+            return keepUnsaved(std::move(working), shared, copy, folder);
         }
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
         std::optional<Presets> current;
@@ -145,9 +191,15 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
         lock.reset();
         const auto* described = dynamic_cast<const LocalizedError*>(&error);
         outcome.failure = described ? described->localizedDescription() : error.what();
+        // Told as failed, the change is no longer kept: the lists show what is stored.
+        unsaved_.reset();
+        waiter_.reset();
         takeStoredList(shared, copy);
+        changed = true;
         return outcome;
     }
+    unsaved_.reset();
+    waiter_.reset();
     // Read back as the file holds it: fresh objects, as every other process reads them.
     loadPresets(bytes);
     outcome.followerFailure = follow(presets_);
@@ -159,7 +211,7 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
     lock.reset();
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
-    NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    changed = true;
     return outcome;
 }
 
@@ -173,16 +225,94 @@ std::string PresetsList::follow(const Presets& stored) const {
     }
 }
 
-PresetsList::SaveOutcome PresetsList::keepUnsaved(Presets working) {
-    // The file as last read stays the base of the next save, which finds this change in the lists.
-    presets_ = std::move(working);
+PresetsList::SaveOutcome PresetsList::keepUnsaved(Presets working, const PersistenceDirectory& shared,
+                                                  const PersistenceDirectory& copy,
+                                                  const std::filesystem::path& folder) {
+    // The file as last read stays the base of the save that writes this change.
+    setListed(std::move(working));
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
+    const auto since = unsaved_ ? unsaved_->since : std::chrono::steady_clock::now();
+    unsaved_ = Unsaved{shared, copy, folder, since};
     SaveOutcome outcome;
     outcome.kept = true;
-    outcome.failure = "Another program held the preset list for more than " +
-                      std::to_string(int(PresetsListLock::savePatienceSeconds())) + " seconds while saving it.";
     return outcome;
+}
+
+std::string PresetsList::heldElsewhere() {
+    return "Another program held the preset list for more than " +
+           std::to_string(int(PresetsListLock::savePatienceSeconds())) + " seconds while saving it.";
+}
+
+bool PresetsList::hasUnsavedChange() const {
+    std::lock_guard turn(saving_);
+    return unsaved_.has_value();
+}
+
+void PresetsList::waitForLock() {
+    if (waiter_ || !unsaved_) return;
+    const std::weak_ptr<PresetsList> weak = weak_from_this();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - unsaved_->since).count();
+    waiter_ = std::make_unique<PresetsListLockWaiter>(
+        unsaved_->folder, std::max(0.0, PresetsListLock::savePatienceSeconds() - waited),
+        [weak] { laterOnMain(weak, [](PresetsList& list) { list.tellHeld(); }); },
+        [weak] { laterOnMain(weak, [](PresetsList& list) { list.tryUnsavedAgain(); }); });
+}
+
+void PresetsList::tellHeld() {
+    {
+        std::lock_guard turn(saving_);
+        if (!unsaved_) return;
+    }
+    SaveOutcome outcome;
+    outcome.kept = true;
+    outcome.failure = heldElsewhere();
+    postTried(outcome);
+}
+
+void PresetsList::tryUnsavedAgain() {
+    bool changed = false;
+    SaveOutcome outcome;
+    {
+        std::lock_guard turn(saving_);
+        // The waiter has done its part; one is made again if the lock is taken once more before the save gets it.
+        const auto ended = std::move(waiter_);
+        if (!unsaved_) return;
+        const auto unsaved = *unsaved_;
+        auto working = sortedPresets_;
+        sortPresetsByPosition(working);
+        outcome = save(std::move(working), unsaved.shared, unsaved.copy, PresetsListLock::briefPatienceSeconds, changed);
+        if (outcome.kept) waitForLock();
+    }
+    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    if (!outcome.kept) postTried(outcome);
+}
+
+void PresetsList::postTried(const SaveOutcome& outcome) {
+    NotificationCenter::defaultCenter().post(unsavedChangeTried(), this, {{"outcome", outcome}});
+}
+
+std::string PresetsList::finishUnsavedChange() {
+    bool changed = false;
+    SaveOutcome outcome;
+    {
+        std::lock_guard turn(saving_);
+        waiter_.reset();
+        if (!unsaved_) return {};
+        const auto unsaved = *unsaved_;
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - unsaved.since).count();
+        auto working = sortedPresets_;
+        sortPresetsByPosition(working);
+        outcome = save(std::move(working), unsaved.shared, unsaved.copy,
+                       std::max(0.0, PresetsListLock::savePatienceSeconds() - waited), changed);
+    }
+    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    if (outcome.stored) return {};
+    const auto failure = outcome.kept ? heldElsewhere() : outcome.failure;
+    // No window is left to say it in.
+    std::cerr << "Subhowl: your last change of the preset list was not saved. " << failure << std::endl;
+    return failure;
 }
 
 void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {
@@ -194,11 +324,10 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
         }
     }
     if (!stored) stored = factoryPresets();
-    presets_ = stored ? std::move(*stored) : Presets{};
+    setListed(stored ? std::move(*stored) : Presets{});
     rememberStored(presets_);
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
-    NotificationCenter::defaultCenter().post(storedListChanged(), this);
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {
@@ -209,7 +338,7 @@ bool PresetsList::followStoredList(const std::string& bytes) {
     auto merged = PresetsListMerge::merge(*current, storedImage_, sortedPresets_);
     for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));
     storedImage_ = std::move(image);
-    presets_ = merged;
+    setListed(merged);
     sortedPresets_ = std::move(merged);
     NotificationCenter::defaultCenter().post(storedListChanged(), this);
     return true;
@@ -217,6 +346,11 @@ bool PresetsList::followStoredList(const std::string& bytes) {
 
 const std::string& PresetsList::storedListChanged() {
     static const std::string name = "PresetsListStoredListChanged";
+    return name;
+}
+
+const std::string& PresetsList::unsavedChangeTried() {
+    static const std::string name = "PresetsListUnsavedChangeTried";
     return name;
 }
 

@@ -6,25 +6,30 @@
 #include "MirroredFile.h"
 #include "SubhowlPreset.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
+class PresetsListLockWaiter;
 class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
-// cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects; they carry no lock.
+// cannot be used), or from the factory list when there is no usable file. The two lists hold the same preset objects.
+// They belong to the interface's thread (the main queue's), which replaces them on every save and follow; other
+// threads (a host's, which saves its state or loads a preset on a thread of its own) read listed() instead.
 // Every stored list it reads, its factory presets that the user never changed are the factory list's as this build
 // ships it (UnchangedFactoryPresets), read once at the start.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
 // (PresetsListMerge), and a change made elsewhere can be followed.
-class PresetsList {
+class PresetsList : public std::enable_shared_from_this<PresetsList> {
 public:
     using Presets = std::vector<std::shared_ptr<SubhowlPreset>>;
     static constexpr const char* fileName = "subSubhowl.json";
@@ -36,13 +41,17 @@ public:
     // A list built by the start-up steps from the given store (none: both lists empty).
     static std::shared_ptr<PresetsList> make(std::shared_ptr<PresetsListStore> store);
 
-    explicit PresetsList(std::shared_ptr<PresetsListStore> store) : store_(std::move(store)) {}
+    explicit PresetsList(std::shared_ptr<PresetsListStore> store);
+    ~PresetsList();
 
     // Where the list is stored and its factory list comes from; none: nowhere.
     const std::shared_ptr<PresetsListStore>& store() const { return store_; }
 
     const Presets& presets() const { return presets_; }
-    void setPresets(Presets value) { presets_ = std::move(value); }
+    void setPresets(Presets value) { setListed(std::move(value)); }
+    // presets() as the interface's thread last set it, for any thread: kept whole for as long as it is held,
+    // whatever the interface's thread does to the list meanwhile.
+    std::shared_ptr<const Presets> listed() const;
     // By ascending position, equal positions in their presets() order; set at start-up and by its users.
     const Presets& sortedPresets() const { return sortedPresets_; }
     void setSortedPresets(Presets value) { sortedPresets_ = std::move(value); }
@@ -70,7 +79,7 @@ public:
         bool stored = false;  // the file of the shared folder holds the list
         bool copied = false;  // and so does the copy
         // Nothing was written, as another process held the list's lock all the time the save waited for it: the
-        // list keeps this change, not stored, and the next save stores it with its own.
+        // list keeps this change, not stored, and writes it as soon as the lock is free (unsavedChangeTried()).
         bool kept = false;
         std::string failure;  // why the shared file could not be written, in the system's words; empty when it was
         std::string followerFailure;  // why the stored list's follower could not keep up; empty when it could
@@ -89,9 +98,24 @@ public:
     // objects, and storedListChanged() is posted; before the lock is let go, the follower is handed the list written. When it
     // cannot be written, they become what is stored instead, so that no screen shows a change as saved that is
     // not: the shared file, else its copy, else the factory list, as a start would read them; storedListChanged()
-    // is posted too. When the lock cannot be taken within its patience, nothing is written and the lists become
-    // `working`, kept for the next save. Throws nothing.
-    SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy);
+    // is posted too; so it is when the lock cannot be taken for another reason than another holder (the folder is
+    // read-only …). When another process holds the lock for all of `patienceSeconds`, nothing is written and the
+    // lists become `working`, kept: a thread waits for the lock, and the list saves its change on the main queue as
+    // soon as it is free, with whatever was kept meanwhile. Throws nothing.
+    SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
+                           double patienceSeconds = PresetsListLock::savePatienceSeconds());
+    // Whether the lists hold a change kept because another process held the lock, not written yet.
+    bool hasUnsavedChange() const;
+    // Posted on the main queue's thread with the list as its object once a kept change was tried again, with its
+    // SaveOutcome under "outcome": written, or failed (the lists then hold what is stored); or once another process
+    // has held the lock for the save's patience (PresetsListLock::savePatienceSeconds()) since the change was kept:
+    // kept, its failure saying so. Every screen of the list tells its user.
+    static const std::string& unsavedChangeTried();  // "PresetsListUnsavedChangeTried"
+    // The last attempt, as the app ends or a plug-in's last instance goes: a kept change is saved, waiting for the
+    // lock for what is left of the save's patience since it was kept, and no thread waits any more. Why it could
+    // still not be written, in the system's words, also said on standard error, as no window is left to say it
+    // in; empty when it was written, or nothing was kept. Any thread.
+    std::string finishUnsavedChange();
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
     // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
     // storedListChanged() is posted. True when the lists changed; false for the same file or bytes that are not a
@@ -123,8 +147,23 @@ private:
     std::optional<Presets> readStoredList();
 
     void rememberStored(const Presets& presets);
-    // Nothing saved: the lists become `working`, kept for the next save.
-    SaveOutcome keepUnsaved(Presets working);
+    // presets() becomes `value`, listed() too.
+    void setListed(Presets value);
+    // What is said of a change kept for another holder of the lock, past the save's patience.
+    static std::string heldElsewhere();
+    // saveMerged() without posting storedListChanged() (`changed` tells whether to), nor waiting on a thread.
+    SaveOutcome save(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
+                     double patienceSeconds, bool& changed);
+    // Nothing saved: the lists become `working`, kept until the lock is free.
+    SaveOutcome keepUnsaved(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
+                            const std::filesystem::path& folder);
+    // A thread waits for the lock for the change kept, unless one does.
+    void waitForLock();
+    // On the main queue, once the lock was free: the kept change is saved.
+    void tryUnsavedAgain();
+    // On the main queue, once another process held the lock for the save's patience: the screens are told.
+    void tellHeld();
+    void postTried(const SaveOutcome& outcome);
     // The presets of a stored list that the user never changed follow the factory list this list started from.
     void followFactory(const Presets& presets) const;
     // The follower's failure to keep up with `stored`; empty when it did or there is none.
@@ -139,4 +178,18 @@ private:
     std::weak_ptr<const StoredListFollower> follower_;
     Presets presets_;
     Presets sortedPresets_;
+    mutable std::mutex listedMutex_;
+    std::shared_ptr<const Presets> listed_;
+
+    // A change kept for want of the lock: where it goes, and since when it waits.
+    struct Unsaved {
+        PersistenceDirectory shared, copy;
+        std::filesystem::path folder;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::optional<Unsaved> unsaved_;
+    std::unique_ptr<PresetsListLockWaiter> waiter_;
+    // Saves take turns: the last attempt of a plug-in's last instance runs on the host's thread, while the thread
+    // that drains the main queue may still be trying the kept change again.
+    mutable std::mutex saving_;
 };

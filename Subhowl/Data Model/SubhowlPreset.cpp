@@ -149,17 +149,21 @@ std::vector<std::shared_ptr<SubhowlPreset>> SubhowlPreset::presetsFromArray(cons
 
 json SubhowlPreset::encode() const {
     json values = json::array();
-    for (const auto& pair : parameterValues_) values.push_back(pair->encode());
     json object = json::object();
-    object["uid"] = uid_;
-    object["name"] = name_;
-    object["position"] = position_;
-    object["infoText"] = infoText_;
-    object["modWheelDestination"] = static_cast<int>(modWheelDestination_);
-    object["isUser"] = isUser_;
-    object["isFavorite"] = isFavorite_;
-    object["version"] = version_;
-    object["originalUid"] = originalUid_;
+    {
+        // The texts and pairs of one moment: a rename on another thread is in the record whole, or not at all.
+        std::lock_guard lock(mutex_);
+        for (const auto& pair : parameterValues_) values.push_back(pair->encode());
+        object["uid"] = uid_;
+        object["name"] = name_;
+        object["infoText"] = infoText_;
+        object["version"] = version_;
+        object["originalUid"] = originalUid_;
+    }
+    object["position"] = position();
+    object["modWheelDestination"] = static_cast<int>(modWheelDestination());
+    object["isUser"] = isUser();
+    object["isFavorite"] = isFavorite();
     object["parameterValues"] = std::move(values);
     return object;
 }

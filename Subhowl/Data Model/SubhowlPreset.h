@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@ class BaseParameter;
 class Conductor;
 
 // A named snapshot of the instrument's sound: one identifier/value pair per parameter, the mod-wheel
-// routing and bookkeeping. Shared by the preset list, the Conductor and the screens; changed in place.
+// routing and bookkeeping. Shared by the preset list, the Conductor and the screens; changed in place on the
+// interface's thread, and read on any (a host saves its state, naming the current preset, on a thread of its own):
+// each field is read and written whole, and the texts and pairs are handed out as copies.
 class SubhowlPreset {
 public:
     using Pairs = std::vector<std::shared_ptr<ParameterValuePair>>;
@@ -76,47 +80,62 @@ public:
     // A name as the list stores it: without white space and line breaks at either end.
     static std::string trimmedName(const std::string& name);
 
-    const std::string& uid() const { return uid_; }
-    void setUid(std::string value) { uid_ = std::move(value); }
-    const std::string& name() const { return name_; }
-    void setName(std::string value) { name_ = std::move(value); }
-    std::int64_t position() const { return position_; }
-    void setPosition(std::int64_t value) { position_ = value; }
-    const std::string& infoText() const { return infoText_; }
-    void setInfoText(std::string value) { infoText_ = std::move(value); }
-    ModwheelDestination modWheelDestination() const { return modWheelDestination_; }
-    void setModWheelDestination(ModwheelDestination value) { modWheelDestination_ = value; }
-    bool isUser() const { return isUser_; }
-    void setIsUser(bool value) { isUser_ = value; }
-    bool isFavorite() const { return isFavorite_; }
-    void setIsFavorite(bool value) { isFavorite_ = value; }
-    const std::string& version() const { return version_; }
-    void setVersion(std::string value) { version_ = std::move(value); }
-    const std::string& originalUid() const { return originalUid_; }
-    void setOriginalUid(std::string value) { originalUid_ = std::move(value); }
-    const Pairs& parameterValues() const { return parameterValues_; }
-    void setParameterValues(Pairs value) { parameterValues_ = std::move(value); }
+    std::string uid() const { return read(uid_); }
+    void setUid(std::string value) { write(uid_, std::move(value)); }
+    std::string name() const { return read(name_); }
+    void setName(std::string value) { write(name_, std::move(value)); }
+    std::int64_t position() const { return position_.load(std::memory_order_relaxed); }
+    void setPosition(std::int64_t value) { position_.store(value, std::memory_order_relaxed); }
+    std::string infoText() const { return read(infoText_); }
+    void setInfoText(std::string value) { write(infoText_, std::move(value)); }
+    ModwheelDestination modWheelDestination() const { return modWheelDestination_.load(std::memory_order_relaxed); }
+    void setModWheelDestination(ModwheelDestination value) {
+        modWheelDestination_.store(value, std::memory_order_relaxed);
+    }
+    bool isUser() const { return isUser_.load(std::memory_order_relaxed); }
+    void setIsUser(bool value) { isUser_.store(value, std::memory_order_relaxed); }
+    bool isFavorite() const { return isFavorite_.load(std::memory_order_relaxed); }
+    void setIsFavorite(bool value) { isFavorite_.store(value, std::memory_order_relaxed); }
+    std::string version() const { return read(version_); }
+    void setVersion(std::string value) { write(version_, std::move(value)); }
+    std::string originalUid() const { return read(originalUid_); }
+    void setOriginalUid(std::string value) { write(originalUid_, std::move(value)); }
+    // The pairs themselves are never changed: a new sound replaces them all.
+    Pairs parameterValues() const { return read(parameterValues_); }
+    void setParameterValues(Pairs value) { write(parameterValues_, std::move(value)); }
 
     // A preset played as a host named it while the list does not hold it so (its uid listed with another name or
     // sound, or not at all). The screens show it apart from the list's rows and never save it into the listed
     // preset of its uid. Kept with this object only: never written, never read.
-    bool isUnlisted() const { return isUnlisted_; }
-    void setIsUnlisted(bool value) { isUnlisted_ = value; }
+    bool isUnlisted() const { return isUnlisted_.load(std::memory_order_relaxed); }
+    void setIsUnlisted(bool value) { isUnlisted_.store(value, std::memory_order_relaxed); }
 
 private:
     // A preset whose uid and version its reader sets: no UUID or bundle version is made only to be replaced.
     struct Unset {};
     SubhowlPreset(std::string name, Unset) : name_(std::move(name)) {}
 
+    template <typename T>
+    T read(const T& field) const {
+        std::lock_guard lock(mutex_);
+        return field;
+    }
+    template <typename T>
+    void write(T& field, T value) {
+        std::lock_guard lock(mutex_);
+        field = std::move(value);
+    }
+
+    mutable std::mutex mutex_;  // the texts and the pairs
     std::string uid_;
     std::string name_;
-    std::int64_t position_ = 0;
+    std::atomic<std::int64_t> position_{0};
     std::string infoText_ = defaultInfoText;
-    ModwheelDestination modWheelDestination_ = ModwheelDestination::vibrato;
-    bool isUser_ = false;
-    bool isFavorite_ = false;
+    std::atomic<ModwheelDestination> modWheelDestination_{ModwheelDestination::vibrato};
+    std::atomic<bool> isUser_{false};
+    std::atomic<bool> isFavorite_{false};
     std::string version_;
     std::string originalUid_;
     Pairs parameterValues_;
-    bool isUnlisted_ = false;
+    std::atomic<bool> isUnlisted_{false};
 };

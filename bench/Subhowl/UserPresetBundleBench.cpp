@@ -276,8 +276,8 @@ void BM_SaveWhileAnotherProcessSaves(benchmark::State& state) {
         const auto bytes = FilePersistence::retrieveData(PresetsList::fileName, shared);
         const auto file = nlohmann::json::parse(bytes);
         lost += double(storedCutoff(file, mine) != myCutoff) + double(storedCutoff(file, theirs) != theirCutoff);
-        const auto storedList = *PresetsList::make(home.store);
-        for (const auto& entry : UserPresetBundleLayout::entries(UserPresetBundle::offered(storedList.presets(), factory))) {
+        const auto storedList = PresetsList::make(home.store);
+        for (const auto& entry : UserPresetBundleLayout::entries(UserPresetBundle::offered(storedList->presets(), factory))) {
             if (entry.preset->position() != std::int64_t(mine) && entry.preset->position() != std::int64_t(theirs))
                 continue;
             std::string written;

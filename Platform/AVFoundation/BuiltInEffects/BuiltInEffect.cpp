@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -100,9 +101,10 @@ bool BuiltInEffect::startRamps(uint32_t rampFrames) noexcept {
     if (rampFrames == 0) {
         if (ramped_) rampStepped_ = true;  // the values as set, at once
         ramped_ = false;
+        valuesAtOnce_ = false;
         return false;
     }
-    const bool atOnce = !ramped_ || isAtRest();
+    const bool atOnce = !ramped_ || std::exchange(valuesAtOnce_, false) || isAtRest();
     bool running = false;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         if (!table_[i].writable) continue;

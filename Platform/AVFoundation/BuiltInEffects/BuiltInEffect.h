@@ -47,6 +47,9 @@ public:
     // Otherwise the value moves there in a straight line (a frequency in equal ratios) from wherever it is, also
     // when it was on its way to another value. An effect at rest holds no sound to glide: it takes values at once.
     void setParameterRamp(double seconds) noexcept;
+    // Render thread: the values set so far are taken at once by the next `render`, with no ramp: for a change made
+    // while nothing sounds, which has no step in the sound to mend.
+    void takeValuesAtOnce() noexcept { valuesAtOnce_ = true; }
     double parameterRamp() const noexcept { return rampSeconds_.load(std::memory_order_relaxed); }
 
     // Writes a parameter, clamped to its range. False, and nothing changes, for an unknown or read-only id or NaN.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<Ramp[]> ramps_;  // render thread (and prepare)
     bool ramped_ = false;            // the ramps hold the values in use
     bool rampStepped_ = false;
+    bool valuesAtOnce_ = false;      // takeValuesAtOnce was asked
     std::atomic<double> sampleRate_{0};  // read by parameter writers on any thread for rate-dependent ranges
     uint32_t maxFrames_ = 0;
     uint32_t channels_ = 0;

@@ -131,6 +131,7 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
     if (inputSilent && !events && (bypassed || effect_->isAtRest())) {
         if (!bypassed) effect_->passSilence(AUAudioFrameCount(std::min<std::size_t>(frames, stride)));
         if (flags) *flags |= kAudioUnitRenderAction_OutputIsSilence;
+        heardSilence_ = true;
         return noErr;
     }
     const auto cycleStart = AUEventSampleTime(timestamp ? timestamp->mSampleTime : 0);
@@ -144,11 +145,14 @@ OSStatus BuiltInEffectAudioUnit::renderCycle(AudioUnitRenderActionFlags* flags, 
         if (!bypassed) processFrames(channels, done, offset);
         done = offset;
         effect_->setParameter(uint32_t(event->parameter.parameterAddress), event->parameter.value);
+        // Set while nothing has sounded since the last cycle, the value has no step in the sound to mend: the
+        // sound to come starts at it.
+        if (heardSilence_ && buffersAreSilent(output, offset)) effect_->takeValuesAtOnce();
     }
     if (!bypassed) processFrames(channels, done, frames);
+    heardSilence_ = inputSilent && buffersAreSilent(output, frames);
     // A tail that has just ended: silence from here on.
-    if (flags && inputSilent && buffersAreSilent(output, frames) && (bypassed || effect_->isAtRest()))
-        *flags |= kAudioUnitRenderAction_OutputIsSilence;
+    if (flags && heardSilence_ && (bypassed || effect_->isAtRest())) *flags |= kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }
 

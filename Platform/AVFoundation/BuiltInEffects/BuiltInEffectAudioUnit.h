@@ -68,4 +68,5 @@ private:
     // once used).
     ZeroedFloats spareChannels_;
     std::atomic<bool> resetRequested_{false};
+    bool heardSilence_ = true;  // render thread: the last cycle's output was silence
 };

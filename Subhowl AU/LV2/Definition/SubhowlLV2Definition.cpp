@@ -90,9 +90,24 @@ std::shared_ptr<AUAudioUnit> makeUnit() {
     return unit;
 }
 
-// The user's list is offered to hosts beside the bundle, kept in step while instances live, by a worker that
-// never holds up the host's thread; the Turtle generator, which reads the factory list alone, makes no instance.
-std::shared_ptr<void> offerUserPresets() { return std::make_shared<UserPresetBundle>(PresetsList::shared()); }
+// What lives as long as any instance: the user's list offered to hosts beside the bundle, kept in step by a worker
+// that never holds up the host's thread (the Turtle generator, which reads the factory list alone, makes no
+// instance). As the last instance goes (the host unloads the plug-in), a change of the list still kept for another
+// program's lock gets its last attempt, the offer still following it; what cannot be written is said in the host's
+// log.
+class WhileInstancesLive {
+public:
+    explicit WhileInstancesLive(const std::shared_ptr<PresetsList>& list) : list_(list), offer_(list) {}
+    ~WhileInstancesLive() { list_->finishUnsavedChange(); }
+    WhileInstancesLive(const WhileInstancesLive&) = delete;
+    WhileInstancesLive& operator=(const WhileInstancesLive&) = delete;
+
+private:
+    std::shared_ptr<PresetsList> list_;
+    UserPresetBundle offer_;
+};
+
+std::shared_ptr<void> offerUserPresets() { return std::make_shared<WhileInstancesLive>(PresetsList::shared()); }
 
 SubhowlAudioUnit& subhowlUnit(AUAudioUnit& unit) { return static_cast<SubhowlAudioUnit&>(unit); }
 

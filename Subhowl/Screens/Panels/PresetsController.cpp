@@ -13,6 +13,7 @@
 #include "PositiveModulo.h"
 #include "PresetUIButton.h"
 #include "PresetsList.h"
+#include "PresetsListLock.h"
 #include "PresetsListStartup.h"
 #include "SaveFailureAlert.h"
 #include "ScreenNotice.h"
@@ -47,6 +48,7 @@ PresetsController::~PresetsController() {
     LevelMeterClock::stopFollowingApplication(this);
     LocalNotificationCenter::shared()->center().removeObserver(this);
     if (storedListObserver_) NotificationCenter::defaultCenter().removeObserver(storedListObserver_);
+    if (unsavedChangeObserver_) NotificationCenter::defaultCenter().removeObserver(unsavedChangeObserver_);
 }
 
 std::shared_ptr<PresetsList> PresetsController::presetsList() const {
@@ -142,6 +144,18 @@ void PresetsController::followStoredListChanges() {
         folder = AppGroup::sharedContainer().url().fileSystemPath();
     } catch (const std::exception&) {
         return;  // no shared container: nothing to follow
+    }
+    // A change the list kept for another program's lock, written later or not: told in every window of the list.
+    if (!unsavedChangeObserver_) {
+        std::weak_ptr<UIViewController> weak = weak_from_this();
+        unsavedChangeObserver_ = NotificationCenter::defaultCenter().addObserver(
+            PresetsList::unsavedChangeTried(), nullptr, [weak](const Notification& notice) {
+                const auto* outcome = notice.value<PresetsList::SaveOutcome>("outcome");
+                if (!outcome) return;
+                laterOnMain(weak, [list = notice.object, outcome = *outcome](PresetsController& me) {
+                    if (list == me.presetsList().get()) me.tellSaveOutcome(outcome);
+                });
+            });
     }
     std::weak_ptr<UIViewController> weak = weak_from_this();
     storedListWatcher_ = std::make_unique<FileWatcher>(folder, PresetsList::fileName, [weak] {
@@ -323,26 +337,39 @@ bool PresetsController::savePresetsList() {
         sorted[i]->setName(SubhowlPreset::trimmedName(sorted[i]->name()));
     }
     // The file is written as other processes left it plus this list's changes, and the list then holds what was
-    // written; when it could not be written, what is stored.
+    // written; when it could not be written, what is stored. Another program's save is waited for only briefly:
+    // past that the list keeps the change and writes it once the lock is free, telling if that takes long.
     savingList_ = true;
-    const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents());
+    const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents(),
+                                         PresetsListLock::briefPatienceSeconds);
     savingList_ = false;
-    if (!outcome.copied) std::cout << "error saving " << PresetsList::fileName << std::endl;
-    if (outcome.kept)
-        SaveFailureAlert::show(self(), notSavedYetTitle, outcome.failure,
-                               "Nothing was written. The list keeps your change and saves it with your next one.");
-    else if (!outcome.stored)
+    if (!outcome.copied && !outcome.kept) std::cout << "error saving " << PresetsList::fileName << std::endl;
+    if (outcome.stored) followPlayingPreset();
+    tellSaveOutcome(outcome);
+    if (conductor_)
+        if (auto current = conductor_->currentPreset()) displayPreset(current);
+    return outcome.stored || outcome.kept;
+}
+
+void PresetsController::tellSaveOutcome(const PresetsList::SaveOutcome& outcome) {
+    if (outcome.kept) {
+        // Said only once another program has held the list for long; until then the change is written as soon as
+        // it lets go, without a word.
+        if (!outcome.failure.empty())
+            SaveFailureAlert::show(self(), notSavedYetTitle, outcome.failure,
+                                   "Nothing was written yet. The list keeps your change and saves it as soon as the "
+                                   "other program lets go.");
+        return;
+    }
+    if (!outcome.stored) {
         showStoredAfterFailedSave(outcome.failure);
-    else
-        followPlayingPreset();
+        return;
+    }
     // Once for the window: a folder that cannot be written fails alike every time.
-    if (outcome.stored && !outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
+    if (!outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
         SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,
                                "Your presets are saved, but plug-in hosts still list them as they were; this is "
                                "not told again.");
-    if (conductor_)
-        if (auto current = conductor_->currentPreset()) displayPreset(current);
-    return outcome.stored;
 }
 
 void PresetsController::followStoredList() {

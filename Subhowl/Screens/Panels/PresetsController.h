@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PresetCellDelegate.h"
 #include "PresetPopOverDelegate.h"
+#include "PresetsList.h"
 #include "TypedNotes.h"
 #include "UIDocumentPickerViewController.h"
 #include "UITableView.h"
@@ -21,7 +22,6 @@
 class Conductor;
 class FileWatcher;
 class PresetUIButton;
-class PresetsList;
 class SubhowlPreset;
 class Timer;
 class UIActivityViewController;
@@ -98,12 +98,14 @@ public:
     virtual void publishPreset(const std::shared_ptr<SubhowlPreset>& preset);
     // Merges the presets of the named preset list resources of the main bundle.
     virtual void mergeResourcePresets(const std::vector<std::string>& names);
-    // Writes the list, merged with what other processes stored meanwhile; true when the list was written to the
-    // shared container. Its copy in documents is a spare: one that cannot be written prints "error saving" only.
+    // Writes the list, merged with what other processes stored meanwhile; true when the list holds the change:
+    // written to the shared container, or kept while another program holds the list, to be written as soon as it
+    // lets go. Its copy in documents is a spare: one that cannot be written prints "error saving" only.
     virtual bool savePresetsList();
     // Said when a change could not be written: the system's reason, and that the list shows what is stored.
     static constexpr const char* saveFailedTitle = "Change Could Not Be Saved";
-    // Said when another program held the list so long that nothing was written: the change stays, unsaved.
+    // Said when another program has held the list so long that nothing was written yet: the change stays, and is
+    // written as soon as it lets go.
     static constexpr const char* notSavedYetTitle = "Change Not Saved Yet";
     // Said once for the window when a save was written but the user's presets offered to plug-in hosts were not.
     static constexpr const char* notOfferedToHostsTitle = "Hosts Will Not See This Change";
@@ -232,6 +234,8 @@ private:
     void refuseImport(const std::string& path, const std::string& reason);
     void followStoredListChanges();
     void storedListChanged(const Notification& notice);
+    // What a save of the list, this screen's or the list's own later one, leaves to say.
+    void tellSaveOutcome(const PresetsList::SaveOutcome& outcome);
     // Where the table is scrolled to and which preset its selected row shows.
     struct TablePlace {
         CGPoint offset;
@@ -258,6 +262,7 @@ private:
     LevelMeterClock meterClock_;
     std::unique_ptr<FileWatcher> storedListWatcher_;
     NotificationCenter::ObserverToken storedListObserver_;
+    NotificationCenter::ObserverToken unsavedChangeObserver_;
     bool savingList_ = false;
     TypedNotes notes_;
     bool toldNotOfferedToHosts_ = false;

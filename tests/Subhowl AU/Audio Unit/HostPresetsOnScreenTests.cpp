@@ -624,6 +624,67 @@ TEST_F(HostPresetsOnScreenTests, NotesTypedReachTheirPresetWhateverTheHostDoesOn
     }
 }
 
+// A host saves its state, reads the current preset's record, restores states and loads its presets on a thread of
+// its own (LV2 allows any but the audio thread), while on the interface's thread the user types notes into the
+// current preset and marks it a favourite, each save replacing the list's presets and writing their names. Under
+// ThreadSanitizer a read of the list, or of a preset's name or notes, that is not safe shows; in every build each
+// state the host saves names one of the presets it loads, whole: its uid, its name and notes as they were typed.
+TEST_F(HostPresetsOnScreenTests, AHostThreadSavesAndLoadsWhileTheInterfaceChangesTheList) {
+    const auto list = factoryList();
+    open(list);
+    std::atomic<bool> interfaceDone{false};
+    // The host's turns, and how many it may have taken so far: a few for each change of the interface, so that the
+    // work its loads leave on the main queue does not outrun the interface's thread that drains it.
+    constexpr long turnsAChange = 4;
+    std::atomic<long> hostTurns{0}, allowed{turnsAChange};
+    std::vector<nlohmann::json> records;
+    std::thread host([&] {
+        for (long turn = 0; !interfaceDone.load(); ++turn) {
+            if (turn >= allowed.load()) {
+                std::this_thread::yield();
+                --turn;
+                continue;
+            }
+            const auto state = unit->fullState();
+            if (state.contains("presetRecord")) records.push_back(state["presetRecord"]);
+            if (const auto record = unit->currentPresetRecord()) records.push_back(*record);
+            if (turn % 4 == 3) unit->setFullState(state);
+            else unit->loadPresetRecord(list[turn % 2]);
+            hostTurns.fetch_add(1);
+        }
+    });
+    // Until the host's thread has overlapped the interface's for a good many turns, however they are scheduled.
+    constexpr long overlappingTurns = 80;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int change = 0; change < 20 || hostTurns.load() < overlappingTurns; ++change) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the host's thread took " << hostTurns.load() << " of " << overlappingTurns << " turns";
+            break;
+        }
+        allowed.fetch_add(turnsAChange);
+        description().becomeFirstResponder();
+        window->insertText(" " + std::to_string(change));
+        screen->doneEditingPressed();
+        drain();
+        screen->toggleFavorite();
+        drain();
+    }
+    interfaceDone = true;
+    host.join();
+    drain();
+
+    ASSERT_FALSE(records.empty());
+    for (const auto& record : records) {
+        const auto named = std::find_if(list.begin(), list.begin() + 2, [&](const auto& preset) {
+            return preset["uid"] == record["uid"];
+        });
+        ASSERT_NE(named, list.begin() + 2) << record.dump();
+        EXPECT_EQ(record["name"], (*named)["name"]);
+        const std::string notes = record["infoText"];
+        EXPECT_EQ(notes.rfind((*named)["infoText"].get<std::string>(), 0), 0u) << notes;
+    }
+}
+
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.
 TEST_F(HostPresetsOnScreenTests, AStateRestoredWithNoPresetShowsNoneOnTheOpenScreen) {
     open(factoryList());

@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "AppGroup.h"
+#include "FileLock.h"
+#include "PresetsListLock.h"
+#include "PresetsListStore.h"
 #include "ParentScene.h"
 #include "StandaloneScene.h"
 #include "UIApplication.h"
@@ -67,6 +71,28 @@ TEST_F(AppDelegateTests, WithoutAWindowLaunchingMakesNothingAndSucceeds) {
     EXPECT_TRUE(delegate.didFinishLaunching(UIApplication::shared()));
     EXPECT_TRUE(made.empty());
     EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+}
+
+// A change of the preset list kept while another program held its lock, and not written yet when the app ends (the
+// lock let go just before the window closed): the app's end writes it.
+TEST_F(AppDelegateTests, TheAppsEndWritesAChangeKeptForAnotherProgramsLock) {
+    const auto shared = AppGroup::sharedContainer();
+    FilePersistence::save(PresetsList::encode({SubhowlPreset::make("A"), SubhowlPreset::make("B")}), shared,
+                          PresetsList::fileName);
+    const auto list = PresetsList::make(std::make_shared<PresetsListStore>(shared));
+    auto other = std::make_unique<FileLock>(PresetsListLock::lockFile(shared.url().fileSystemPath()), 0);
+    ASSERT_TRUE(other->isLocked());
+    auto working = list->sortedPresets();
+    working[1]->setName("Renamed");
+    ASSERT_TRUE(list->saveMerged(working, shared, PersistenceDirectory::documents(), 0).kept);
+    other.reset();
+    AppDelegate delegate;
+    delegate.setPresetsList(list);
+    delegate.willTerminate(UIApplication::shared());
+    const auto stored = FilePersistence::retrieve(PresetsList::fileName, shared);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]["name"], "Renamed") << "lost as the app ended";
+    EXPECT_FALSE(list->hasUnsavedChange());
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "OSLog.h"
 #include "PresetNames.h"
 #include "PresetsList.h"
+#include "PresetsListLock.h"
+#include "ProcessInspection.h"
+#include "DispatchQueue.h"
 #include "PresetsListReader.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
@@ -155,6 +158,58 @@ TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
     OSLogCapture capture;
     PresetsList::make(mirroredStore);
     EXPECT_EQ(content(container / "subSubhowl.json"), storedList) << "not mended once the lock was free";
+}
+
+// As the app ends or a plug-in's last instance goes, a change kept for another program's lock gets a last attempt,
+// which nothing on the main queue needs to run: the change is written when the lock is free by then, and said on
+// standard error, with why, when another program still holds it. No thread waits for the lock afterwards.
+TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrSaysWhyNotAndNoThreadWaitsOn) {
+    writeStored(storedList);
+    const auto shared = PersistenceDirectory::sharedContainer("group.test.presets");
+    const auto documents = PersistenceDirectory::documents();
+    const auto renamed = [&](PresetsList& list, const std::string& name) {
+        auto working = list.sortedPresets();
+        working[0]->setName(name);
+        return list.saveMerged(working, shared, documents, 0);
+    };
+    const auto storedNames = [&] {
+        std::vector<std::string> out;
+        for (const auto& preset : FilePersistence::retrieve(PresetsList::fileName, shared)) out.push_back(preset["name"]);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool heldToTheEnd;
+    };
+    for (const Case& c : {Case{"let go before the end", false}, Case{"held to the end", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto list = PresetsList::make(store);
+        auto other = std::make_unique<FileLock>(container / PresetsList::lockFileName, 0);
+        ASSERT_TRUE(other->isLocked());
+        const auto before = storedNames();
+        ASSERT_TRUE(renamed(*list, c.name).kept);
+        EXPECT_EQ(storedNames(), before);
+        if (!c.heldToTheEnd) other.reset();
+        PresetsListLock::setSavePatienceForTesting(0.05);
+        testing::internal::CaptureStderr();
+        const auto failure = list->finishUnsavedChange();
+        const auto said = testing::internal::GetCapturedStderr();
+        PresetsListLock::setSavePatienceForTesting(std::nullopt);
+        if (c.heldToTheEnd) {
+            EXPECT_EQ(storedNames(), before);
+            EXPECT_NE(failure.find("Another program held the preset list"), std::string::npos) << failure;
+            EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+            EXPECT_NE(said.find(failure), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+            EXPECT_EQ(storedNames().front(), c.name) << "the kept change lost at the end";
+            EXPECT_FALSE(list->hasUnsavedChange());
+        }
+        other.reset();
+        EXPECT_EQ(ProcessInspection::threadsNamed("preset lock"), 0u) << "a thread waits on after the end";
+        DispatchQueue::main().drain();
+    }
 }
 
 // A start reads the factory list once, whether a stored list serves (whose factory presets the user never changed

@@ -584,7 +584,7 @@ constexpr const char* otherRootVariable = "SX_BUNDLE_OTHER_ROOT";
 }  // namespace
 
 // Two processes save at once, the other's save holding the list's lock longer than this one waits. This one writes
-// nothing, neither the list nor the bundle, and tells so; its list keeps the change, and its next save stores it
+// nothing, neither the list nor the bundle; its list keeps the change, and a save once the lock is free stores it
 // beside the other's: no change is lost.
 TEST_F(UserPresetBundleTests, ASaveThatCannotTakeTheListsLockWritesNothingAndKeepsItsChange) {
     const auto offered = offer();
@@ -616,7 +616,7 @@ TEST_F(UserPresetBundleTests, ASaveThatCannotTakeTheListsLockWritesNothingAndKee
     EXPECT_EQ(storedBytes(), before) << "the list written while another process held its lock";
     EXPECT_FALSE(outcome.stored);
     EXPECT_TRUE(outcome.kept);
-    EXPECT_NE(outcome.failure, "") << "not told";
+    EXPECT_TRUE(list->hasUnsavedChange());
     EXPECT_FLOAT_EQ(list->presets()[1]->value(BaseParameter::cutoff), 0.9f) << "the change not kept";
 
     std::ofstream(markers / "release") << "";

@@ -59,7 +59,8 @@ float SXRhinoGuitarProcessorDSPKernel::getParameter(AUParameterAddress address) 
 
 void SXRhinoGuitarProcessorDSPKernel::startRamp(AUParameterAddress address, float value, uint32_t duration) {
     if (!isKnown(address)) return;
-    rampers[address].startRamp(clampValue(address, value), duration);
+    // A glide mends a step in the sound; with none in the filters, the sound to come starts at the value.
+    rampers[address].startRamp(clampValue(address, value), holdsSound() ? duration : 0);
 }
 
 void SXRhinoGuitarProcessorDSPKernel::updateEqualisers() {
@@ -114,15 +115,19 @@ void SXRhinoGuitarProcessorDSPKernel::clearHistory() {
     for (auto& band : data->equalisers) band.x1 = band.x2 = band.y1 = band.y2 = 0;
 }
 
+bool SXRhinoGuitarProcessorDSPKernel::holdsSound() const {
+    for (const auto& rage : data->rageProcessors)
+        if (!holdsNothing(rage.filter)) return true;
+    for (const auto& band : data->equalisers)
+        if (!holdsNothing(band)) return true;
+    return false;
+}
+
 bool SXRhinoGuitarProcessorDSPKernel::isAtRest() const {
     if (!rampersAreSettled()) return false;
     for (std::size_t p = 0; p < kParameterCount; ++p)
         if (data->values[p] != rampers[p].internalData().goal) return false;
-    for (const auto& rage : data->rageProcessors)
-        if (!holdsNothing(rage.filter)) return false;
-    for (const auto& band : data->equalisers)
-        if (!holdsNothing(band)) return false;
-    return true;
+    return !holdsSound();
 }
 
 namespace {

@@ -79,13 +79,16 @@ public:
     void setParameter(AUParameterAddress address, float value);
     // The ramper's ui value; 0 for unknown addresses.
     float getParameter(AUParameterAddress address) const;
-    // Render thread: clamp, then ramp linearly over `duration` frames (0 frames jumps).
+    // Render thread: clamp, then ramp linearly over `duration` frames; a jump for 0 frames, or while the filters
+    // hold no sound (nothing sounds to glide under).
     void startRamp(AUParameterAddress address, float value, uint32_t duration) override;
 
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
 
     // No ramp on its way and no history in the saturation and equaliser filters.
     bool isAtRest() const override;
+    // Whether the saturation or equaliser filters hold a history: sound has come in and not died away.
+    bool holdsSound() const;
 
     const InternalData& internalData() const { return *data; }
     const ParameterRamper& ramper(AUParameterAddress address) const { return rampers[address]; }

@@ -11,6 +11,7 @@
 #include "UIStoryboard.h"
 #include "UserPresetBundle.h"
 #include "VUMeter.h"
+#include "WaitFor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -253,39 +254,102 @@ TEST_F(PresetsControllerTests, APresetBundleThatCannotBeWrittenIsToldOnceInTheWi
     EXPECT_EQ(alertOnTop(), nullptr) << "told again";
 }
 
-// Another program holds the list's lock longer than a save waits (saving a long list, or stopped while it saves):
-// nothing is written, and the window says so; the list and the screen keep the change, and the next save stores it
-// with its own.
-TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsToldAndSavedWithTheNext) {
+// Another program holds the list's lock (saving a long list, or stopped while it saves). The window never waits for
+// it: the change shows at once, kept, and nothing is written meanwhile. Once the other program has held it past the
+// wait, the window says the change is not saved yet; once it lets go, the list writes the change with no further
+// change to carry it, and the change is on disk when the window closes.
+TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsKeptToldAndWrittenByTheListsThreadOnceItIsLetGo) {
     show({"A", "B", "C"});
     load("B");
     ASSERT_TRUE(screen->savePresetsList());
-    const auto before = storedList();
     struct Patience {
-        Patience() { PresetsListLock::setSavePatienceForTesting(0.05); }
+        explicit Patience(double seconds) { PresetsListLock::setSavePatienceForTesting(seconds); }
         ~Patience() { PresetsListLock::setSavePatienceForTesting(std::nullopt); }
     };
-    auto patience = std::make_unique<Patience>();
-    auto other = std::make_unique<FileLock>(PresetsListLock::lockFile(AppGroup::sharedContainer().url().fileSystemPath()), 0);
-    ASSERT_TRUE(other->isLocked());
-    testing::internal::CaptureStdout();  // "error saving"
-    screen->savePreset("Renamed", true);
-    drain();
-    testing::internal::GetCapturedStdout();
-    auto alert = alertOnTop();
-    ASSERT_NE(alert, nullptr) << "not told";
-    EXPECT_EQ(alert->alertTitle(), PresetsController::notSavedYetTitle);
-    EXPECT_EQ(storedList(), before) << "written while another program held the list";
-    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Renamed", "C"})) << "the change not kept";
-    EXPECT_EQ(container->displayLabel()->text(), "Renamed");
-    alert->performAction("OK");
-    other.reset();
-    patience.reset();
+    const auto lockFile = PresetsListLock::lockFile(AppGroup::sharedContainer().url().fileSystemPath());
+    // Written once the lock is free, the main queue running as the window's loop runs it.
+    const auto writtenAs = [&](const std::vector<std::string>& expected) {
+        return waitFor([&] {
+            drain();
+            return storedNames() == expected;
+        });
+    };
+    {
+        // A window that waited for the lock as long as it is held would not come back before the test times out.
+        const Patience forAnHour(3600);
+        auto other = std::make_unique<FileLock>(lockFile, 0);
+        ASSERT_TRUE(other->isLocked());
+        const auto before = storedList();
+        screen->savePreset("Renamed", true);
+        drain();
+        EXPECT_EQ(alertOnTop(), nullptr) << "told before the wait was over";
+        EXPECT_EQ(storedList(), before) << "written while another program held the list";
+        EXPECT_EQ(names(), (std::vector<std::string>{"A", "Renamed", "C"})) << "the change not kept";
+        EXPECT_EQ(container->displayLabel()->text(), "Renamed");
+        EXPECT_TRUE(presets->hasUnsavedChange());
+        other.reset();
+        EXPECT_TRUE(writtenAs({"A", "Renamed", "C"})) << "not written once the lock was let go";
+        EXPECT_FALSE(presets->hasUnsavedChange());
+    }
 
-    screen->toggleFavorite();
+    const Patience briefly(0.05);
+    auto other = std::make_unique<FileLock>(lockFile, 0);
+    screen->savePreset("Renamed again", true);
+    std::shared_ptr<UIAlertController> alert;
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return (alert = alertOnTop()) != nullptr;
+    })) << "not told";
+    EXPECT_EQ(alert->alertTitle(), PresetsController::notSavedYetTitle);
+    EXPECT_NE(alert->message()->find("Another program held the preset list"), std::string::npos) << *alert->message();
+    alert->performAction("OK");
     drain();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "Renamed", "C"}));
-    EXPECT_EQ(storedList()[1]["isFavorite"], true);
+    other.reset();
+    window.reset();
+    container.reset();
+    screen.reset();
+    EXPECT_TRUE(writtenAs({"A", "Renamed again", "C"})) << "lost as the window closed";
+    EXPECT_EQ(FilePersistence::retrieve(PresetsList::fileName, PersistenceDirectory::documents()), storedList());
+}
+
+// A lock file that cannot be opened (a read-only folder, a file made immutable) or locked is no other program's save:
+// the change fails at once with the system's reason, as a file that cannot be written does, and the screen shows
+// the list as stored.
+TEST_F(PresetsControllerTests, ALockFileThatCannotBeOpenedFailsTheSaveWithTheSystemsReason) {
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    for (const Case& c : {Case{EROFS, "Read-only file system"}, Case{EPERM, "Operation not permitted"},
+                          Case{EACCES, "Permission denied"}}) {
+        SCOPED_TRACE(c.reason);
+        show({"A", "B", "C"});
+        load("B");
+        ASSERT_TRUE(screen->savePresetsList());
+        const auto before = storedList();
+        FileLock::setOpenForTesting([&](const std::filesystem::path&) {
+            errno = c.error;
+            return -1;
+        });
+        testing::internal::CaptureStdout();  // "error saving"
+        screen->savePreset("Renamed", true);
+        drain();
+        testing::internal::GetCapturedStdout();
+        FileLock::setOpenForTesting(nullptr);
+        auto alert = alertOnTop();
+        ASSERT_NE(alert, nullptr) << "not told";
+        EXPECT_EQ(alert->alertTitle(), PresetsController::saveFailedTitle);
+        EXPECT_NE(alert->message()->find(c.reason), std::string::npos) << *alert->message();
+        EXPECT_NE(alert->message()->find(PresetsList::lockFileName), std::string::npos) << *alert->message();
+        EXPECT_EQ(alert->message()->find("Another program"), std::string::npos) << *alert->message();
+        EXPECT_EQ(storedList(), before);
+        EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"})) << "shown as saved";
+        EXPECT_EQ(container->displayLabel()->text(), "B");
+        EXPECT_FALSE(presets->hasUnsavedChange()) << "kept as if another program held the list";
+        alert->performAction("OK");
+        drain();
+    }
 }
 
 TEST_F(PresetsControllerTests, AWriteInterruptedBeforeItsRenameLeavesThePreviousFileWhole) {

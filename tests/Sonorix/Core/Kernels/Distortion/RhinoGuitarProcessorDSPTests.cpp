@@ -233,7 +233,9 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RampsGoLinearlyOverTheirLength) {
     for (const auto& c : cases) {
         auto k = preparedProcessor();
         KernelBuffers b(2, 1);
+        b.fill(0.25f);  // sound comes in: a change glides under it
         k->setBuffers(b.inList(), b.outList());
+        k->process(1, 0);
         k->startRamp(c.address, c.to, c.frames);
         for (uint32_t f = 0; f < c.frames + 3; ++f) {
             k->process(1, 0);
@@ -242,6 +244,24 @@ TEST(SXRhinoGuitarProcessorDSPKernel, RampsGoLinearlyOverTheirLength) {
                 << "address " << c.address << " frame " << f;
         }
     }
+}
+
+// While the filters hold no sound (none has come in, or it has died away), a ramp has no step to mend: the value
+// is whole from the next frame, and the sound that comes starts at it.
+TEST(SXRhinoGuitarProcessorDSPKernel, ARampWhileNothingSoundsTakesItsValueAtOnce) {
+    auto k = preparedProcessor();
+    KernelBuffers b(2, 1);
+    k->setBuffers(b.inList(), b.outList());
+    for (const float level : {0.25f, 0.0f}) {
+        b.fill(level);
+        for (int f = 0; f < 48000; ++f) k->process(1, 0);
+    }
+    ASSERT_FALSE(k->holdsSound());
+    k->startRamp(RhinoKernel::distortionAddress, 20, 1000);
+    b.fill(0.25f);
+    k->process(1, 0);
+    EXPECT_EQ(k->internalData().values[RhinoKernel::distortionAddress], 20.0f);
+    EXPECT_TRUE(k->holdsSound());
 }
 
 // Both channels' bands follow a gliding band gain frame by frame and hold the design of the value reached.

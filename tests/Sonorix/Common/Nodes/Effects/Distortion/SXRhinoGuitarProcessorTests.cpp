@@ -114,7 +114,7 @@ TEST_F(SXRhinoGuitarProcessorTest, ARenderWithoutInputReturnsThePullStatus) {
     EXPECT_EQ(left, std::vector<float>(64, 7.0f));
 }
 
-// Once allocated, a tree change arrives as a ramp of rampDuration x rate frames from the previous value.
+// Once allocated, a tree change under sound arrives as a ramp of rampDuration x rate frames from the previous value.
 TEST_F(SXRhinoGuitarProcessorTest, ChangesAfterAllocationAreScheduledAsRamps) {
     struct Case {
         AUParameterAddress address;
@@ -131,9 +131,11 @@ TEST_F(SXRhinoGuitarProcessorTest, ChangesAfterAllocationAreScheduledAsRamps) {
         unit->allocateRenderResources();
         unit->setRampDuration(c.rampSeconds);
         const float from = unit->kernel().ramper(c.address).getUIValue();
+        double t = 0;
+        renderUnit(*unit, 256, 0.01f, t);  // a change glides under sound
+        t += 256;
         unit->parameterTree()->allParameters()[c.address]->setValue(c.target);
         const auto frames = uint32_t(c.rampSeconds * SXSettings::sampleRate());
-        double t = 0;
         for (uint32_t done = 0; done < frames + 256; done += 256) {
             renderUnit(*unit, 256, 0.01f, t);
             t += 256;
