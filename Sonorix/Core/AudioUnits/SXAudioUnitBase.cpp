@@ -125,6 +125,12 @@ void SXAudioUnitBase::setShouldBypassEffect(bool bypass) {
         start();
 }
 
+void SXAudioUnitBase::reset() {
+    BufferedAudioUnit::reset();
+    // A kernel without render resources has nothing to forget: its allocation resets it.
+    if (SXDSPBase* dsp = dsp_.get(); dsp && renderResourcesAllocated()) dsp->handOff().perform([dsp] { dsp->reset(); });
+}
+
 void SXAudioUnitBase::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     const bool wasAllocated = renderResourcesAllocated();

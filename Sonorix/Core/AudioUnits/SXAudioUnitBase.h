@@ -60,6 +60,9 @@ public:
     void restThroughSilence(AudioBufferList* inBufferList, AudioBufferList* outBufferList,
                             const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
 
+    // The base's reset, then the kernel's, in order with the kernel's other changes: at once while the unit does
+    // not render, else at the start of its next cycle.
+    void reset() override;
     // Then the kernel's init with the output format's channel count and rate, and its reset.
     void allocateRenderResources() override;
     // The kernel's deinit first.
