@@ -37,6 +37,9 @@
 //    that keeps taking is waited for however slow it is, so that the chain never outgrows it.
 //    The render thread itself (the plug-in's, making changes between its cycles) never waits: it takes what waits
 //    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
+//  - What grew is given back: once the render has taken all a larger queue held, the next change made off the render
+//    thread goes into a queue of the first size again, and the larger ones, once the render has moved past them, are
+//    freed as changes are made (or as rendering stops).
 //
 // The receiver tells the queue whether it renders (setRendering), while none of its renders runs. Changes are
 // plain values (a few captured numbers); `apply` is what the receiver does with one, on the render thread while it
@@ -58,11 +61,11 @@ public:
         : capacity_(capacity),
           storePages_(capacity * sizeof(Entry)),
           store_(static_cast<Entry*>(storePages_.data())),
-          head_(new Segment(capacity)) {
+          head_(makeSegment(capacity)) {
         tail_.store(head_, std::memory_order_relaxed);
     }
     ~AUTimedChangeQueue() {
-        for (Segment* segment = head_; segment;) delete std::exchange(segment, segment->next.load());
+        for (Segment* segment = head_; segment;) freeSegment(std::exchange(segment, segment->next.load()));
         freeRetired();
     }
     AUTimedChangeQueue(const AUTimedChangeQueue&) = delete;
@@ -151,6 +154,9 @@ public:
         freeRetired();
     }
     bool isRendering() const noexcept { return mode_.load(std::memory_order_acquire) == Mode::rendering; }
+    // Any thread: how many changes the queues the chain holds (those the render has moved past and not freed yet
+    // included) have room for, which is the memory it holds besides the render's store.
+    std::size_t chainedCapacity() const noexcept { return chainedCapacity_.load(std::memory_order_relaxed); }
 
 private:
     enum class Mode { direct, switching, rendering };
@@ -229,14 +235,18 @@ private:
     // Counted in as a submission, while the receiver renders.
     template <typename Apply>
     bool pushOrMakeRoom(const Entry& entry, Apply& apply, RenderWatch& render) {
+        const bool offRenderThread = !RenderThreadScope::isRendering();
+        // Before the tail is loaded: the tail is never freed while a submission that loaded it is counted in.
+        if (offRenderThread && retired_.load(std::memory_order_relaxed)) freeRetiredIfUnused();
         Segment* tail = tail_.load(std::memory_order_seq_cst);
         if (entry.key != kNoKey) waiting_[entry.key].fetch_add(1, std::memory_order_seq_cst);
-        if (tail->ring.push(entry)) {
+        const bool gaveBack = offRenderThread && tail->ring.capacity() > firstRingCapacity_ &&
+                              tail->ring.looksEmpty() && giveBack(tail, entry);
+        if (gaveBack || tail->ring.push(entry)) {
             pushed_.fetch_add(1, std::memory_order_release);
             AUArrivalCount::noteArrival();  // a resting graph asks its receivers again
             return true;
         }
-        const bool offRenderThread = !RenderThreadScope::isRendering();
         const bool mayGrow = offRenderThread && !tail->ring.isClosed() &&
                              (tail->ring.capacity() < capacity_ * kMaxGrowth ||
                               render.stalled(takenSoFar_.load(std::memory_order_relaxed)));
@@ -263,13 +273,28 @@ private:
         const std::lock_guard growing(growth_);
         Segment* tail = tail_.load(std::memory_order_seq_cst);
         if (tail != full && tail->ring.push(entry)) return;  // another thread grew it meanwhile
+        chain(tail, makeSegment(tail->ring.capacity() * 2), entry);
+        freeRetiredIfUnused();
+    }
+    // Off the render thread, with a ring larger than the first as the tail: when the render has taken all it held,
+    // closes it and chains one of the first size, holding this entry first; false otherwise (nothing done).
+    bool giveBack(Segment* larger, const Entry& entry) {
+        const std::lock_guard growing(growth_);
+        if (tail_.load(std::memory_order_seq_cst) != larger || !larger->ring.looksEmpty()) return false;
+        chain(larger, makeSegment(firstRingCapacity_), entry);
+        return true;
+    }
+    // Under growth_: `next`, holding the entry, takes the pushes after the tail, which is closed.
+    void chain(Segment* tail, Segment* next, const Entry& entry) {
         tail->ring.close();
-        auto* larger = new Segment(tail->ring.capacity() * 2);
-        larger->ring.push(entry);
+        next->ring.push(entry);
         // The tail first: a ring the render thread has seen a successor of is never loaded as the tail again.
-        tail_.store(larger, std::memory_order_seq_cst);
-        tail->next.store(larger, std::memory_order_release);
-        // Rings the render has moved past, once no other submission can still be pushing into them.
+        tail_.store(next, std::memory_order_seq_cst);
+        tail->next.store(next, std::memory_order_release);
+    }
+    // Counted in as a submission: frees the rings the render has moved past, once no other submission can still be
+    // pushing into them (one that counts itself in from now on loads a later ring as the tail).
+    void freeRetiredIfUnused() {
         if (submitting_.load(std::memory_order_seq_cst) == 1) freeRetired();
     }
 
@@ -333,10 +358,20 @@ private:
     }
     void freeRetired() {
         for (Segment* segment = retired_.exchange(nullptr, std::memory_order_acquire); segment;)
-            delete std::exchange(segment, segment->retiredNext);
+            freeSegment(std::exchange(segment, segment->retiredNext));
+    }
+    Segment* makeSegment(std::size_t capacity) {
+        auto* segment = new Segment(capacity);
+        chainedCapacity_.fetch_add(segment->ring.capacity(), std::memory_order_relaxed);
+        return segment;
+    }
+    void freeSegment(Segment* segment) {
+        chainedCapacity_.fetch_sub(segment->ring.capacity(), std::memory_order_relaxed);
+        delete segment;
     }
 
     const std::size_t capacity_;
+    std::atomic<std::size_t> chainedCapacity_{0};  // before the first ring, which it counts
     // The render thread's (or, while none renders, the thread switching modes): the changes taken, in time order,
     // in [begin_, end_). Its pages become resident only as changes pass through.
     ZeroedPages storePages_;
@@ -349,6 +384,7 @@ private:
     // The queue whose change the calling thread is applying, if any.
     static inline thread_local const void* tApplying = nullptr;
     Segment* head_;  // the ring the render pops
+    const std::size_t firstRingCapacity_ = head_->ring.capacity();
     alignas(64) std::atomic<Segment*> tail_{nullptr};  // the ring pushes go into
     std::atomic<Segment*> retired_{nullptr};
     std::mutex growth_;  // threads that chain a ring (never the render thread)

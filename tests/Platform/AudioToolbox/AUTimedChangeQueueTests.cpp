@@ -124,6 +124,28 @@ TEST(AUTimedChangeQueue, AFullQueueLosesNothingAndKeepsTheOrder) {
     for (int i = 0; i < 30; ++i) EXPECT_EQ(receiver.applied[std::size_t(i)], (std::pair<int, int64_t>{i, 10000 + 2 * i}));
 }
 
+// A render that stalls while changes keep coming makes the queue grow. Once the render has caught up, the room is
+// given back as the next changes come, down to the queue's first size, and nothing is lost or reordered on the way.
+TEST(AUTimedChangeQueue, RoomGrownForAStalledRenderIsGivenBackOnceItCatchesUp) {
+    constexpr std::size_t kCapacity = 8;
+    Receiver receiver(kCapacity);
+    receiver.setRendering(true);
+    EXPECT_EQ(receiver.queue.chainedCapacity(), kCapacity);
+    const int stalled = int(kCapacity * AUTimedChangeQueue<int>::kMaxGrowth);
+    for (int i = 0; i < stalled; ++i) receiver.make(i, kNext);
+    EXPECT_GE(receiver.queue.chainedCapacity(), std::size_t(stalled)) << "the queue grew";
+    int64_t start = 0;
+    for (; !receiver.queue.isIdle(); start += 64) receiver.render(start, 64);
+    const int count = stalled + 2;
+    for (int i = stalled; i < count; ++i, start += 64) {
+        receiver.make(i, kNext);
+        receiver.render(start, 64);
+    }
+    EXPECT_EQ(receiver.queue.chainedCapacity(), kCapacity);
+    ASSERT_EQ(receiver.applied.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(receiver.applied[std::size_t(i)].first, i);
+}
+
 // The plug-in's render thread makes changes between its cycles (its host's events): finding the queue full it neither
 // waits nor allocates, but takes what waits into the render's store, and with that full too applies the earliest at
 // once. Nothing is lost and the order holds.
