@@ -1,9 +1,8 @@
 #include "SXKernelHandOff.h"
 
-// Every retired object comes from a request, and the code that makes such requests frees what was retired
-// before, so twice the request capacity is seldom reached; beyond it an object is left unfreed, never freed on the
-// render thread.
-SXKernelHandOff::SXKernelHandOff() : changes_(kCapacity), retired_(2 * kCapacity) {}
+#include <utility>
+
+SXKernelHandOff::SXKernelHandOff() : changes_(kCapacity) {}
 
 SXKernelHandOff::~SXKernelHandOff() { freeRetired(); }
 
@@ -15,6 +14,17 @@ void SXKernelHandOff::submitValue(int64_t sampleTime, uint64_t key, const Reques
     changes_.submitValue(sampleTime, request, key, applyRequest);
 }
 
+void SXKernelHandOff::applyRequest(const Request& request) {
+    if (!request.retiring) {
+        request();
+        return;
+    }
+    RetiredBatch* const outer = std::exchange(tRetiring, request.retiring);
+    request();
+    tRetiring = outer;
+    request.retiring->owner.handBack(request.retiring);
+}
+
 void SXKernelHandOff::beginCycle(int64_t cycleStart, uint32_t frames, const AURenderEvent* events) {
     const int64_t firstEvent = events ? std::min<int64_t>(events->head.eventSampleTime, cycleStart) : cycleStart;
     changes_.beginCycle(cycleStart, frames, firstEvent, applyRequest);
@@ -24,12 +34,23 @@ void SXKernelHandOff::applyTimedUntil(int64_t sampleTime) { changes_.applyUntil(
 
 void SXKernelHandOff::retire(void* object, void (*destroy)(void*)) {
     if (!object) return;
-    retired_.push(Retired{object, destroy});
+    if (RetiredBatch* batch = tRetiring; batch && batch->count < kMostRetiredPerRequest)
+        batch->retired[batch->count++] = {object, destroy};
+    else
+        unfreed_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SXKernelHandOff::handBack(RetiredBatch* batch) noexcept {
+    batch->next = retired_.load(std::memory_order_relaxed);
+    while (!retired_.compare_exchange_weak(batch->next, batch, std::memory_order_release, std::memory_order_relaxed)) {
+    }
 }
 
 void SXKernelHandOff::freeRetired() {
-    Retired entry;
-    while (retired_.pop(entry)) entry.destroy(entry.object);
+    for (RetiredBatch* batch = retired_.exchange(nullptr, std::memory_order_acquire); batch;) {
+        for (std::size_t i = 0; i < batch->count; ++i) batch->retired[i].destroy(batch->retired[i].object);
+        delete std::exchange(batch, batch->next);
+    }
 }
 
 void SXKernelHandOff::setRendering(bool rendering) {

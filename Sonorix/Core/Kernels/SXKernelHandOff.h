@@ -3,7 +3,6 @@
 #include "AUEventTimeScope.h"
 #include "AURenderingSwitch.h"
 #include "AUTimedChangeQueue.h"
-#include "BoundedLockFreeQueue.h"
 #include "RenderEventSplitter.h"
 
 #include <algorithm>
@@ -24,12 +23,16 @@
 //
 // A request is any callable of a few captured values (the kernel's `this` and the change's arguments), trivially
 // copyable, at most kRequestBytes. Requests never allocate on the render thread: an object a request takes out of
-// use is handed back with retire() and freed off the render thread, once no render uses it.
+// use is handed back with retire() and freed off the render thread, once no render uses it. Such a request is made
+// with performRetiring, which brings the room for what it hands back, so that however many are applied in one
+// cycle (a stalled render catching up), every object comes back to be freed.
 class SXKernelHandOff : public AURenderingSwitch {
 public:
     // Room for what arrives between two cycles; more never waits or gets lost (see AUTimedChangeQueue).
     static constexpr std::size_t kCapacity = 512;
     static constexpr std::size_t kRequestBytes = 32;
+    // The most objects one request made with performRetiring hands back.
+    static constexpr std::size_t kMostRetiredPerRequest = 4;
 
     SXKernelHandOff();
     ~SXKernelHandOff();
@@ -55,6 +58,14 @@ public:
     template <typename Change>
     void performAt(int64_t sampleTime, const Change& change) {
         submit(sampleTime, requestFor(change));
+    }
+    // Off the render thread: as perform, for a change that takes up to kMostRetiredPerRequest objects out of use
+    // and hands them back with retire().
+    template <typename Change>
+    void performRetiring(const Change& change) {
+        Request request = requestFor(change);
+        request.retiring = new RetiredBatch(*this);
+        submit(AUEventTimeScope::current().value_or(AUTimedChangeQueue<Request>::kNextCycle), request);
     }
 
     // Render thread, at the start of each cycle: takes what other threads asked for and applies what is due before
@@ -102,7 +113,9 @@ public:
             });
     }
 
-    // From inside a request: the object is no longer used by the render and is freed off the render thread.
+    // From inside a request made with performRetiring: the object is no longer used by the render and is freed off
+    // the render thread. (From any other request, or past kMostRetiredPerRequest, it has no room: it is left
+    // unfreed and counted.)
     template <typename T>
     void retire(T* object) {
         retire(object, [](void* retired) { delete static_cast<T*>(retired); });
@@ -118,20 +131,32 @@ public:
     // Whether the kernel's unit has said it does not render (a kernel driven by hand, with no unit, is never told).
     bool isHeldFromRendering() const { return told_.load(std::memory_order_acquire) && !isRendering(); }
 
-    // Retired objects that could not be handed back (left unfreed rather than freed on the render thread).
-    std::size_t unfreedCount() const { return retired_.droppedCount(); }
+    // Objects retired without room (see retire), left unfreed rather than freed where a render may use them.
+    std::size_t unfreedCount() const { return unfreed_.load(std::memory_order_relaxed); }
 
 private:
+    // The room for the objects one request hands back, made with the request off the render thread and handed back
+    // whole once the request is applied (empty or not), to be freed with what it holds.
+    struct RetiredBatch {
+        struct Retired {
+            void* object;
+            void (*destroy)(void*);
+        };
+        explicit RetiredBatch(SXKernelHandOff& owner) : owner(owner) {}
+        SXKernelHandOff& owner;
+        Retired retired[kMostRetiredPerRequest];
+        std::size_t count = 0;
+        RetiredBatch* next = nullptr;
+    };
     struct Request {
         void (*apply)(const void* storage) = nullptr;
+        RetiredBatch* retiring = nullptr;
         alignas(std::max_align_t) unsigned char storage[kRequestBytes];
         void operator()() const { apply(storage); }
     };
-    struct Retired {
-        void* object = nullptr;
-        void (*destroy)(void*) = nullptr;
-    };
-    static void applyRequest(const Request& request) { request(); }
+    static void applyRequest(const Request& request);
+    // Lock-free, so that the render thread may hand a batch back.
+    void handBack(RetiredBatch* batch) noexcept;
 
     template <typename Change>
     static Request requestFor(const Change& change) {
@@ -148,6 +173,10 @@ private:
     void submitValue(int64_t sampleTime, uint64_t key, const Request& request);
 
     AUTimedChangeQueue<Request> changes_;
-    BoundedLockFreeQueue<Retired> retired_;
+    // Batches handed back, newest first: pushed by whoever applies requests, taken whole by whoever frees them.
+    std::atomic<RetiredBatch*> retired_{nullptr};
+    std::atomic<std::size_t> unfreed_{0};
+    // The batch of the request the calling thread is applying, if any.
+    static inline thread_local RetiredBatch* tRetiring = nullptr;
     std::atomic<bool> told_{false};
 };
