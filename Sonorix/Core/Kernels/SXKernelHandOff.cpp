@@ -7,7 +7,7 @@ SXKernelHandOff::SXKernelHandOff() : changes_(kCapacity) {}
 SXKernelHandOff::~SXKernelHandOff() { freeRetired(); }
 
 void SXKernelHandOff::submit(int64_t sampleTime, const Request& request) {
-    changes_.submit(sampleTime, request, applyRequest);
+    changes_.submit(held_.load(std::memory_order_acquire) ? kWhileHeld : sampleTime, request, applyRequest);
 }
 
 void SXKernelHandOff::submitValue(int64_t sampleTime, uint64_t key, const Request& request) {
@@ -55,6 +55,18 @@ void SXKernelHandOff::freeRetired() {
 
 void SXKernelHandOff::setRendering(bool rendering) {
     told_.store(true, std::memory_order_release);
-    changes_.setRendering(rendering, applyRequest);
-    if (!rendering) freeRetired();
+    const bool queues = rendering || held_.load(std::memory_order_acquire);
+    changes_.setRendering(queues, applyRequest);
+    if (!queues) freeRetired();
+}
+
+void SXKernelHandOff::hold() { held_.store(true, std::memory_order_release); }
+
+void SXKernelHandOff::release(bool rendering) {
+    if (!held_.load(std::memory_order_acquire)) return;
+    changes_.setRendering(false, applyRequest);
+    // Only now: a request made while those applied waited for them, and comes after.
+    held_.store(false, std::memory_order_release);
+    if (rendering) changes_.setRendering(true, applyRequest);
+    freeRetired();
 }

@@ -19,7 +19,8 @@
 //
 // While the kernel's unit is not rendering (no render resources, its engine stopped) a request is applied at once on
 // the caller's thread, so that a kernel set up, driven and inspected without a render behaves as if every change
-// took effect immediately. The unit switches the mode with no render running.
+// took effect immediately. The unit switches the mode with no render running. A kernel whose resources its unit
+// frees for a while (to take them again at another rate) is held instead: its requests wait for them (see hold).
 //
 // A request is any callable of a few captured values (the kernel's `this` and the change's arguments), trivially
 // copyable, at most kRequestBytes. Requests never allocate on the render thread: an object a request takes out of
@@ -125,11 +126,28 @@ public:
     void freeRetired();
 
     // Called by the kernel's unit while no render runs (see AUAudioUnit::followRendering): true while the kernel
-    // renders (requests queue), false when it stops (requests still waiting are applied at once, in time order).
+    // renders (requests queue), false when it stops (requests still waiting are applied at once, in time order),
+    // unless the kernel is held (below).
     void setRendering(bool rendering) override;
+    // Whether requests queue (the kernel renders, or is held).
     bool isRendering() const { return changes_.isRendering(); }
     // Whether the kernel's unit has said it does not render (a kernel driven by hand, with no unit, is never told).
-    bool isHeldFromRendering() const { return told_.load(std::memory_order_acquire) && !isRendering(); }
+    bool isHeldFromRendering() const {
+        return told_.load(std::memory_order_acquire) && (!isRendering() || held_.load(std::memory_order_acquire));
+    }
+
+    // Called by the kernel's unit as the kernel gives up its render resources, before their change closes its
+    // renders: the kernel's set-up when it has them again starts it afresh (a sampler's voices silenced), which
+    // would undo what requests applied meanwhile. So from now on requests wait, with what already waits for a
+    // render, whether or not the unit renders, until the kernel is set up again (release). Those made meanwhile
+    // wait in the order they are made, timed or not, as they apply while the unit does not render. (Value
+    // changes still apply at once, as while rendering, unless one of the same value waits.)
+    void hold();
+    // Called by the unit while no render runs, once the kernel is set up again: applies at once what waited for a
+    // render, in the order of its times, then what came while held, in the order it came; then requests queue for
+    // the render if the unit is to render (`rendering`), else apply at once.
+    void release(bool rendering);
+    bool isHeld() const { return held_.load(std::memory_order_acquire); }
 
     // Objects retired without room (see retire), left unfreed rather than freed where a render may use them.
     std::size_t unfreedCount() const { return unfreed_.load(std::memory_order_relaxed); }
@@ -154,6 +172,8 @@ private:
         alignas(std::max_align_t) unsigned char storage[kRequestBytes];
         void operator()() const { apply(storage); }
     };
+    // What a request made while the kernel is held is timed for: after everything else, in the order made.
+    static constexpr int64_t kWhileHeld = INT64_MAX;
     static void applyRequest(const Request& request);
     // Lock-free, so that the render thread may hand a batch back.
     void handBack(RetiredBatch* batch) noexcept;
@@ -179,4 +199,5 @@ private:
     // The batch of the request the calling thread is applying, if any.
     static inline thread_local RetiredBatch* tRetiring = nullptr;
     std::atomic<bool> told_{false};
+    std::atomic<bool> held_{false};
 };
