@@ -4,7 +4,8 @@
 # the build's bundle and every bundle of ~/.lv2 but a copy of the plug-in itself (an installed subhowl.lv2), so that
 # presets saved in the app (subhowl-presets.lv2) and in a host (jalv saves its own into ~/.lv2) show, and lilv never
 # has two plug-ins of one URI to choose between. Prints FOLDER. The links are made anew on each call: those it made
-# before (named in FOLDER/.lv2-path-links) are removed, nothing else. It stops, changing nothing, when FOLDER is
+# before are removed, nothing else. They are named beside FOLDER (in .FOLDER.lv2-path-links), not in it: lilv takes
+# every entry of FOLDER for a bundle, and says that a file is none. It stops, changing nothing, when FOLDER is
 # ~/.lv2 itself or already holds something of a name it would link.
 set -euo pipefail
 BUILD=${1:-build}
@@ -45,9 +46,12 @@ fi
 
 # The links named as made here before; only these go. A link that is the very one to make (someone's, or made
 # before links were named) serves as it is, and stays someone else's.
-record=$FOLDER/.lv2-path-links
+record=$(dirname "$FOLDER")/.$(basename "$FOLDER").lv2-path-links
+old_record=$FOLDER/.lv2-path-links  # where they were named before
 made=()
-[ -f "$record" ] && mapfile -t made <"$record"
+for file in "$record" "$old_record"; do
+    [ -f "$file" ] && mapfile -t -O "${#made[@]}" made <"$file"
+done
 ours() {
     local each
     for each in "${made[@]}"; do [ "$each" = "$1" ] && [ -L "$FOLDER/$1" ] && return 0; done
@@ -65,6 +69,7 @@ done
 for name in "${made[@]}"; do
     [ -n "$name" ] && [ "${name#*/}" = "$name" ] && ours "$name" && rm -f "$FOLDER/$name"
 done
+[ -f "$old_record" ] && rm -f "$old_record"
 : >"$record"
 for i in "${!names[@]}"; do
     same_link "$FOLDER/${names[$i]}" "${targets[$i]}" && continue

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -95,6 +96,32 @@ Window hostWindowOf(Display* display, Window window) {
     return top;
 }
 
+// Asks the host's top-level window to put the keys where it takes them, as a window manager does when it gives
+// such a window the focus: a toolkit's window takes them in a window of its own inside. Keys given to the top-level
+// itself go to the window under the pointer, which may be ours, no longer editing, and drop them. Only a window
+// that takes part in that protocol is asked.
+void askToTakeFocus(Display* display, Window top) {
+    const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+    bool takesPart = false;
+    withoutXErrors(display, [&] {
+        Atom* protocols = nullptr;
+        int count = 0;
+        if (!XGetWMProtocols(display, top, &protocols, &count)) return;
+        takesPart = std::find(protocols, protocols + count, takeFocus) != protocols + count;
+        XFree(protocols);
+    });
+    if (!takesPart) return;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = top;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(takeFocus);
+    message.xclient.data.l[1] = CurrentTime;
+    // To the client that made the window.
+    withoutXErrors(display, [&] { XSendEvent(display, top, False, NoEventMask, &message); });
+}
+
 }  // namespace
 
 X11FocusLoan::X11FocusLoan(Display* display, Window window) : display_(display), window_(window) {}
@@ -138,10 +165,12 @@ void X11FocusLoan::giveBack() {
         return withoutXErrors(display_, [&] { XSetInputFocus(display_, window, revert, CurrentTime); });
     };
     if (!lender || !giveTo(lender->window, lender->revertTo)) {
-        // That window is gone: the host has the keys.
+        // That window is gone: the host has the keys, in the window where it takes them.
         const Window host = hostWindowOf(display_, window_);
         if (host == None || !giveTo(host, RevertToPointerRoot))
             XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        else
+            askToTakeFocus(display_, host);
     }
     XFlush(display_);
 }

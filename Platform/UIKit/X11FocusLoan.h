@@ -9,8 +9,9 @@
 // Every loan of the process is known to every other, as several windows may sit in one host (two instances of a
 // plug-in): when a window took the focus from another of ours that was editing, and that one's editing ends first,
 // the loan passes on to where that one had it from, so that the focus ends with the host, not with a window that
-// no longer edits and drops every key. A lender gone meanwhile leaves the focus with the host's top-level window.
-// Loans are taken and given back on the windows' thread.
+// no longer edits and drops every key. A lender gone meanwhile (a window closed since, of the host's or ours) leaves
+// the focus with the host's top-level window that holds this one, asked to put it where it takes keys, as a window
+// manager asks. Loans are taken and given back on the windows' thread.
 class X11FocusLoan {
 public:
     X11FocusLoan(Display* display, Window window);

@@ -94,24 +94,41 @@ std::size_t UserPresetBundleFolder::replace(const std::vector<const Entry*>& ent
     return written;
 }
 
-void UserPresetBundleFolder::finish(const std::vector<Entry>& entries) {
-    std::map<std::string, std::string> all;
-    for (const auto& entry : entries) all[entry.fileName] = entry.fingerprint;
+void UserPresetBundleFolder::listWritten(const std::vector<Entry>& entries) {
+    std::vector<Entry> there;
+    std::set<std::string> named;
+    for (const auto& entry : entries) {
+        named.insert(entry.fileName);
+        if (names_.contains(entry.fileName)) there.push_back(entry);
+    }
     std::filesystem::create_directories(place_);
     exists_ = true;
     // The files first: a host reading the new manifest finds every file it names.
-    const std::string manifest = UserPresetBundleLayout::manifest(entries);
+    const std::string manifest = UserPresetBundleLayout::manifest(there);
     if (manifest_ != manifest) writeManifest(manifest);
-    // Under the list's lock no write is under way: a temporary file is one left by a write cut short.
     for (auto name = names_.begin(); name != names_.end();) {
-        const bool unnamed = UserPresetBundleLayout::isPresetFileName(*name) && !all.contains(*name);
-        if (unnamed || UserPresetBundleLayout::isTemporaryFileName(*name)) {
+        if (UserPresetBundleLayout::isPresetFileName(*name) && !named.contains(*name)) {
             std::filesystem::remove(place_ / *name);
             name = names_.erase(name);
         } else {
             ++name;
         }
     }
+}
+
+void UserPresetBundleFolder::finish(const std::vector<Entry>& entries) {
+    listWritten(entries);
+    // Under the list's lock no write is under way: a temporary file is one left by a write cut short.
+    for (auto name = names_.begin(); name != names_.end();) {
+        if (UserPresetBundleLayout::isTemporaryFileName(*name)) {
+            std::filesystem::remove(place_ / *name);
+            name = names_.erase(name);
+        } else {
+            ++name;
+        }
+    }
+    std::map<std::string, std::string> all;
+    for (const auto& entry : entries) all[entry.fileName] = entry.fingerprint;
     if (index_ != all) writeIndex(all);
 }
 

@@ -35,8 +35,12 @@ public:
     // Writes the files of `entries` in order, each replaced whole, as long as `goOn` (asked after each file) holds;
     // how many it wrote.
     std::size_t replace(const std::vector<const Entry*>& entries, const std::function<bool()>& goOn = {});
-    // What is left once every file is written: the manifest when it changed, the files no entry names and the
-    // temporaries of writes cut short removed, and an index of exactly the entries.
+    // Lists what the folder holds: the manifest names the entries whose files are there (written now, when it
+    // changed), then the files no entry names go. A bundle left at this point, however its writing ends, lists
+    // exactly the presets it holds, and its manifest never names a file that is not there.
+    void listWritten(const std::vector<Entry>& entries);
+    // What is left once every file is written: every entry listed, the temporaries of writes cut short removed, and
+    // an index of exactly the entries.
     void finish(const std::vector<Entry>& entries);
 
     // Logs why the bundle could not be written, and returns it in the system's words.

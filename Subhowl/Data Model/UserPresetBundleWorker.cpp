@@ -127,11 +127,13 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                 const auto written = folder->replace(
                     changed, [&] { return !stop.stop_requested() && std::chrono::steady_clock::now() < end; });
                 changed.erase(changed.begin(), changed.begin() + std::ptrdiff_t(written));
-                if (stop.stop_requested()) return;
-                if (changed.empty()) {
+                if (changed.empty() && !stop.stop_requested()) {
                     folder->finish(entries);
                     return;
                 }
+                // A host starting meanwhile, or after a quit or a crash before the catch-up ends, finds what it wrote.
+                folder->listWritten(entries);
+                if (stop.stop_requested()) return;
             } catch (const std::exception& failure) {
                 failed(folder ? folder->failed(failure) : failure.what());
                 return;

@@ -13,8 +13,9 @@
 
 // Brings the user's preset bundle in step with the list as stored, on a thread of its own, so that neither a host's
 // thread nor a screen waits for it: at once when it is made, and again whenever asked. It writes in slices, each
-// under the list's lock, so that saves of any process take the lock in between; a slice that finds the list stored
-// anew since it was read starts over from the new list. Without an index, each file is compared with what it
+// under the list's lock, so that saves of any process take the lock in between; each slice ends with the bundle
+// listing the files written so far, so that a catch-up cut short leaves them to hosts. A slice that finds the list
+// stored anew since it was read starts over from the new list. Without an index, each file is compared with what it
 // should say, so that only what differs is written. When it goes, it stops (before the next file it writes or
 // compares, or preset it reads) and is waited for: it never outlives its owner.
 class UserPresetBundleWorker {

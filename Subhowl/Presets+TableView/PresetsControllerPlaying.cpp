@@ -47,12 +47,14 @@ void PresetsController::followPlayingPreset() {
     }
 }
 
-void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
+bool PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
                                           const std::function<void(SubhowlPreset&)>& change,
                                           const std::string& untouched) {
     auto own = SubhowlPreset::make(unlisted->name());
     own->setOriginalUid(unlisted->originalUid());
-    own->setInfoText(unlisted->infoText());
+    // The notes as the box shows them: typed over, they go into this one preset with the change.
+    const auto typed = notes_.shows(unlisted) ? notes_.typed() : std::nullopt;
+    own->setInfoText(typed ? typed->text : unlisted->infoText());
     own->setParameterValues(unlisted->parameterValues());
     own->setModWheelDestination(unlisted->modWheelDestination());
     change(*own);
@@ -64,11 +66,12 @@ void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
             conductor_->setCurrentPreset(listed);
             announce(listed);
         }
+        if (typed) notes_.take();
         ScreenNotice::show(self(), alreadyListedTitle,
                            quoted(listed->name()) + " in your list is " + quoted(unlisted->name()) +
                                " with this change already, so nothing was added" +
                                (playing ? "; it is now the current preset." : "."));
-        return;
+        return true;
     }
     const bool versionListed = lists(unlisted->uid());
     if (!versionListed) own->setUid(unlisted->uid());
@@ -76,18 +79,21 @@ void PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
     // Said before the save may swap the objects: whether it still sounds as what plays.
     const bool asItPlays = playing && own->matchesValues(conductor_.get());
     appendPreset(own);
+    // Not written: what was typed stays typed, in the box.
     if (playing) {
-        if (!publishAsCurrent(own)) return;
+        if (!publishAsCurrent(own)) return false;
     } else {
         own->setIsUser(true);
-        if (!savePresetsList()) return;
+        if (!savePresetsList()) return false;
     }
+    if (typed) notes_.take();
     std::string message = quoted(unlisted->name()) + (asItPlays ? " as it plays" : playing ? "" : " as it played") +
                           " was added at the end of your list as " + quoted(own->name()) + ", as your list " +
                           (versionListed ? "holds another version of it." : "did not hold it.");
     if (!untouched.empty()) message += " " + quoted(untouched) + " in the list is unchanged.";
     else if (versionListed) message += " The version in your list is unchanged.";
     ScreenNotice::show(self(), addedToListTitle, message);
+    return true;
 }
 
 bool PresetsController::saveSoundAsNew(const std::string& name) {
@@ -95,10 +101,12 @@ bool PresetsController::saveSoundAsNew(const std::string& name) {
     // The notes shown, or typed: with no preset current the box holds no preset's notes unless typed into.
     auto field = outlets_.presetDescriptionField.lock();
     if (field && (conductor_->currentPreset() || notes_.typed())) preset->setInfoText(field->text());
-    // Taken into the new preset: no longer typed for the one they were typed over.
-    notes_.take();
     preset->storeValues(*conductor_);
     appendPreset(preset);
-    // The sound already matches it: it becomes current without loading.
-    return publishAsCurrent(preset);
+    // The sound already matches it: it becomes current without loading. Not written, what was typed stays typed,
+    // in the box, for the preset it was typed for or for the next Save.
+    if (!publishAsCurrent(preset)) return false;
+    // Taken into the new preset: no longer typed for the one they were typed over.
+    notes_.take();
+    return true;
 }

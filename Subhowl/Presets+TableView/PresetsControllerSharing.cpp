@@ -98,10 +98,12 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     const auto& sorted = presetsList()->sortedPresets();
     const bool taken = std::any_of(sorted.begin(), sorted.end(), [&](const auto& p) { return p->name() == name; });
     const auto current = conductor_->currentPreset();
-    // A preset saved under a new name is made of what the screen shows, the notes as typed; every other save
-    // stores them first into the preset they were typed for. With none current they were typed for no preset:
-    // the preset the sound is saved as takes them.
-    if (current && (isEditing || taken || !notes_.shows(current))) storeTypedNotes();
+    // One save, one preset, made of what the screen shows. Notes typed for a preset that no longer plays (a host
+    // replaced it meanwhile) are stored into it first. A listed preset saved in place or renamed takes them first
+    // as Done does; a preset the save adds takes them with everything else: one saved under a new name, one added
+    // from a preset the list does not hold as it plays, and one saved while none is current, for which the box
+    // keeps them.
+    if (current && (!notes_.shows(current) || (!current->isUnlisted() && (isEditing || taken)))) storeTypedNotes();
     if (isEditing) {
         if (!current) return;
         if (current->isUnlisted()) {

@@ -165,6 +165,8 @@ void PresetsController::textViewDidEndEditing(UITextView&) {
 }
 
 void PresetsController::storeTypedNotes() {
+    // Typed for no preset, they have none to go into: the box keeps them for the next Save.
+    if (!notes_.preset()) return;
     if (auto typed = notes_.take()) storeNotes(*typed);
 }
 

@@ -13,7 +13,10 @@ void ScreenNotice::show(const std::shared_ptr<UIViewController>& screen, const s
         if (!top->presentedViewController())
             while (auto parent = top->parent()) top = parent;
         while (auto shown = top->presentedViewController()) top = shown;
-        if (auto open = std::dynamic_pointer_cast<UIAlertController>(top); open && open->alertTitle() == title) return;
+        // Only the same words again are left out; another message of the same title is news of its own.
+        if (auto open = std::dynamic_pointer_cast<UIAlertController>(top);
+            open && open->alertTitle() == title && open->message() == message)
+            return;
         auto alert = UIAlertController::make(title, message, UIAlertController::Style::alert);
         alert->addAction(UIAlertAction::make("OK", UIAlertAction::Style::defaultStyle));
         top->present(alert, true);

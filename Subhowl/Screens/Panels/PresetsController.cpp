@@ -216,12 +216,17 @@ void PresetsController::previousPreset() {
 
 void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!preset) return;
-    laterOnMain(weak_from_this(), [preset](PresetsController& me) { me.showNotes(preset); });
+    laterOnMain(weak_from_this(), [preset](PresetsController& me) {
+        // Only while it still plays: another made current meanwhile (a save that failed names the preset before
+        // again) is shown as it is announced, and what is typed is not stored away for one that plays no more.
+        if (!me.conductor_ || me.conductor_->currentPreset() == preset) me.showNotes(preset);
+    });
     if (auto table = outlets_.tableView.lock()) table->reloadData();
     selectCurrentPresetRow();
 }
 
 void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) {
+    if (!preset) keepNotesOfPresetGone();
     if (!notes_.shows(preset)) storeTypedNotes();
     if (!preset) {
         notes_.show(nullptr, noDescriptionText);
@@ -232,6 +237,20 @@ void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) 
     const auto stored = preset->isUnlisted() ? nullptr : storedPreset(preset->uid());
     if (stored && !(notes_.shows(preset) && notes_.typed())) preset->setInfoText(stored->infoText());
     notes_.show(preset, stored ? stored->infoText() : preset->infoText());
+}
+
+void PresetsController::keepNotesOfPresetGone() {
+    const auto typed = notes_.typed();
+    if (!typed || !typed->preset || typed->preset->isUnlisted() || lists(typed->preset->uid()) ||
+        storedPreset(typed->preset->uid()))
+        return;
+    // Its preset was deleted in another window: what was typed stays in the box, typed for no preset, as the box
+    // shows for none, and goes with the next Save.
+    notes_.rebind(typed->preset, nullptr);
+    ScreenNotice::show(self(), notesPresetGoneTitle,
+                       "\u201c" + typed->preset->name() +
+                           "\u201d was deleted in another window while you typed its notes. They stay in the box: "
+                           "Save keeps them, with the sound playing, as a new preset.");
 }
 
 void PresetsController::followStoredNotes() {

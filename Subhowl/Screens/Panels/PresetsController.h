@@ -44,8 +44,11 @@ class VUMeter;
 //
 // Notes typed into the description belong to the preset they were typed for (TypedNotes) and are stored into it,
 // as Done stores them, by every way out but Cancel: the end of editing, another preset loading (here or from the
-// host), every change of the list made here, Share, and the screen going away. Only Save under a new name takes
-// them into the preset it makes instead: that preset is what the screen shows, notes and sound.
+// host), every change of the list made here, Share, and the screen going away. Only a save that adds a preset
+// takes them into the preset it makes instead (Save under a new name; Save or Rename of a preset the list does not
+// hold as it plays): that one preset is what the screen shows, notes and sound. Notes typed with no preset current,
+// or for a preset deleted elsewhere meanwhile, have no preset to go into: the box keeps them for the next Save. A
+// save that would add a preset but could not be written leaves them typed.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -112,6 +115,8 @@ public:
     static constexpr const char* alreadyListedTitle = "Already in Your Presets";
     // Said when Save under a listed name, with no preset current, added the sound under a name apart.
     static constexpr const char* savedAsNewTitle = "Saved as a New Preset";
+    // Said when the preset whose notes were being typed was deleted elsewhere: the box keeps them.
+    static constexpr const char* notesPresetGoneTitle = "Preset Deleted Elsewhere";
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
     // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
     // change of the file, and every save of this process: one of another screen of the same list is shown, one of
@@ -192,6 +197,9 @@ private:
     // The description shows the notes of `preset` (none: no preset is current), those of a listed preset as the
     // list now holds them; what was typed for another preset is stored first.
     void showNotes(const std::shared_ptr<SubhowlPreset>& preset);
+    // Notes typed for a preset the list no longer holds (deleted in another window) stay in the box as typed for
+    // no preset, and the user is told.
+    void keepNotesOfPresetGone();
     // The description follows the list: another window may have stored new notes for the preset it shows.
     void followStoredNotes();
     // The preset of the stored list with that uid, or none.
@@ -211,10 +219,12 @@ private:
     // added at the end of the list (its uid kept unless listed, its name made apart from the listed ones) and made
     // current when `unlisted` still plays, the listed presets unchanged. When the list holds that preset already (a
     // pick of the same host preset changed alike before), nothing is added: that one is current instead. The user
-    // is told what happened, with `untouched` named as a listed preset left as it was (empty: none).
-    void saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
+    // is told what happened, with `untouched` named as a listed preset left as it was (empty: none). Notes typed
+    // over `unlisted` go into the same preset. False when the list could not be written: what was typed stays typed.
+    bool saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& unlisted,
                            const std::function<void(SubhowlPreset&)>& change, const std::string& untouched);
-    // The sound playing saved as a new preset of that name, made current; false when it could not be written.
+    // The sound playing saved as a new preset of that name, with the notes the box shows, made current; false
+    // when it could not be written, what was typed then still typed.
     bool saveSoundAsNew(const std::string& name);
     // No preset plays as such: no row is selected, and the notes show their placeholder.
     void showNoPreset();

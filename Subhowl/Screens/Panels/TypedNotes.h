@@ -34,7 +34,8 @@ public:
     // typed(), from now on counted as the preset's notes: the caller stores it.
     std::optional<Typed> take();
     // The preset the box shows is now held by `to` (the list read again, or a preset played unlisted that the list
-    // now holds): what is typed stays in the box and belongs to `to`.
+    // now holds): what is typed stays in the box and belongs to `to`. None: its preset is gone, and what is typed
+    // is typed for no preset.
     void rebind(const std::shared_ptr<SubhowlPreset>& from, const std::shared_ptr<SubhowlPreset>& to) {
         if (preset_ == from) preset_ = to;
     }

@@ -205,11 +205,15 @@ TEST_F(UIWindowHostIntegrationTests, KeysEditOnlyTheFieldOfTheWindowTheyAreTyped
 }
 
 // A desktop plug-in host's window: the host takes keys for its shortcuts in a window of its own, which has the
-// keyboard focus, beside the windows it embeds plug-ins' interfaces in (two: one for each of two instances).
+// keyboard focus, beside the windows it embeds plug-ins' interfaces in (two: one for each of two instances). With
+// `asksForTheFocus`, its top-level window is one a window manager asks to take the focus (WM_TAKE_FOCUS), as a
+// toolkit's is: it then puts the focus in its window for keys, in its turns of answer().
 struct KeyTakingHost {
     Display* display;
     Window top, keys, socket, otherSocket;
-    explicit KeyTakingHost(Display* d) : display(d) {
+    Atom takeFocus;
+    explicit KeyTakingHost(Display* d, bool asksForTheFocus = false)
+        : display(d), takeFocus(XInternAtom(d, "WM_TAKE_FOCUS", False)) {
         const int screen = DefaultScreen(d);
         const unsigned long white = WhitePixel(d, screen);
         top = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 720, 300, 0, white, white);
@@ -217,6 +221,7 @@ struct KeyTakingHost {
         socket = XCreateSimpleWindow(d, top, 0, 50, 320, 240, 0, white, white);
         otherSocket = XCreateSimpleWindow(d, top, 360, 50, 320, 240, 0, white, white);
         XSelectInput(d, keys, KeyPressMask);
+        if (asksForTheFocus) XSetWMProtocols(d, top, &takeFocus, 1);
         XMapSubwindows(d, top);
         XMapWindow(d, top);
         XSync(d, False);
@@ -228,6 +233,11 @@ struct KeyTakingHost {
     bool tookKey() {
         XEvent e;
         return XCheckTypedWindowEvent(display, keys, KeyPress, &e);
+    }
+    void answer() {
+        XEvent e;
+        while (XCheckTypedWindowEvent(display, top, ClientMessage, &e))
+            if (Atom(e.xclient.data.l[0]) == takeFocus) XSetInputFocus(display, keys, RevertToParent, e.xclient.data.l[1]);
     }
 };
 
@@ -385,6 +395,40 @@ TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhenTheWindo
     EXPECT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return client.keyboardFocus() == desktopHost.top; }))
         << "the focus is with window " << client.keyboardFocus();
     plugIn.host->close();
+}
+
+// Two instances' interfaces in one host's window, as in the case above, the second taking the focus from the first
+// before the first has had its turn to give it back; then the host closes the first's window (its turn to close
+// coming later, or at once). The second's edit ends: the keys go to the host's window where it takes them, not to
+// the host's top-level window, where they would reach whatever window the pointer is over.
+TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhenTheWindowThatLentThemClosed) {
+    for (const bool firstClosesAtOnce : {false, true}) {
+        SCOPED_TRACE(firstClosesAtOnce ? "the first closes at once" : "the first's turn to close comes later");
+        KeyTakingHost desktopHost(client.display, true);
+        EmbeddedScene first(desktopHost.socket), second(desktopHost.otherSocket);
+        ASSERT_TRUE(XTestClient::pumpUntil(*first.host, [&] { return first.host->isMapped(); }));
+        ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return second.host->isMapped(); }));
+        client.click(first.window(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*first.host, [&] { return client.keyboardFocus() == first.window(); }));
+        client.click(second.window(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return client.keyboardFocus() == second.window(); }));
+
+        XDestroyWindow(client.display, desktopHost.socket);
+        XSync(client.display, False);
+        if (firstClosesAtOnce) first.host->close();
+        client.keyToFocus(XK_Escape);
+        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] {
+            desktopHost.answer();
+            return client.keyboardFocus() == desktopHost.keys;
+        })) << "the focus is with window " << client.keyboardFocus()
+            << (client.keyboardFocus() == desktopHost.top ? ", the host's top-level one" : "");
+        EXPECT_FALSE(second.field->isFirstResponder());
+        client.keyToFocus(XK_space);
+        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return desktopHost.tookKey(); }))
+            << "the host has the keys again";
+        second.host->close();
+        first.host->close();
+    }
 }
 
 // Rows of 40 in a table of 200: a list to scroll.

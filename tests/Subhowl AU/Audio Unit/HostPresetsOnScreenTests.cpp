@@ -165,6 +165,16 @@ protected:
         popOver->outlets().saveButton.lock()->callback()(1);
         drain();
     }
+    // Renames the current preset to `typed` in the rename pop-over, as the user does.
+    void rename(const std::string& typed) {
+        screen->performSegue("SegueToEdit", std::any(std::static_pointer_cast<UIViewController>(screen)));
+        drain();
+        auto popOver = std::dynamic_pointer_cast<PresetSavePopOver>(screen->presentedViewController());
+        ASSERT_NE(popOver, nullptr);
+        popOver->outlets().nameTextField.lock()->setText(typed);
+        popOver->outlets().saveButton.lock()->callback()(1);
+        drain();
+    }
     static nlohmann::json withoutPosition(nlohmann::json preset) {
         preset.erase("position");
         return preset;
@@ -414,6 +424,49 @@ TEST_F(HostPresetsOnScreenTests, EachPickOfAHostPresetChangedAlikeAddsOneCopyNam
     told = toldUnder(PresetsController::addedToListTitle);
     EXPECT_EQ(told.find("as it plays"), std::string::npos) << told;
     EXPECT_EQ(told.find("listed are unchanged"), std::string::npos) << told;
+}
+
+// The experiment: notes typed over a host's preset that the list holds another version of, then Save with
+// the proposed name or Rename, without Done. The one action adds one preset, told once, holding what the screen
+// showed: the sound playing, the notes as typed, the name chosen (apart from the listed version's). It is current,
+// the box shows its notes, nothing is left typed to add another, and the user's version is unchanged.
+TEST_F(HostPresetsOnScreenTests, NotesTypedOverAHostsPresetGoIntoTheOnePresetItsSaveOrRenameAdds) {
+    const auto first = firstFactoryPreset();
+    struct Way {
+        const char* name;
+        std::function<void()> save;
+        const char* added;  // the name of the preset added
+    };
+    const Way ways[] = {
+        {"Save with the proposed name", [&] { saveAs(); }, "Clean Sub 2"},
+        {"Rename", [&] { rename("X"); }, "X"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        open(listWithFirstPresetEdited());
+        expectShown(first);
+        ASSERT_EQ(first["name"], "Clean Sub");
+        const auto usersVersion = withoutPosition(stored(first["uid"]));
+        const auto count = presets->sortedPresets().size();
+        description().becomeFirstResponder();
+        window->insertText(" Warm.");
+        const auto typed = description().text();
+        way.save();
+        ASSERT_EQ(presets->sortedPresets().size(), count + 1) << "one action, one preset";
+        const auto added = presets->sortedPresets().back();
+        EXPECT_EQ(added->name(), way.added);
+        EXPECT_EQ(added->infoText(), typed);
+        EXPECT_TRUE(added->soundsAs(*SubhowlPreset::fromDictionary(first)));
+        EXPECT_EQ(stored(added->uid())["infoText"], typed);
+        EXPECT_EQ(withoutPosition(stored(first["uid"])), usersVersion);
+        EXPECT_EQ(unit->conductor()->currentPreset()->uid(), added->uid());
+        EXPECT_EQ(description().text(), typed);
+        const auto told = toldUnder(PresetsController::addedToListTitle);
+        EXPECT_NE(told.find("as \u201c" + std::string(way.added) + "\u201d"), std::string::npos) << told;
+        EXPECT_EQ(alertOnTop(), nullptr) << "one preset added, one alert";
+        pick(factoryList()[1]);
+        EXPECT_EQ(presets->sortedPresets().size(), count + 1) << "the notes were left typed and added again";
+    }
 }
 
 // A factory preset the user deleted, picked from the host's menu: saves of the list elsewhere and here, a deleted

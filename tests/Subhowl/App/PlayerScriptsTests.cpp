@@ -41,7 +41,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The stand-in, under the name of the player it stands for; it writes down its arguments (<name>.args, one a line),
-// its process (<name>.pid) and the bundles its LV2_PATH holds (<name>.bundles, each resolved, one a line). PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
+// its process (<name>.pid) and the bundles its LV2_PATH holds (<name>.bundles, each resolved, one a line). As jalv,
+// it reads them with lilv first, as jalv does, lilv's words going where jalv's would. PLAYER_MODE=play: plays as a JACK client named as the player's would be (the
 // app's name, or the one given to jalv), says it is ready, and quits with 0 on Ctrl-C or SIGTERM; as the console
 // jalv, it quits at once when its input is at its end, as jalv does. PLAYER_MODE=leave-a-client: starts another
 // JACK client away from the terminal, then ends with 0, its quitting also written down in <dir>/questions.
@@ -53,6 +54,7 @@ IFS=: read -ra lv2_folders <<<"${LV2_PATH:-}"
 for folder in "${lv2_folders[@]}"; do
     for bundle in "$folder"/*; do [ -e "$bundle" ] && readlink -f "$bundle"; done
 done >"$PLAYER_DIR/$name.bundles"
+case $name in jalv*) lv2ls >/dev/null ;; esac
 if [ "$PLAYER_MODE" = leave-a-client ]; then
     setsid jack_midi_dump </dev/null >/dev/null 2>&1 &
     echo $! >"$PLAYER_DIR/other-client.pid"
@@ -597,7 +599,8 @@ TEST_F(PlayerScripts, MakePlayGivesEachJalvFrontEndOnlyOptionsItsHelpDocuments) 
 }
 
 // make play hands jalv the user's bundles of ~/.lv2 beside the build's bundle: the presets saved in the app and
-// those jalv saved. An installed copy of the plug-in is left out, so that lilv has one plug-in of its URI.
+// those jalv saved. An installed copy of the plug-in is left out, so that lilv has one plug-in of its URI, and
+// reads the LV2 path without a word of error: it holds bundles alone.
 TEST_F(PlayerScripts, MakePlayShowsTheUsersPresetsButNoInstalledCopyOfThePlugIn) {
     home = dir / "home";
     const auto bundle = [&](const std::string& name, const std::string& manifest) {
@@ -625,6 +628,7 @@ TEST_F(PlayerScripts, MakePlayShowsTheUsersPresetsButNoInstalledCopyOfThePlugIn)
     std::ifstream in(dir / "jalv.bundles");
     for (std::string line; std::getline(in, line);) seen.insert(line);
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(run->output().find("error"), std::string::npos) << run->output();
 }
 
 // The Makefile configures a build folder once: `make run` and the others reconfigure it only when their CMake
@@ -725,16 +729,19 @@ TEST(MakeInstall, InstallsIntoTheHomeOfWhoeverRunsItOrIntoPrefix) {
 
 // scripts/lv2-path.sh makes its LV2 path folder anew each time, removing the links it made there before and nothing
 // else: a folder given by mistake (~/.lv2 itself, or one holding something else of a name it would link) is left as
-// it is, with a word. The README's line for playing without make stops there too, instead of running jalv on the
-// default LV2 path.
+// it is, with a word. The folder holds the links alone, the names of those it made are kept beside it (lilv takes
+// every entry for a bundle), and names kept in it by an earlier version are read and go. The README's line for
+// playing without make stops there too, instead of running jalv on the default LV2 path.
 TEST(LV2PathScript, RemovesOnlyTheLinksItMadeAndTheReadmeLineStopsWhenItFails) {
     const auto dir = fs::temp_directory_path() / ("subhowl-lv2-path-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const auto home = dir / "home", user = home / ".lv2", play = dir / "play";
     fs::create_directories(dir / "build/subhowl.lv2");
     std::ofstream(dir / "build/subhowl.lv2/manifest.ttl") << "<urn:subhowl:test:stand-in> a <urn:test:plugin> .\n";
-    fs::create_directories(user / "presets.lv2");
-    fs::create_directories(dir / "elsewhere.lv2");
+    for (const auto& bundle : {user / "presets.lv2", dir / "elsewhere.lv2"}) {
+        fs::create_directories(bundle);
+        std::ofstream(bundle / "manifest.ttl") << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n";
+    }
     fs::create_directory_symlink(dir / "elsewhere.lv2", user / "linked.lv2");
     const std::string script = std::string(SX_SOURCE_DIR) + "/scripts/lv2-path.sh";
     auto run = [&](const fs::path& folder) {
@@ -751,8 +758,20 @@ TEST(LV2PathScript, RemovesOnlyTheLinksItMadeAndTheReadmeLineStopsWhenItFails) {
                                                   {"presets.lv2", (user / "presets.lv2").string()},
                                                   {"linked.lv2", (user / "linked.lv2").string()}};
 
+    auto entries = [](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+        return names;
+    };
+    fs::create_directories(play);
+    fs::create_directory_symlink(dir / "elsewhere.lv2", play / "made-before.lv2");
+    std::ofstream(play / ".lv2-path-links") << "made-before.lv2\n";
+
     EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");
     EXPECT_EQ(links(play), made);
+    EXPECT_EQ(entries(play), (std::set<std::string>{"subhowl.lv2", "presets.lv2", "linked.lv2"}));
+    const auto lilvSays = outputOf("LV2_PATH='" + play.string() + "' lv2ls");
+    EXPECT_EQ(lilvSays.find("error"), std::string::npos) << lilvSays;
     fs::create_directory_symlink(dir / "elsewhere.lv2", play / "mine.lv2");
     fs::remove_all(user / "presets.lv2");
     EXPECT_EQ(run(play), play.string() + "\nstatus 0\n");

@@ -29,6 +29,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -157,11 +158,29 @@ protected:
         FilePersistence::setBeforeRenameForTesting(nullptr);
         return replaced;
     }
-    std::size_t presetFileCount() const {
-        std::size_t count = 0;
+    std::size_t presetFileCount() const { return presetFiles().size(); }
+    std::set<std::string> presetFiles() const {
+        std::set<std::string> names;
         for (const auto& file : std::filesystem::directory_iterator(bundle))
-            count += file.path().filename().string().starts_with("user-");
-        return count;
+            if (file.path().filename().string().starts_with("user-")) names.insert(file.path().filename());
+        return names;
+    }
+    // The files the manifest points hosts to.
+    std::set<std::string> filesNamedInManifest() const {
+        std::ifstream in(bundle / UserPresetBundle::fileName);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::set<std::string> names;
+        const std::regex seeAlso("rdfs:seeAlso <([^>]*)>");
+        for (std::sregex_iterator it(text.begin(), text.end(), seeAlso), end; it != end; ++it) names.insert((*it)[1]);
+        return names;
+    }
+    // A stored list of `count` presets of the user's own, read anew as a host's first instance reads it.
+    void storeMany(int count) {
+        PresetsList::Presets many;
+        for (int i = 0; i < count; ++i) many.push_back(presetWith("Many " + std::to_string(i), 0.001f * float(i)));
+        FilePersistence::save(PresetsList::encode(many), shared, PresetsList::fileName);
+        list = PresetsList::make(
+            std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
     }
 
     const TemporaryHome home{"user-preset-bundle"};
@@ -486,16 +505,12 @@ TEST_F(UserPresetBundleTests, ANewOfferCatchesUpOnAThreadOfItsOwnThatEndsWithIt)
 
 // A long catch-up (the first of a long list, or a bundle deleted) writes a slice at a time under the lock: a save,
 // of this process or another, takes the lock in between instead of waiting for the whole catch-up, or giving up. A
-// host starting meanwhile finds a bundle that names no preset yet.
+// host starting meanwhile finds a bundle that lists the presets written so far, and no other.
 TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSavesBetweenItsSlices) {
     // A file a slice, as on a slow disk.
     UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
     constexpr int presetCount = 40;
-    PresetsList::Presets many;
-    for (int i = 0; i < presetCount; ++i) many.push_back(presetWith("Many " + std::to_string(i), 0.001f * float(i)));
-    FilePersistence::save(PresetsList::encode(many), shared, PresetsList::fileName);
-    list = PresetsList::make(
-        std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
+    storeMany(presetCount);
 
     std::atomic<int> written{0};
     FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
@@ -508,14 +523,58 @@ TEST_F(UserPresetBundleTests, AWorkerThreadsLongCatchUpLeavesTheListsLockToSaves
         const PresetsListLock saving(shared.url().fileSystemPath());
         ASSERT_TRUE(saving.isLocked()) << "a save could not take the lock during the catch-up";
         writtenMeanwhile = written;
-        EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{})
-            << "a host starting meanwhile meets a bundle without a manifest, or one naming presets not written yet";
+        const auto files = presetFiles();
+        EXPECT_EQ(filesNamedInManifest(), files) << "a host starting meanwhile misses presets, or meets missing files";
+        const auto listed = hostListing(bundle);
+        ASSERT_TRUE(listed) << "a host starting meanwhile meets a bundle without a manifest";
+        EXPECT_EQ(listed->size(), files.size());
     }
     EXPECT_LT(writtenMeanwhile, presetCount) << "a save had to wait for the whole catch-up";
     ASSERT_TRUE(waitFor([&] { return !offered->isCatchingUp(); }));
     FilePersistence::setBeforeRenameForTesting(nullptr);
     UserPresetBundleWorker::setSliceForTesting(std::nullopt);
     EXPECT_EQ(presetFileCount(), std::size_t(presetCount));
+}
+
+// A host quits (its last instance goes) while the worker writes the first catch-up of a long list: the bundle it
+// leaves lists exactly the preset files written, and hosts read each of them, rather than a manifest that names
+// none until the next start has written them all. That start completes it.
+TEST_F(UserPresetBundleTests, AWorkerThreadCutShortLeavesTheBundleListingThePresetsItWrote) {
+    UserPresetBundleWorker::setSliceForTesting(std::chrono::milliseconds(0));
+    constexpr int presetCount = 100;
+    constexpr int writtenBeforeTheQuit = 5;
+    storeMany(presetCount);
+    // The worker holds at the next file until the quit begins.
+    std::atomic<int> written{0};
+    std::atomic<bool> quitting{false};
+    FilePersistence::setBeforeRenameForTesting([&](const std::filesystem::path& temporary) {
+        if (temporary.parent_path() != bundle || !temporary.filename().string().starts_with(".user-")) return;
+        if (++written > writtenBeforeTheQuit) waitFor([&] { return quitting.load(); });
+    });
+    auto offered = std::make_unique<UserPresetBundle>(list);
+    ASSERT_TRUE(waitFor([&] { return written > writtenBeforeTheQuit; })) << "the catch-up never began";
+    std::async(std::launch::async, [&] {
+        quitting = true;
+        offered.reset();
+    }).wait();
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+
+    const auto files = presetFiles();
+    ASSERT_GT(files.size(), 0u);
+    ASSERT_LT(files.size(), std::size_t(presetCount)) << "the catch-up ended before the quit";
+    EXPECT_EQ(filesNamedInManifest(), files);
+    const auto listed = hostListing(bundle);
+    ASSERT_TRUE(listed) << "no manifest";
+    EXPECT_EQ(listed->size(), files.size());
+    for (const auto& [uri, preset] : *listed) {
+        EXPECT_TRUE(preset.label.starts_with("Many ")) << uri << ": " << preset.label;
+        EXPECT_TRUE(preset.record.is_object()) << uri;
+    }
+
+    UserPresetBundleWorker::setSliceForTesting(std::nullopt);
+    offered = offer();
+    EXPECT_EQ(hostListing(bundle)->size(), std::size_t(presetCount));
+    EXPECT_EQ(filesNamedInManifest(), presetFiles());
 }
 
 namespace {

@@ -7,9 +7,12 @@
 #include "PresetUIButton.h"
 #include "TopNavButton.h"
 #include "UIButton.h"
+#include "UIAlertController.h"
 #include "UIDocumentPickerViewController.h"
+#include "UILabel.h"
 #include "UIScreen.h"
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -60,6 +63,39 @@ protected:
             window->insertText(*name);
         }
         tapOn(popOver->outlets().saveButton.lock());
+    }
+    // The list A, B, C with none current: A was current and is deleted, and the box shows its words for no preset.
+    void deleteCurrentA() {
+        show({"A", "B", "C"});
+        ASSERT_TRUE(screen->savePresetsList());
+        load("A");
+        table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(0, 0));
+        drain();
+        ASSERT_EQ(conductor->currentPreset(), nullptr);
+        ASSERT_EQ(description().text(), PresetsController::noDescriptionText);
+    }
+    // Types `text` over the whole of the box's text, after a click in it.
+    void typeOverTheBox(const std::string& text) {
+        tapOn(description(), {description().bounds().midX(), description().bounds().midY()});
+        ASSERT_TRUE(description().isFirstResponder());
+        window->selectAll();
+        window->insertText(text);
+    }
+    // The display's Save, under that name.
+    void saveAs(const std::string& name) {
+        tapOn(container->saveButton());
+        saveNamed(openedPopOver(), name);
+        drain();
+    }
+    // Takes the alert on top, which must have this title; its message.
+    std::string toldUnder(const std::string& title) {
+        auto alert = alertOnTop();
+        if (!alert) return "no alert";
+        EXPECT_EQ(alert->alertTitle(), title);
+        const auto message = alert->message().value_or("");
+        alert->performAction("OK");
+        drain();
+        return message;
     }
     // The stored list's preset of that uid, or null.
     static nlohmann::json storedWithUid(const std::string& uid) {
@@ -199,6 +235,121 @@ TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemI
     EXPECT_EQ(description().text(), typed);
     EXPECT_EQ(named("A")->infoText(), SubhowlPreset::defaultInfoText);
     EXPECT_FALSE(named("A")->isUser());
+}
+
+// Notes typed with no preset current (the current one deleted) have no preset to go into: whichever way the box
+// is left, it keeps them, and the next Save takes them into the preset it makes, under a new name or, for a listed
+// name, under a name apart. Cancel gives the box back its words for no preset, which are no preset's notes.
+TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhicheverWayTheBoxIsLeft) {
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Escape", [this] { window->escape(); }},
+        {"Done", [this] { tapOn(screen->outlets().doneEditingButton.lock()); }},
+        {"a click beside the box", [this] { tapOn(*screen->view(), {800, 340}); }},
+    };
+    struct Save {
+        const char* typed;  // the name typed into the save pop-over
+        const char* made;   // the preset it makes
+    };
+    for (const auto& save : {Save{"Mine", "Mine"}, Save{"B", "B 2"}})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + ", then Save as " + save.typed);
+            deleteCurrentA();
+            typeOverTheBox("warm");
+            way.leave();
+            drain();
+            EXPECT_FALSE(description().isFirstResponder());
+            EXPECT_EQ(description().text(), "warm");
+            saveAs(save.typed);
+            if (std::string(save.typed) != save.made) toldUnder(PresetsController::savedAsNewTitle);
+            const auto made = named(save.made);
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->infoText(), "warm");
+            EXPECT_EQ(storedWithUid(made->uid())["infoText"], "warm");
+            EXPECT_EQ(currentName(), save.made);
+            EXPECT_EQ(description().text(), "warm");
+            EXPECT_EQ(named("B")->infoText(), SubhowlPreset::defaultInfoText);
+            TearDown();
+            SetUp();
+        }
+
+    deleteCurrentA();
+    typeOverTheBox("warm");
+    tapOn(screen->outlets().cancelEditingButton.lock());
+    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    saveAs("Mine");
+    ASSERT_NE(named("Mine"), nullptr);
+    EXPECT_EQ(named("Mine")->infoText(), SubhowlPreset::defaultInfoText);
+}
+
+// A Save under a new name that cannot be written leaves what was typed in the box, still typed: for the preset it
+// was typed for, which then takes it as another preset loads, or, with none current, for the next Save.
+TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInTheBox) {
+    const auto saveFailing = [&](const std::string& name) {
+        failWrites(PresetsList::fileName, ENOSPC);
+        testing::internal::CaptureStdout();  // "error saving"
+        saveAs(name);
+        testing::internal::GetCapturedStdout();
+        FilePersistence::setBeforeRenameForTesting(nullptr);
+        EXPECT_NE(toldUnder(PresetsController::saveFailedTitle).find("No space left"), std::string::npos);
+    };
+    const auto typed = typeIntoA();
+    saveFailing("Mine");
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(currentName(), "A");
+    EXPECT_EQ(description().text(), typed);
+    tapOn(row(1));
+    EXPECT_EQ(currentName(), "B");
+    EXPECT_EQ(storedWithUid(named("A")->uid())["infoText"], typed);
+    TearDown();
+    SetUp();
+
+    deleteCurrentA();
+    typeOverTheBox("warm");
+    window->escape();
+    saveFailing("Mine");
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(description().text(), "warm");
+    saveAs("Mine");
+    ASSERT_NE(named("Mine"), nullptr);
+    EXPECT_EQ(named("Mine")->infoText(), "warm");
+}
+
+// Another window deletes the preset whose notes are being typed: the box keeps them and the keyboard, says that
+// their preset is gone, and the next Save takes them into the preset it makes. The deleted preset comes back
+// nowhere.
+TEST_F(PresetsTypedNotesTests, NotesBeingTypedForAPresetDeletedElsewhereStayInTheBoxForTheNextSave) {
+    show({"A", "B", "C"});
+    ASSERT_TRUE(screen->savePresetsList());
+    load("C");
+    tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
+    window->insertText(" Mine.");
+    auto typed = description().text();
+
+    auto stored = storedList();
+    stored.erase(stored.size() - 1);
+    FilePersistence::save(stored, AppGroup::sharedContainer(), PresetsList::fileName);
+    ASSERT_TRUE(DispatchQueue::main().runUntil([&] { return !named("C"); }, 10)) << "the list follows the file";
+    drain();
+    EXPECT_EQ(conductor->currentPreset(), nullptr);
+    EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
+    EXPECT_EQ(description().text(), typed);
+    EXPECT_TRUE(description().isFirstResponder()) << "the typing goes on";
+    const auto told = toldUnder(PresetsController::notesPresetGoneTitle);
+    EXPECT_NE(told.find("\u201cC\u201d was deleted"), std::string::npos) << told;
+
+    window->insertText(" More.");
+    typed += " More.";
+    tapOn(screen->outlets().doneEditingButton.lock());
+    EXPECT_EQ(description().text(), typed);
+    saveAs("Kept");
+    ASSERT_NE(named("Kept"), nullptr);
+    EXPECT_EQ(named("Kept")->infoText(), typed);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "Kept"}));
+    EXPECT_EQ(alertOnTop(), nullptr);
 }
 
 // Another window (another process, or another instance in the same host) stores new notes for the preset shown:
