@@ -39,7 +39,7 @@
 //    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
 //  - What grew is given back: once the render has taken all a larger queue held, the next change made off the render
 //    thread goes into a queue of the first size again, and the larger ones, once the render has moved past them, are
-//    freed as changes are made (or as rendering stops).
+//    freed as changes are made; when rendering stops, at once.
 //
 // The receiver tells the queue whether it renders (setRendering), while none of its renders runs. Changes are
 // plain values (a few captured numbers); `apply` is what the receiver does with one, on the render thread while it
@@ -150,6 +150,11 @@ public:
             takeArrivals();
             while (begin_ != end_) applyEarliest(apply);
         } while (!isIdle());
+        // Nothing is pushed meanwhile (submitters wait for the mode): a ring grown for a render is given back.
+        if (head_->ring.capacity() > firstRingCapacity_ && !RenderThreadScope::isRendering()) {
+            freeSegment(std::exchange(head_, makeSegment(firstRingCapacity_)));
+            tail_.store(head_, std::memory_order_seq_cst);
+        }
         mode_.store(Mode::direct, std::memory_order_seq_cst);
         freeRetired();
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -199,6 +200,52 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsLandWholeAndInTimeOrderWhileTheRen
         const int source = change / kPerThread;
         ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
     }
+}
+
+// Two threads make changes in bursts, each waiting for the render to take its burst before the next, while the render
+// thread takes them cycle by cycle: the queue grows in a burst and gives the room back after it, again and again,
+// while the render moves on. Every change lands, each thread's in its order, and at the end the queue is back to its
+// first size.
+TEST(AUTimedChangeQueue, RoomGrownInBurstsFromTwoThreadsIsGivenBackWhileTheRenderRuns) {
+    constexpr std::size_t kCapacity = 4;
+    constexpr int kBursts = 30, kPerBurst = 200, kPerThread = kBursts * kPerBurst;
+    AUTimedChangeQueue<int> queue(kCapacity);
+    queue.setRendering(true, [](int) {});
+    std::array<std::atomic<int>, 2> landedFrom{};
+    std::vector<int> landed;  // the render thread's
+    landed.reserve(2 * kPerThread);
+    std::atomic<bool> made{false};
+    std::thread render([&] {
+        const auto note = [&](int change) {
+            landed.push_back(change);
+            landedFrom[std::size_t(change / kPerThread)].fetch_add(1, std::memory_order_release);
+        };
+        for (int64_t start = 0; !made.load() || !queue.isIdle(); start += 64) {
+            queue.beginCycle(start, 64, start, note);
+            std::this_thread::yield();
+        }
+    });
+    const auto maker = [&](int source) {
+        for (int burst = 1; burst <= kBursts; ++burst) {
+            for (int i = (burst - 1) * kPerBurst; i < burst * kPerBurst; ++i)
+                queue.submit(kNext, source * kPerThread + i, [](int) {});
+            ASSERT_TRUE(spinUntil([&] { return landedFrom[std::size_t(source)].load(std::memory_order_acquire) == burst * kPerBurst; }));
+        }
+    };
+    std::thread a(maker, 0), b(maker, 1);
+    a.join();
+    b.join();
+    made = true;
+    render.join();
+    ASSERT_EQ(landed.size(), std::size_t(2 * kPerThread));
+    int next[2] = {0, 0};
+    for (const int change : landed) {
+        const int source = change / kPerThread;
+        ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
+    }
+    // With nothing rendering any more: the next two changes give back what the last burst grew.
+    queue.setRendering(false, [](int) {});
+    EXPECT_EQ(queue.chainedCapacity(), kCapacity);
 }
 
 // While nothing renders, two threads making changes at once (a source's notes while a preset loads) have them applied
