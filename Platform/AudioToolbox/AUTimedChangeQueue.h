@@ -61,8 +61,9 @@ public:
         : capacity_(capacity),
           storePages_(capacity * sizeof(Entry)),
           store_(static_cast<Entry*>(storePages_.data())),
-          head_(makeSegment(capacity)) {
+          head_(new Segment(capacity)) {
         tail_.store(head_, std::memory_order_relaxed);
+        chainedCapacity_.store(firstRingCapacity_, std::memory_order_relaxed);
     }
     ~AUTimedChangeQueue() {
         for (Segment* segment = head_; segment;) freeSegment(std::exchange(segment, segment->next.load()));
@@ -376,7 +377,6 @@ private:
     }
 
     const std::size_t capacity_;
-    std::atomic<std::size_t> chainedCapacity_{0};  // before the first ring, which it counts
     // The render thread's (or, while none renders, the thread switching modes): the changes taken, in time order,
     // in [begin_, end_). Its pages become resident only as changes pass through.
     ZeroedPages storePages_;
@@ -389,7 +389,6 @@ private:
     // The queue whose change the calling thread is applying, if any.
     static inline thread_local const void* tApplying = nullptr;
     Segment* head_;  // the ring the render pops
-    const std::size_t firstRingCapacity_ = head_->ring.capacity();
     alignas(64) std::atomic<Segment*> tail_{nullptr};  // the ring pushes go into
     std::atomic<Segment*> retired_{nullptr};
     std::mutex growth_;  // threads that chain a ring (never the render thread)
@@ -401,4 +400,6 @@ private:
     std::atomic<uint64_t> takenSoFar_{0};  // taken_, for a submitter waiting for room to see the render move
     // Changes of the values in each bucket queued and not yet applied.
     std::array<std::atomic<uint32_t>, kBuckets> waiting_{};
+    const std::size_t firstRingCapacity_ = head_->ring.capacity();
+    std::atomic<std::size_t> chainedCapacity_{0};
 };
