@@ -37,6 +37,9 @@
 //    that keeps taking is waited for however slow it is, so that the chain never outgrows it.
 //    The render thread itself (the plug-in's, making changes between its cycles) never waits: it takes what waits
 //    into the render's own store, and should that be full too, applies the earliest changes at once, in time order.
+//  - What grew is given back: once the render has taken all a larger queue held, the next change made off the render
+//    thread goes into a queue of the first size again, and the larger ones, once the render has moved past them, are
+//    freed as changes are made; when rendering stops, at once.
 //
 // The receiver tells the queue whether it renders (setRendering), while none of its renders runs. Changes are
 // plain values (a few captured numbers); `apply` is what the receiver does with one, on the render thread while it
@@ -60,9 +63,10 @@ public:
           store_(static_cast<Entry*>(storePages_.data())),
           head_(new Segment(capacity)) {
         tail_.store(head_, std::memory_order_relaxed);
+        chainedCapacity_.store(firstRingCapacity_, std::memory_order_relaxed);
     }
     ~AUTimedChangeQueue() {
-        for (Segment* segment = head_; segment;) delete std::exchange(segment, segment->next.load());
+        for (Segment* segment = head_; segment;) freeSegment(std::exchange(segment, segment->next.load()));
         freeRetired();
     }
     AUTimedChangeQueue(const AUTimedChangeQueue&) = delete;
@@ -147,10 +151,18 @@ public:
             takeArrivals();
             while (begin_ != end_) applyEarliest(apply);
         } while (!isIdle());
+        // Nothing is pushed meanwhile (submitters wait for the mode): a ring grown for a render is given back.
+        if (head_->ring.capacity() > firstRingCapacity_ && !RenderThreadScope::isRendering()) {
+            freeSegment(std::exchange(head_, makeSegment(firstRingCapacity_)));
+            tail_.store(head_, std::memory_order_seq_cst);
+        }
         mode_.store(Mode::direct, std::memory_order_seq_cst);
         freeRetired();
     }
     bool isRendering() const noexcept { return mode_.load(std::memory_order_acquire) == Mode::rendering; }
+    // Any thread: how many changes the queues the chain holds (those the render has moved past and not freed yet
+    // included) have room for, which is the memory it holds besides the render's store.
+    std::size_t chainedCapacity() const noexcept { return chainedCapacity_.load(std::memory_order_relaxed); }
 
 private:
     enum class Mode { direct, switching, rendering };
@@ -229,14 +241,18 @@ private:
     // Counted in as a submission, while the receiver renders.
     template <typename Apply>
     bool pushOrMakeRoom(const Entry& entry, Apply& apply, RenderWatch& render) {
+        const bool offRenderThread = !RenderThreadScope::isRendering();
+        // Before the tail is loaded: the tail is never freed while a submission that loaded it is counted in.
+        if (offRenderThread && retired_.load(std::memory_order_relaxed)) freeRetiredIfUnused();
         Segment* tail = tail_.load(std::memory_order_seq_cst);
         if (entry.key != kNoKey) waiting_[entry.key].fetch_add(1, std::memory_order_seq_cst);
-        if (tail->ring.push(entry)) {
+        const bool gaveBack = offRenderThread && tail->ring.capacity() > firstRingCapacity_ &&
+                              tail->ring.looksEmpty() && giveBack(tail, entry);
+        if (gaveBack || tail->ring.push(entry)) {
             pushed_.fetch_add(1, std::memory_order_release);
             AUArrivalCount::noteArrival();  // a resting graph asks its receivers again
             return true;
         }
-        const bool offRenderThread = !RenderThreadScope::isRendering();
         const bool mayGrow = offRenderThread && !tail->ring.isClosed() &&
                              (tail->ring.capacity() < capacity_ * kMaxGrowth ||
                               render.stalled(takenSoFar_.load(std::memory_order_relaxed)));
@@ -263,13 +279,28 @@ private:
         const std::lock_guard growing(growth_);
         Segment* tail = tail_.load(std::memory_order_seq_cst);
         if (tail != full && tail->ring.push(entry)) return;  // another thread grew it meanwhile
+        chain(tail, makeSegment(tail->ring.capacity() * 2), entry);
+        freeRetiredIfUnused();
+    }
+    // Off the render thread, with a ring larger than the first as the tail: when the render has taken all it held,
+    // closes it and chains one of the first size, holding this entry first; false otherwise (nothing done).
+    bool giveBack(Segment* larger, const Entry& entry) {
+        const std::lock_guard growing(growth_);
+        if (tail_.load(std::memory_order_seq_cst) != larger || !larger->ring.looksEmpty()) return false;
+        chain(larger, makeSegment(firstRingCapacity_), entry);
+        return true;
+    }
+    // Under growth_: `next`, holding the entry, takes the pushes after the tail, which is closed.
+    void chain(Segment* tail, Segment* next, const Entry& entry) {
         tail->ring.close();
-        auto* larger = new Segment(tail->ring.capacity() * 2);
-        larger->ring.push(entry);
+        next->ring.push(entry);
         // The tail first: a ring the render thread has seen a successor of is never loaded as the tail again.
-        tail_.store(larger, std::memory_order_seq_cst);
-        tail->next.store(larger, std::memory_order_release);
-        // Rings the render has moved past, once no other submission can still be pushing into them.
+        tail_.store(next, std::memory_order_seq_cst);
+        tail->next.store(next, std::memory_order_release);
+    }
+    // Counted in as a submission: frees the rings the render has moved past, once no other submission can still be
+    // pushing into them (one that counts itself in from now on loads a later ring as the tail).
+    void freeRetiredIfUnused() {
         if (submitting_.load(std::memory_order_seq_cst) == 1) freeRetired();
     }
 
@@ -333,7 +364,16 @@ private:
     }
     void freeRetired() {
         for (Segment* segment = retired_.exchange(nullptr, std::memory_order_acquire); segment;)
-            delete std::exchange(segment, segment->retiredNext);
+            freeSegment(std::exchange(segment, segment->retiredNext));
+    }
+    Segment* makeSegment(std::size_t capacity) {
+        auto* segment = new Segment(capacity);
+        chainedCapacity_.fetch_add(segment->ring.capacity(), std::memory_order_relaxed);
+        return segment;
+    }
+    void freeSegment(Segment* segment) {
+        chainedCapacity_.fetch_sub(segment->ring.capacity(), std::memory_order_relaxed);
+        delete segment;
     }
 
     const std::size_t capacity_;
@@ -360,4 +400,6 @@ private:
     std::atomic<uint64_t> takenSoFar_{0};  // taken_, for a submitter waiting for room to see the render move
     // Changes of the values in each bucket queued and not yet applied.
     std::array<std::atomic<uint32_t>, kBuckets> waiting_{};
+    const std::size_t firstRingCapacity_ = head_->ring.capacity();
+    std::atomic<std::size_t> chainedCapacity_{0};
 };

@@ -9,11 +9,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 struct FileWatcher::State {
     std::string fileName;
-    std::function<void()> changed;  // main thread only; emptied when the watcher goes
-    std::atomic<bool> told{false};   // a call is waiting on the main queue
+    std::mutex calling;                        // held while `changed` runs
+    std::function<void()> changed;             // emptied when the watcher goes
+    std::atomic<std::thread::id> caller{};     // the thread running `changed`, while one does
+    std::atomic<bool> told{false};             // a call is waiting on the main queue
 };
 
 namespace {
@@ -22,7 +26,13 @@ void tellFileChanged(const std::shared_ptr<FileWatcher::State>& state) {
     if (state->told.exchange(true)) return;
     DispatchQueue::main().async([state] {
         state->told = false;
-        if (state->changed) state->changed();
+        std::lock_guard lock(state->calling);
+        if (!state->changed) return;
+        // A copy: the watcher may go inside it, emptying the one it holds.
+        const auto changed = state->changed;
+        state->caller = std::this_thread::get_id();
+        changed();
+        state->caller = std::thread::id();
     });
 }
 
@@ -64,7 +74,12 @@ FileWatcher::FileWatcher(const std::filesystem::path& folder, std::string fileNa
 }
 
 FileWatcher::~FileWatcher() {
-    state_->changed = nullptr;
+    if (state_->caller.load() == std::this_thread::get_id()) {
+        state_->changed = nullptr;  // going inside its own `changed`, which holds the lock
+    } else {
+        std::lock_guard lock(state_->calling);
+        state_->changed = nullptr;
+    }
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);

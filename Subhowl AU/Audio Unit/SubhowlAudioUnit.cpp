@@ -78,6 +78,7 @@ SubhowlAudioUnit::SubhowlAudioUnit(const AudioComponentDescription& componentDes
     engine_ = AVAudioEngine::make(hostSideDevice());
     SXManager::setEngine(engine_);
     conductor_ = Conductor::make();
+    learnedControllers_ = std::make_unique<MIDILearnBindingsFollower>(conductor_);
     SXManager::setOutput(conductor_->subhowl()->finalDCBlock());
 
     try {
@@ -255,6 +256,7 @@ void SubhowlAudioUnit::allocateRenderResources() {
         return;
     }
     engineRender_ = engine_->manualRenderingBlock();
+    forgetWhatSounded();
     SXSettings::setDisableAVAudioSessionCategoryManagement(true);
     // Note offsets reach up to the longest render call; the buffer length setting is kept at least that long.
     const auto session = SXSettings::session();
@@ -283,6 +285,14 @@ void SubhowlAudioUnit::allocateRenderResources() {
     } catch (const std::exception& error) {
         SXLog("Could not allocate the unit's render resources:", error.what());
     }
+}
+
+void SubhowlAudioUnit::forgetWhatSounded() {
+    // The engine is stopped: both apply at once, with no render to race. Every voice falls silent in one step and
+    // the keys and the pedal held are forgotten; every unit drops what its effects hold (a filter's memory, the
+    // limiter's gain) and the events it kept for later cycles. The settings and the parameters' values stay.
+    conductor_->subhowl()->core()->endAllNotes(true);
+    engine_->reset();
 }
 
 void SubhowlAudioUnit::deallocateRenderResources() {

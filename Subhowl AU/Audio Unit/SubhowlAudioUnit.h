@@ -2,6 +2,7 @@
 
 #include "AVAudioEngine.h"
 #include "Conductor.h"
+#include "MIDILearnBindingsFollower.h"
 #include "PresetsList.h"
 #include "SXAUv3ExtensionAudioUnit.h"
 
@@ -77,6 +78,9 @@ private:
     static AUEventSampleTime frameInNextRender(uint64_t offset);
     // The list as the interface's thread last published it: a host calls on a thread of its own.
     std::shared_ptr<const PresetsList::Presets> listedPresets() const;
+    // What an activation starts from, as a host asks of it: nothing of what sounded before the host paused the
+    // unit (a rate or buffer change, a bypass, re-routing) plays on.
+    void forgetWhatSounded();
     void loadNamedPreset(const std::shared_ptr<SubhowlPreset>& named);
     // A restored state's preset, named by its uid (and, when the state has it, its record), becomes current
     // without its values: those that played (`played`, none when the state has none) are applied later.
@@ -88,6 +92,8 @@ private:
 
     std::shared_ptr<AVAudioEngine> engine_;
     std::shared_ptr<Conductor> conductor_;
+    // The user's learned controllers, with or without the interface open; ends before the conductor.
+    std::unique_ptr<MIDILearnBindingsFollower> learnedControllers_;
     std::shared_ptr<PresetsList> presetsList_;
 
     // Taken from the engine at allocation: asking the engine for it on the render thread would copy it.

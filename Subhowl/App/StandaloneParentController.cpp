@@ -50,6 +50,7 @@ void StandaloneParentController::startInstrument() {
     // for them.
     conductor()->receivedMIDISetupChange();
     appObservers_ = ConductorAppObservers::addAppObservers(conductor());
+    learnedControllers_ = std::make_unique<MIDILearnBindingsFollower>(conductor());
     std::weak_ptr<UIViewController> weak = weak_from_this();
     outputStatus_ = std::make_unique<AudioOutputStatus>(SXManager::engine()->device(), reporter_, [weak](bool silent) {
         if (auto self = std::static_pointer_cast<StandaloneParentController>(weak.lock())) self->showSilence(silent);

@@ -4,14 +4,15 @@
 
 #include "AudioOutputStatus.h"
 #include "ConductorAppObservers.h"
+#include "MIDILearnBindingsFollower.h"
 #include "ParentController.h"
 
 class UILabel;
 
 // The main container as the standalone app runs it: it owns its instrument, starts the engine on the device,
 // listens to MIDI and to the session, keeps the keyboard in play, fits the pad's layout to the screen, restores
-// the last preset and may advise headphones. While it has no JACK server to play on, a banner over the panels says
-// so, the notes held end and the meters fall.
+// the last preset and may advise headphones. Its learned controllers follow those the plug-in's instances save.
+// While it has no JACK server to play on, a banner over the panels says so, the notes held end and the meters fall.
 class StandaloneParentController : public ParentController {
 public:
     static constexpr const char* headphonesTitle = "BOOM BASS! \U0001F60A";
@@ -38,6 +39,7 @@ private:
     void showSilence(bool silent);
 
     std::unique_ptr<ConductorAppObservers> appObservers_;
+    std::unique_ptr<MIDILearnBindingsFollower> learnedControllers_;
     std::unique_ptr<AudioOutputStatus> outputStatus_;
     std::shared_ptr<UILabel> silenceBanner_;
     AudioOutputStatus::Reporter reporter_ = AudioOutputStatus::standardReporter();

@@ -7,6 +7,7 @@
 #include "SXLog.h"
 #include "SXManager.h"
 #include "SXSettings.h"
+#include "SleepFadeOut.h"
 #include "UUID.h"
 
 #include <algorithm>
@@ -317,7 +318,10 @@ void Conductor::applyPitchBend(float x) {
 void Conductor::sleepIfNeeded() {
     // "Don't Sleep" (the app's idle timer off, never set by the plug-in) keeps the sound going as well.
     if (backgroundAudioEnabled() || UIApplication::shared().isIdleTimerDisabled()) return;
-    stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
+    {
+        const SleepFadeOut fade(subhowl_->masterAmplifier(), SXManager::engine());
+        stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
+    }
     stepLoggingFailure("Deactivating the audio session to sleep",
                        [] { AVAudioSession::sharedInstance()->setActive(false); });
     isSleeping_.store(true, std::memory_order_relaxed);

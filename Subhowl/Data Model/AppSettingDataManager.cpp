@@ -51,6 +51,17 @@ float pitchBendWithinLimits(float semitones) {
     return usable ? semitones : AppSettingDataManager::defaultPitchBend;
 }
 
+// Whether stored bindings give each parameter the controllers it plays with (`played`, one definition per parameter):
+// the last definition naming a parameter decides, and a parameter none names has none.
+bool bindsAsPlayed(const std::vector<MIDICCDefinition>& stored, const std::vector<MIDICCDefinition>& played) {
+    return std::all_of(played.begin(), played.end(), [&](const MIDICCDefinition& parameter) {
+        const std::vector<std::uint8_t>* named = nullptr;
+        for (const auto& definition : stored)
+            if (definition.identifier == parameter.identifier) named = &definition.ccs;
+        return named ? *named == parameter.ccs : parameter.ccs.empty();
+    });
+}
+
 // Writes the record as "settings.json": the shared container first, the documents folder only after that
 // worked. Logs a failure, naming the file and what went wrong; the first one of the shared file is told too.
 void save(const AppSetting& setting, std::function<void(const std::string&)>& tellFirstFailure) {
@@ -186,6 +197,12 @@ void AppSettingDataManager::saveAppSettings() {
             if (setting && tell) save(*setting, *tell);
         });
         return;
+    }
+    // The bindings the instrument plays with: they may have come from another instance's save since the record was
+    // read, and writing the record's older ones would take them away from every instance.
+    if (auto conductor = targets_.conductor ? targets_.conductor() : nullptr) {
+        auto played = conductor->collectMIDICCDefinitions();
+        if (!bindsAsPlayed(settings_->midiCCs(), played)) settings_->setMidiCCs(std::move(played));
     }
     save(*settings_, *firstSaveFailure_);
 }

@@ -63,7 +63,9 @@ public:
     // Fills the record from the running system, then saves it.
     void collectAndSaveAppSettings();
     // Writes the record to the shared container and, only when that worked, to the documents folder; a failure
-    // is logged once ("error saving") and the record stays as it is.
+    // is logged once ("error saving") and the record stays as it is. On the main thread the record first takes the
+    // conductor's MIDI-learn bindings where they bind otherwise than its own: they follow the file
+    // (MIDILearnBindingsFollower).
     void saveAppSettings();
     // Told the first time the record cannot be written to the shared container, with why in the system's words
     // ("Cannot write …: Read-only file system"); later failures are only logged.

@@ -20,6 +20,11 @@ void SXDCBlockDSP::deinit() {
     others = nullptr;
 }
 
+void SXDCBlockDSP::reset() {
+    if (first) sp_dcblock_init(sp, first);
+    if (others) sp_dcblock_init(sp, others);
+}
+
 bool SXDCBlockDSP::isAtRest() const {
     if (!isStarted()) return true;  // passes its input through
     auto quiet = [](const sp_dcblock* module) { return !module || (module->inputs == 0 && module->outputs == 0); };

@@ -11,6 +11,8 @@ public:
     void init(int32_t channelCount, double sampleRate) override;
     void deinit() override;
     void process(uint32_t frameCount, uint32_t bufferOffset) override;
+    // Both filters' memories back to zero: nothing of the signal before passes on.
+    void reset() override;
 
 protected:
     // Both filters' memories hold exact zeros (a tail decays there once denormals are flushed).

@@ -11,10 +11,13 @@ SXAudioUnitBase::SXAudioUnitBase(const AudioComponentDescription& componentDescr
     : BufferedAudioUnit(componentDescription, options, scheduledEventCapacity) {}
 
 SXAudioUnitBase::~SXAudioUnitBase() {
-    if (dsp_ && renderResourcesAllocated()) {
-        // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
+    if (!dsp_) return;
+    // Requests still queued hold what they were to hand over: applied here, they are freed with the kernel.
+    if (renderResourcesAllocated()) {
         dsp_->handOff().setRendering(false);
         dsp_->deinit();
+    } else {
+        dsp_->handOff().release(false);
     }
 }
 
@@ -125,6 +128,12 @@ void SXAudioUnitBase::setShouldBypassEffect(bool bypass) {
         start();
 }
 
+void SXAudioUnitBase::reset() {
+    BufferedAudioUnit::reset();
+    // A kernel without render resources has nothing to forget: its allocation resets it.
+    if (SXDSPBase* dsp = dsp_.get(); dsp && renderResourcesAllocated()) dsp->handOff().perform([dsp] { dsp->reset(); });
+}
+
 void SXAudioUnitBase::allocateRenderResources() {
     const RenderResourcesChange change(*this);
     const bool wasAllocated = renderResourcesAllocated();
@@ -133,17 +142,24 @@ void SXAudioUnitBase::allocateRenderResources() {
     const AVAudioFormat format = (*outputBusses())[0]->format();
     dsp_->init(int32_t(format.channelCount()), format.sampleRate());
     dsp_->reset();
+    // What was asked of the kernel while it had no resources comes now, in the order it was asked for.
+    dsp_->handOff().release(engineRunning());
 }
 
 void SXAudioUnitBase::deallocateRenderResources() {
+    // The kernel is set up afresh when it has its resources again (a rate follow's restart): what waits for a
+    // render, and what is asked until then (notes, their cut-offs, the pedal), waits for that, in one order.
+    if (dsp_ && renderResourcesAllocated()) dsp_->handOff().hold();
     const RenderResourcesChange change(*this);
-    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();  // the change applied what waited for a render
+    if (dsp_ && renderResourcesAllocated()) dsp_->deinit();
     BufferedAudioUnit::deallocateRenderResources();
 }
 
 bool SXAudioUnitBase::scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) {
-    // A system exclusive message, or one for a kernel not set up yet, waits among the unit's events.
-    if (!dsp_ || !renderResourcesAllocated() || length <= 0 || length > 3 || !bytes || bytes[0] == 0xF0)
+    // A system exclusive message, or one for a kernel never set up yet, waits among the unit's events. (A kernel
+    // whose resources are freed for a while is held: its hand-off keeps the message in order for its set-up.)
+    const bool setUp = dsp_ && (renderResourcesAllocated() || dsp_->handOff().isHeld());
+    if (!setUp || length <= 0 || length > 3 || !bytes || bytes[0] == 0xF0)
         return BufferedAudioUnit::scheduleMIDIEvent(time, cable, length, bytes);
     struct Message {
         SXDSPBase* kernel;

@@ -13,7 +13,8 @@
 // and then sets each parameter's default value; node units also answer canProcessInPlace with true.
 //
 // Threads: the kernel renders with its requests queued from allocation to deallocation (see SXKernelHandOff)
-// and applies them at once otherwise. The actions below that change what the kernel renders with (clear,
+// and applies them at once otherwise, but for a kernel whose resources were freed after it had them: its requests
+// wait for its next allocation. The actions below that change what the kernel renders with (clear,
 // triggers, looping, a constant) go through its hand-off; the table and waveform calls reach the kernel on the
 // caller's thread, and a kernel that takes them while rendering swaps its objects in through its hand-off.
 class SXAudioUnitBase : public BufferedAudioUnit {
@@ -60,14 +61,19 @@ public:
     void restThroughSilence(AudioBufferList* inBufferList, AudioBufferList* outBufferList,
                             const AudioTimeStamp& timestamp, AUAudioFrameCount frameCount) override;
 
-    // Then the kernel's init with the output format's channel count and rate, and its reset.
+    // The base's reset, then the kernel's, in order with the kernel's other changes: at once while the unit does
+    // not render, else at the start of its next cycle.
+    void reset() override;
+    // Then the kernel's init with the output format's channel count and rate, and its reset; then what was asked of
+    // the kernel since its resources were freed.
     void allocateRenderResources() override;
-    // The kernel's deinit first.
+    // The kernel's deinit first. Until the kernel is set up again its requests wait (see SXKernelHandOff::hold).
     void deallocateRenderResources() override;
     ProcessEventsBlock processEventsBlock(const AVAudioFormat& format) override;
-    // Once the kernel has its render resources, a message reaches it through its hand-off, in one order with the
+    // Once the kernel has had its render resources, a message reaches it through its hand-off, in one order with the
     // changes made for the same frames: a note and the changes that follow it (a pedal, a note cut off before it
-    // was heard) stay in the order they were made, also while the engine is stopped and both apply at once.
+    // was heard) stay in the order they were made, also while the engine is stopped and both apply at once, and
+    // while the resources are freed for a while (a rate follow's restart) and both wait for them.
     bool scheduleMIDIEvent(AUEventSampleTime time, uint8_t cable, int64_t length, const uint8_t* bytes) override;
 
 protected:

@@ -13,7 +13,7 @@ SXAmplitudeTrackerDSPKernel::~SXAmplitudeTrackerDSPKernel() {
 void SXAmplitudeTrackerDSPKernel::setThresholdCallback(std::function<void(bool)> callback) {
     handOff().freeRetired();
     auto* fresh = new std::function<void(bool)>(std::move(callback));
-    handOff().perform([this, fresh] { handOff().retire(std::exchange(thresholdCallback, fresh)); });
+    handOff().performRetiring([this, fresh] { handOff().retire(std::exchange(thresholdCallback, fresh)); });
     handOff().freeRetired();
 }
 

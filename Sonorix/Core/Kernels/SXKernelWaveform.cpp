@@ -33,7 +33,7 @@ void SXKernelWaveform::setValue(uint32_t index, float value) {
 void SXKernelWaveform::takeFilled() {
     sp_ftbl* fresh = std::exchange(filling_, nullptr);
     handOff_.freeRetired();
-    handOff_.perform([this, fresh] {
+    handOff_.performRetiring([this, fresh] {
         handOff_.retire(std::exchange(table_, fresh), destroyTable);
         if (oscillator_) oscillator_->tbl = fresh;  // never leave the oscillator on a freed table
     });

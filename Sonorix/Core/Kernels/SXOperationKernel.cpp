@@ -63,7 +63,7 @@ bool SXOperationKernel::recompile() {
         handOff().perform([this] { hasProgram_ = false; });
         return false;
     }
-    handOff().perform([this] {
+    handOff().performRetiring([this] {
         handOff().retire(plumber_swap_program(&pd_), plumber_free_program);
         hasProgram_ = true;
     });

@@ -19,7 +19,7 @@ bool SXTesterDSPKernel::setTotalSamples(uint32_t total) {
     if (sp_test_create(&fresh, total) != SP_OK) return false;
     digest_.clear();
     handOff().freeRetired();
-    handOff().perform([this, fresh, total] {
+    handOff().performRetiring([this, fresh, total] {
         handOff().retire(std::exchange(test, fresh), destroyTest);
         totalSamples_.store(total, std::memory_order_relaxed);
         inUse_.store(fresh, std::memory_order_release);

@@ -101,7 +101,7 @@ void SXWaveTableDSPKernel::replaceCallback(Callback*& slot, Callback callback) {
     Callback* fresh = callback ? new Callback(std::move(callback)) : nullptr;
     handOff().freeRetired();
     Callback** where = &slot;
-    handOff().perform([this, where, fresh] {
+    handOff().performRetiring([this, where, fresh] {
         if (Callback* old = std::exchange(*where, fresh)) handOff().retire(old, destroyCallback);
     });
     handOff().freeRetired();
@@ -123,7 +123,7 @@ bool SXWaveTableDSPKernel::makeTables(uint32_t frames, sp_ftbl*& left, sp_ftbl*&
 
 void SXWaveTableDSPKernel::handOverTables(sp_ftbl* left, sp_ftbl* right, std::optional<float> sampleRate) {
     handOff().freeRetired();
-    handOff().perform([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
+    handOff().performRetiring([this, left, right, sampleRate] { takeTables(left, right, sampleRate); });
     handOff().freeRetired();
 }
 
@@ -189,7 +189,7 @@ void SXWaveTableDSPKernel::stop() {
 
 void SXWaveTableDSPKernel::destroy() {
     handOff().freeRetired();
-    handOff().perform([this] {
+    handOff().performRetiring([this] {
         handOff().retire(std::exchange(ftbl1, nullptr), SXKernelWaveform::destroyTable);
         handOff().retire(std::exchange(ftbl2, nullptr), SXKernelWaveform::destroyTable);
         handOff().retire(std::exchange(tabread1, nullptr), destroyReader);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -124,6 +125,28 @@ TEST(AUTimedChangeQueue, AFullQueueLosesNothingAndKeepsTheOrder) {
     for (int i = 0; i < 30; ++i) EXPECT_EQ(receiver.applied[std::size_t(i)], (std::pair<int, int64_t>{i, 10000 + 2 * i}));
 }
 
+// A render that stalls while changes keep coming makes the queue grow. Once the render has caught up, the room is
+// given back as the next changes come, down to the queue's first size, and nothing is lost or reordered on the way.
+TEST(AUTimedChangeQueue, RoomGrownForAStalledRenderIsGivenBackOnceItCatchesUp) {
+    constexpr std::size_t kCapacity = 8;
+    Receiver receiver(kCapacity);
+    receiver.setRendering(true);
+    EXPECT_EQ(receiver.queue.chainedCapacity(), kCapacity);
+    const int stalled = int(kCapacity * AUTimedChangeQueue<int>::kMaxGrowth);
+    for (int i = 0; i < stalled; ++i) receiver.make(i, kNext);
+    EXPECT_GE(receiver.queue.chainedCapacity(), std::size_t(stalled)) << "the queue grew";
+    int64_t start = 0;
+    for (; !receiver.queue.isIdle(); start += 64) receiver.render(start, 64);
+    const int count = stalled + 2;
+    for (int i = stalled; i < count; ++i, start += 64) {
+        receiver.make(i, kNext);
+        receiver.render(start, 64);
+    }
+    EXPECT_EQ(receiver.queue.chainedCapacity(), kCapacity);
+    ASSERT_EQ(receiver.applied.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(receiver.applied[std::size_t(i)].first, i);
+}
+
 // The plug-in's render thread makes changes between its cycles (its host's events): finding the queue full it neither
 // waits nor allocates, but takes what waits into the render's store, and with that full too applies the earliest at
 // once. Nothing is lost and the order holds.
@@ -177,6 +200,52 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsLandWholeAndInTimeOrderWhileTheRen
         const int source = change / kPerThread;
         ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
     }
+}
+
+// Two threads make changes in bursts, each waiting for the render to take its burst before the next, while the render
+// thread takes them cycle by cycle: the queue grows in a burst and gives the room back after it, again and again,
+// while the render moves on. Every change lands, each thread's in its order, and at the end the queue is back to its
+// first size.
+TEST(AUTimedChangeQueue, RoomGrownInBurstsFromTwoThreadsIsGivenBackWhileTheRenderRuns) {
+    constexpr std::size_t kCapacity = 4;
+    constexpr int kBursts = 30, kPerBurst = 200, kPerThread = kBursts * kPerBurst;
+    AUTimedChangeQueue<int> queue(kCapacity);
+    queue.setRendering(true, [](int) {});
+    std::array<std::atomic<int>, 2> landedFrom{};
+    std::vector<int> landed;  // the render thread's
+    landed.reserve(2 * kPerThread);
+    std::atomic<bool> made{false};
+    std::thread render([&] {
+        const auto note = [&](int change) {
+            landed.push_back(change);
+            landedFrom[std::size_t(change / kPerThread)].fetch_add(1, std::memory_order_release);
+        };
+        for (int64_t start = 0; !made.load() || !queue.isIdle(); start += 64) {
+            queue.beginCycle(start, 64, start, note);
+            std::this_thread::yield();
+        }
+    });
+    const auto maker = [&](int source) {
+        for (int burst = 1; burst <= kBursts; ++burst) {
+            for (int i = (burst - 1) * kPerBurst; i < burst * kPerBurst; ++i)
+                queue.submit(kNext, source * kPerThread + i, [](int) {});
+            ASSERT_TRUE(spinUntil([&] { return landedFrom[std::size_t(source)].load(std::memory_order_acquire) == burst * kPerBurst; }));
+        }
+    };
+    std::thread a(maker, 0), b(maker, 1);
+    a.join();
+    b.join();
+    made = true;
+    render.join();
+    ASSERT_EQ(landed.size(), std::size_t(2 * kPerThread));
+    int next[2] = {0, 0};
+    for (const int change : landed) {
+        const int source = change / kPerThread;
+        ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
+    }
+    // With nothing rendering any more: the next two changes give back what the last burst grew.
+    queue.setRendering(false, [](int) {});
+    EXPECT_EQ(queue.chainedCapacity(), kCapacity);
 }
 
 // While nothing renders, two threads making changes at once (a source's notes while a preset loads) have them applied

@@ -38,6 +38,7 @@ protected:
         list = makeList({{"Five", 5}, {"Zero", 0}, {"Three", 3}});
         unit->setPresetsList(list);
         unit->conductor()->setPresetsList(list);
+        DispatchQueue::main().drain();  // what the unit's making left there (its learned controllers' first look)
         left.assign(kBlock, 0.0f);
         right.assign(kBlock, 0.0f);
     }

@@ -15,6 +15,7 @@
 #include "StandaloneScene.h"
 #include "SynthKeyboard.h"
 #include "UIAlertController.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -222,6 +223,21 @@ TEST_F(StandaloneParentControllerTests, PlayingWhileMutedIsSetEvenWhenTheCategor
 }
 
 // The window host tells the application when its window is unmapped (minimised, hidden) and mapped again.
+// A controller learned in a plug-in instance's window and saved reaches the app as it runs, so that the app's next save
+// (after a preset load) keeps it rather than writing its own older bindings over it.
+TEST_F(StandaloneParentControllerTests, TheAppsLearnedControllersFollowASaveOfAPlugInInstance) {
+    writeSettings({{"firstRun", false}, {"midiCCs", {{{"identifier", "subhowlvolumeControl"}, {"ccs", {20}}}}}});
+    launchApp();
+    auto conductor = container->conductor();
+    ASSERT_NE(conductor, nullptr);
+    EXPECT_EQ(conductor->volumeMasterControl()->midiControllers(), std::vector<std::uint8_t>{20});
+    writeSettings({{"firstRun", false}, {"midiCCs", {{{"identifier", "subhowlvolumeControl"}, {"ccs", {21}}}}}});
+    EXPECT_TRUE(waitFor([&] {
+        drain();
+        return conductor->volumeMasterControl()->midiControllers() == std::vector<std::uint8_t>{21};
+    }));
+}
+
 TEST_F(StandaloneParentControllerTests, HidingTheWindowSleepsUnlessBackgroundAudioIsOn) {
     const struct {
         bool background;

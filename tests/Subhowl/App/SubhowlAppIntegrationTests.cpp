@@ -182,6 +182,8 @@ public:
         written_.store(0);
         recording_.store(true);
     }
+    // Whether `seconds` are recorded since record(); the recording goes on.
+    bool hasRecorded(double seconds) const { return written_.load() >= std::size_t(seconds * client_->sampleRate()); }
     // What was recorded, once `seconds` of it are there.
     std::vector<float> recorded(double seconds) {
         const auto wanted = std::min(capacity, std::size_t(seconds * client_->sampleRate()));
@@ -713,6 +715,39 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
     EXPECT_EQ(unregistered.unregistered(), std::vector<std::string>{});
 
     close(*window);
+    EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+}
+
+// Hidden while a note sounds, the app fades the note out before it sleeps: the last it plays before falling silent is
+// close to silence and reached without a step (a cut falls from the note's level to nothing in one sample).
+TEST_F(SubhowlAppIntegrationTests, HidingTheWindowWhileANoteSoundsFadesItOutBeforeTheAppSleeps) {
+    using namespace SignalAnalysis;
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startConnected("fading", session));
+    Listener& listener = *session.listener;
+    AppProcess& app = *session.app;
+    const Window window = *session.window;
+
+    ASSERT_TRUE(listener.hears([&] { listener.send(0x90, 36, 100); })) << "the note";
+    listener.record();
+    ASSERT_TRUE(waitFor([&] { return listener.hasRecorded(0.2); }));
+    XUnmapWindow(client.display, window);
+    XFlush(client.display);
+    const auto heard = listener.recorded(3.0);
+    const auto steady = slice(heard, 0, std::size_t(0.1 * session.jack->sampleRate()));
+    std::size_t end = heard.size();
+    while (end > 0 && std::abs(heard[end - 1]) < 1e-6) --end;
+    ASSERT_LT(end, heard.size() - std::size_t(0.5 * session.jack->sampleRate())) << "silent while hidden";
+    ASSERT_GT(end, std::size_t(0.2 * session.jack->sampleRate())) << "heard until the hiding";
+    ASSERT_GT(peak(steady), 0.01);
+    EXPECT_LT(peak(slice(heard, end - 16, 16)), 0.01 * peak(steady)) << "the last it played";
+    EXPECT_LT(largestSampleStep(slice(heard, end - 1440, 1440)), 0.1 * peak(steady)) << "on its way there";
+
+    listener.send(0x80, 36, 0);
+    XMapWindow(client.display, window);
+    XFlush(client.display);
+    ASSERT_TRUE(appWindow());
+    close(window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }
 

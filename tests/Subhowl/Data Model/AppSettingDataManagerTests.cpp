@@ -362,6 +362,26 @@ TEST_F(AppSettingDataManagerTests, AFileThatCannotBeUsedIsRestoredFromTheOtherPl
     }
 }
 
+// The instrument's learned controllers follow the file (another instance, or the app, may save new ones while the
+// record read at the start still holds the old): a save writes the bindings the instrument plays with, not the
+// record's older ones, which would take the new ones away from every instance. Other values are the record's.
+TEST_F(AppSettingDataManagerTests, ASaveWritesTheBindingsTheInstrumentPlaysWith) {
+    using json = nlohmann::json;
+    const json learned = json::array({{{"identifier", "subhowlvolumeControl"}, {"ccs", {20}}}});
+    loaded({{"midiCCs", learned}, {"velocity", 90}});
+    conductor->volumeMasterControl()->setMidiControllers({21});  // as another instance's save left it
+    manager->appSettings().setCurrentPresetIndex(3);             // as a preset load saves
+    manager->saveAppSettings();
+    const auto saved = AppSetting::fromDictionary(savedSettings());
+    EXPECT_EQ(saved->currentPresetIndex(), 3);
+    EXPECT_EQ(saved->velocity(), 90);
+    const auto definitions = saved->midiCCs();
+    const auto volume = std::find_if(definitions.begin(), definitions.end(),
+                                     [](const auto& d) { return d.identifier == "subhowlvolumeControl"; });
+    ASSERT_NE(volume, definitions.end());
+    EXPECT_EQ(volume->ccs, (std::vector<std::uint8_t>{21}));
+}
+
 TEST_F(AppSettingDataManagerTests, WithoutTheSharedContainerNothingIsWrittenAndTheFailureLoggedOnce) {
     FileManager::defaultManager().setSharedContainersAvailable(false);
     manager->appSettings().setLaunches(5);

@@ -1,3 +1,4 @@
+#include "AUEventTimeScope.h"
 #include "AVAudioEngine.h"
 #include "AVAudioPCMBuffer.h"
 #include "AudioConstants.h"
@@ -291,6 +292,102 @@ TEST_F(GeneratorBankTest, WhatASourcePlaysWhileTheEngineIsStoppedTakesEffectAtOn
         }
         if (c.silentAfterSeconds > 0 || !c.heardAtOnce) {
             const std::size_t from = std::size_t(c.silentAfterSeconds * kBankRate);
+            const auto rest = SignalAnalysis::slice(heard, from, heard.size());
+            EXPECT_TRUE(SignalAnalysis::isSilent(rest))
+                << "heard at frame " << from + SignalAnalysis::onset(rest).value_or(0);
+        } else {
+            EXPECT_GT(SignalAnalysis::rms(SignalAnalysis::slice(heard, heard.size() - 4096, 4096)), 0.1) << "sounds on";
+        }
+        SXManager::stop();
+    }
+}
+
+// The rate follow restarts the engine at the device's new rate: the samplers give up their render resources and take
+// them again there, which starts their voices afresh. What is played meanwhile, from a MIDI source or on the
+// instrument's own keys and pedal, takes effect as playback resumes, at once and in the order it came, whatever it is
+// (a note, its end, the pedal): a source's note begun and ended meanwhile is never heard, and a key let go before the
+// pedal goes down ends. The device's cycles are pumped by hand, a tone of 110 Hz with a release of 0.2 s plays.
+TEST_F(GeneratorBankTest, WhatIsPlayedWhileTheRateFollowRestartsTheEngineTakesEffectInOrderAsItResumes) {
+    constexpr uint8_t note = 45;
+    constexpr double kNewRate = 48000;
+    using Message = std::function<void(GeneratorBank&, MIDITimeStamp)>;
+    const Message sourceOn = [](GeneratorBank& bank, MIDITimeStamp at) { bank.playAtTime(note, 100, 0, at); };
+    const Message sourceOff = [](GeneratorBank& bank, MIDITimeStamp at) { bank.stopAtTime({0x80, note, 0, 0}, at); };
+    const Message sourceAllNotesOff = [](GeneratorBank& bank, MIDITimeStamp at) { bank.endAllNotesAtTime(false, at); };
+    // The keys and the pedal of the window: no time stamp, at the next cycle.
+    const Message keyDown = [](GeneratorBank& bank, MIDITimeStamp) { bank.play(note, 100, 0, 0); };
+    const Message keyUp = [](GeneratorBank& bank, MIDITimeStamp) { bank.send({0x80, note, 0, 0}); };
+    const auto pedal = [](bool down) -> Message {
+        return [down](GeneratorBank& bank, MIDITimeStamp) {
+            for (const auto& sampler : bank.samplers()) sampler->sustainPedal(down);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<Message> beforeTheRestart, duringIt;  // a millisecond apart
+        bool heardAtOnce;           // sounding from the first frames after the restart
+        double silentAfterSeconds;  // and from then on nothing does (0: sounds on throughout)
+    };
+    const Case cases[] = {
+        {"a source's note", {}, {sourceOn}, true, 0},
+        {"a source's note begun and ended", {}, {sourceOn, sourceOff}, false, 0},
+        {"a source's note begun and ended by All Notes Off", {}, {sourceOn, sourceAllNotesOff}, false, 0},
+        {"a source's note played again after it ended", {}, {sourceOn, sourceOff, sourceOn}, true, 0},
+        {"a key let go before the pedal goes down", {}, {keyDown, keyUp, pedal(true)}, true, 0.25},
+        {"a key let go under the pedal", {}, {pedal(true), keyDown, keyUp}, true, 0},
+        {"a key let go under the pedal, then the pedal up", {}, {pedal(true), keyDown, keyUp, pedal(false)}, true,
+         0.25},
+        {"a key let go after a pedal held from before comes up", {pedal(true)}, {keyDown, pedal(false), keyUp}, true,
+         0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SXSettings::setSampleRate(kBankRate);  // the last case's restart followed the device
+        SXManager::resetForTesting();
+        TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
+        auto bank = GeneratorBank::make();
+        ASSERT_EQ(bank->samplers().size(), 1u);
+        const auto sampler = bank->samplers()[0];
+        TunedSampleLoader::loadSample(sampler, AudioConstants::soundPaths()[0], 1, 0.333, 0, 0, 1, 0.2);
+        sampler->setMasterVolume(1);
+        sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
+        SXManager::setOutput(bank);
+        SXManager::start();
+        const auto engine = SXManager::engine();
+        const auto device = std::dynamic_pointer_cast<NullAudioDevice>(engine->device());
+        ASSERT_NE(device, nullptr);
+        auto pumped = [&](double seconds) {
+            std::vector<float> left;
+            const auto frames = std::size_t(seconds * device->sampleRate());
+            while (left.size() < frames && device->pump(1) == 1)
+                left.insert(left.end(), device->lastOutput()[0].begin(), device->lastOutput()[0].end());
+            return left;
+        };
+        // Each message a millisecond after the one before, from a while after the last cycle's host time on.
+        auto play = [&](const std::vector<Message>& messages, double afterSeconds) {
+            const uint64_t from = sampler->avAudioUnit()->lastRenderTime()->hostTime() + uint64_t(afterSeconds * 1e9);
+            for (std::size_t i = 0; i < messages.size(); ++i) messages[i](*bank, MIDITimeStamp(from + i * 1'000'000));
+        };
+
+        pumped(0.1);
+        play(c.beforeTheRestart, 0);
+        pumped(0.1);
+        // The rate follow's steps, with the messages where the samplers have no resources: the engine stops as the
+        // device moves, the graph follows the device's rate, and the engine starts there.
+        SXManager::stop();
+        device->simulateRateChange(kNewRate);
+        engine->followDeviceRate();
+        ASSERT_FALSE(sampler->avAudioUnit()->auAudioUnit()->renderResourcesAllocated());
+        play(c.duringIt, 2);
+        SXManager::start();
+        ASSERT_EQ(engine->outputNode()->inputFormat(0).sampleRate(), kNewRate);
+        const auto heard = pumped(2.5);
+        ASSERT_FALSE(heard.empty());
+        if (c.heardAtOnce) {
+            EXPECT_LE(SignalAnalysis::onset(heard, 1e-3).value_or(heard.size()), 4u) << "heard at once";
+        }
+        if (c.silentAfterSeconds > 0 || !c.heardAtOnce) {
+            const std::size_t from = std::size_t(c.silentAfterSeconds * kNewRate);
             const auto rest = SignalAnalysis::slice(heard, from, heard.size());
             EXPECT_TRUE(SignalAnalysis::isSilent(rest))
                 << "heard at frame " << from + SignalAnalysis::onset(rest).value_or(0);

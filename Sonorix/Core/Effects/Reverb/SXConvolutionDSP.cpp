@@ -75,7 +75,7 @@ void SXConvolutionDSP::initConvolutionEngine() {
 }
 
 void SXConvolutionDSP::install(Engine* engine) {
-    handOff().perform([this, engine] {
+    handOff().performRetiring([this, engine] {
         Engine* previous = engine_;
         engine_ = engine;
         handOff().retire(previous);

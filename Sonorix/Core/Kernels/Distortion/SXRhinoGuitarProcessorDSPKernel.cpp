@@ -110,6 +110,11 @@ bool holdsNothing(const Equalisator& f) { return f.x1 == 0 && f.x2 == 0 && f.y1 
 
 }  // namespace
 
+void SXRhinoGuitarProcessorDSPKernel::clearHistory() {
+    for (auto& rage : data->rageProcessors) rage.filter.x1 = rage.filter.x2 = rage.filter.y1 = rage.filter.y2 = 0;
+    for (auto& band : data->equalisers) band.x1 = band.x2 = band.y1 = band.y2 = 0;
+}
+
 bool SXRhinoGuitarProcessorDSPKernel::holdsSound() const {
     for (const auto& rage : data->rageProcessors)
         if (!holdsNothing(rage.filter)) return true;

@@ -61,6 +61,9 @@ public:
     void start() { started.store(true, std::memory_order_relaxed); }
     void stop() { started.store(false, std::memory_order_relaxed); }
     void reset();
+    // Render thread, or while none renders: the saturation and equaliser filters forget the signal they took; the
+    // values, their ramps and the designs stay.
+    void clearHistory();
     bool isStarted() const { return started.load(std::memory_order_relaxed); }
     bool isResetted() const { return resetted.load(std::memory_order_relaxed); }
 

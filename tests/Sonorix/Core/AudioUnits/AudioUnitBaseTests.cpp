@@ -344,6 +344,74 @@ TEST(SXAudioUnitBase, AllocationInitialisesTheKernelWithTheOutputFormat) {
     EXPECT_EQ(unit->dsp().deinits, 1);
 }
 
+// A kernel that counts its resets and the renders it saw each at.
+class ResetCountingDSP : public AddingDSP {
+public:
+    std::atomic<int> resets{0};
+    std::vector<int> resetsAtRender;  // render thread
+    void reset() override { resets.fetch_add(1); }
+    void process(uint32_t frames, uint32_t offset) override {
+        resetsAtRender.push_back(resets.load());
+        AddingDSP::process(frames, offset);
+    }
+};
+
+class ResetCountingUnit : public SXGeneratorAudioUnitBase {
+public:
+    using SXGeneratorAudioUnitBase::SXGeneratorAudioUnitBase;
+    SXDSPBase* initDSPWithSampleRate(double, AVAudioChannelCount) override { return new ResetCountingDSP(); }
+    ResetCountingDSP& counting() const { return *static_cast<ResetCountingDSP*>(kernel()); }
+};
+
+// A unit's reset reaches its kernel in order with its other changes: while it renders, at the start of its next
+// render, never in the middle of one; while its engine is stopped, at once. A kernel without render resources is
+// left alone: its allocation resets it.
+TEST(SXAudioUnitBase, AResetReachesTheKernelAtTheNextRenderOrAtOnceWhileTheEngineIsStopped) {
+    auto unit = allocated<ResetCountingUnit>();
+    auto& dsp = unit->counting();
+    ASSERT_EQ(dsp.resets.load(), 1);  // the allocation's
+    HostOutput first(2, kMaxFrames, true);
+    ASSERT_EQ(renderUnit(*unit, kMaxFrames, first.list()), noErr);
+    unit->reset();
+    EXPECT_EQ(dsp.resets.load(), 1);
+    HostOutput second(2, kMaxFrames, true);
+    ASSERT_EQ(renderUnit(*unit, kMaxFrames, second.list()), noErr);
+    EXPECT_EQ(dsp.resetsAtRender, (std::vector<int>{1, 2}));
+
+    unit->setEngineRunning(false);
+    unit->reset();
+    EXPECT_EQ(dsp.resets.load(), 3);
+    unit->setEngineRunning(true);
+
+    unit->deallocateRenderResources();
+    unit->reset();
+    EXPECT_EQ(dsp.resets.load(), 3);
+}
+
+// A reset asked for on one thread while a host renders on another: made for ThreadSanitizer (make test-tsan), which
+// reports a kernel reset that reaches it outside the hand-off. Every reset asked for is taken by a render.
+TEST(SXAudioUnitBase, ResetsAskedForOnAnotherThreadWhileAHostRendersAreTakenByItsRenders) {
+    auto unit = allocated<ResetCountingUnit>();
+    std::atomic<bool> running{true};
+    std::atomic<long> rendered{0};
+    std::thread host([&] {
+        while (running.load(std::memory_order_acquire)) {
+            HostOutput out(2, kMaxFrames, true);
+            if (renderUnit(*unit, kMaxFrames, out.list()) == noErr) rendered.fetch_add(1);
+        }
+    });
+    constexpr int kResets = 200;
+    for (int i = 0; i < kResets; ++i) {
+        unit->reset();
+        for (const long before = rendered.load(); rendered.load() == before;) std::this_thread::yield();
+    }
+    running.store(false, std::memory_order_release);
+    host.join();
+    HostOutput out(2, kMaxFrames, true);
+    ASSERT_EQ(renderUnit(*unit, kMaxFrames, out.list()), noErr);
+    EXPECT_EQ(unit->counting().resets.load(), 1 + kResets);
+}
+
 // A host renders on its audio thread while another thread takes the render resources away and gives them back
 // and a third turns the gain, with and without a glide. Each render sees the resources whole and plays, or sees
 // none and gives silence; made for ThreadSanitizer (make test-tsan), which reports any resource or setting used

@@ -1,9 +1,11 @@
 #include "SXKernelHandOff.h"
 
 #include "AUEventTimeScope.h"
+#include "RenderThreadScope.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,12 +80,42 @@ TEST(SXKernelHandOff, RetiredObjectsAreFreedOffTheRenderThread) {
     auto* inUse = new Table{&freedOn};
     SXKernelHandOff handOff;
     handOff.setRendering(true);
-    handOff.perform([&handOff, &inUse] { handOff.retire(std::exchange(inUse, nullptr)); });
+    handOff.performRetiring([&handOff, &inUse] { handOff.retire(std::exchange(inUse, nullptr)); });
     std::thread([&] { handOff.beginCycle(0, 64); }).join();
     EXPECT_EQ(inUse, nullptr);
     EXPECT_EQ(freedOn, std::thread::id()) << "not freed by the render thread";
     handOff.freeRetired();
     EXPECT_EQ(freedOn, std::this_thread::get_id());
+}
+
+// A render that stalled while another thread swapped a table two thousand times (a waveform drawn, a fill) applies
+// every swap in its next cycle: each table taken out of use comes back and is freed off the render thread, however
+// many one cycle retires.
+TEST(SXKernelHandOff, EveryObjectRetiredInOneCycleIsFreedOffTheRenderThread) {
+    constexpr int kSwaps = 2000;
+    struct Table {
+        std::atomic<int>* freed;
+        ~Table() { freed->fetch_add(1); }
+    };
+    std::atomic<int> freed{0};
+    auto* inUse = new Table{&freed};
+    SXKernelHandOff handOff;
+    handOff.setRendering(true);
+    for (int i = 0; i < kSwaps; ++i) {
+        auto* fresh = new Table{&freed};
+        handOff.freeRetired();
+        handOff.performRetiring([&handOff, &inUse, fresh] { handOff.retire(std::exchange(inUse, fresh)); });
+        handOff.freeRetired();
+    }
+    std::thread([&] {
+        const RenderThreadScope rendering;
+        handOff.beginCycle(0, 64);
+    }).join();
+    EXPECT_EQ(freed.load(), 0) << "freed by the render thread";
+    handOff.freeRetired();
+    EXPECT_EQ(freed.load(), kSwaps);
+    EXPECT_EQ(handOff.unfreedCount(), 0u);
+    delete inUse;
 }
 
 // Another thread times its requests through a time scope while the render thread takes them cycle by cycle: each

@@ -42,6 +42,11 @@ void SXRhinoGuitarProcessorAudioUnit::setShouldBypassEffect(bool bypass) {
         start();
 }
 
+void SXRhinoGuitarProcessorAudioUnit::reset() {
+    SXEffectAudioUnit::reset();
+    if (renderResourcesAllocated()) kernel_.handOff().perform([kernel = &kernel_] { kernel->clearHistory(); });
+}
+
 void SXRhinoGuitarProcessorAudioUnit::allocateRenderResources() {
     allocateKernelRenderResources(kernel_, [](auto& kernel) { kernel.reset(); });
 }

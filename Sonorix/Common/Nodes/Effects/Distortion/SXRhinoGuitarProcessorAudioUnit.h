@@ -36,6 +36,9 @@ public:
     bool shouldBypassEffect() const override { return !isPlaying(); }
     void setShouldBypassEffect(bool bypass) override;
 
+    // The base's reset, then the kernel forgets the signal it took, in order with its other changes: at once while
+    // the unit does not render, else at the start of its next cycle.
+    void reset() override;
     // Fails with -10875 when the output and input channel counts differ; the unit then does not render.
     void allocateRenderResources() override;
     void deallocateRenderResources() override;
