@@ -167,6 +167,16 @@ protected:
         while (top && top->presentedViewController()) top = top->presentedViewController();
         return std::dynamic_pointer_cast<UIAlertController>(top);
     }
+    // Takes the alert on top, which must have this title; its message.
+    std::string toldUnder(const std::string& title) {
+        auto alert = alertOnTop();
+        if (!alert) return "no alert";
+        EXPECT_EQ(alert->alertTitle(), title);
+        const auto message = alert->message().value_or("");
+        alert->performAction("OK");
+        drain();
+        return message;
+    }
 
     void advance(double seconds) { DispatchQueue::main().advanceClock(seconds); }
     void drain() { DispatchQueue::main().drain(); }

@@ -185,16 +185,6 @@ protected:
             if (preset["uid"] == uid) return preset;
         return nullptr;
     }
-    // Takes the alert on top, which must have this title; its message.
-    std::string toldUnder(const std::string& title) {
-        auto alert = alertOnTop();
-        if (!alert) return "no alert";
-        EXPECT_EQ(alert->alertTitle(), title);
-        const auto message = alert->message().value_or("");
-        alert->performAction("OK");
-        drain();
-        return message;
-    }
     UITableView& table() { return *screen->outlets().tableView.lock(); }
     UITextView& description() { return *screen->outlets().presetDescriptionField.lock(); }
 

@@ -48,6 +48,47 @@ protected:
         return left;
     }
 
+    // One sampler of a bank playing a tuned wave at full level, the bank the engine's output on its null device,
+    // the engine started.
+    struct StartedBank {
+        StartedBank() {
+            TunedSampleLoader::loadSample(sampler, AudioConstants::soundPaths()[0], 1, 0.333, 0, 0, 1, 0.2);
+            sampler->setMasterVolume(1);
+            sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
+            SXManager::setOutput(bank);
+            SXManager::start();
+            engine = SXManager::engine();
+            device = std::dynamic_pointer_cast<NullAudioDevice>(engine->device());
+        }
+        std::shared_ptr<TunedWaveBundle> wave = std::make_shared<TunedWaveBundle>(std::vector<Tone>{{"a NOTE 45.wav", 110}});
+        std::shared_ptr<GeneratorBank> bank = GeneratorBank::make();
+        std::shared_ptr<SXSampler> sampler = bank->samplers().at(0);
+        std::shared_ptr<AVAudioEngine> engine;
+        std::shared_ptr<NullAudioDevice> device;
+    };
+    // The left channel of the device's cycles for that long, at its rate.
+    static std::vector<float> pumpedLeft(NullAudioDevice& device, double seconds) {
+        std::vector<float> left;
+        const auto frames = std::size_t(seconds * device.sampleRate());
+        while (left.size() < frames && device.pump(1) == 1)
+            left.insert(left.end(), device.lastOutput()[0].begin(), device.lastOutput()[0].end());
+        return left;
+    }
+    // Heard within a few frames when `atOnce`, and silent from frame `silentFrom` on (when not heard at once, from
+    // the start); else still sounding at the end.
+    static void expectHeard(const std::vector<float>& heard, bool atOnce, std::size_t silentFrom) {
+        if (atOnce) {
+            EXPECT_LE(SignalAnalysis::onset(heard, 1e-3).value_or(heard.size()), 4u) << "heard at once";
+        }
+        if (silentFrom > 0 || !atOnce) {
+            const auto rest = SignalAnalysis::slice(heard, silentFrom, heard.size());
+            EXPECT_TRUE(SignalAnalysis::isSilent(rest))
+                << "heard at frame " << silentFrom + SignalAnalysis::onset(rest).value_or(0);
+        } else {
+            EXPECT_GT(SignalAnalysis::rms(SignalAnalysis::slice(heard, heard.size() - 4096, 4096)), 0.1) << "sounds on";
+        }
+    }
+
     // The waveforms this build generated, as the instrument finds them: by identifier.
     static void useBuiltAssets() {
         Bundle::unregisterAll();
@@ -256,24 +297,10 @@ TEST_F(GeneratorBankTest, WhatASourcePlaysWhileTheEngineIsStoppedTakesEffectAtOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SXManager::resetForTesting();
-        TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
-        auto bank = GeneratorBank::make();
-        ASSERT_EQ(bank->samplers().size(), 1u);
-        const auto sampler = bank->samplers()[0];
-        TunedSampleLoader::loadSample(sampler, AudioConstants::soundPaths()[0], 1, 0.333, 0, 0, 1, 0.2);
-        sampler->setMasterVolume(1);
-        sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
-        SXManager::setOutput(bank);
-        SXManager::start();
-        const auto engine = SXManager::engine();
-        const auto device = std::dynamic_pointer_cast<NullAudioDevice>(engine->device());
-        ASSERT_NE(device, nullptr);
-        auto pumped = [&](double seconds) {
-            std::vector<float> left;
-            while (left.size() < std::size_t(seconds * kBankRate) && device->pump(1) == 1)
-                left.insert(left.end(), device->lastOutput()[0].begin(), device->lastOutput()[0].end());
-            return left;
-        };
+        const StartedBank started;
+        ASSERT_NE(started.device, nullptr);
+        const auto& [wave, bank, sampler, engine, device] = started;
+        auto pumped = [&](double seconds) { return pumpedLeft(*device, seconds); };
         // A source's time stamp from the last cycle's host time on.
         auto since = [&](double seconds) {
             return MIDITimeStamp(sampler->avAudioUnit()->lastRenderTime()->hostTime() + uint64_t(seconds * 1e9));
@@ -287,17 +314,7 @@ TEST_F(GeneratorBankTest, WhatASourcePlaysWhileTheEngineIsStoppedTakesEffectAtOn
         engine->start();
         const auto heard = pumped(2.5);
         ASSERT_FALSE(heard.empty());
-        if (c.heardAtOnce) {
-            EXPECT_LE(SignalAnalysis::onset(heard, 1e-3).value_or(heard.size()), 4u) << "heard at once";
-        }
-        if (c.silentAfterSeconds > 0 || !c.heardAtOnce) {
-            const std::size_t from = std::size_t(c.silentAfterSeconds * kBankRate);
-            const auto rest = SignalAnalysis::slice(heard, from, heard.size());
-            EXPECT_TRUE(SignalAnalysis::isSilent(rest))
-                << "heard at frame " << from + SignalAnalysis::onset(rest).value_or(0);
-        } else {
-            EXPECT_GT(SignalAnalysis::rms(SignalAnalysis::slice(heard, heard.size() - 4096, 4096)), 0.1) << "sounds on";
-        }
+        expectHeard(heard, c.heardAtOnce, std::size_t(c.silentAfterSeconds * kBankRate));
         SXManager::stop();
     }
 }
@@ -344,25 +361,10 @@ TEST_F(GeneratorBankTest, WhatIsPlayedWhileTheRateFollowRestartsTheEngineTakesEf
         SCOPED_TRACE(c.name);
         SXSettings::setSampleRate(kBankRate);  // the last case's restart followed the device
         SXManager::resetForTesting();
-        TunedWaveBundle bundle({{"a NOTE 45.wav", 110}});
-        auto bank = GeneratorBank::make();
-        ASSERT_EQ(bank->samplers().size(), 1u);
-        const auto sampler = bank->samplers()[0];
-        TunedSampleLoader::loadSample(sampler, AudioConstants::soundPaths()[0], 1, 0.333, 0, 0, 1, 0.2);
-        sampler->setMasterVolume(1);
-        sampler->internalAU()->setParameterImmediatelyWithAddress(0, 1);
-        SXManager::setOutput(bank);
-        SXManager::start();
-        const auto engine = SXManager::engine();
-        const auto device = std::dynamic_pointer_cast<NullAudioDevice>(engine->device());
-        ASSERT_NE(device, nullptr);
-        auto pumped = [&](double seconds) {
-            std::vector<float> left;
-            const auto frames = std::size_t(seconds * device->sampleRate());
-            while (left.size() < frames && device->pump(1) == 1)
-                left.insert(left.end(), device->lastOutput()[0].begin(), device->lastOutput()[0].end());
-            return left;
-        };
+        const StartedBank started;
+        ASSERT_NE(started.device, nullptr);
+        const auto& [wave, bank, sampler, engine, device] = started;
+        auto pumped = [&](double seconds) { return pumpedLeft(*device, seconds); };
         // Each message a millisecond after the one before, from a while after the last cycle's host time on.
         auto play = [&](const std::vector<Message>& messages, double afterSeconds) {
             const uint64_t from = sampler->avAudioUnit()->lastRenderTime()->hostTime() + uint64_t(afterSeconds * 1e9);
@@ -383,17 +385,7 @@ TEST_F(GeneratorBankTest, WhatIsPlayedWhileTheRateFollowRestartsTheEngineTakesEf
         ASSERT_EQ(engine->outputNode()->inputFormat(0).sampleRate(), kNewRate);
         const auto heard = pumped(2.5);
         ASSERT_FALSE(heard.empty());
-        if (c.heardAtOnce) {
-            EXPECT_LE(SignalAnalysis::onset(heard, 1e-3).value_or(heard.size()), 4u) << "heard at once";
-        }
-        if (c.silentAfterSeconds > 0 || !c.heardAtOnce) {
-            const std::size_t from = std::size_t(c.silentAfterSeconds * kNewRate);
-            const auto rest = SignalAnalysis::slice(heard, from, heard.size());
-            EXPECT_TRUE(SignalAnalysis::isSilent(rest))
-                << "heard at frame " << from + SignalAnalysis::onset(rest).value_or(0);
-        } else {
-            EXPECT_GT(SignalAnalysis::rms(SignalAnalysis::slice(heard, heard.size() - 4096, 4096)), 0.1) << "sounds on";
-        }
+        expectHeard(heard, c.heardAtOnce, std::size_t(c.silentAfterSeconds * kNewRate));
         SXManager::stop();
     }
 }

@@ -87,16 +87,6 @@ protected:
         saveNamed(openedPopOver(), name);
         drain();
     }
-    // Takes the alert on top, which must have this title; its message.
-    std::string toldUnder(const std::string& title) {
-        auto alert = alertOnTop();
-        if (!alert) return "no alert";
-        EXPECT_EQ(alert->alertTitle(), title);
-        const auto message = alert->message().value_or("");
-        alert->performAction("OK");
-        drain();
-        return message;
-    }
     // The stored list's preset of that uid, or null.
     static nlohmann::json storedWithUid(const std::string& uid) {
         for (const auto& preset : storedList())
