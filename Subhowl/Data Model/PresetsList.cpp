@@ -252,9 +252,8 @@ bool PresetsList::hasUnsavedChange() const {
 void PresetsList::waitForLock() {
     if (waiter_ || !unsaved_) return;
     const std::weak_ptr<PresetsList> weak = weak_from_this();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - unsaved_->since).count();
     waiter_ = std::make_unique<PresetsListLockWaiter>(
-        unsaved_->folder, std::max(0.0, PresetsListLock::savePatienceSeconds() - waited),
+        unsaved_->folder, patienceLeft(),
         [weak] { laterOnMain(weak, [](PresetsList& list) { list.tellHeld(); }); },
         [weak] { laterOnMain(weak, [](PresetsList& list) { list.tryUnsavedAgain(); }); });
 }
@@ -278,14 +277,23 @@ void PresetsList::tryUnsavedAgain() {
         // The waiter has done its part; one is made again if the lock is taken once more before the save gets it.
         const auto ended = std::move(waiter_);
         if (!unsaved_) return;
-        const auto unsaved = *unsaved_;
-        auto working = sortedPresets_;
-        sortPresetsByPosition(working);
-        outcome = save(std::move(working), unsaved.shared, unsaved.copy, PresetsListLock::briefPatienceSeconds, changed);
+        outcome = saveKept(PresetsListLock::briefPatienceSeconds, changed);
         if (outcome.kept) waitForLock();
     }
     if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
     if (!outcome.kept) postTried(outcome);
+}
+
+double PresetsList::patienceLeft() const {
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - unsaved_->since).count();
+    return std::max(0.0, PresetsListLock::savePatienceSeconds() - waited);
+}
+
+PresetsList::SaveOutcome PresetsList::saveKept(double patienceSeconds, bool& changed) {
+    const auto unsaved = *unsaved_;
+    auto working = sortedPresets_;
+    sortPresetsByPosition(working);
+    return save(std::move(working), unsaved.shared, unsaved.copy, patienceSeconds, changed);
 }
 
 void PresetsList::postTried(const SaveOutcome& outcome) {
@@ -299,13 +307,7 @@ std::string PresetsList::finishUnsavedChange() {
         std::lock_guard turn(saving_);
         waiter_.reset();
         if (!unsaved_) return {};
-        const auto unsaved = *unsaved_;
-        const double waited =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - unsaved.since).count();
-        auto working = sortedPresets_;
-        sortPresetsByPosition(working);
-        outcome = save(std::move(working), unsaved.shared, unsaved.copy,
-                       std::max(0.0, PresetsListLock::savePatienceSeconds() - waited), changed);
+        outcome = saveKept(patienceLeft(), changed);
     }
     if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
     if (outcome.stored) return {};

@@ -159,6 +159,10 @@ private:
                             const std::filesystem::path& folder);
     // A thread waits for the lock for the change kept, unless one does.
     void waitForLock();
+    // With a change kept: what is left of the save's patience since it was kept.
+    double patienceLeft() const;
+    // Under saving_, with a change kept: the lists saved as they are now, where the kept change goes.
+    SaveOutcome saveKept(double patienceSeconds, bool& changed);
     // On the main queue, once the lock was free: the kept change is saved.
     void tryUnsavedAgain();
     // On the main queue, once another process held the lock for the save's patience: the screens are told.
