@@ -125,7 +125,8 @@ void SubhowlAudioUnit::printComponentDescription(const AudioComponentDescription
 
 std::vector<std::shared_ptr<AUAudioUnitPreset>> SubhowlAudioUnit::factoryPresets() const {
     std::vector<std::shared_ptr<AUAudioUnitPreset>> list;
-    for (const auto& preset : *listedPresets())
+    const auto listed = listedPresets();  // held while it is read: the interface may publish another meanwhile
+    for (const auto& preset : *listed)
         if (preset) list.push_back(AUAudioUnitPreset::make(preset->position(), preset->name()));
     return list;
 }
@@ -141,7 +142,8 @@ std::shared_ptr<AUAudioUnitPreset> SubhowlAudioUnit::currentPreset() const {
 
 void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> preset) {
     if (!preset) return;
-    for (const auto& candidate : *listedPresets()) {
+    const auto listed = listedPresets();
+    for (const auto& candidate : *listed) {
         if (!candidate || candidate->position() != preset->number()) continue;
         conductor_->loadPreset(candidate, false);
         return;

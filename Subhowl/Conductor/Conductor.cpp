@@ -290,7 +290,8 @@ void Conductor::selectPreset(const std::string& uid) {
     std::shared_ptr<SubhowlPreset> found;
     // A host's thread restoring its state comes here too: the list as published, whatever the main thread does.
     if (presetsList_) {
-        for (const auto& preset : *presetsList_->listed()) {
+        const auto listed = presetsList_->listed();  // held while it is read
+        for (const auto& preset : *listed) {
             if (preset && preset->uid() == uid) {
                 found = preset;
                 break;

@@ -50,7 +50,8 @@ public:
     const Presets& presets() const { return presets_; }
     void setPresets(Presets value) { setListed(std::move(value)); }
     // presets() as the interface's thread last set it, for any thread: kept whole for as long as it is held,
-    // whatever the interface's thread does to the list meanwhile.
+    // whatever the interface's thread does to the list meanwhile. Held, that is: the pointer kept in a variable while
+    // the list is read, never a loop over *listed() itself, whose pointer goes before the loop begins.
     std::shared_ptr<const Presets> listed() const;
     // By ascending position, equal positions in their presets() order; set at start-up and by its users.
     const Presets& sortedPresets() const { return sortedPresets_; }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -673,6 +675,44 @@ TEST_F(HostPresetsOnScreenTests, AHostThreadSavesAndLoadsWhileTheInterfaceChange
         const std::string notes = record["infoText"];
         EXPECT_EQ(notes.rfind((*named)["infoText"].get<std::string>(), 0), 0u) << notes;
     }
+}
+
+// A host reads its menu of the presets, picks one from it and restores states of an older build (the preset's uid
+// alone, of one listed or deleted since) on its own thread, while the interface's thread publishes the list anew,
+// again and again. Each read goes through the list as published when it began, held until it ends: under a
+// sanitizer, a list let go of while it is still read shows, and in every build each menu is the list whole.
+TEST_F(HostPresetsOnScreenTests, AHostThreadReadsItsMenuAndPicksFromTheListWholeWhileTheInterfacePublishesItAnew) {
+    const auto list = factoryList();
+    open(list);
+    const std::size_t count = unit->factoryPresets().size();
+    ASSERT_EQ(count, list.size());
+    std::atomic<bool> hostDone{false};
+    std::atomic<long> published{0};
+    std::vector<std::size_t> menuSizes;
+    std::thread host([&] {
+        // Only once the interface publishes, so that the reads meet its changes however the threads are scheduled.
+        while (published.load() == 0) std::this_thread::yield();
+        for (int turn = 0; turn < 2000; ++turn) {
+            const auto menu = unit->factoryPresets();
+            menuSizes.push_back(menu.size());
+            if (turn % 10 == 0 && !menu.empty()) unit->setCurrentPreset(menu[std::size_t(turn / 10) % menu.size()]);
+            // Most name a preset deleted since, which has the whole list read.
+            if (turn % 2 == 0) continue;
+            const auto& named = list[std::size_t(turn / 10) % list.size()];
+            const std::string uid = turn % 10 == 5 ? named["uid"].get<std::string>() : "a preset deleted since";
+            unit->conductor()->selectPreset(uid);
+        }
+        hostDone = true;
+    });
+    for (long round = 0; !hostDone.load(); ++round) {
+        presets->setPresets(presets->presets());
+        published.fetch_add(1);
+        if (round % 64 == 0) drain();
+    }
+    host.join();
+    drain();
+
+    EXPECT_EQ(std::count(menuSizes.begin(), menuSizes.end(), count), std::ptrdiff_t(menuSizes.size()));
 }
 
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.
