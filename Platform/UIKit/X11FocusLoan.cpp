@@ -92,7 +92,7 @@ Window X11FocusLoan::handBack(const std::optional<HostFocus>& host) {
     if (givenTo == PointerRoot) XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
     // A toolkit's top-level window (given the keys now, or having had them when the loan began, as a window manager
     // had just focused it) puts them where it takes them, once asked.
-    else if (windows_.takesFocusInside(givenTo)) windows_.askToTakeFocus(givenTo);
+    else if (windows_.takesFocusInside(givenTo)) askToTakeFocus(givenTo);
     XFlush(display_);
     return givenTo;
 }
@@ -120,9 +120,19 @@ void X11FocusLoan::followUp() {
     followingUp_->nextLook = now + followUpEvery;
     const Window focus = windows_.focus();
     // Left on the top-level window itself (by the window manager, or before its program had its turn): it is asked
-    // again. Where the keys are lost, they are handed back again. Anywhere else, they are where the host or the
-    // user put them.
-    if (isOnTopLevelItself(focus)) windows_.askToTakeFocus(focus);
-    else if (losesKeys(focus)) handBack(followingUp_->host);
+    // again, once for each time they arrive there; a window that keeps them on itself once asked takes them there
+    // (as some toolkits' windows do). Where the keys are lost, they are handed back again. Anywhere else, they are
+    // where the host or the user put them.
+    if (isOnTopLevelItself(focus)) {
+        if (focus != followingUp_->asked) askToTakeFocus(focus);
+    } else {
+        followingUp_->asked = None;
+        if (losesKeys(focus)) handBack(followingUp_->host);
+    }
     XFlush(display_);
+}
+
+void X11FocusLoan::askToTakeFocus(Window top) {
+    windows_.askToTakeFocus(top);
+    if (followingUp_) followingUp_->asked = top;
 }

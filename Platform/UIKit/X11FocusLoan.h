@@ -57,6 +57,7 @@ private:
     bool isOnTopLevelItself(Window focus) const;
     // Whether keys at `focus` are lost: nowhere, or on one of our windows that does not edit.
     bool losesKeys(Window focus) const;
+    void askToTakeFocus(Window top);
 
     Display* display_;
     Window window_;
@@ -66,6 +67,8 @@ private:
         std::optional<HostFocus> host;
         // The host's top-level windows holding where the keys were given, and holding this window.
         Window givenToTop, ownTop;
+        // The top-level window last asked to take the keys, while they stay on it.
+        Window asked = None;
     };
     std::optional<FollowingUp> followingUp_;
 };
