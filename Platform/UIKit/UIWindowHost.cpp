@@ -87,6 +87,7 @@ struct UIWindowHost::Impl {
         const bool editing = mapped && window->keyResponder() != nullptr;
         if (editing && (!focus->isHeld() || clicked)) takeKeyboardFocus();
         else if (!editing && focus->isHeld()) giveKeyboardFocusBack();
+        else if (!editing) focus->followUp();
         clicked = false;
     }
     void takeKeyboardFocus() {

@@ -1,137 +1,44 @@
 #include "X11FocusLoan.h"
 
-#include <X11/Xatom.h>
-
-#include <algorithm>
-#include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace {
 
-// Runs X requests of `display` whose failure is expected and harmless (a window gone meanwhile, one not viewable
-// yet): their errors are caught here rather than ending the process. Whether none came. Other connections' errors
-// (a host's own) go to the handler that was in place.
-XErrorHandler handlerOutsideTrap = nullptr;
-Display* trappedDisplay = nullptr;
-bool trappedError = false;
-bool withoutXErrors(Display* display, const std::function<void()>& requests) {
-    XSync(display, False);
-    trappedDisplay = display;
-    trappedError = false;
-    handlerOutsideTrap = XSetErrorHandler([](Display* from, XErrorEvent* error) {
-        if (from != trappedDisplay) return handlerOutsideTrap ? handlerOutsideTrap(from, error) : 0;
-        trappedError = true;
-        return 0;
-    });
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(handlerOutsideTrap);
-    trappedDisplay = nullptr;
-    return !trappedError;
-}
-
-struct Lender {
-    Window window;
-    int revertTo;
-};
-
-struct Loan {
+// Every window of the process that may borrow the keys, whether it holds them now or not.
+struct Borrower {
     std::string server;  // window ids are the server's
     Window window;
-    // None: the host's top-level window, as the window that had it is gone.
-    std::optional<Lender> lender;
+    bool held = false;
+    // Where the host had the keys before the chain of loans that reached this window: kept once the loan ends, for
+    // a window that takes them from this one next. None: not known (the focus was nowhere).
+    std::optional<X11FocusLoan::HostFocus> host;
 };
 
-std::mutex loansMutex;
-std::map<const X11FocusLoan*, Loan>& loans() {
-    static std::map<const X11FocusLoan*, Loan> map;
+std::mutex borrowersMutex;
+std::map<const X11FocusLoan*, Borrower>& borrowers() {
+    static std::map<const X11FocusLoan*, Borrower> map;
     return map;
-}
-
-// The loan ends: the others that borrowed from its window borrowed, in truth, from where it had the focus. Where
-// that one had it from.
-std::optional<Lender> endLoan(const X11FocusLoan* ending) {
-    std::lock_guard lock(loansMutex);
-    auto& all = loans();
-    auto it = all.find(ending);
-    if (it == all.end()) return std::nullopt;
-    const Loan loan = it->second;
-    all.erase(it);
-    for (auto& [_, other] : all) {
-        if (other.server != loan.server || !other.lender || other.lender->window != loan.window) continue;
-        other.lender = loan.lender;
-        // Each took it from the other in turn: where it was first is forgotten.
-        if (other.lender && other.lender->window == other.window) other.lender.reset();
-    }
-    return loan.lender;
-}
-
-// The host's top-level window holding `window`: the one the window manager knows as a client (it carries
-// WM_STATE), else the highest below the root. None when the window is a top-level one itself, or is gone.
-Window hostWindowOf(Display* display, Window window) {
-    const Atom wmState = XInternAtom(display, "WM_STATE", True);  // None while no window manager made it
-    Window top = None;
-    withoutXErrors(display, [&] {
-        for (Window current = window;;) {
-            Window root = None, parent = None, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, current, &root, &parent, &children, &count)) return;
-            if (children) XFree(children);
-            if (parent == None || parent == root) return;
-            current = top = parent;
-            if (wmState == None) continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(display, current, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
-                               &after, &data);
-            if (data) XFree(data);
-            if (type != None) return;
-        }
-    });
-    return top;
-}
-
-// Asks the host's top-level window to put the keys where it takes them, as a window manager does when it gives
-// such a window the focus: a toolkit's window takes them in a window of its own inside. Keys given to the top-level
-// itself go to the window under the pointer, which may be ours, no longer editing, and drop them. Only a window
-// that takes part in that protocol is asked.
-void askToTakeFocus(Display* display, Window top) {
-    const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
-    bool takesPart = false;
-    withoutXErrors(display, [&] {
-        Atom* protocols = nullptr;
-        int count = 0;
-        if (!XGetWMProtocols(display, top, &protocols, &count)) return;
-        takesPart = std::find(protocols, protocols + count, takeFocus) != protocols + count;
-        XFree(protocols);
-    });
-    if (!takesPart) return;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = top;
-    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = long(takeFocus);
-    message.xclient.data.l[1] = CurrentTime;
-    // To the client that made the window.
-    withoutXErrors(display, [&] { XSendEvent(display, top, False, NoEventMask, &message); });
 }
 
 }  // namespace
 
-X11FocusLoan::X11FocusLoan(Display* display, Window window) : display_(display), window_(window) {}
+X11FocusLoan::X11FocusLoan(Display* display, Window window)
+    : display_(display), window_(window), windows_(display) {
+    std::lock_guard lock(borrowersMutex);
+    borrowers()[this] = Borrower{DisplayString(display), window, false, std::nullopt};
+}
 
-// The window's connection may be closed by now: the loan ends among the others without asking the server.
-X11FocusLoan::~X11FocusLoan() { endLoan(this); }
+// The window's connection may be closed by now: the window leaves the others without asking the server.
+X11FocusLoan::~X11FocusLoan() {
+    std::lock_guard lock(borrowersMutex);
+    borrowers().erase(this);
+}
 
 bool X11FocusLoan::isHeld() const {
-    std::lock_guard lock(loansMutex);
-    return loans().count(this) != 0;
+    std::lock_guard lock(borrowersMutex);
+    return borrowers().at(this).held;
 }
 
 bool X11FocusLoan::take() {
@@ -140,37 +47,92 @@ bool X11FocusLoan::take() {
     XGetInputFocus(display_, &focus, &revertTo);
     if (focus == window_) return isHeld();
     // Not viewable yet (a host's window still unmapped): the caller tries again later.
-    if (!withoutXErrors(display_, [&] { XSetInputFocus(display_, window_, RevertToParent, CurrentTime); }))
-        return isHeld();
-    const std::string server = DisplayString(display_);
-    std::lock_guard lock(loansMutex);
-    auto& all = loans();
-    bool fromOurs = false;
-    for (const auto& [_, other] : all) fromOurs = fromOurs || (other.server == server && other.window == focus);
-    auto it = all.find(this);
-    if (it == all.end()) all.emplace(this, Loan{server, window_, Lender{focus, revertTo}});
-    else if (!fromOurs) it->second.lender = Lender{focus, revertTo};
+    if (!windows_.giveFocus(window_, RevertToParent)) return isHeld();
+    followingUp_.reset();
+    std::lock_guard lock(borrowersMutex);
+    auto& self = borrowers().at(this);
+    const Borrower* lender = nullptr;
+    for (const auto& [_, other] : borrowers())
+        if (other.server == self.server && other.window == focus) lender = &other;
+    // From another of ours: the host had them where that one had them from.
+    if (lender) self.host = lender->host;
+    else if (focus == None) self.host.reset();
+    else self.host = HostFocus{focus, revertTo};
+    self.held = true;
     return true;
 }
 
 void X11FocusLoan::giveBack() {
-    if (!isHeld()) return;
-    const auto lender = endLoan(this);
-    Window focus = None;
-    int revertTo = 0;
-    XGetInputFocus(display_, &focus, &revertTo);
-    // Moved on meanwhile (the user went to another window): that is where it stays.
-    if (focus != window_) return;
-    const auto giveTo = [&](Window window, int revert) {
-        return withoutXErrors(display_, [&] { XSetInputFocus(display_, window, revert, CurrentTime); });
-    };
-    if (!lender || !giveTo(lender->window, lender->revertTo)) {
-        // That window is gone: the host has the keys, in the window where it takes them.
-        const Window host = hostWindowOf(display_, window_);
-        if (host == None || !giveTo(host, RevertToPointerRoot))
-            XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
-        else
-            askToTakeFocus(display_, host);
+    std::optional<HostFocus> host;
+    {
+        std::lock_guard lock(borrowersMutex);
+        auto& self = borrowers().at(this);
+        if (!self.held) return;
+        self.held = false;
+        host = self.host;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    followingUp_ = FollowingUp{now + followUpTime, now, host, None, windows_.topLevelOf(window_)};
+    // Moved on meanwhile: where the user or the host put it, it stays; where keys are lost, they go to the host.
+    if (windows_.focus() != window_) return followUp();
+    const Window givenTo = handBack(host);
+    followingUp_->givenToTop = givenTo == PointerRoot ? None : windows_.topLevelOf(givenTo);
+    followingUp_->nextLook = now + followUpEvery;
+}
+
+Window X11FocusLoan::handBack(const std::optional<HostFocus>& host) {
+    Window givenTo = PointerRoot;
+    if (host && host->window != PointerRoot && windows_.giveFocus(host->window, host->revertTo)) {
+        givenTo = host->window;
+    } else if (!host || host->window != PointerRoot) {
+        // That window is gone: the host's window holding this one has the keys.
+        const Window top = windows_.topLevelOf(window_);
+        if (top != None && top != window_ && windows_.giveFocus(top, RevertToPointerRoot)) givenTo = top;
+    }
+    if (givenTo == PointerRoot) XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    // A toolkit's top-level window (given the keys now, or having had them when the loan began, as a window manager
+    // had just focused it) puts them where it takes them, once asked.
+    else if (windows_.takesFocusInside(givenTo)) askToTakeFocus(givenTo);
+    XFlush(display_);
+    return givenTo;
+}
+
+bool X11FocusLoan::isOnTopLevelItself(Window focus) const {
+    return focus != None && (focus == followingUp_->givenToTop || focus == followingUp_->ownTop) &&
+           windows_.takesFocusInside(focus);
+}
+
+bool X11FocusLoan::losesKeys(Window focus) const {
+    if (focus == None) return true;
+    if (focus == PointerRoot) return !followingUp_->host || followingUp_->host->window != PointerRoot;
+    std::lock_guard lock(borrowersMutex);
+    const std::string server = DisplayString(display_);
+    for (const auto& [_, other] : borrowers())
+        if (other.server == server && other.window == focus) return !other.held;
+    return false;
+}
+
+void X11FocusLoan::followUp() {
+    if (!followingUp_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= followingUp_->until) return followingUp_.reset();
+    if (now < followingUp_->nextLook) return;
+    followingUp_->nextLook = now + followUpEvery;
+    const Window focus = windows_.focus();
+    // Left on the top-level window itself (by the window manager, or before its program had its turn): it is asked
+    // again, once for each time they arrive there; a window that keeps them on itself once asked takes them there
+    // (as some toolkits' windows do). Where the keys are lost, they are handed back again. Anywhere else, they are
+    // where the host or the user put them.
+    if (isOnTopLevelItself(focus)) {
+        if (focus != followingUp_->asked) askToTakeFocus(focus);
+    } else {
+        followingUp_->asked = None;
+        if (losesKeys(focus)) handBack(followingUp_->host);
     }
     XFlush(display_);
+}
+
+void X11FocusLoan::askToTakeFocus(Window top) {
+    windows_.askToTakeFocus(top);
+    if (followingUp_) followingUp_->asked = top;
 }

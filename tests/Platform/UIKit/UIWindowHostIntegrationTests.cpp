@@ -2,12 +2,14 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BuildTreePaths.h"
 #include "CGImage.h"
@@ -21,6 +23,7 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "UIWindowHost.h"
+#include "X11FocusLoan.h"
 #include "XTestClient.h"
 
 namespace {
@@ -54,6 +57,15 @@ protected:
         ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return host->isMapped(); }));
         client.click(host->nativeWindow(), 200, 35);
         ASSERT_TRUE(XTestClient::pumpUntil(*host, [&] { return field->isFirstResponder(); }));
+    }
+    // Waits until `done` holds, for as long as a busy machine may take to deliver the events, without turning any
+    // window of ours.
+    static bool waitUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done())
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
     }
     // A plug-in host's window, shown, for a window to open inside.
     Window pluginHostsWindow(unsigned width, unsigned height) {
@@ -228,7 +240,15 @@ struct KeyTakingHost {
         XSetInputFocus(d, keys, RevertToParent, CurrentTime);
         XSync(d, False);
     }
-    ~KeyTakingHost() { XDestroyWindow(display, top); }
+    ~KeyTakingHost() {
+        if (top != None) XDestroyWindow(display, top);
+    }
+    // The host closes the window, and every window in it with it.
+    void destroy() {
+        XDestroyWindow(display, top);
+        XSync(display, False);
+        top = None;
+    }
     // Whether a key reached the host's own window since it was last asked.
     bool tookKey() {
         XEvent e;
@@ -397,37 +417,114 @@ TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhenTheWindo
     plugIn.host->close();
 }
 
-// Two instances' interfaces in one host's window, as in the case above, the second taking the focus from the first
-// before the first has had its turn to give it back; then the host closes the first's window (its turn to close
-// coming later, or at once). The second's edit ends: the keys go to the host's window where it takes them, not to
+// Two instances' interfaces, each in a window of the host's own, as a desktop host shows plug-ins: the first's edit
+// takes the keys from its host window's window for keys, the second's takes them on, from wherever they are when
+// its turn comes (the first's window, or the second's host window, the window manager having just focused it, before
+// or after that window's program had put the focus in its window for keys); then the first's host window closes
+// (hidden, or destroyed, the first's interface closing then or later), taking the window where the host had the keys
+// with it. The second's edit ends: the keys go to the second's host window, in its window for keys, never left on
 // the host's top-level window, where they would reach whatever window the pointer is over.
-TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhenTheWindowThatLentThemClosed) {
-    for (const bool firstClosesAtOnce : {false, true}) {
-        SCOPED_TRACE(firstClosesAtOnce ? "the first closes at once" : "the first's turn to close comes later");
-        KeyTakingHost desktopHost(client.display, true);
-        EmbeddedScene first(desktopHost.socket), second(desktopHost.otherSocket);
+TEST_F(UIWindowHostIntegrationTests, AnEditsEndGivesTheKeysToTheHostWhicheverWindowLentThemAndClosed) {
+    enum class SecondTakes { fromTheFirst, fromItsHostsTopLevelWindow, fromItsHostsWindowForKeys };
+    enum class FirstCloses { hiddenByItsHost, destroyedAndClosedLater, destroyedAndClosedAtOnce };
+    struct Case {
+        const char* name;
+        SecondTakes takes;
+        FirstCloses closes;
+    };
+    for (const auto& c : {
+             Case{"from the first; its host window hidden", SecondTakes::fromTheFirst, FirstCloses::hiddenByItsHost},
+             Case{"from the first; its host window destroyed, the first closing later", SecondTakes::fromTheFirst,
+                  FirstCloses::destroyedAndClosedLater},
+             Case{"from the first; its host window destroyed, the first closing at once", SecondTakes::fromTheFirst,
+                  FirstCloses::destroyedAndClosedAtOnce},
+             Case{"from its host's top-level window; the first's hidden", SecondTakes::fromItsHostsTopLevelWindow,
+                  FirstCloses::hiddenByItsHost},
+             Case{"from its host's top-level window; the first's destroyed", SecondTakes::fromItsHostsTopLevelWindow,
+                  FirstCloses::destroyedAndClosedAtOnce},
+             Case{"from its host's window for keys; the first's hidden", SecondTakes::fromItsHostsWindowForKeys,
+                  FirstCloses::hiddenByItsHost},
+         }) {
+        SCOPED_TRACE(c.name);
+        KeyTakingHost firstsHost(client.display, true), secondsHost(client.display, true);
+        EmbeddedScene first(firstsHost.socket), second(secondsHost.socket);
         ASSERT_TRUE(XTestClient::pumpUntil(*first.host, [&] { return first.host->isMapped(); }));
         ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return second.host->isMapped(); }));
+        XSetInputFocus(client.display, firstsHost.keys, RevertToParent, CurrentTime);
         client.click(first.window(), 200, 35);
         ASSERT_TRUE(XTestClient::pumpUntil(*first.host, [&] { return client.keyboardFocus() == first.window(); }));
+
+        if (c.takes != SecondTakes::fromTheFirst) {
+            XSetInputFocus(client.display, secondsHost.top, RevertToParent, CurrentTime);
+            if (c.takes == SecondTakes::fromItsHostsWindowForKeys)
+                XSetInputFocus(client.display, secondsHost.keys, RevertToParent, CurrentTime);
+            XSync(client.display, False);
+        }
         client.click(second.window(), 200, 35);
         ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return client.keyboardFocus() == second.window(); }));
 
-        XDestroyWindow(client.display, desktopHost.socket);
+        if (c.closes == FirstCloses::hiddenByItsHost) XUnmapWindow(client.display, firstsHost.top);
+        else firstsHost.destroy();
         XSync(client.display, False);
-        if (firstClosesAtOnce) first.host->close();
+        if (c.closes == FirstCloses::destroyedAndClosedAtOnce) first.host->close();
+        else first.host->processEvents(0);
         client.keyToFocus(XK_Escape);
-        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] {
-            desktopHost.answer();
-            return client.keyboardFocus() == desktopHost.keys;
+        ASSERT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return client.keyboardFocus() != second.window(); }));
+        // The host's turns only, from now on: the edit's end itself gave the host what it needs to take the keys.
+        EXPECT_TRUE(waitUntil([&] {
+            secondsHost.answer();
+            return client.keyboardFocus() == secondsHost.keys;
         })) << "the focus is with window " << client.keyboardFocus()
-            << (client.keyboardFocus() == desktopHost.top ? ", the host's top-level one" : "");
+            << (client.keyboardFocus() == secondsHost.top ? ", the host's top-level one" : "");
         EXPECT_FALSE(second.field->isFirstResponder());
         client.keyToFocus(XK_space);
-        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return desktopHost.tookKey(); }))
+        EXPECT_TRUE(XTestClient::pumpUntil(*second.host, [&] { return secondsHost.tookKey(); }))
             << "the host has the keys again";
         second.host->close();
         first.host->close();
+    }
+}
+
+// Just after an edit's end gave the keys back, the window manager puts them on the host's top-level window itself,
+// its message asking the host's program to take them carrying a time older than the focus's, so that the program's
+// answer is refused; or the host puts them on the plug-in's window, which no longer edits. Either way keys would be
+// lost: the window hands them back again, and the host has them in its window for keys.
+TEST_F(UIWindowHostIntegrationTests, KeysLeftWhereTheyAreLostJustAfterAnEditsEndGoBackToTheHost) {
+    for (const bool onTheTopLevelWindow : {true, false}) {
+        SCOPED_TRACE(onTheTopLevelWindow ? "on the host's top-level window" : "on the plug-in's window");
+        KeyTakingHost desktopHost(client.display, true);
+        EmbeddedScene plugIn(desktopHost.socket);
+        ASSERT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return plugIn.host->isMapped(); }));
+        client.click(plugIn.window(), 200, 35);
+        ASSERT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return client.keyboardFocus() == plugIn.window(); }));
+        client.keyToFocus(XK_Escape);
+        ASSERT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return client.keyboardFocus() == desktopHost.keys; }));
+        const auto given = std::chrono::steady_clock::now();
+
+        if (onTheTopLevelWindow) {
+            XSetInputFocus(client.display, desktopHost.top, RevertToParent, CurrentTime);
+            XEvent takeFocus{};
+            takeFocus.xclient.type = ClientMessage;
+            takeFocus.xclient.window = desktopHost.top;
+            takeFocus.xclient.message_type = XInternAtom(client.display, "WM_PROTOCOLS", False);
+            takeFocus.xclient.format = 32;
+            takeFocus.xclient.data.l[0] = long(desktopHost.takeFocus);
+            takeFocus.xclient.data.l[1] = 1;  // long before the focus's time
+            XSendEvent(client.display, desktopHost.top, False, NoEventMask, &takeFocus);
+        } else {
+            XSetInputFocus(client.display, plugIn.window(), RevertToParent, CurrentTime);
+        }
+        XSync(client.display, False);
+        ASSERT_LT(std::chrono::steady_clock::now() - given, X11FocusLoan::followUpTime)
+            << "the machine took longer to move the keys than the window looks after them";
+        EXPECT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] {
+            desktopHost.answer();
+            return client.keyboardFocus() == desktopHost.keys;
+        })) << "the focus is with window " << client.keyboardFocus();
+        client.keyToFocus(XK_space);
+        EXPECT_TRUE(XTestClient::pumpUntil(*plugIn.host, [&] { return desktopHost.tookKey(); }))
+            << "the host has the keys again";
+        plugIn.host->close();
     }
 }
 
