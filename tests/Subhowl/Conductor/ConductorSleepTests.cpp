@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,34 +106,50 @@ TEST_F(ConductorSleepTest, TheSoundFadesOutOnTheDeviceThreadBeforeTheEngineStops
     EXPECT_NEAR(peak(slice(woken, woken.size() - 4800, 4800)) / peak(steady), 1.0, 0.02) << "the note at its level";
 }
 
-// Woken, the engine plays on from the silence it slept in: a note held through the sleep glides up to its level over
-// a few milliseconds, as it glided down, with no step near its level (started at once, it jumps from nothing to
-// wherever its wave stands). At 262 Hz the wave reaches its peak within the first millisecond and a half, so a
-// start at full level shows there whatever the phase the sleep left it at.
-TEST_F(ConductorSleepTest, WakingFadesInANoteHeldThroughTheSleep) {
+// Woken, the engine plays on from the silence it slept in: a note sounding then, held through the sleep or begun
+// during its fade, glides up to its level over a few milliseconds, as the sleep glided down, with no step near its
+// level (started at once, it jumps from nothing to wherever its wave stands). At 262 Hz the wave reaches its peak
+// within the first millisecond and a half, so a start at full level shows there whatever phase the sleep left.
+TEST_F(ConductorSleepTest, WakingOnTheDeviceThreadFadesInWhatSoundsThen) {
     using namespace SignalAnalysis;
-    ASSERT_NO_FATAL_FAILURE(holdNote(60));
-    const auto asleep = sleep();
-    const auto steady = slice(asleep, asleep.size() - std::size_t(0.2 * kRate), std::size_t(0.1 * kRate));
-    ASSERT_GT(peak(steady), 0.05);
+    const auto& amplifier = conductor->subhowl()->masterAmplifier();
+    for (const bool duringTheFade : {false, true}) {
+        SCOPED_TRACE(duringTheFade ? "a note begun during the fade" : "a note held through the sleep");
+        std::vector<float> asleep;
+        if (duringTheFade) {
+            set(P::modDepth, 0);
+            set(P::superSustainEnable, 1);
+            std::thread player([&] {
+                EXPECT_TRUE(spinUntil([&] { return amplifier->gain() == 0; }));
+                conductor->subhowl()->core()->play(60, 127, 0, 0);
+            });
+            asleep = sleep();
+            player.join();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(holdNote(60));
+            asleep = sleep();
+        }
 
-    ASSERT_NO_FATAL_FAILURE(wake());
-    const auto woken = hearFor(0.1);
-    const std::size_t wokeAt = asleep.size();
-    // From the last sample before the sleep on, so that a step from it counts.
-    const auto waking = slice(woken, wokeAt - 1, std::size_t(0.03 * kRate));
-    const auto start = onset(slice(woken, wokeAt, woken.size() - wokeAt), 1e-4);
-    ASSERT_TRUE(start) << "heard once woken";
-    EXPECT_LT(largestSampleStep(waking), 0.1 * peak(steady)) << "the largest step at the wake; the steady note's is "
-                                                             << largestSampleStep(steady);
-    EXPECT_LT(peak(slice(woken, wokeAt + *start, std::size_t(0.0015 * kRate))), 0.5 * peak(steady))
-        << "its first millisecond and a half";
-    EXPECT_NEAR(peak(slice(woken, woken.size() - 2400, 2400)) / peak(steady), 1.0, 0.02) << "the note at its level";
+        ASSERT_NO_FATAL_FAILURE(wake());
+        const auto woken = hearFor(0.15);
+        const std::size_t wokeAt = asleep.size();
+        const double level = peak(slice(woken, woken.size() - 2400, 2400));
+        ASSERT_GT(level, 0.05) << "the note once woken";
+        // From the last sample before the sleep on, so that a step from it counts.
+        const auto waking = slice(woken, wokeAt - 1, std::size_t(0.03 * kRate));
+        const auto start = onset(slice(woken, wokeAt, woken.size() - wokeAt), 1e-4);
+        ASSERT_TRUE(start) << "heard once woken";
+        EXPECT_LT(largestSampleStep(waking), 0.1 * level) << "the largest step at the wake";
+        EXPECT_LT(peak(slice(woken, wokeAt + *start, std::size_t(0.0015 * kRate))), 0.5 * level)
+            << "its first millisecond and a half";
+        conductor->endAllNotes(true);
+        hearFor(0.05);
+    }
 }
 
 // The glide up belongs to the waking: a note begun once the engine has played on for a moment starts as it did
 // before the sleep, its first milliseconds as loud.
-TEST_F(ConductorSleepTest, ANoteBegunAfterWakingKeepsItsAttack) {
+TEST_F(ConductorSleepTest, ANoteBegunAfterWakingOnTheDeviceThreadKeepsItsAttack) {
     using namespace SignalAnalysis;
     auto attackOfANote = [&] {
         const std::size_t from = heardSoFar().size();
