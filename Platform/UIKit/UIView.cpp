@@ -179,6 +179,9 @@ void UIView::removeFromSuperview() {
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
     superview_ = nullptr;
+    // What it covered shows again, and only the view it leaves can ask for that: nothing of a view gone asks to
+    // be drawn (a pop-over or sheet closed over a panel that draws nothing meanwhile would stay on the screen).
+    parent->setNeedsDisplay(frame());
     didMoveToSuperview();
 }
 

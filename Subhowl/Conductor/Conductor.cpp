@@ -7,7 +7,7 @@
 #include "SXLog.h"
 #include "SXManager.h"
 #include "SXSettings.h"
-#include "SleepFadeOut.h"
+#include "SleepFade.h"
 #include "UUID.h"
 
 #include <algorithm>
@@ -319,10 +319,9 @@ void Conductor::applyPitchBend(float x) {
 void Conductor::sleepIfNeeded() {
     // "Don't Sleep" (the app's idle timer off, never set by the plug-in) keeps the sound going as well.
     if (backgroundAudioEnabled() || UIApplication::shared().isIdleTimerDisabled()) return;
-    {
-        const SleepFadeOut fade(subhowl_->masterAmplifier(), SXManager::engine());
-        stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
-    }
+    // Asked again while asleep, the fade already made holds on (a second would take its silence for the gain).
+    if (!sleepFade_) sleepFade_ = std::make_unique<SleepFade>(subhowl_->masterAmplifier(), SXManager::engine());
+    stepLoggingFailure("Stopping the engine to sleep", [] { SXManager::stop(); });
     stepLoggingFailure("Deactivating the audio session to sleep",
                        [] { AVAudioSession::sharedInstance()->setActive(false); });
     isSleeping_.store(true, std::memory_order_relaxed);
@@ -331,6 +330,7 @@ void Conductor::sleepIfNeeded() {
 void Conductor::wakeIfNeeded() {
     if (!isSleeping()) return;
     stepLoggingFailure("Starting the engine on waking", [] { SXManager::start(); });
+    sleepFade_.reset();  // the engine running, its render glides the sound back up
     stepLoggingFailure("Setting the playback session on waking", [] {
         SXSettings::setSession(SXSettings::SessionCategory::playback, AVAudioSessionCategoryOptions{});
     });

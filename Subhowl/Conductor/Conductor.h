@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class SleepFade;
+
 // The instrument's owner: the voice graph, its 19 parameters and the Audio Unit parameter tree carrying them.
 // Every parameter change, from whatever thread sets it, lands in the tree's value observer, which writes the
 // graph's node properties and posts the parameter's notification on the private centre. Notes from MIDI and
@@ -241,6 +243,7 @@ private:
     std::atomic<bool> holdMode_{false};
     std::atomic<bool> backgroundAudioEnabled_{false};
     std::atomic<bool> isSleeping_{false};
+    std::unique_ptr<SleepFade> sleepFade_;  // while asleep: main thread
     std::atomic<ModwheelDestination> modwheelDest_{ModwheelDestination::vibrato};
     std::atomic<uint8_t> modValue_{0};
     std::atomic<int64_t> currentSoundIndex_{0};

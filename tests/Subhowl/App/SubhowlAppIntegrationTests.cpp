@@ -719,8 +719,10 @@ TEST_F(SubhowlAppIntegrationTests, AJackMIDINoteIsHeardAndLightsItsKeyAndHidingT
 }
 
 // Hidden while a note sounds, the app fades the note out before it sleeps: the last it plays before falling silent is
-// close to silence and reached without a step (a cut falls from the note's level to nothing in one sample).
-TEST_F(SubhowlAppIntegrationTests, HidingTheWindowWhileANoteSoundsFadesItOutBeforeTheAppSleeps) {
+// close to silence and reached without a step (a cut falls from the note's level to nothing in one sample). Shown
+// again with the key still held, it fades the note back in the same way (a start at once jumps from nothing to
+// wherever the wave stands).
+TEST_F(SubhowlAppIntegrationTests, HidingTheWindowWhileANoteSoundsFadesItOutAndShowingItFadesItBackIn) {
     using namespace SignalAnalysis;
     Session session;
     ASSERT_NO_FATAL_FAILURE(startConnected("fading", session));
@@ -743,10 +745,21 @@ TEST_F(SubhowlAppIntegrationTests, HidingTheWindowWhileANoteSoundsFadesItOutBefo
     EXPECT_LT(peak(slice(heard, end - 16, 16)), 0.01 * peak(steady)) << "the last it played";
     EXPECT_LT(largestSampleStep(slice(heard, end - 1440, 1440)), 0.1 * peak(steady)) << "on its way there";
 
-    listener.send(0x80, 36, 0);
+    // Recorded from a moment before the showing, so that the first sound has silence before it.
+    listener.record();
+    ASSERT_TRUE(waitFor([&] { return listener.hasRecorded(0.05); }));
     XMapWindow(client.display, window);
     XFlush(client.display);
     ASSERT_TRUE(appWindow());
+    const auto woken = listener.recorded(1.0);
+    const auto start = onset(woken, 1e-6);
+    ASSERT_TRUE(start) << "heard once shown";
+    ASSERT_GT(*start, 0u) << "silent until shown";
+    const auto waking = slice(woken, *start - 1, std::size_t(0.03 * session.jack->sampleRate()));
+    EXPECT_LT(largestSampleStep(waking), 0.1 * peak(steady))
+        << "the largest step as it wakes; the steady note's is " << largestSampleStep(steady);
+    EXPECT_GT(peak(waking), 0.5 * peak(steady)) << "the note held, back";
+    listener.send(0x80, 36, 0);
     close(window);
     EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
 }

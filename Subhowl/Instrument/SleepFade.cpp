@@ -1,4 +1,4 @@
-#include "SleepFadeOut.h"
+#include "SleepFade.h"
 
 #include "AVAudioEngine.h"
 #include "SXBooster.h"
@@ -7,22 +7,17 @@
 #include <cmath>
 #include <thread>
 
-SleepFadeOut::SleepFadeOut(std::shared_ptr<SXBooster> amplifier, std::shared_ptr<AVAudioEngine> engine)
-    : amplifier_(std::move(amplifier)),
-      engine_(std::move(engine)),
-      gain_(amplifier_->gain()),
-      rampDuration_(amplifier_->rampDuration()) {
+SleepFade::SleepFade(std::shared_ptr<SXBooster> amplifier, std::shared_ptr<AVAudioEngine> engine)
+    : amplifier_(std::move(amplifier)), engine_(std::move(engine)), gain_(amplifier_->gain()) {
     amplifier_->setRampDuration(kSeconds);
     amplifier_->setGain(0);
     waitUntilRendered();
 }
 
-SleepFadeOut::~SleepFadeOut() {
-    amplifier_->setGain(gain_);
-    amplifier_->setRampDuration(rampDuration_);
-}
+// The glide's length stays as it is: put back now, it would change the glide under way.
+SleepFade::~SleepFade() { amplifier_->setGain(gain_); }
 
-void SleepFadeOut::waitUntilRendered() {
+void SleepFade::waitUntilRendered() {
     if (!engine_ || !engine_->isRunning() || engine_->isInManualRenderingMode()) return;
     const auto node = amplifier_->avAudioNode();
     const auto before = node ? node->lastRenderTime() : nullptr;
