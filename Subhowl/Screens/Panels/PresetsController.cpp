@@ -242,8 +242,9 @@ void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& pres
 void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!preset) keepNotesOfPresetGone();
     if (!notes_.shows(preset)) storeTypedNotes();
+    if (auto box = outlets_.presetDescriptionField.lock()) box->setPlaceholder(preset ? "" : noDescriptionText);
     if (!preset) {
-        notes_.show(nullptr, noDescriptionText);
+        notes_.show(nullptr, "");
         return;
     }
     // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes

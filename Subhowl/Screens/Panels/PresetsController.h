@@ -62,7 +62,8 @@ public:
     static constexpr const char* cellIdentifier = "PresetCell";
     static constexpr const char* newPresetName = "SubBass Init";
     static constexpr const char* tempFolder = "temp";
-    // The description field's text when no preset is current.
+    // The description box's placeholder when no preset is current: drawn in the empty box, never its text, so it
+    // is neither typed over nor saved.
     static constexpr const char* noDescriptionText =
         "No preset is current: the sound playing is in none of your presets. Save keeps it as a new preset.";
 

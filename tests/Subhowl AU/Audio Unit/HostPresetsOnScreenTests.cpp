@@ -727,7 +727,8 @@ TEST_F(HostPresetsOnScreenTests, AStateRestoredWithNoPresetShowsNoneOnTheOpenScr
     drain();
     EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
     EXPECT_FALSE(table().indexPathForSelectedRow());
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ protected:
         }
         tapOn(popOver->outlets().saveButton.lock());
     }
-    // The list A, B, C with none current: A was current and is deleted, and the box shows its words for no preset.
+    // The list A, B, C with none current: A was current and is deleted, and the box is empty, its placeholder
+    // saying that no preset is current.
     void deleteCurrentA() {
         show({"A", "B", "C"});
         ASSERT_TRUE(screen->savePresetsList());
@@ -72,14 +73,17 @@ protected:
         table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(0, 0));
         drain();
         ASSERT_EQ(conductor->currentPreset(), nullptr);
-        ASSERT_EQ(description().text(), PresetsController::noDescriptionText);
+        ASSERT_EQ(description().text(), "");
+        ASSERT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     }
-    // Types `text` over the whole of the box's text, after a click in it.
-    void typeOverTheBox(const std::string& text) {
-        tapOn(description(), {description().bounds().midX(), description().bounds().midY()});
+    // Types `text` into the empty box after a click near its end, as a user starts typing: the caret stands at
+    // the start, the notice being no text to type after.
+    void typeIntoTheEmptyBox(const std::string& text) {
+        tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
         ASSERT_TRUE(description().isFirstResponder());
-        window->selectAll();
+        EXPECT_EQ(description().caretOffset(), 0u);
         window->insertText(text);
+        EXPECT_EQ(description().text(), text);
     }
     // The display's Save, under that name.
     void saveAs(const std::string& name) {
@@ -229,7 +233,8 @@ TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemI
 
 // Notes typed with no preset current (the current one deleted) have no preset to go into: whichever way the box
 // is left, it keeps them, and the next Save takes them into the preset it makes, under a new name or, for a listed
-// name, under a name apart. Cancel gives the box back its words for no preset, which are no preset's notes.
+// name, under a name apart, as typed: the notice that no preset is current is the empty box's placeholder, never
+// part of the notes. Cancel empties the box again, which are no preset's notes.
 TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhicheverWayTheBoxIsLeft) {
     struct Way {
         const char* name;
@@ -248,7 +253,7 @@ TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhi
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(way.name) + ", then Save as " + save.typed);
             deleteCurrentA();
-            typeOverTheBox("warm");
+            typeIntoTheEmptyBox("warm");
             way.leave();
             drain();
             EXPECT_FALSE(description().isFirstResponder());
@@ -267,9 +272,10 @@ TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhi
         }
 
     deleteCurrentA();
-    typeOverTheBox("warm");
+    typeIntoTheEmptyBox("warm");
     tapOn(screen->outlets().cancelEditingButton.lock());
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     saveAs("Mine");
     ASSERT_NE(named("Mine"), nullptr);
     EXPECT_EQ(named("Mine")->infoText(), SubhowlPreset::defaultInfoText);
@@ -298,7 +304,7 @@ TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInT
     SetUp();
 
     deleteCurrentA();
-    typeOverTheBox("warm");
+    typeIntoTheEmptyBox("warm");
     window->escape();
     saveFailing("Mine");
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "C"}));
