@@ -98,9 +98,11 @@ bool PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
 
 bool PresetsController::saveSoundAsNew(const std::string& name) {
     auto preset = SubhowlPreset::make(name);
-    // The notes shown, or typed: with no preset current the box holds no preset's notes unless typed into.
-    auto field = outlets_.presetDescriptionField.lock();
-    if (field && (conductor_->currentPreset() || notes_.typed())) preset->setInfoText(field->text());
+    // The notes the screen shows, whether or not it is open (its box then shows what it last showed): those typed,
+    // else the preset playing's. With none current and nothing typed, a new preset's own.
+    const auto current = conductor_->currentPreset();
+    if (const auto typed = notes_.typed()) preset->setInfoText(typed->text);
+    else if (current) preset->setInfoText(notesOf(*current));
     preset->storeValues(*conductor_);
     appendPreset(preset);
     // The sound already matches it: it becomes current without loading. Not written, what was typed stays typed,

@@ -249,9 +249,14 @@ void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) 
     }
     // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes
     // them too, unless they were typed over, so that what it shares, copies or saves is what the box shows.
-    const auto stored = preset->isUnlisted() ? nullptr : storedPreset(preset->uid());
-    if (stored && !(notes_.shows(preset) && notes_.typed())) preset->setInfoText(stored->infoText());
-    notes_.show(preset, stored ? stored->infoText() : preset->infoText());
+    const auto notes = notesOf(*preset);
+    if (!(notes_.shows(preset) && notes_.typed())) preset->setInfoText(notes);
+    notes_.show(preset, notes);
+}
+
+std::string PresetsController::notesOf(const SubhowlPreset& preset) const {
+    const auto stored = preset.isUnlisted() ? nullptr : storedPreset(preset.uid());
+    return stored ? stored->infoText() : preset.infoText();
 }
 
 void PresetsController::keepNotesOfPresetGone() {

@@ -200,6 +200,9 @@ private:
     // The description shows the notes of `preset` (none: no preset is current), those of a listed preset as the
     // list now holds them; what was typed for another preset is stored first.
     void showNotes(const std::shared_ptr<SubhowlPreset>& preset);
+    // The notes the description shows for `preset` while nothing is typed: a listed preset's as the list holds
+    // them, another's its own.
+    std::string notesOf(const SubhowlPreset& preset) const;
     // Notes typed for a preset the list no longer holds (deleted in another window) stay in the box as typed for
     // no preset, and the user is told.
     void keepNotesOfPresetGone();

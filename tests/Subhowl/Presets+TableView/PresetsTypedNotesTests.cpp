@@ -231,6 +231,33 @@ TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemI
     EXPECT_FALSE(named("A")->isUser());
 }
 
+// Save under a new name from the display, on the main panel, makes a preset with the notes the presets screen
+// would show for the preset playing, whether the screen was never opened since the start or was left while
+// another preset loaded.
+TEST_F(PresetsTypedNotesTests, SaveFromTheMainPanelTakesTheNotesThePresetsScreenWouldShow) {
+    setList({"A", "B"});
+    named("A")->setInfoText("Notes of A.");
+    named("B")->setInfoText("Notes of B.");
+    launchWithConductor();
+    screen = container->presetsController();
+    screen->setPresetsList(presets);
+    ASSERT_TRUE(screen->savePresetsList());
+    load("A");
+    saveAs("Direct Save");
+    ASSERT_NE(named("Direct Save"), nullptr);
+    EXPECT_EQ(named("Direct Save")->infoText(), "Notes of A.");
+    EXPECT_EQ(storedWithUid(named("Direct Save")->uid())["infoText"], "Notes of A.");
+
+    tapOn(container->displayLabel());
+    ASSERT_TRUE(container->isPresetsPanelVisible());
+    tapOn(container->displayLabel());
+    load("B");
+    saveAs("Later Save");
+    ASSERT_NE(named("Later Save"), nullptr);
+    EXPECT_EQ(named("Later Save")->infoText(), "Notes of B.");
+    EXPECT_EQ(named("A")->infoText(), "Notes of A.");
+}
+
 // Notes typed with no preset current (the current one deleted) have no preset to go into: whichever way the box
 // is left, it keeps them, and the next Save takes them into the preset it makes, under a new name or, for a listed
 // name, under a name apart, as typed: the notice that no preset is current is the empty box's placeholder, never
