@@ -52,8 +52,9 @@ bool PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
                                           const std::string& untouched) {
     auto own = SubhowlPreset::make(unlisted->name());
     own->setOriginalUid(unlisted->originalUid());
-    // The notes as the box shows them: typed over, they go into this one preset with the change.
-    const auto typed = notes_.shows(unlisted) ? notes_.typed() : std::nullopt;
+    // The notes as the box shows them: typed over, or kept for the next Save, they go into this one preset with
+    // the change.
+    const auto typed = notesTypedFor(unlisted);
     own->setInfoText(typed ? typed->text : unlisted->infoText());
     own->setParameterValues(unlisted->parameterValues());
     own->setModWheelDestination(unlisted->modWheelDestination());

@@ -247,6 +247,7 @@ void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) 
         notes_.show(nullptr, "");
         return;
     }
+    if (keepNotesOverLoad(*preset)) return;
     // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes
     // them too, unless they were typed over, so that what it shares, copies or saves is what the box shows.
     const auto notes = notesOf(*preset);
@@ -271,6 +272,28 @@ void PresetsController::keepNotesOfPresetGone() {
                        "\u201c" + typed->preset->name() +
                            "\u201d was deleted in another window while you typed its notes. They stay in the box: "
                            "Save keeps them, with the sound playing, as a new preset.");
+}
+
+std::optional<TypedNotes::Typed> PresetsController::notesKeptForNextSave() const {
+    return notes_.preset() ? std::nullopt : notes_.typed();
+}
+
+bool PresetsController::keepNotesOverLoad(const SubhowlPreset& current) {
+    if (!notesKeptForNextSave()) {
+        toldNotesKept_ = false;
+        return false;
+    }
+    if (!std::exchange(toldNotesKept_, true))
+        ScreenNotice::show(self(), notesKeptTitle,
+                           "The notes you typed belong to no preset, so they stay in the box while \u201c" +
+                               current.name() +
+                               "\u201d plays: the next Save keeps them in the preset it saves. To drop them, click "
+                               "into the box and press Cancel.");
+    return true;
+}
+
+std::optional<TypedNotes::Typed> PresetsController::notesTypedFor(const std::shared_ptr<SubhowlPreset>& preset) const {
+    return notes_.shows(preset) || !notes_.preset() ? notes_.typed() : std::nullopt;
 }
 
 void PresetsController::followStoredNotes() {

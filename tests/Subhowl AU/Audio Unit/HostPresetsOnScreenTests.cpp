@@ -461,6 +461,35 @@ TEST_F(HostPresetsOnScreenTests, NotesTypedOverAHostsPresetGoIntoTheOnePresetIts
     }
 }
 
+// Notes typed while a restored state named no preset outlive the host's pick of a preset the list holds another
+// version of: the box keeps them and says so, and Save with the proposed name adds that preset with them.
+TEST_F(HostPresetsOnScreenTests, NotesTypedWithNoPresetCurrentGoIntoTheHostsPresetTheNextSaveAdds) {
+    const auto first = firstFactoryPreset();
+    open(listWithFirstPresetEdited());
+    auto state = unit->fullState();
+    state.erase("presetUID");
+    unit->setFullState(state);
+    advance(1);
+    drain();
+    ASSERT_EQ(unit->conductor()->currentPreset(), nullptr);
+    description().becomeFirstResponder();
+    window->insertText("warm");
+
+    pick(first);
+    EXPECT_EQ(container->displayLabel()->text(), first["name"]);
+    EXPECT_EQ(description().text(), "warm");
+    toldUnder(PresetsController::notesKeptTitle);
+    const auto count = presets->sortedPresets().size();
+    saveAs();
+    ASSERT_EQ(presets->sortedPresets().size(), count + 1);
+    const auto added = presets->sortedPresets().back();
+    EXPECT_EQ(added->name(), "Clean Sub 2");
+    EXPECT_EQ(added->infoText(), "warm");
+    EXPECT_EQ(stored(added->uid())["infoText"], "warm");
+    EXPECT_NE(stored(first["uid"])["infoText"], "warm");
+    toldUnder(PresetsController::addedToListTitle);
+}
+
 // A factory preset the user deleted, picked from the host's menu: saves of the list elsewhere and here, a deleted
 // row and a change that cannot be written leave it named, with its notes, and the state the host saves names it.
 // Its notes edited are saved with it, added to the list again under its own uid.

@@ -76,11 +76,15 @@ protected:
         ASSERT_EQ(description().text(), "");
         ASSERT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     }
+    // A click into the box, near its end, as a user starts typing.
+    void clickIntoTheBox() {
+        tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
+        ASSERT_TRUE(description().isFirstResponder());
+    }
     // Types `text` into the empty box after a click near its end, as a user starts typing: the caret stands at
     // the start, the notice being no text to type after.
     void typeIntoTheEmptyBox(const std::string& text) {
-        tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
-        ASSERT_TRUE(description().isFirstResponder());
+        clickIntoTheBox();
         EXPECT_EQ(description().caretOffset(), 0u);
         window->insertText(text);
         EXPECT_EQ(description().text(), text);
@@ -308,6 +312,76 @@ TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhi
     EXPECT_EQ(named("Mine")->infoText(), SubhowlPreset::defaultInfoText);
 }
 
+// Notes typed with no preset current are not lost when a preset loads, by whatever way: the box keeps them, says
+// so once, and stores them into no preset until a Save takes them into the one it saves, here under the proposed
+// name of the preset loaded. Cancel drops them, and the box shows the notes of the preset playing.
+TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentStayInTheBoxWhenAPresetLoadsUntilTheNextSave) {
+    struct Load {
+        const char* name;
+        std::function<void()> load;
+        const char* loaded;
+    };
+    const Load loads[] = {
+        {"tapping a row", [this] { tapOn(row(1)); }, "C"},
+        {"the right arrow", [this] { container->rightPresetPressed(); }, "B"},
+        {"the left arrow", [this] { container->leftPresetPressed(); }, "C"},
+        {"New", [this] { tapOn(screen->outlets().newPresetButton.lock()); }, PresetsController::newPresetName},
+        {"Import",
+         [this] {
+             const auto picked = file("Imported.subhowl.json", SubhowlPreset::make("Imported")->encodedText());
+             tapOn(screen->outlets().importButton.lock());
+             auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+             ASSERT_NE(picker, nullptr);
+             picker->dismiss(false);
+             screen->documentPickerDidPick(*picker, {picked});
+         },
+         "Imported"},
+        {"a load from elsewhere, as a host's pick", [this] { load("B"); }, "B"},
+    };
+    for (const Load& way : loads) {
+        SCOPED_TRACE(way.name);
+        deleteCurrentA();
+        typeIntoTheEmptyBox("warm");
+        window->escape();
+        way.load();
+        drain();
+        ASSERT_EQ(currentName(), way.loaded);
+        EXPECT_EQ(description().text(), "warm");
+        const auto told = toldUnder(PresetsController::notesKeptTitle);
+        EXPECT_NE(told.find("\u201c" + std::string(way.loaded) + "\u201d"), std::string::npos) << told;
+        EXPECT_NE(named(way.loaded)->infoText(), "warm");
+
+        container->rightPresetPressed();
+        drain();
+        EXPECT_EQ(description().text(), "warm");
+        EXPECT_EQ(alertOnTop(), nullptr) << "said once";
+        for (const auto& preset : storedList()) EXPECT_NE(preset["infoText"], "warm");
+
+        const auto saved = currentName();
+        saveAs(saved);
+        EXPECT_EQ(named(saved)->infoText(), "warm");
+        EXPECT_EQ(storedWithUid(named(saved)->uid())["infoText"], "warm");
+        EXPECT_EQ(description().text(), "warm");
+        container->rightPresetPressed();
+        drain();
+        EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText) << "taken: the box follows the presets again";
+        EXPECT_EQ(alertOnTop(), nullptr);
+        TearDown();
+        SetUp();
+    }
+
+    deleteCurrentA();
+    typeIntoTheEmptyBox("warm");
+    window->escape();
+    load("B");
+    toldUnder(PresetsController::notesKeptTitle);
+    clickIntoTheBox();
+    tapOn(screen->outlets().cancelEditingButton.lock());
+    EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText);
+    saveAs("B");
+    EXPECT_EQ(named("B")->infoText(), SubhowlPreset::defaultInfoText);
+}
+
 // A Save under a new name that cannot be written leaves what was typed in the box, still typed: for the preset it
 // was typed for, which then takes it as another preset loads, or, with none current, for the next Save.
 TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInTheBox) {
@@ -342,8 +416,8 @@ TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInT
 }
 
 // Another window deletes the preset whose notes are being typed: the box keeps them and the keyboard, says that
-// their preset is gone, and the next Save takes them into the preset it makes. The deleted preset comes back
-// nowhere.
+// their preset is gone, and the next Save takes them into the preset it makes, also after another preset loaded.
+// The deleted preset comes back nowhere.
 TEST_F(PresetsTypedNotesTests, NotesBeingTypedForAPresetDeletedElsewhereStayInTheBoxForTheNextSave) {
     show({"A", "B", "C"});
     ASSERT_TRUE(screen->savePresetsList());
@@ -368,6 +442,10 @@ TEST_F(PresetsTypedNotesTests, NotesBeingTypedForAPresetDeletedElsewhereStayInTh
     typed += " More.";
     tapOn(screen->outlets().doneEditingButton.lock());
     EXPECT_EQ(description().text(), typed);
+    tapOn(row(0));
+    EXPECT_EQ(currentName(), "A");
+    EXPECT_EQ(description().text(), typed) << "another preset loaded meanwhile";
+    toldUnder(PresetsController::notesKeptTitle);
     saveAs("Kept");
     ASSERT_NE(named("Kept"), nullptr);
     EXPECT_EQ(named("Kept")->infoText(), typed);
