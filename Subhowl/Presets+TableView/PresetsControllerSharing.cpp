@@ -117,8 +117,9 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     }
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
-        // that name is left alone, and the user is told which one was written. With none current, the sound is
-        // saved as a preset of its own, under a name apart.
+        // that name is left alone, and the user is told which one was written. With none current, or a current
+        // preset the list does not hold as it plays, the sound is saved as a preset of its own, under the name
+        // typed made apart.
         if (!current) {
             const auto apart = PlayingPreset::nameApart(sorted, name);
             if (saveSoundAsNew(apart))
@@ -129,7 +130,12 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
             return;
         }
         if (current->isUnlisted()) {
-            saveUnlistedAsOwn(current, [this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
+            saveUnlistedAsOwn(current,
+                              [this, &name](SubhowlPreset& own) {
+                                  own.storeValues(*conductor_);
+                                  own.setName(name);
+                              },
+                              name);
             return;
         }
         // Notes kept for the next Save go into the preset it saves, with the sound.
