@@ -350,12 +350,29 @@ void ParentController::showCurrentPresetName() {
 void ParentController::displayLabelTapped() {
     for (const auto& button : topNavButtons_) deselect(button);
     if (isPresetsPanelVisible_) {
-        if (prevTopChildView_) showChildView(*prevTopChildView_);
+        if (!prevTopChildView_) return;
+        showChildView(*prevTopChildView_);
+        // Back on a panel: its tab is the one highlighted.
+        if (auto tab = tabOf(*prevTopChildView_)) {
+            tab->setValue(1);
+            tab->setSelected(true);
+        }
         return;
     }
     prevTopChildView_ = topChildView_;
     showChildView(ChildView::presetsView);
     deselectAlternates(mainButton());
+}
+
+std::shared_ptr<TopNavButton> ParentController::tabOf(ChildView panel) const {
+    switch (panel) {
+        case ChildView::mainView: return mainButton();
+        case ChildView::moreView: return moreButton();
+        case ChildView::samplesView: return sampleButton();
+        case ChildView::aboutView: return aboutButton();
+        case ChildView::presetsView: break;
+    }
+    return nullptr;
 }
 
 void ParentController::rightPresetPressed() { presetsController()->nextPreset(); }

@@ -198,6 +198,8 @@ protected:
 
 private:
     void setDisplayText(const std::string& text);
+    // The navigation button that shows the panel; none for the presets panel, which the display shows.
+    std::shared_ptr<TopNavButton> tabOf(ChildView panel) const;
     // Runs the work on the main queue with this container, when it is still there.
     void onMainQueue(std::function<void(ParentController&)> work);
     // The address the conductor posts with, read on any thread.
