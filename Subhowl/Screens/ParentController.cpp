@@ -149,6 +149,7 @@ void ParentController::showChildView(ChildView which) {
     }
     addChild(panel);
     auto panelView = panel->view();
+    panel->setAdditionalSafeAreaInsets(panelInsets_);
     if (shown) panel->beginAppearance(true, false);
     container->addSubview(panelView);
     panelView->setFrame(container->bounds());
@@ -162,6 +163,11 @@ void ParentController::showChildView(ChildView which) {
         topChildView_ = which;
         isPresetsPanelVisible_ = false;
     }
+}
+
+void ParentController::setPanelInsets(UIEdgeInsets insets) {
+    panelInsets_ = insets;
+    for (const auto& child : children()) child->setAdditionalSafeAreaInsets(insets);
 }
 
 // MARK: Lifecycle

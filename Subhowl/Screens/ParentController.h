@@ -114,6 +114,10 @@ public:
     std::shared_ptr<AboutController> aboutController();
     // Shows the panel in the top area; it stays a child of the container for good.
     void showChildView(ChildView view);
+    // Margins of the top area that views of the container cover (the app's silence banner): every panel, also one
+    // made later, is given them as its additional safe-area insets, to keep its content clear of them.
+    void setPanelInsets(UIEdgeInsets insets);
+    UIEdgeInsets panelInsets() const { return panelInsets_; }
 
     // MARK: Display and navigation
     // The text in the display, on the main queue.
@@ -220,6 +224,7 @@ private:
     std::atomic<const void*> ownSynthObject_{nullptr};
     AppSettingDataManager settings_;
     bool isPresetsPanelVisible_ = false;
+    UIEdgeInsets panelInsets_;
     std::shared_ptr<PresetsList> presetsList_;
     std::weak_ptr<MainController> mainControllerCache_;
     std::weak_ptr<MoreController> moreControllerCache_;

@@ -69,8 +69,10 @@ void PresetsController::viewDidLoad() {
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
+        sceneDescriptionFrame_ = field->frame();
     }
     if (auto table = outlets_.tableView.lock()) {
+        sceneTableFrame_ = table->frame();
         table->setSeparatorColor(UIColor(0.369, 0.369, 0.388, 1));
         table->setRowHeight(rowHeight);
         table->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self()));
@@ -85,6 +87,22 @@ void PresetsController::viewDidLoad() {
     if (auto button = outlets_.importButton.lock()) button->setCallback(with(&PresetsController::importPressed));
     if (auto button = outlets_.newPresetButton.lock()) button->setCallback(with(&PresetsController::newPresetPressed));
     if (auto button = outlets_.reorderButton.lock()) button->setCallback(with(&PresetsController::reorderPressed));
+    layOutClearOfInsets();
+}
+
+void PresetsController::viewSafeAreaInsetsDidChange() {
+    UIViewController::viewSafeAreaInsetsDidChange();
+    layOutClearOfInsets();
+}
+
+void PresetsController::layOutClearOfInsets() {
+    // Their tops move down by the inset, their bottoms stay: the buttons below them keep their places.
+    const CGFloat top = additionalSafeAreaInsets().top;
+    const auto clear = [top](UIView& view, const CGRect& scene) {
+        view.setFrame({scene.minX(), scene.minY() + top, scene.width(), std::max<CGFloat>(0, scene.height() - top)});
+    };
+    if (auto table = outlets_.tableView.lock()) clear(*table, sceneTableFrame_);
+    if (auto field = outlets_.presetDescriptionField.lock()) clear(*field, sceneDescriptionFrame_);
 }
 
 void PresetsController::viewWillAppear(bool animated) {

@@ -187,6 +187,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The list and the notes start below what the container covers of the panel's top (its silence banner).
+    void viewSafeAreaInsetsDidChange() override;
 
 protected:
     // The synth's tracked amplitude; 0 without a conductor.
@@ -269,7 +271,12 @@ private:
     CGPoint tableOffset() const;
     std::optional<TablePlace> placeBeforeFollow_;
 
+    // Lays the list and the notes out from their scene frames, clear of the safe-area insets.
+    void layOutClearOfInsets();
+
     Outlets outlets_;
+    // The list's and the notes' frames as the scene laid them out.
+    CGRect sceneTableFrame_, sceneDescriptionFrame_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
     LevelMeterClock meterClock_;
