@@ -1,5 +1,6 @@
 // The presets screen in the app's window, silent (no JACK server here), on the pad's layout and the phone's: the
-// banner that says so covers none of the list and the notes. Pictures for a person to look at in
+// banner that says so covers none of the list and the notes, and a preset's name of 68 characters shows on one line
+// of the display and of its row, within their bounds. Pictures for a person to look at in
 // <build>/tests/presets_layout/.
 #include <gtest/gtest.h>
 
@@ -50,6 +51,13 @@ protected:
     UITableView& table() { return *screen->outlets().tableView.lock(); }
     UITextView& notes() { return *screen->outlets().presetDescriptionField.lock(); }
     static CGRect inWindow(const UIView& view) { return view.convert(view.bounds(), nullptr); }
+    // The label's text lies on one line within its bounds.
+    static void expectOneLineWithin(const UILabel& label) {
+        const CGRect text = label.textRect(label.bounds(), label.numberOfLines());
+        const CGFloat line = NSString("Ag").size({label.font(), std::nullopt, std::nullopt}).height;
+        EXPECT_LE(text.width(), label.bounds().width()) << label.text();
+        EXPECT_LE(text.height(), line + 0.5) << label.text();
+    }
 
     std::shared_ptr<PresetsController> screen;
 };
@@ -73,6 +81,29 @@ TEST_F(PresetsScreenLayoutTests, TheSilenceBannerCoversNeitherTheListNorTheNotes
         container->setPanelInsets({});
         EXPECT_LT(inWindow(table()).minY() - panels.minY(), covered.height());
         EXPECT_LT(inWindow(notes()).minY() - panels.minY(), covered.height());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PresetsScreenLayoutTests, ALongNameShowsOnOneLineOfTheDisplayAndOfItsRow) {
+    ASSERT_EQ(std::string(longName).size(), 68u);
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "pad");
+        showPresets(phone);
+        const auto display = container->displayLabel();
+        ASSERT_NE(display->text().find(longName), std::string::npos) << display->text();
+        expectOneLineWithin(*display);
+
+        const auto row = std::dynamic_pointer_cast<PresetCell>(table().cellForRow(IndexPath(1, 0)));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isSelected());
+        const auto label = row->outlets().presetNameLabel.lock();
+        EXPECT_EQ(label->text(), std::string("1: ") + longName);
+        expectOneLineWithin(*label);
+        EXPECT_LE(inWindow(*label).maxX(), inWindow(*row->outlets().duplicateButton.lock()).minX())
+            << "clear of the row's buttons";
+        savePicture("presets_layout", phone ? "phone_long_name" : "pad_long_name");
         TearDown();
         SetUp();
     }
