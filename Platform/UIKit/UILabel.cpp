@@ -21,7 +21,8 @@ void UILabel::setTextAlignment(NSTextAlignment a) { alignment_ = a; setNeedsDisp
 NSStringAttributes UILabel::attributes(int numberOfLines) const {
     NSParagraphStyle style;
     style.alignment = alignment_;
-    const bool wrapping = lineBreakMode_ == NSLineBreakMode::byWordWrapping || lineBreakMode_ == NSLineBreakMode::byCharWrapping;
+    const bool wrapping =
+        lineBreakMode_ == NSLineBreakMode::byWordWrapping || lineBreakMode_ == NSLineBreakMode::byCharWrapping;
     style.lineBreakMode = numberOfLines != 1 ? NSLineBreakMode::byWordWrapping
                           : wrapping         ? NSLineBreakMode::byClipping
                                              : lineBreakMode_;

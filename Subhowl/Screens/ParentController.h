@@ -117,7 +117,6 @@ public:
     // Margins of the top area that views of the container cover (the app's silence banner): every panel, also one
     // made later, is given them as its additional safe-area insets, to keep its content clear of them.
     void setPanelInsets(UIEdgeInsets insets);
-    UIEdgeInsets panelInsets() const { return panelInsets_; }
 
     // MARK: Display and navigation
     // The text in the display, on the main queue.

@@ -269,10 +269,9 @@ private:
     // stored.
     bool makeStoredPresetCurrent(const std::string& uid);
     CGPoint tableOffset() const;
-    std::optional<TablePlace> placeBeforeFollow_;
-
     // Lays the list and the notes out from their scene frames, clear of the safe-area insets.
     void layOutClearOfInsets();
+    std::optional<TablePlace> placeBeforeFollow_;
 
     Outlets outlets_;
     // The list's and the notes' frames as the scene laid them out.

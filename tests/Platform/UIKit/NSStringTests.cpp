@@ -129,8 +129,10 @@ TEST(NSString, ClippedAndTruncatedTextStaysOneLine) {
         SCOPED_TRACE(truncating ? "truncated" : "clipped");
         const NSStringAttributes attrs{UIFont::make("AvenirNext-Regular", 12), std::nullopt,
                                        NSParagraphStyle{NSTextAlignment::center, mode}};
-        const CGSize whole = text.boundingRect({10000, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size;
-        const CGSize narrow = text.boundingRect({100, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size;
+        const auto measured = [&](CGFloat width) {
+            return text.boundingRect({width, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size;
+        };
+        const CGSize whole = measured(10000), narrow = measured(100);
         EXPECT_NEAR(narrow.height, whole.height, 0.01);
         if (truncating) EXPECT_LE(narrow.width, 100);
         else EXPECT_NEAR(narrow.width, whole.width, 0.01);

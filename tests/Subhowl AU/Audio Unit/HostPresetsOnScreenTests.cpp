@@ -460,7 +460,8 @@ TEST_F(HostPresetsOnScreenTests, NotesTypedOverAHostsPresetGoIntoTheOnePresetIts
         const auto told = toldUnder(PresetsController::addedToListTitle);
         EXPECT_NE(told.find("as \u201c" + std::string(way.added) + "\u201d"), std::string::npos) << told;
         if (way.untouched) {
-            const auto listed = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p["name"] == way.untouched; });
+            const auto listed =
+                std::find_if(list.begin(), list.end(), [&](const auto& p) { return p["name"] == way.untouched; });
             ASSERT_NE(listed, list.end());
             EXPECT_EQ(withoutPosition(stored((*listed)["uid"])), withoutPosition(*listed));
             EXPECT_NE(told.find("\u201c" + std::string(way.untouched) + "\u201d in the list is unchanged"),
