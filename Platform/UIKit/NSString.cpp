@@ -34,14 +34,20 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const NSStringAttr
 
     pango_layout_set_text(layout, text.c_str(), int(text.size()));
     const NSParagraphStyle style = a.paragraphStyle.value_or(NSParagraphStyle{});
-    if (width > 0 && style.lineBreakMode != NSLineBreakMode::byClipping) {
+    const auto mode = style.lineBreakMode;
+    if (width > 0 && (mode == NSLineBreakMode::byWordWrapping || mode == NSLineBreakMode::byCharWrapping)) {
         pango_layout_set_width(layout, int(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout, style.lineBreakMode == NSLineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR
-                                                                                              : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout, mode == NSLineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     } else if (width > 0) {
-        pango_layout_set_width(layout, int(width * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
         pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_layout_set_ellipsize(layout, mode == NSLineBreakMode::byTruncatingTail ? PANGO_ELLIPSIZE_END
+                                                                                      : PANGO_ELLIPSIZE_NONE);
+        // Pango wraps whatever it is given a width for and does not ellipsize: a clipped line wider than the width
+        // is given none, and stays one line.
+        int natural = 0;
+        pango_layout_get_size(layout, &natural, nullptr);
+        if (mode == NSLineBreakMode::byTruncatingTail || natural <= int(width * PANGO_SCALE))
+            pango_layout_set_width(layout, int(width * PANGO_SCALE));
     }
     switch (style.alignment) {
         case NSTextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;

@@ -80,8 +80,11 @@ int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelega
     // a display the app ends here, before its delegate has touched audio, MIDI or files.
     auto window = std::make_shared<UIWindow>(UIScreen::main().bounds());
     std::unique_ptr<UIWindowHost> host;
+    UIWindowHost::Options options;
+    // Desktops name the window's program by the name it was started under, as X programs do.
+    if (argc >= 1 && argv && argv[0] && *argv[0]) options.resourceName = programName(argc, argv);
     try {
-        host = UIWindowHost::open(window, {});
+        host = UIWindowHost::open(window, options);
     } catch (const NSException& e) {
         std::fprintf(stderr, "%s\nTo run it without a screen, give it a virtual one: xvfb-run %s\n",
                      e.reason().c_str(), programName(argc, argv).c_str());

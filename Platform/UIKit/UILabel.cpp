@@ -1,5 +1,6 @@
 #include "UILabel.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "CGContext.h"
@@ -17,23 +18,36 @@ void UILabel::setTextColor(UIColor c) { textColor_ = c; setNeedsDisplay(); }
 void UILabel::setFont(UIFont f) { font_ = f; setNeedsDisplay(); }
 void UILabel::setTextAlignment(NSTextAlignment a) { alignment_ = a; setNeedsDisplay(); }
 
-void UILabel::draw(const CGRect&) {
-    if (text_.empty()) return;
+NSStringAttributes UILabel::attributes(int numberOfLines) const {
     NSParagraphStyle style;
     style.alignment = alignment_;
-    style.lineBreakMode = lines_ == 1 ? NSLineBreakMode::byClipping : NSLineBreakMode::byWordWrapping;
-    const NSStringAttributes attributes{font_, textColor_, style};
-    const NSString string(text_);
+    const bool wrapping =
+        lineBreakMode_ == NSLineBreakMode::byWordWrapping || lineBreakMode_ == NSLineBreakMode::byCharWrapping;
+    style.lineBreakMode = numberOfLines != 1 ? NSLineBreakMode::byWordWrapping
+                          : wrapping         ? NSLineBreakMode::byClipping
+                                             : lineBreakMode_;
+    return {font_, textColor_, style};
+}
+
+CGRect UILabel::textRect(const CGRect& bounds, int numberOfLines) const {
+    if (text_.empty()) return {bounds.origin, CGSize{0, 0}};
+    const CGRect measured = NSString(text_).boundingRect({bounds.width(), std::numeric_limits<CGFloat>::max()},
+                                                         NSStringDrawingOptions::usesLineFragmentOrigin,
+                                                         attributes(numberOfLines));
+    return {bounds.origin, measured.size};
+}
+
+void UILabel::draw(const CGRect&) {
+    if (text_.empty()) return;
     const CGRect b = bounds();
-    const CGFloat width = lines_ == 1 ? 100000 : b.width();
-    const CGRect measured = string.boundingRect({width, std::numeric_limits<CGFloat>::max()},
-                                                NSStringDrawingOptions::usesLineFragmentOrigin, attributes);
-    const CGFloat height = lines_ == 1 ? std::min(measured.height(), font_.pointSize() * 1.4) : measured.height();
+    const CGFloat laidOut = textRect(b, lines_).height();
+    // One line is centred by the font's size, whatever room its glyphs' extents take.
+    const CGFloat height = lines_ == 1 ? std::min(laidOut, font_.pointSize() * 1.4) : laidOut;
     auto* ctx = UIGraphicsGetCurrentContext();
     if (!ctx) return;
     ctx->saveGState();
     ctx->clip(b);
-    string.draw(CGRect(b.minX(), b.minY() + (b.height() - height) / 2, b.width(), height), attributes);
+    NSString(text_).draw(CGRect(b.minX(), b.minY() + (b.height() - height) / 2, b.width(), height), attributes(lines_));
     ctx->restoreGState();
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "NSParagraphStyle.h"
+#include "NSString.h"
 #include "UIFont.h"
 #include "UIView.h"
 
-// A line (or lines) of text, centred vertically in the bounds. Takes no touches unless interaction is switched
-// on (a label with a tap gesture needs it).
+// A line (or lines) of text, centred vertically in the bounds. One line wider than the bounds ends with "…" (or is
+// clipped, by its line break mode); several lines wrap at the width. Takes no touches unless interaction is
+// switched on (a label with a tap gesture needs it).
 class UILabel : public UIView {
 public:
     explicit UILabel(const CGRect& frame = CGRect::zero());
@@ -24,6 +26,12 @@ public:
     // 0: as many lines as fit; 1: a single line.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int n) { lines_ = n < 0 ? 0 : n; setNeedsDisplay(); }
+    // How a single line wider than the bounds ends: truncated with "…" (the default) or clipped.
+    NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(NSLineBreakMode mode) { lineBreakMode_ = mode; setNeedsDisplay(); }
+    // Where the text is drawn in `bounds` with that many lines (0: as many as it takes): its width and height as
+    // laid out, left-aligned at the bounds' origin, as draw() lays it out.
+    CGRect textRect(const CGRect& bounds, int numberOfLines) const;
 
     void draw(const CGRect& rect) override;
     CGSize intrinsicContentSize() const override;
@@ -34,4 +42,7 @@ private:
     UIFont font_;
     NSTextAlignment alignment_ = NSTextAlignment::natural;
     int lines_ = 1;
+    NSLineBreakMode lineBreakMode_ = NSLineBreakMode::byTruncatingTail;
+
+    NSStringAttributes attributes(int numberOfLines) const;
 };

@@ -210,6 +210,10 @@ void UITextView::draw(const CGRect&) {
             UIBezierPath::rect({origin.x + caret.minX() + 1, origin.y + caret.minY(), 2, caret.height()}).fill();
         }
     }
-    shown.draw(CGRect(origin.x, origin.y, inner.width(), contentSize().height), attributes);
+    if (text().empty() && !placeholder_.empty())
+        NSString(placeholder_).draw(CGRect(origin.x, origin.y, inner.width(), bounds().height()),
+                                    {font_, UIDarkStyle::placeholder, std::nullopt});
+    else
+        shown.draw(CGRect(origin.x, origin.y, inner.width(), contentSize().height), attributes);
     ctx->restoreGState();
 }

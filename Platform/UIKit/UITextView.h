@@ -23,6 +23,8 @@ public:
 // the caret where it touched; the editing keys are a text field's (see UITextField), but Home and End go to the
 // start and end of the caret's line, Up and Down move it a line, keeping to where it stood across the lines, and
 // return adds a line. A text longer than the view scrolls, by the wheel and by dragging; editing shows the caret.
+// The placeholder is drawn, dimmed, only while there is no text: it is never part of the text, so the caret of an
+// empty view stands at its start and typing replaces it.
 class UITextView : public UIView {
 public:
     explicit UITextView(const CGRect& frame = CGRect::zero());
@@ -30,6 +32,8 @@ public:
     const std::string& text() const { return editing_.text(); }
     // A new text shows from its start.
     void setText(std::string text);
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string p) { placeholder_ = std::move(p); setNeedsDisplay(); }
     UIFont font() const { return font_; }
     void setFont(UIFont f) { font_ = f; setNeedsDisplay(); }
     // How far the text is scrolled up, and the height of the whole text with its margins.
@@ -87,6 +91,7 @@ private:
     bool dragged_ = false;
     // Where Up and Down aim across lines: the caret's place when the first of them was pressed.
     std::optional<CGFloat> lineMoveX_;
+    std::string placeholder_;
     UIFont font_;
     UIColor textColor_;
     bool editable_ = true;

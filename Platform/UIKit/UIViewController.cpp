@@ -74,6 +74,12 @@ void UIViewController::setTitle(std::string t) {
     if (navigationItem_) navigationItem_->setTitle(title_);
 }
 
+void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
+    if (insets == additionalSafeAreaInsets_) return;
+    additionalSafeAreaInsets_ = insets;
+    if (isViewLoaded()) viewSafeAreaInsetsDidChange();
+}
+
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() {
     if (!navigationItem_) {
         navigationItem_ = std::make_shared<UINavigationItem>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "UIEdgeInsets.h"
 #include "UIResponder.h"
 #include "UIView.h"
 
@@ -53,6 +54,12 @@ public:
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
     virtual bool prefersStatusBarHidden() const { return false; }
+    // Margins of the view that its container covers with views of its own (a banner): the view keeps its content
+    // clear of them. A change is told to viewSafeAreaInsetsDidChange() once the view is loaded; a view loaded
+    // later reads them itself.
+    UIEdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
+    void setAdditionalSafeAreaInsets(UIEdgeInsets insets);
+    virtual void viewSafeAreaInsetsDidChange() {}
     // Whether the view is on screen, between its did-appear and will-disappear calls.
     bool isVisible() const { return appearance_ == Appearance::shown; }
 
@@ -131,6 +138,7 @@ private:
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::weak_ptr<UIViewController> parent_;
     CGSize preferredContentSize_;
+    UIEdgeInsets additionalSafeAreaInsets_;
     UIModalPresentationStyle style_ = UIModalPresentationStyle::automatic;
     std::shared_ptr<UIPopoverPresentationController> popover_;
     std::shared_ptr<UIViewController> presented_;

@@ -47,6 +47,14 @@ int ignoreClosingErrors(Display* display, XErrorEvent* error) {
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
+// The title as the window manager reads it: the old Latin-1 name, and the UTF-8 one desktops show.
+void storeTitle(Display* display, Window window, const std::string& title) {
+    XStoreName(display, window, title.c_str());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+}
+
 }  // namespace
 
 struct UIWindowHost::Impl {
@@ -400,7 +408,10 @@ std::unique_ptr<UIWindowHost> UIWindowHost::open(std::shared_ptr<UIWindow> windo
     impl->embedded = options.parent.has_value();
     impl->title = options.title;
     if (!options.parent) {
-        XStoreName(display, impl->xwindow, options.title.c_str());
+        storeTitle(display, impl->xwindow, options.title);
+        XClassHint classHint{const_cast<char*>(options.resourceName.c_str()),
+                             const_cast<char*>(options.resourceClass.c_str())};
+        XSetClassHint(display, impl->xwindow, &classHint);
         impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(display, impl->xwindow, &impl->deleteAtom, 1);
     }
@@ -479,7 +490,7 @@ const std::string& UIWindowHost::title() const { return impl_->title; }
 void UIWindowHost::setTitle(const std::string& title) {
     impl_->title = title;
     if (!impl_->display || impl_->embedded) return;
-    XStoreName(impl_->display, impl_->xwindow, title.c_str());
+    storeTitle(impl_->display, impl_->xwindow, title);
     XFlush(impl_->display);
 }
 

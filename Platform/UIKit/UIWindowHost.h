@@ -23,6 +23,9 @@ public:
         std::optional<unsigned long> parent;
         // The display name; empty means $DISPLAY.
         std::string display;
+        // How desktops group and name a top-level window (its WM_CLASS): the program's instance and class names.
+        std::string resourceName = "subhowl";
+        std::string resourceClass = "Subhowl";
     };
 
     // Opens the X window. Throws NSException ("UIWindowHostNoDisplay") when no X display can be opened, saying
@@ -52,7 +55,7 @@ public:
     // Keeps the screen saver away (the idle timer disabled).
     void setScreenSaverInhibited(bool inhibited);
     bool isScreenSaverInhibited() const;
-    // The title the window manager shows (a window inside a plug-in host's has none).
+    // The title the window manager shows, in UTF-8 as desktops read it (a window inside a plug-in host's has none).
     const std::string& title() const;
     void setTitle(const std::string& title);
 

@@ -67,17 +67,18 @@ void StandaloneParentController::showSilence(bool silent) {
         silenceBanner_->setBackgroundColor(UIColor(0.62, 0.12, 0.1, 0.92));
         silenceBanner_->setUserInteractionEnabled(false);
     }
+    // Along the top of the panels, above everything, where the player looks; the panels keep clear of it.
+    const CGFloat height = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 22 : 30;
     if (silent) {
-        // Along the top of the panels, above everything, where the player looks.
         const auto panels = topContainerView();
         const CGRect area = panels ? panels->frame() : view()->bounds();
-        const CGFloat height = UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 22 : 30;
         silenceBanner_->setFrame(CGRect(area.minX(), area.minY(), area.width(), height));
         silenceBanner_->setFont(ScreenStyle::captionFont(height * 0.6));
         view()->addSubview(silenceBanner_);
     } else {
         silenceBanner_->removeFromSuperview();
     }
+    setPanelInsets({silent ? height : 0, 0, 0, 0});
     const auto& instrument = conductor();
     if (!instrument) return;
     // The meters read 0 while nothing renders; notes held as the sound went must not sound when it comes back.

@@ -52,8 +52,9 @@ bool PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
                                           const std::string& untouched) {
     auto own = SubhowlPreset::make(unlisted->name());
     own->setOriginalUid(unlisted->originalUid());
-    // The notes as the box shows them: typed over, they go into this one preset with the change.
-    const auto typed = notes_.shows(unlisted) ? notes_.typed() : std::nullopt;
+    // The notes as the box shows them: typed over, or kept for the next Save, they go into this one preset with
+    // the change.
+    const auto typed = notesTypedFor(unlisted);
     own->setInfoText(typed ? typed->text : unlisted->infoText());
     own->setParameterValues(unlisted->parameterValues());
     own->setModWheelDestination(unlisted->modWheelDestination());
@@ -98,9 +99,11 @@ bool PresetsController::saveUnlistedAsOwn(const std::shared_ptr<SubhowlPreset>& 
 
 bool PresetsController::saveSoundAsNew(const std::string& name) {
     auto preset = SubhowlPreset::make(name);
-    // The notes shown, or typed: with no preset current the box holds no preset's notes unless typed into.
-    auto field = outlets_.presetDescriptionField.lock();
-    if (field && (conductor_->currentPreset() || notes_.typed())) preset->setInfoText(field->text());
+    // The notes the screen shows, whether or not it is open (its box then shows what it last showed): those typed,
+    // else the preset playing's. With none current and nothing typed, a new preset's own.
+    const auto current = conductor_->currentPreset();
+    if (const auto typed = notes_.typed()) preset->setInfoText(typed->text);
+    else if (current) preset->setInfoText(notesOf(*current));
     preset->storeValues(*conductor_);
     appendPreset(preset);
     // The sound already matches it: it becomes current without loading. Not written, what was typed stays typed,

@@ -102,7 +102,7 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     // replaced it meanwhile) are stored into it first. A listed preset saved in place or renamed takes them first
     // as Done does; a preset the save adds takes them with everything else: one saved under a new name, one added
     // from a preset the list does not hold as it plays, and one saved while none is current, for which the box
-    // keeps them.
+    // keeps them. Notes kept from when none was current go into whichever preset the save stores the sound of.
     if (current && (!notes_.shows(current) || (!current->isUnlisted() && (isEditing || taken)))) storeTypedNotes();
     if (isEditing) {
         if (!current) return;
@@ -117,8 +117,9 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
     }
     if (taken) {
         // A name already listed saves the sound into the current preset, which keeps its own name; the preset of
-        // that name is left alone, and the user is told which one was written. With none current, the sound is
-        // saved as a preset of its own, under a name apart.
+        // that name is left alone, and the user is told which one was written. With none current, or a current
+        // preset the list does not hold as it plays, the sound is saved as a preset of its own, under the name
+        // typed made apart.
         if (!current) {
             const auto apart = PlayingPreset::nameApart(sorted, name);
             if (saveSoundAsNew(apart))
@@ -129,12 +130,28 @@ void PresetsController::savePreset(const std::string& name, bool isEditing) {
             return;
         }
         if (current->isUnlisted()) {
-            saveUnlistedAsOwn(current, [this](SubhowlPreset& own) { own.storeValues(*conductor_); }, name);
+            saveUnlistedAsOwn(current,
+                              [this, &name](SubhowlPreset& own) {
+                                  own.storeValues(*conductor_);
+                                  own.setName(name);
+                              },
+                              name);
             return;
         }
-        current->storeValues(*conductor_);
-        if (auto stored = storedPreset(current->uid())) stored->storeValues(*conductor_);
-        if (publish(current) && SubhowlPreset::trimmedName(name) != current->name())
+        // Notes kept for the next Save go into the preset it saves, with the sound.
+        const auto kept = notesKeptForNextSave();
+        const auto stored = storedPreset(current->uid());
+        for (const auto& preset : {current, stored}) {
+            if (!preset) continue;
+            preset->storeValues(*conductor_);
+            if (kept) preset->setInfoText(kept->text);
+        }
+        if (!publish(current)) return;
+        if (kept) {
+            notes_.rebind(nullptr, current);
+            notes_.take();
+        }
+        if (SubhowlPreset::trimmedName(name) != current->name())
             ScreenNotice::show(self(), savedIntoPlayingTitle,
                                "The sound was saved into \u201c" + current->name() + "\u201d, the preset playing. \u201c" +
                                    name + "\u201d is another preset and is unchanged.");

@@ -149,6 +149,7 @@ void ParentController::showChildView(ChildView which) {
     }
     addChild(panel);
     auto panelView = panel->view();
+    panel->setAdditionalSafeAreaInsets(panelInsets_);
     if (shown) panel->beginAppearance(true, false);
     container->addSubview(panelView);
     panelView->setFrame(container->bounds());
@@ -162,6 +163,11 @@ void ParentController::showChildView(ChildView which) {
         topChildView_ = which;
         isPresetsPanelVisible_ = false;
     }
+}
+
+void ParentController::setPanelInsets(UIEdgeInsets insets) {
+    panelInsets_ = insets;
+    for (const auto& child : children()) child->setAdditionalSafeAreaInsets(insets);
 }
 
 // MARK: Lifecycle
@@ -350,12 +356,29 @@ void ParentController::showCurrentPresetName() {
 void ParentController::displayLabelTapped() {
     for (const auto& button : topNavButtons_) deselect(button);
     if (isPresetsPanelVisible_) {
-        if (prevTopChildView_) showChildView(*prevTopChildView_);
+        if (!prevTopChildView_) return;
+        showChildView(*prevTopChildView_);
+        // Back on a panel: its tab is the one highlighted.
+        if (auto tab = tabOf(*prevTopChildView_)) {
+            tab->setValue(1);
+            tab->setSelected(true);
+        }
         return;
     }
     prevTopChildView_ = topChildView_;
     showChildView(ChildView::presetsView);
     deselectAlternates(mainButton());
+}
+
+std::shared_ptr<TopNavButton> ParentController::tabOf(ChildView panel) const {
+    switch (panel) {
+        case ChildView::mainView: return mainButton();
+        case ChildView::moreView: return moreButton();
+        case ChildView::samplesView: return sampleButton();
+        case ChildView::aboutView: return aboutButton();
+        case ChildView::presetsView: break;
+    }
+    return nullptr;
 }
 
 void ParentController::rightPresetPressed() { presetsController()->nextPreset(); }

@@ -114,6 +114,9 @@ public:
     std::shared_ptr<AboutController> aboutController();
     // Shows the panel in the top area; it stays a child of the container for good.
     void showChildView(ChildView view);
+    // Margins of the top area that views of the container cover (the app's silence banner): every panel, also one
+    // made later, is given them as its additional safe-area insets, to keep its content clear of them.
+    void setPanelInsets(UIEdgeInsets insets);
 
     // MARK: Display and navigation
     // The text in the display, on the main queue.
@@ -198,6 +201,8 @@ protected:
 
 private:
     void setDisplayText(const std::string& text);
+    // The navigation button that shows the panel; none for the presets panel, which the display shows.
+    std::shared_ptr<TopNavButton> tabOf(ChildView panel) const;
     // Runs the work on the main queue with this container, when it is still there.
     void onMainQueue(std::function<void(ParentController&)> work);
     // The address the conductor posts with, read on any thread.
@@ -218,6 +223,7 @@ private:
     std::atomic<const void*> ownSynthObject_{nullptr};
     AppSettingDataManager settings_;
     bool isPresetsPanelVisible_ = false;
+    UIEdgeInsets panelInsets_;
     std::shared_ptr<PresetsList> presetsList_;
     std::weak_ptr<MainController> mainControllerCache_;
     std::weak_ptr<MoreController> moreControllerCache_;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -233,6 +234,36 @@ public:
             if (std::chrono::steady_clock::now() > deadline) return nullptr;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    // The window's UTF-8 title as desktops read it (_NET_WM_NAME); empty when it has none.
+    std::string utf8Title(Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        withoutXErrors([&] {
+            if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                                   XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &left,
+                                   &data) == Success &&
+                data && format == 8)
+                title.assign(reinterpret_cast<const char*>(data), count);
+        });
+        if (data) XFree(data);
+        return title;
+    }
+    // The window's program as desktops group it (WM_CLASS): its instance and class names; empty when it has none.
+    std::pair<std::string, std::string> windowClass(Window window) {
+        XClassHint hint{};
+        std::pair<std::string, std::string> names;
+        withoutXErrors([&] {
+            if (!XGetClassHint(display, window, &hint)) return;
+            names = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+        });
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return names;
     }
 
     // Turns the host until `done` holds, for as long as a busy machine may take to deliver the events.

@@ -69,8 +69,10 @@ void PresetsController::viewDidLoad() {
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
+        sceneDescriptionFrame_ = field->frame();
     }
     if (auto table = outlets_.tableView.lock()) {
+        sceneTableFrame_ = table->frame();
         table->setSeparatorColor(UIColor(0.369, 0.369, 0.388, 1));
         table->setRowHeight(rowHeight);
         table->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self()));
@@ -85,6 +87,22 @@ void PresetsController::viewDidLoad() {
     if (auto button = outlets_.importButton.lock()) button->setCallback(with(&PresetsController::importPressed));
     if (auto button = outlets_.newPresetButton.lock()) button->setCallback(with(&PresetsController::newPresetPressed));
     if (auto button = outlets_.reorderButton.lock()) button->setCallback(with(&PresetsController::reorderPressed));
+    layOutClearOfInsets();
+}
+
+void PresetsController::viewSafeAreaInsetsDidChange() {
+    UIViewController::viewSafeAreaInsetsDidChange();
+    layOutClearOfInsets();
+}
+
+void PresetsController::layOutClearOfInsets() {
+    // Their tops move down by the inset, their bottoms stay: the buttons below them keep their places.
+    const CGFloat top = additionalSafeAreaInsets().top;
+    const auto clear = [top](UIView& view, const CGRect& scene) {
+        view.setFrame({scene.minX(), scene.minY() + top, scene.width(), std::max<CGFloat>(0, scene.height() - top)});
+    };
+    if (auto table = outlets_.tableView.lock()) clear(*table, sceneTableFrame_);
+    if (auto field = outlets_.presetDescriptionField.lock()) clear(*field, sceneDescriptionFrame_);
 }
 
 void PresetsController::viewWillAppear(bool animated) {
@@ -242,15 +260,22 @@ void PresetsController::displayPreset(const std::shared_ptr<SubhowlPreset>& pres
 void PresetsController::showNotes(const std::shared_ptr<SubhowlPreset>& preset) {
     if (!preset) keepNotesOfPresetGone();
     if (!notes_.shows(preset)) storeTypedNotes();
+    if (auto box = outlets_.presetDescriptionField.lock()) box->setPlaceholder(preset ? "" : noDescriptionText);
     if (!preset) {
-        notes_.show(nullptr, noDescriptionText);
+        notes_.show(nullptr, "");
         return;
     }
+    if (keepNotesOverLoad(*preset)) return;
     // A listed preset's notes as the list holds them: another window may have stored new ones. The preset takes
     // them too, unless they were typed over, so that what it shares, copies or saves is what the box shows.
-    const auto stored = preset->isUnlisted() ? nullptr : storedPreset(preset->uid());
-    if (stored && !(notes_.shows(preset) && notes_.typed())) preset->setInfoText(stored->infoText());
-    notes_.show(preset, stored ? stored->infoText() : preset->infoText());
+    const auto notes = notesOf(*preset);
+    if (!(notes_.shows(preset) && notes_.typed())) preset->setInfoText(notes);
+    notes_.show(preset, notes);
+}
+
+std::string PresetsController::notesOf(const SubhowlPreset& preset) const {
+    const auto stored = preset.isUnlisted() ? nullptr : storedPreset(preset.uid());
+    return stored ? stored->infoText() : preset.infoText();
 }
 
 void PresetsController::keepNotesOfPresetGone() {
@@ -265,6 +290,28 @@ void PresetsController::keepNotesOfPresetGone() {
                        "\u201c" + typed->preset->name() +
                            "\u201d was deleted in another window while you typed its notes. They stay in the box: "
                            "Save keeps them, with the sound playing, as a new preset.");
+}
+
+std::optional<TypedNotes::Typed> PresetsController::notesKeptForNextSave() const {
+    return notes_.preset() ? std::nullopt : notes_.typed();
+}
+
+bool PresetsController::keepNotesOverLoad(const SubhowlPreset& current) {
+    if (!notesKeptForNextSave()) {
+        toldNotesKept_ = false;
+        return false;
+    }
+    if (!std::exchange(toldNotesKept_, true))
+        ScreenNotice::show(self(), notesKeptTitle,
+                           "The notes you typed belong to no preset, so they stay in the box while \u201c" +
+                               current.name() +
+                               "\u201d plays: the next Save keeps them in the preset it saves. To drop them, click "
+                               "into the box and press Cancel.");
+    return true;
+}
+
+std::optional<TypedNotes::Typed> PresetsController::notesTypedFor(const std::shared_ptr<SubhowlPreset>& preset) const {
+    return notes_.shows(preset) || !notes_.preset() ? notes_.typed() : std::nullopt;
 }
 
 void PresetsController::followStoredNotes() {

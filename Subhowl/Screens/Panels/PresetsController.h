@@ -47,8 +47,9 @@ class VUMeter;
 // host), every change of the list made here, Share, and the screen going away. Only a save that adds a preset
 // takes them into the preset it makes instead (Save under a new name; Save or Rename of a preset the list does not
 // hold as it plays): that one preset is what the screen shows, notes and sound. Notes typed with no preset current,
-// or for a preset deleted elsewhere meanwhile, have no preset to go into: the box keeps them for the next Save. A
-// save that would add a preset but could not be written leaves them typed.
+// or for a preset deleted elsewhere meanwhile, have no preset to go into: the box keeps them for the next Save,
+// also while presets load meanwhile (it says so once), and that Save takes them into the preset it saves, whichever
+// it is; Cancel drops them. A save that would add a preset but could not be written leaves them typed.
 class PresetsController : public UIViewController,
                           public UITableViewDataSource,
                           public UITableViewDelegate,
@@ -62,7 +63,8 @@ public:
     static constexpr const char* cellIdentifier = "PresetCell";
     static constexpr const char* newPresetName = "SubBass Init";
     static constexpr const char* tempFolder = "temp";
-    // The description field's text when no preset is current.
+    // The description box's placeholder when no preset is current: drawn in the empty box, never its text, so it
+    // is neither typed over nor saved.
     static constexpr const char* noDescriptionText =
         "No preset is current: the sound playing is in none of your presets. Save keeps it as a new preset.";
 
@@ -119,6 +121,8 @@ public:
     static constexpr const char* savedAsNewTitle = "Saved as a New Preset";
     // Said when the preset whose notes were being typed was deleted elsewhere: the box keeps them.
     static constexpr const char* notesPresetGoneTitle = "Preset Deleted Elsewhere";
+    // Said when a preset loads while the box holds notes typed with no preset current: it keeps them.
+    static constexpr const char* notesKeptTitle = "Notes Kept for Your Next Save";
     // Takes in the stored list as another process left it, keeping this list's unsaved changes, and shows it where
     // the table was scrolled to, the selected preset still selected. From the view's load on, this follows every
     // change of the file, and every save of this process: one of another screen of the same list is shown, one of
@@ -183,6 +187,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The list and the notes start below what the container covers of the panel's top (its silence banner).
+    void viewSafeAreaInsetsDidChange() override;
 
 protected:
     // The synth's tracked amplitude; 0 without a conductor.
@@ -199,9 +205,18 @@ private:
     // The description shows the notes of `preset` (none: no preset is current), those of a listed preset as the
     // list now holds them; what was typed for another preset is stored first.
     void showNotes(const std::shared_ptr<SubhowlPreset>& preset);
+    // The notes the description shows for `preset` while nothing is typed: a listed preset's as the list holds
+    // them, another's its own.
+    std::string notesOf(const SubhowlPreset& preset) const;
     // Notes typed for a preset the list no longer holds (deleted in another window) stay in the box as typed for
     // no preset, and the user is told.
     void keepNotesOfPresetGone();
+    // Notes typed with no preset current, which the box keeps for the next Save whatever preset is current.
+    std::optional<TypedNotes::Typed> notesKeptForNextSave() const;
+    // True when the box keeps such notes as `current` becomes the preset playing; the user is told once.
+    bool keepNotesOverLoad(const SubhowlPreset& current);
+    // Notes typed over `preset` or kept for the next Save: those a save of it takes.
+    std::optional<TypedNotes::Typed> notesTypedFor(const std::shared_ptr<SubhowlPreset>& preset) const;
     // The description follows the list: another window may have stored new notes for the preset it shows.
     void followStoredNotes();
     // The preset of the stored list with that uid, or none.
@@ -254,9 +269,13 @@ private:
     // stored.
     bool makeStoredPresetCurrent(const std::string& uid);
     CGPoint tableOffset() const;
+    // Lays the list and the notes out from their scene frames, clear of the safe-area insets.
+    void layOutClearOfInsets();
     std::optional<TablePlace> placeBeforeFollow_;
 
     Outlets outlets_;
+    // The list's and the notes' frames as the scene laid them out.
+    CGRect sceneTableFrame_, sceneDescriptionFrame_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
     LevelMeterClock meterClock_;
@@ -265,5 +284,6 @@ private:
     NotificationCenter::ObserverToken unsavedChangeObserver_;
     bool savingList_ = false;
     TypedNotes notes_;
+    bool toldNotesKept_ = false;
     bool toldNotOfferedToHosts_ = false;
 };

@@ -120,6 +120,25 @@ TEST(NSString, MeasuredHeightOfAWordWrappedBlockIsWholeLines) {
     EXPECT_LT(single.origin.y, 0);
 }
 
+// A single line clipped or truncated stays one line at a width narrower than the text: clipped, it keeps its
+// whole width for the caller to clip; truncated, it ends with "…" within the width.
+TEST(NSString, ClippedAndTruncatedTextStaysOneLine) {
+    const NSString text("the quick brown fox jumps over the lazy dog again and again");
+    for (const auto mode : {NSLineBreakMode::byClipping, NSLineBreakMode::byTruncatingTail}) {
+        const bool truncating = mode == NSLineBreakMode::byTruncatingTail;
+        SCOPED_TRACE(truncating ? "truncated" : "clipped");
+        const NSStringAttributes attrs{UIFont::make("AvenirNext-Regular", 12), std::nullopt,
+                                       NSParagraphStyle{NSTextAlignment::center, mode}};
+        const auto measured = [&](CGFloat width) {
+            return text.boundingRect({width, unlimited}, NSStringDrawingOptions::usesLineFragmentOrigin, attrs).size;
+        };
+        const CGSize whole = measured(10000), narrow = measured(100);
+        EXPECT_NEAR(narrow.height, whole.height, 0.01);
+        if (truncating) EXPECT_LE(narrow.width, 100);
+        else EXPECT_NEAR(narrow.width, whole.width, 0.01);
+    }
+}
+
 TEST(NSString, CentredTextSitsInTheMiddleOfItsRectangle) {
     // The drawing kits' procedure: measure the block, then draw it in the vertically centred strip.
     const CGRect r(0, 0, 200, 80);

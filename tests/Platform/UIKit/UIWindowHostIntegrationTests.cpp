@@ -121,6 +121,25 @@ TEST_F(UIWindowHostIntegrationTests, AClickOnAButtonChangesWhatTheWindowShows) {
     EXPECT_FALSE(host->isOpen());
 }
 
+// A top-level window names its program for desktops to group it by (WM_CLASS), and its title in UTF-8 as desktops
+// show it (_NET_WM_NAME), also once the title changes.
+TEST_F(UIWindowHostIntegrationTests, ATopLevelWindowNamesItsProgramAndItsTitleForDesktops) {
+    Scene scene;
+    auto host = UIWindowHost::open(scene.window, {.title = "B\u00e4ss test",
+                                                  .parent = std::nullopt,
+                                                  .display = "",
+                                                  .resourceName = "bass-test",
+                                                  .resourceClass = "BassTest"});
+    const Window xid = host->nativeWindow();
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.utf8Title(xid) == "B\u00e4ss test"; }))
+        << client.utf8Title(xid);
+    EXPECT_EQ(client.windowClass(xid), (std::pair<std::string, std::string>{"bass-test", "BassTest"}));
+    host->setTitle("B\u00e4ss test (silent)");
+    EXPECT_TRUE(XTestClient::pumpUntil(*host, [&] { return client.utf8Title(xid) == "B\u00e4ss test (silent)"; }))
+        << client.utf8Title(xid);
+    host->close();
+}
+
 TEST_F(UIWindowHostIntegrationTests, KeysTypeIntoTheFocusedField) {
     Scene scene;
     std::shared_ptr<UITextField> field;

@@ -419,23 +419,27 @@ TEST_F(HostPresetsOnScreenTests, EachPickOfAHostPresetChangedAlikeAddsOneCopyNam
 }
 
 // The experiment: notes typed over a host's preset that the list holds another version of, then Save with
-// the proposed name or Rename, without Done. The one action adds one preset, told once, holding what the screen
-// showed: the sound playing, the notes as typed, the name chosen (apart from the listed version's). It is current,
-// the box shows its notes, nothing is left typed to add another, and the user's version is unchanged.
+// the proposed name or another listed preset's, or Rename, without Done. The one action adds one preset, told once,
+// holding what the screen showed: the sound playing, the notes as typed, the name chosen (apart from the listed
+// preset's of that name), as the alert names it. It is current, the box shows its notes, nothing is left typed to
+// add another, and the listed presets are unchanged.
 TEST_F(HostPresetsOnScreenTests, NotesTypedOverAHostsPresetGoIntoTheOnePresetItsSaveOrRenameAdds) {
     const auto first = firstFactoryPreset();
     struct Way {
         const char* name;
         std::function<void()> save;
         const char* added;  // the name of the preset added
+        const char* untouched = nullptr;  // a listed preset of the name chosen, unchanged
     };
     const Way ways[] = {
         {"Save with the proposed name", [&] { saveAs(); }, "Clean Sub 2"},
+        {"Save under another listed preset's name", [&] { saveAs("808 Classic"); }, "808 Classic 2", "808 Classic"},
         {"Rename", [&] { rename("X"); }, "X"},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        open(listWithFirstPresetEdited());
+        const auto list = listWithFirstPresetEdited();
+        open(list);
         expectShown(first);
         ASSERT_EQ(first["name"], "Clean Sub");
         const auto usersVersion = withoutPosition(stored(first["uid"]));
@@ -455,10 +459,48 @@ TEST_F(HostPresetsOnScreenTests, NotesTypedOverAHostsPresetGoIntoTheOnePresetIts
         EXPECT_EQ(description().text(), typed);
         const auto told = toldUnder(PresetsController::addedToListTitle);
         EXPECT_NE(told.find("as \u201c" + std::string(way.added) + "\u201d"), std::string::npos) << told;
+        if (way.untouched) {
+            const auto listed =
+                std::find_if(list.begin(), list.end(), [&](const auto& p) { return p["name"] == way.untouched; });
+            ASSERT_NE(listed, list.end());
+            EXPECT_EQ(withoutPosition(stored((*listed)["uid"])), withoutPosition(*listed));
+            EXPECT_NE(told.find("\u201c" + std::string(way.untouched) + "\u201d in the list is unchanged"),
+                      std::string::npos)
+                << told;
+        }
         EXPECT_EQ(alertOnTop(), nullptr) << "one preset added, one alert";
         pick(factoryList()[1]);
         EXPECT_EQ(presets->sortedPresets().size(), count + 1) << "the notes were left typed and added again";
     }
+}
+
+// Notes typed while a restored state named no preset outlive the host's pick of a preset the list holds another
+// version of: the box keeps them and says so, and Save with the proposed name adds that preset with them.
+TEST_F(HostPresetsOnScreenTests, NotesTypedWithNoPresetCurrentGoIntoTheHostsPresetTheNextSaveAdds) {
+    const auto first = firstFactoryPreset();
+    open(listWithFirstPresetEdited());
+    auto state = unit->fullState();
+    state.erase("presetUID");
+    unit->setFullState(state);
+    advance(1);
+    drain();
+    ASSERT_EQ(unit->conductor()->currentPreset(), nullptr);
+    description().becomeFirstResponder();
+    window->insertText("warm");
+
+    pick(first);
+    EXPECT_EQ(container->displayLabel()->text(), first["name"]);
+    EXPECT_EQ(description().text(), "warm");
+    toldUnder(PresetsController::notesKeptTitle);
+    const auto count = presets->sortedPresets().size();
+    saveAs();
+    ASSERT_EQ(presets->sortedPresets().size(), count + 1);
+    const auto added = presets->sortedPresets().back();
+    EXPECT_EQ(added->name(), "Clean Sub 2");
+    EXPECT_EQ(added->infoText(), "warm");
+    EXPECT_EQ(stored(added->uid())["infoText"], "warm");
+    EXPECT_NE(stored(first["uid"])["infoText"], "warm");
+    toldUnder(PresetsController::addedToListTitle);
 }
 
 // A factory preset the user deleted, picked from the host's menu: saves of the list elsewhere and here, a deleted
@@ -727,7 +769,8 @@ TEST_F(HostPresetsOnScreenTests, AStateRestoredWithNoPresetShowsNoneOnTheOpenScr
     drain();
     EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
     EXPECT_FALSE(table().indexPathForSelectedRow());
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
 }
 
 }  // namespace

@@ -1113,6 +1113,9 @@ TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent
     const auto window = appWindow(AudioOutputStatus::silentTitle);
     ASSERT_TRUE(window) << app.stderrText();
     EXPECT_EQ(titleOf(*window), AudioOutputStatus::silentTitle);
+    // Desktops group and name the window by its program and its UTF-8 title.
+    EXPECT_EQ(client.windowClass(*window), (std::pair<std::string, std::string>{"subhowl", "Subhowl"}));
+    EXPECT_EQ(client.utf8Title(*window), AudioOutputStatus::silentTitle);
     EXPECT_TRUE(waitFor([&] { return app.stderrText().find(AudioOutputStatus::noServerLine()) != std::string::npos; }))
         << app.stderrText();
     close(*window);

@@ -54,7 +54,8 @@ TEST_F(PresetsControllerEditingTests, DeletingTheCurrentPresetRenumbersNamesItNo
     EXPECT_EQ(conductor->currentPreset(), nullptr);
     EXPECT_EQ(conductor->parameter(BaseParameter::cutoff)->param()->value(), cutoff);
     EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     EXPECT_EQ(table().contentOffset().y, offset);
     EXPECT_FALSE(table().indexPathForSelectedRow());
     picture("presets_deleted_current");
@@ -167,7 +168,8 @@ TEST_F(PresetsControllerEditingTests, DescriptionDoneStoresItAndCancelRestoresIt
     EXPECT_EQ(description().text(), typed);
     conductor->setCurrentPreset(nullptr);
     screen->cancelEditingPressed();
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
 }
 
 // What was typed into the description is stored before another preset loads, as Done stores it: by a tap on

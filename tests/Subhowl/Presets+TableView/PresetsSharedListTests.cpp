@@ -212,7 +212,8 @@ TEST_F(PresetsSharedListTests, AnInterfaceOpenedAgainAfterItsPresetWasDeletedEls
     container->showChildView(ChildView::presetsView);
     drain();
     EXPECT_EQ(container->displayLabel()->text(), ParentController::noPresetTitle);
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
 }
 
 }  // namespace

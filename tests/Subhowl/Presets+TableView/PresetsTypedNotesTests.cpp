@@ -64,7 +64,8 @@ protected:
         }
         tapOn(popOver->outlets().saveButton.lock());
     }
-    // The list A, B, C with none current: A was current and is deleted, and the box shows its words for no preset.
+    // The list A, B, C with none current: A was current and is deleted, and the box is empty, its placeholder
+    // saying that no preset is current.
     void deleteCurrentA() {
         show({"A", "B", "C"});
         ASSERT_TRUE(screen->savePresetsList());
@@ -72,14 +73,21 @@ protected:
         table().dataSource()->commit(table(), UITableViewCell::EditingStyle::remove, IndexPath(0, 0));
         drain();
         ASSERT_EQ(conductor->currentPreset(), nullptr);
-        ASSERT_EQ(description().text(), PresetsController::noDescriptionText);
+        ASSERT_EQ(description().text(), "");
+        ASSERT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     }
-    // Types `text` over the whole of the box's text, after a click in it.
-    void typeOverTheBox(const std::string& text) {
-        tapOn(description(), {description().bounds().midX(), description().bounds().midY()});
+    // A click into the box, near its end, as a user starts typing.
+    void clickIntoTheBox() {
+        tapOn(description(), {description().bounds().width() - 2, description().bounds().height() - 2});
         ASSERT_TRUE(description().isFirstResponder());
-        window->selectAll();
+    }
+    // Types `text` into the empty box after a click near its end, as a user starts typing: the caret stands at
+    // the start, the notice being no text to type after.
+    void typeIntoTheEmptyBox(const std::string& text) {
+        clickIntoTheBox();
+        EXPECT_EQ(description().caretOffset(), 0u);
         window->insertText(text);
+        EXPECT_EQ(description().text(), text);
     }
     // The display's Save, under that name.
     void saveAs(const std::string& name) {
@@ -227,9 +235,37 @@ TEST_F(PresetsTypedNotesTests, CancelDropsTheNotesAndSaveUnderANewNameTakesThemI
     EXPECT_FALSE(named("A")->isUser());
 }
 
+// Save under a new name from the display, on the main panel, makes a preset with the notes the presets screen
+// would show for the preset playing, whether the screen was never opened since the start or was left while
+// another preset loaded.
+TEST_F(PresetsTypedNotesTests, SaveFromTheMainPanelTakesTheNotesThePresetsScreenWouldShow) {
+    setList({"A", "B"});
+    named("A")->setInfoText("Notes of A.");
+    named("B")->setInfoText("Notes of B.");
+    launchWithConductor();
+    screen = container->presetsController();
+    screen->setPresetsList(presets);
+    ASSERT_TRUE(screen->savePresetsList());
+    load("A");
+    saveAs("Direct Save");
+    ASSERT_NE(named("Direct Save"), nullptr);
+    EXPECT_EQ(named("Direct Save")->infoText(), "Notes of A.");
+    EXPECT_EQ(storedWithUid(named("Direct Save")->uid())["infoText"], "Notes of A.");
+
+    tapOn(container->displayLabel());
+    ASSERT_TRUE(container->isPresetsPanelVisible());
+    tapOn(container->displayLabel());
+    load("B");
+    saveAs("Later Save");
+    ASSERT_NE(named("Later Save"), nullptr);
+    EXPECT_EQ(named("Later Save")->infoText(), "Notes of B.");
+    EXPECT_EQ(named("A")->infoText(), "Notes of A.");
+}
+
 // Notes typed with no preset current (the current one deleted) have no preset to go into: whichever way the box
 // is left, it keeps them, and the next Save takes them into the preset it makes, under a new name or, for a listed
-// name, under a name apart. Cancel gives the box back its words for no preset, which are no preset's notes.
+// name, under a name apart, as typed: the notice that no preset is current is the empty box's placeholder, never
+// part of the notes. Cancel empties the box again, which are no preset's notes.
 TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhicheverWayTheBoxIsLeft) {
     struct Way {
         const char* name;
@@ -248,7 +284,7 @@ TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhi
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(way.name) + ", then Save as " + save.typed);
             deleteCurrentA();
-            typeOverTheBox("warm");
+            typeIntoTheEmptyBox("warm");
             way.leave();
             drain();
             EXPECT_FALSE(description().isFirstResponder());
@@ -267,12 +303,83 @@ TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentGoWithTheNextSaveWhi
         }
 
     deleteCurrentA();
-    typeOverTheBox("warm");
+    typeIntoTheEmptyBox("warm");
     tapOn(screen->outlets().cancelEditingButton.lock());
-    EXPECT_EQ(description().text(), PresetsController::noDescriptionText);
+    EXPECT_EQ(description().text(), "");
+    EXPECT_EQ(description().placeholder(), PresetsController::noDescriptionText);
     saveAs("Mine");
     ASSERT_NE(named("Mine"), nullptr);
     EXPECT_EQ(named("Mine")->infoText(), SubhowlPreset::defaultInfoText);
+}
+
+// Notes typed with no preset current are not lost when a preset loads, by whatever way: the box keeps them, says
+// so once, and stores them into no preset until a Save takes them into the one it saves, here under the proposed
+// name of the preset loaded. Cancel drops them, and the box shows the notes of the preset playing.
+TEST_F(PresetsTypedNotesTests, NotesTypedWithNoPresetCurrentStayInTheBoxWhenAPresetLoadsUntilTheNextSave) {
+    struct Load {
+        const char* name;
+        std::function<void()> load;
+        const char* loaded;
+    };
+    const Load loads[] = {
+        {"tapping a row", [this] { tapOn(row(1)); }, "C"},
+        {"the right arrow", [this] { container->rightPresetPressed(); }, "B"},
+        {"the left arrow", [this] { container->leftPresetPressed(); }, "C"},
+        {"New", [this] { tapOn(screen->outlets().newPresetButton.lock()); }, PresetsController::newPresetName},
+        {"Import",
+         [this] {
+             const auto picked = file("Imported.subhowl.json", SubhowlPreset::make("Imported")->encodedText());
+             tapOn(screen->outlets().importButton.lock());
+             auto picker = std::dynamic_pointer_cast<UIDocumentPickerViewController>(screen->presentedViewController());
+             ASSERT_NE(picker, nullptr);
+             picker->dismiss(false);
+             screen->documentPickerDidPick(*picker, {picked});
+         },
+         "Imported"},
+        {"a load from elsewhere, as a host's pick", [this] { load("B"); }, "B"},
+    };
+    for (const Load& way : loads) {
+        SCOPED_TRACE(way.name);
+        deleteCurrentA();
+        typeIntoTheEmptyBox("warm");
+        window->escape();
+        way.load();
+        drain();
+        ASSERT_EQ(currentName(), way.loaded);
+        EXPECT_EQ(description().text(), "warm");
+        const auto told = toldUnder(PresetsController::notesKeptTitle);
+        EXPECT_NE(told.find("\u201c" + std::string(way.loaded) + "\u201d"), std::string::npos) << told;
+        EXPECT_NE(named(way.loaded)->infoText(), "warm");
+
+        container->rightPresetPressed();
+        drain();
+        EXPECT_EQ(description().text(), "warm");
+        EXPECT_EQ(alertOnTop(), nullptr) << "said once";
+        for (const auto& preset : storedList()) EXPECT_NE(preset["infoText"], "warm");
+
+        const auto saved = currentName();
+        saveAs(saved);
+        EXPECT_EQ(named(saved)->infoText(), "warm");
+        EXPECT_EQ(storedWithUid(named(saved)->uid())["infoText"], "warm");
+        EXPECT_EQ(description().text(), "warm");
+        container->rightPresetPressed();
+        drain();
+        EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText) << "taken: the box follows the presets again";
+        EXPECT_EQ(alertOnTop(), nullptr);
+        TearDown();
+        SetUp();
+    }
+
+    deleteCurrentA();
+    typeIntoTheEmptyBox("warm");
+    window->escape();
+    load("B");
+    toldUnder(PresetsController::notesKeptTitle);
+    clickIntoTheBox();
+    tapOn(screen->outlets().cancelEditingButton.lock());
+    EXPECT_EQ(description().text(), SubhowlPreset::defaultInfoText);
+    saveAs("B");
+    EXPECT_EQ(named("B")->infoText(), SubhowlPreset::defaultInfoText);
 }
 
 // A Save under a new name that cannot be written leaves what was typed in the box, still typed: for the preset it
@@ -298,7 +405,7 @@ TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInT
     SetUp();
 
     deleteCurrentA();
-    typeOverTheBox("warm");
+    typeIntoTheEmptyBox("warm");
     window->escape();
     saveFailing("Mine");
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "C"}));
@@ -309,8 +416,8 @@ TEST_F(PresetsTypedNotesTests, ASaveUnderANewNameThatFailsLeavesTheTypedNotesInT
 }
 
 // Another window deletes the preset whose notes are being typed: the box keeps them and the keyboard, says that
-// their preset is gone, and the next Save takes them into the preset it makes. The deleted preset comes back
-// nowhere.
+// their preset is gone, and the next Save takes them into the preset it makes, also after another preset loaded.
+// The deleted preset comes back nowhere.
 TEST_F(PresetsTypedNotesTests, NotesBeingTypedForAPresetDeletedElsewhereStayInTheBoxForTheNextSave) {
     show({"A", "B", "C"});
     ASSERT_TRUE(screen->savePresetsList());
@@ -335,6 +442,10 @@ TEST_F(PresetsTypedNotesTests, NotesBeingTypedForAPresetDeletedElsewhereStayInTh
     typed += " More.";
     tapOn(screen->outlets().doneEditingButton.lock());
     EXPECT_EQ(description().text(), typed);
+    tapOn(row(0));
+    EXPECT_EQ(currentName(), "A");
+    EXPECT_EQ(description().text(), typed) << "another preset loaded meanwhile";
+    toldUnder(PresetsController::notesKeptTitle);
     saveAs("Kept");
     ASSERT_NE(named("Kept"), nullptr);
     EXPECT_EQ(named("Kept")->infoText(), typed);

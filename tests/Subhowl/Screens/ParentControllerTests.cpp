@@ -246,21 +246,42 @@ TEST_F(ParentControllerTests, ATapOnTheIntrosButtonClosesItAndReachesNothingBene
     EXPECT_FALSE(settings->isSelected());
 }
 
+// The display opens the presets panel, no tab highlighted, and closes it again back to the panel it came from,
+// whose tab is highlighted again.
 TEST_F(ParentControllerTests, TheDisplayTogglesThePresetsPanelAndComesBack) {
     launchWithConductor();
-    container->showChildView(ChildView::moreView);
-    tapDisplay();
-    EXPECT_TRUE(container->isPresetsPanelVisible());
-    EXPECT_EQ(container->topChildView(), ChildView::moreView);
-    EXPECT_EQ(container->prevTopChildView(), ChildView::moreView);
-    EXPECT_EQ(container->topContainerView()->subviews()[0], container->presetsController()->view());
-    EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
+    struct Tab {
+        std::shared_ptr<TopNavButton> button;
+        ChildView panel;
+        std::vector<bool> selected;
+    };
+    const Tab tabs[] = {
+        {container->moreButton(), ChildView::moreView, {false, true, false, false}},
+        {container->sampleButton(), ChildView::samplesView, {false, false, true, false}},
+        {container->aboutButton(), ChildView::aboutView, {false, false, false, true}},
+        {container->mainButton(), ChildView::mainView, {true, false, false, false}},
+    };
+    for (const auto& tab : tabs) {
+        window->tap(tab.button->convert(CGPoint{10, 10}, nullptr));
+        drain();
+        ASSERT_EQ(navigationSelected(), tab.selected);
+        tapDisplay();
+        EXPECT_TRUE(container->isPresetsPanelVisible());
+        EXPECT_EQ(container->topChildView(), tab.panel);
+        EXPECT_EQ(container->prevTopChildView(), tab.panel);
+        EXPECT_EQ(container->topContainerView()->subviews()[0], container->presetsController()->view());
+        EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
 
-    tapDisplay();
-    EXPECT_FALSE(container->isPresetsPanelVisible());
-    EXPECT_EQ(container->topContainerView()->subviews()[0], container->moreController()->view());
-    EXPECT_EQ(navigationSelected(), (std::vector<bool>(4, false)));
+        tapDisplay();
+        EXPECT_FALSE(container->isPresetsPanelVisible());
+        EXPECT_EQ(container->topChildView(), tab.panel);
+        EXPECT_NE(container->topContainerView()->subviews()[0], container->presetsController()->view());
+        EXPECT_EQ(navigationSelected(), tab.selected) << "the tab of the panel shown again";
+    }
+    EXPECT_EQ(container->topContainerView()->subviews()[0], container->mainController()->view());
 
+    window->tap(container->moreButton()->convert(CGPoint{10, 10}, nullptr));
+    drain();
     container->AppNameTapped();
     EXPECT_EQ(container->topChildView(), ChildView::mainView);
     EXPECT_EQ(navigationSelected(), (std::vector<bool>{true, false, false, false}));

@@ -218,7 +218,8 @@ TEST_F(PresetsControllerTests, AChangeThatCannotBeWrittenIsToldAndTheScreenShows
         EXPECT_EQ(table().numberOfRows(0), 3);
         EXPECT_EQ(container->displayLabel()->text(), c.display);
         const auto current = conductor->currentPreset();
-        EXPECT_EQ(description().text(), current ? current->infoText() : PresetsController::noDescriptionText);
+        EXPECT_EQ(description().text(), current ? current->infoText() : "");
+        EXPECT_EQ(description().placeholder(), current ? "" : PresetsController::noDescriptionText);
         EXPECT_EQ(table().indexPathForSelectedRow(), current ? std::optional(IndexPath(1, 0)) : std::nullopt);
         EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, shared), before);
         EXPECT_EQ(FilePersistence::retrieveData(PresetsList::fileName, copy), before);
