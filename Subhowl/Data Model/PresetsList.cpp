@@ -188,9 +188,10 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
         if (lock->failed()) throw std::runtime_error(lock->failure());
         if (!lock->isLocked()) {
             // Expected, and no fault: another program is saving the list (or holds it for long, which the screens
-            // tell once the save's patience is over).
-            tellLog(OSLogType::info, "Another program is saving the preset list just now; your change is kept and "
-                                     "saved as soon as it is done.");
+            // tell once the save's patience is over). Said once for the change, not at each later try.
+            if (!unsaved_)
+                tellLog(OSLogType::info, "Another program is saving the preset list just now; your change is kept "
+                                         "and saved as soon as it is done.");
             return keepUnsaved(std::move(working), shared, copy, folder, own || promised);
         }
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
