@@ -177,6 +177,7 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
     const Presets promisedList = promised ? working : Presets{};
     std::filesystem::path folder;
     std::vector<std::filesystem::path> keptApplied;
+    KeptChangesSaved keptSaved;
     // Held until the copy and the follower have the list written: what they write lands in the order the lists were
     // stored, whichever process stored them.
     std::optional<PresetsListLock> lock;
@@ -207,7 +208,7 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
                         "is unusable; kept aside as", kept ? kept->filename().string() : std::string("nothing"));
             }
         }
-        keptApplied = applyKeptChanges(current, working, shared);
+        keptApplied = applyKeptChanges(current, working, shared, keptSaved);
         Presets merged = current ? PresetsListMerge::merge(*current, storedImage_, working) : std::move(working);
         for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));
         bytes = encode(merged).dump();
@@ -230,13 +231,21 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
         return outcome;
     }
     // Written into the list: what was kept beside it goes, still under the lock, so that no other process applies
-    // it again.
+    // it again, and the screens are to be told.
     for (const auto& file : keptApplied) {
         std::error_code error;
         if (!std::filesystem::remove(file, error) && error)
             tellLog(OSLogType::error, "A change kept in " + file.string() +
                                           " is saved into the preset list, but the file could not be removed: " +
                                           error.message());
+    }
+    if (keptSaved.saved > 0) {
+        std::lock_guard news(keptNewsMutex_);
+        if (!keptNews_) keptNews_.emplace();
+        keptNews_->saved += keptSaved.saved;
+        keptNews_->notApplied.insert(keptNews_->notApplied.end(), keptSaved.notApplied.begin(),
+                                     keptSaved.notApplied.end());
+        keptChangesWritten_ = true;
     }
     unsaved_.reset();
     waiter_.reset();
@@ -268,13 +277,13 @@ std::string PresetsList::follow(const Presets& stored) const {
 
 std::vector<std::filesystem::path> PresetsList::applyKeptChanges(std::optional<Presets>& current,
                                                                  const Presets& working,
-                                                                 const PersistenceDirectory& shared) {
+                                                                 const PersistenceDirectory& shared,
+                                                                 KeptChangesSaved& saved) {
     const auto files = PresetsListKeptChange::found(shared.url().fileSystemPath());
     if (files.empty()) return {};
     // No stored list to apply them to: this list's own, as it is written then.
     if (!current) current = working;
     std::vector<std::filesystem::path> applied;
-    KeptChangesSaved saved;
     for (const auto& file : files) {
         const auto kept =
             PresetsListKeptChange::read(file, [this](const std::string& bytes) { return parseStored(bytes); });
@@ -289,13 +298,6 @@ std::vector<std::filesystem::path> PresetsList::applyKeptChanges(std::optional<P
         *current = kept->applyTo(*current, saved.notApplied);
         applied.push_back(file);
         ++saved.saved;
-    }
-    if (saved.saved > 0) {
-        std::lock_guard news(keptNewsMutex_);
-        if (!keptNews_) keptNews_.emplace();
-        keptNews_->saved += saved.saved;
-        keptNews_->notApplied.insert(keptNews_->notApplied.end(), saved.notApplied.begin(), saved.notApplied.end());
-        keptChangesWritten_ = true;
     }
     return applied;
 }

@@ -179,9 +179,9 @@ private:
     SaveOutcome save(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
                      double patienceSeconds, bool& changed, bool own);
     // Under the lock, `current` being the stored list: the kept changes beside it applied, oldest first, into
-    // `current`; the files applied, to be removed once the list is written.
+    // `current`, what was applied in `saved`; the files applied, to be removed once the list is written.
     std::vector<std::filesystem::path> applyKeptChanges(std::optional<Presets>& current, const Presets& working,
-                                                        const PersistenceDirectory& shared);
+                                                        const PersistenceDirectory& shared, KeptChangesSaved& saved);
     // Nothing saved: the lists become `working`, kept until the lock is free.
     SaveOutcome keepUnsaved(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
                             const std::filesystem::path& folder, bool own);

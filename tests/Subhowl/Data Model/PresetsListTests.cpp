@@ -237,7 +237,7 @@ TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrKeepsItInAFileAndNoThr
 // are saved by the next list that can write it, as it starts, with nothing waiting on the starting thread: in the
 // order they were kept, each merged into the list as it is by then, as a window's save is. A change of a preset
 // deleted after it was kept is not applied (the deletion stands) and is named; what was saved is told once.
-TEST_F(PresetsListFiles, ChangesKeptInFilesAreSavedInTheirOrderByTheNextListThatCanWriteTheListAndToldOnce) {
+TEST_F(PresetsListFiles, ChangesKeptInFilesAreSavedInOrderByTheNextListOnItsLockThreadAndToldOnce) {
     writeStored(keptStoredList);
     const auto keptBy = [&](const std::function<void(PresetsList::Presets&)>& change) {
         const auto list = PresetsList::make(store);
@@ -301,7 +301,7 @@ TEST_F(PresetsListFiles, ChangesKeptInFilesAreSavedInTheirOrderByTheNextListThat
 // A change kept for another program's lock whose later save fails for another reason (the lock file made
 // immutable, a full disk) is not dropped while no window is there to say so: it is kept in a file with the
 // system's reason in the log, and saved by the next save that can write the list.
-TEST_F(PresetsListFiles, AKeptChangeWhoseLaterSaveFailsIsKeptInAFileWithTheReasonLogged) {
+TEST_F(PresetsListFiles, AKeptChangeWhoseLaterSaveOnTheLockThreadFailsIsKeptInAFileWithTheReasonLogged) {
     writeStored(keptStoredList);
     const auto list = PresetsList::make(store);
     auto other = std::make_unique<FileLock>(container / PresetsList::lockFileName, 0);
@@ -333,7 +333,16 @@ TEST_F(PresetsListFiles, AKeptChangeWhoseLaterSaveFailsIsKeptInAFileWithTheReaso
         return e.type == OSLogType::error && e.text.find("Operation not permitted") != std::string::npos;
     })) << "the reason not logged";
 
-    // Once the list can be written, the next save of it writes the kept change with its own.
+    // A save that cannot write the list (a full disk) leaves the kept change where it is, and tells no one it is
+    // saved; once the list can be written, the next save of it writes the kept change with its own.
+    FilePersistence::setBeforeRenameForTesting([](const fs::path& temporary) {
+        if (temporary.filename().string().starts_with("." + std::string(PresetsList::fileName) + "."))
+            throw std::system_error(ENOSPC, std::generic_category());
+    });
+    EXPECT_FALSE(list->saveMerged(list->sortedPresets(), shared(), documents(), 0).stored);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(keptFiles(), kept);
+    EXPECT_FALSE(list->takeKeptChangesSaved()) << "told as saved when it was not";
     auto again = list->sortedPresets();
     again[2]->setName("C too");
     ASSERT_TRUE(list->saveMerged(again, shared(), documents(), 0).stored);
@@ -341,8 +350,8 @@ TEST_F(PresetsListFiles, AKeptChangeWhoseLaterSaveFailsIsKeptInAFileWithTheReaso
     EXPECT_TRUE(keptFiles().empty());
 }
 
-// Two processes keeping their changes at once each write a file of their own, whole.
-TEST_F(PresetsListFiles, KeepersWritingAtOnceEachWriteAWholeFileOfTheirOwn) {
+// Keepers writing their changes at once (threads here, processes as well) each write a file of their own, whole.
+TEST_F(PresetsListFiles, KeepersOnThreadsWritingAtOnceEachWriteAWholeFileOfTheirOwn) {
     const auto presets = SubhowlPreset::presetsFromArray(nlohmann::json::parse(keptStoredList));
     const auto base = PresetsListImage::of(presets);
     std::vector<std::thread> keepers;
