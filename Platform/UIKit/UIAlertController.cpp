@@ -8,6 +8,7 @@
 #include "UIDarkStyle.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UITouch.h"
 
 UIAlertController::UIAlertController(std::optional<std::string> title, std::optional<std::string> message, Style style)
     : title_(std::move(title)), message_(std::move(message)), style_(style) {
@@ -47,9 +48,19 @@ bool UIAlertController::accessibilityPerformEscape() {
 namespace {
 class AlertBackdrop : public UIView {
 public:
-    using UIView::UIView;
-    // The alert is modal: touches off the panel go nowhere.
-    void touchesBegan(const UITouchSet&, UIEvent*) override {}
+    AlertBackdrop(CGRect frame, std::weak_ptr<UIAlertController> alert) : UIView(frame), alert_(std::move(alert)) {}
+    // The alert is modal: touches off the panel go nowhere, but for closing one that closes on them. Those on the
+    // panel beside its buttons come here too, and leave it open.
+    void touchesBegan(const UITouchSet& touches, UIEvent*) override {
+        const auto alert = alert_.lock();
+        if (!alert || !alert->closesOnTouchOff() || subviews().empty()) return;
+        const CGRect panel = subviews().front()->frame();
+        for (const auto& touch : touches)
+            if (!panel.contains(touch->location(this))) {
+                alert->accessibilityPerformEscape();
+                return;
+            }
+    }
     void touchesMoved(const UITouchSet&, UIEvent*) override {}
     void touchesEnded(const UITouchSet&, UIEvent*) override {}
     void touchesCancelled(const UITouchSet&, UIEvent*) override {}
@@ -59,6 +70,9 @@ public:
             panel->setFrame({(bounds().width() - f.width()) / 2, (bounds().height() - f.height()) / 2, f.width(), f.height()});
         }
     }
+
+private:
+    std::weak_ptr<UIAlertController> alert_;
 };
 
 CGFloat textHeight(const std::string& text, const UIFont& font, CGFloat width) {
@@ -69,7 +83,8 @@ CGFloat textHeight(const std::string& text, const UIFont& font, CGFloat width) {
 
 void UIAlertController::loadView() {
     constexpr CGFloat width = 270, pad = 16, buttonHeight = 44;
-    auto backdrop = std::make_shared<AlertBackdrop>(UIScreen::main().bounds());
+    auto backdrop = std::make_shared<AlertBackdrop>(
+        UIScreen::main().bounds(), std::static_pointer_cast<UIAlertController>(shared_from_this()));
     backdrop->setBackgroundColor(UIColor::white(0, 0.4));
     auto panel = std::make_shared<UIView>();
     panel->setBackgroundColor(UIDarkStyle::surface);

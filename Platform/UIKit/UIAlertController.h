@@ -36,6 +36,10 @@ public:
     // Escape presses the cancel-style button, or the only button of a notice; an alert asking for a choice
     // without one stays.
     bool accessibilityPerformEscape() override;
+    // A notice that asks nothing need not hold the window: a touch off its panel closes it, as its one button
+    // would, as a touch off a pop-over closes that. Off by default: a touch off an alert's panel goes nowhere.
+    bool closesOnTouchOff() const { return closesOnTouchOff_; }
+    void setClosesOnTouchOff(bool closes) { closesOnTouchOff_ = closes; }
 
     void loadView() override;
 
@@ -44,4 +48,5 @@ private:
     std::optional<std::string> message_;
     Style style_;
     std::vector<std::shared_ptr<UIAlertAction>> actions_;
+    bool closesOnTouchOff_ = false;
 };

@@ -37,14 +37,15 @@ void UIApplication::open(const std::string& url, const std::map<std::string, std
 }
 
 namespace {
-std::atomic<bool> quitRequested{false};
-extern "C" void requestQuit(int) { quitRequested.store(true); }
+// The signal that asked to quit, 0 for none.
+std::atomic<int> quitRequested{0};
+extern "C" void requestQuit(int signal) { quitRequested.store(signal); }
 
 // Ctrl-C in the terminal and a polite kill end the run loop the way closing the window does.
 class QuitSignals {
 public:
     QuitSignals() {
-        quitRequested.store(false);
+        quitRequested.store(0);
         struct sigaction action {};
         action.sa_handler = requestQuit;
         sigemptyset(&action.sa_mask);
@@ -95,8 +96,14 @@ int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelega
         if (!delegate->didFinishLaunching(app)) return 1;
     }
     if (window->rootViewController()) window->makeKeyAndVisible();
-    while (!quitRequested.load() && host->processEvents(1.0 / 60.0)) {
+    // The user's requests to end go through the delegate; a polite kill (the session ending) does not wait.
+    const auto allowed = [&] { return !delegate || delegate->shouldTerminate(app); };
+    host->setCloseRequestHandler(allowed);
+    while (!app.isTerminateRequested() && host->processEvents(1.0 / 60.0)) {
+        const int signal = quitRequested.exchange(0);
+        if (signal == SIGTERM || (signal != 0 && allowed())) break;
     }
+    app.clearTerminateRequest();
     // Closed first: what the delegate does last (a save that waits for another program) shows no window that
     // stops answering.
     host->close();

@@ -37,6 +37,12 @@ public:
               std::function<void(bool)> completion = nullptr);
     void setURLOpener(Opener opener) { opener_ = std::move(opener); }
 
+    // Ends the run loop as a quit the delegate allowed does, from the main queue's thread; also before the loop runs.
+    void terminate() { terminateRequested_.store(true); }
+    // Whether terminate() was called since the loop last ended (or began).
+    bool isTerminateRequested() const { return terminateRequested_.load(); }
+    void clearTerminateRequest() { terminateRequested_.store(false); }
+
     // Called by the window's host when a window is shown, minimised or hidden. Hidden or minimised: resign
     // active, enter background. Shown again: enter foreground, become active.
     void windowVisibilityChanged(bool visible) {
@@ -50,12 +56,13 @@ private:
     std::shared_ptr<UIApplicationDelegate> delegate_;
     std::weak_ptr<UIWindow> keyWindow_;
     std::atomic<bool> idleTimerDisabled_{false};
+    std::atomic<bool> terminateRequested_{false};
     Opener opener_;
 };
 
 // Runs the app as the platform's main interface does: opens a window of the screen's size on the X display, hands
 // it to the delegate, runs the delegate's didFinishLaunching, shows the window with the root controller the
 // delegate gave it and runs the loop until the window is closed or the process is asked to quit (SIGINT,
-// SIGTERM). Returns the process exit status: 0 once the loop ended; 1, with the reason and a hint on stderr, when
+// SIGTERM), as far as the delegate allows (shouldTerminate), or until terminate() is called. Returns the process exit status: 0 once the loop ended; 1, with the reason and a hint on stderr, when
 // no display can be opened (the delegate is not launched then).
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);

@@ -65,6 +65,7 @@ struct UIWindowHost::Impl {
     cairo_surface_t* surface = nullptr;
     int width = 0, height = 0;
     bool open = false;
+    std::function<bool()> shouldClose;  // asked when the user closes the window; none: it closes
     bool mapped = false;
     bool dirty = true;  // the whole window must be drawn again
     UIWindowCanvas canvas;
@@ -354,7 +355,7 @@ struct UIWindowHost::Impl {
                 XRefreshKeyboardMapping(&e.xmapping);
                 break;
             case ClientMessage:
-                if (Atom(e.xclient.data.l[0]) == deleteAtom) open = false;
+                if (Atom(e.xclient.data.l[0]) == deleteAtom && (!shouldClose || shouldClose())) open = false;
                 break;
             default: break;
         }
@@ -439,6 +440,10 @@ UIWindowHost::~UIWindowHost() { close(); }
 unsigned long UIWindowHost::nativeWindow() const { return impl_->xwindow; }
 
 bool UIWindowHost::isOpen() const { return impl_->open; }
+
+void UIWindowHost::setCloseRequestHandler(std::function<bool()> shouldClose) {
+    impl_->shouldClose = std::move(shouldClose);
+}
 
 bool UIWindowHost::isMapped() const { return impl_->mapped; }
 

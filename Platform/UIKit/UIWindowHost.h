@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // Turns until the window is closed.
     void run();
     void close();
+    // Asked when the user closes the window (its title bar's close button): false keeps it open. None: it closes.
+    void setCloseRequestHandler(std::function<bool()> shouldClose);
     bool isOpen() const;
     // Whether the X window is mapped (shown, not minimised).
     bool isMapped() const;

@@ -3,6 +3,7 @@
 #include "AppResources.h"
 #include "JackClient.h"
 #include "SXManager.h"
+#include "UIAlertController.h"
 #include "UIApplication.h"
 #include "UIDevice.h"
 #include "UIStoryboard.h"
@@ -16,6 +17,8 @@ bool AppDelegate::didFinishLaunching(UIApplication& application) {
     AppResources::useMainBundle();
     // Hosts of the plug-in list the presets the user keeps here too.
     userPresets_ = std::make_unique<UserPresetBundle>(presetsList());
+    // Changes an earlier run (or the plug-in) could not write are written as soon as the list can be.
+    presetsList()->saveKeptChanges();
     application.setIdleTimerDisabled(false);
     auto storyboard = UIStoryboard::make("Parent");
     const auto idiom = UIDevice::current().userInterfaceIdiom();
@@ -25,6 +28,37 @@ bool AppDelegate::didFinishLaunching(UIApplication& application) {
                                                           : storyboard->instantiateInitialViewController();
     appWindow->setRootViewController(container);
     return true;
+}
+
+AppDelegate::~AppDelegate() {
+    if (endOnceWritten_) NotificationCenter::defaultCenter().removeObserver(endOnceWritten_);
+}
+
+bool AppDelegate::shouldTerminate(UIApplication& application) {
+    const auto list = presetsList();
+    const auto root = window() ? window()->rootViewController() : nullptr;
+    // Asked again, or nothing to say, or nowhere to say it: the app ends, the last attempt keeping what it must.
+    if (endOnceWritten_ || !root || !list->hasUnsavedChange()) return true;
+    UIApplication* app = &application;
+    endOnceWritten_ = NotificationCenter::defaultCenter().addObserver(
+        PresetsList::unsavedChangeTried(), list.get(), [app](const Notification& notice) {
+            const auto* outcome = notice.value<PresetsList::SaveOutcome>("outcome");
+            if (outcome && outcome->stored) app->terminate();
+        });
+    auto alert = UIAlertController::make(
+        std::string(changeWaitsTitle),
+        std::string("Another program is holding your preset list, so your last change is not written yet. Subhowl "
+                    "ends by itself as soon as it is written.\n" ) + quitNowTitle +
+            " keeps the change in a file beside the list instead; the next Subhowl app or plug-in that can write "
+            "the list saves it.",
+        UIAlertController::Style::alert);
+    alert->addAction(UIAlertAction::make(quitNowTitle, UIAlertAction::Style::defaultStyle,
+                                         [app](UIAlertAction&) { app->terminate(); }));
+    alert->addAction(UIAlertAction::make(waitTitle, UIAlertAction::Style::cancel));
+    auto top = root;
+    while (auto shown = top->presentedViewController()) top = shown;
+    top->present(alert, true);
+    return false;
 }
 
 void AppDelegate::willTerminate(UIApplication&) {
@@ -37,8 +71,8 @@ void AppDelegate::willTerminate(UIApplication&) {
         // Already logged by stop(): the app ends all the same.
     }
     JackClient::closeShared();
-    // The window is gone: this may wait for another program's save, and says on standard error what it could not
-    // write.
+    // The window is gone: this waits no longer than a window may for another program's save, keeps in a file what
+    // it could not write, and says so on standard error.
     presetsList()->finishUnsavedChange();
 }
 

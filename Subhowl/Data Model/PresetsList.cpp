@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "MirroredFile.h"
 #include "DispatchQueue.h"
+#include "PresetsListKeptChange.h"
 #include "PresetsListLockWaiter.h"
 #include "PresetsListMerge.h"
 #include "PresetsListReader.h"
@@ -23,6 +24,14 @@ void laterOnMain(const std::weak_ptr<PresetsList>& weak, std::function<void(Pres
     DispatchQueue::main().async([weak, work = std::move(work)] {
         if (auto list = weak.lock()) work(*list);
     });
+}
+
+// Said to whoever reads the log (a host's messages, the terminal) in the user's words, without the code's place.
+void tellLog(OSLogType type, const std::string& text) { os_log_write(SXSettings::fileHandling(), type, text); }
+
+std::string reasonOf(const std::exception& error) {
+    const auto* described = dynamic_cast<const LocalizedError*>(&error);
+    return described ? described->localizedDescription() : error.what();
 }
 
 }  // namespace
@@ -142,32 +151,49 @@ PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const Persiste
                                                  const PersistenceDirectory& copy, double patienceSeconds) {
     bool changed = false;
     SaveOutcome outcome;
+    bool keptChangesWritten = false;
     {
         std::lock_guard turn(saving_);
-        outcome = save(std::move(working), shared, copy, patienceSeconds, changed);
+        outcome = save(std::move(working), shared, copy, patienceSeconds, changed, true);
         if (outcome.kept) waitForLock();
+        keptChangesWritten = std::exchange(keptChangesWritten_, false);
     }
-    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    postSaved(changed, keptChangesWritten);
     return outcome;
 }
 
+void PresetsList::postSaved(bool changed, bool keptChangesWritten) {
+    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    if (keptChangesWritten) NotificationCenter::defaultCenter().post(keptChangesSaved(), this);
+}
+
 PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDirectory& shared,
-                                           const PersistenceDirectory& copy, double patienceSeconds, bool& changed) {
+                                           const PersistenceDirectory& copy, double patienceSeconds, bool& changed,
+                                           bool own) {
     SaveOutcome outcome;
     std::string bytes;
+    // A change this list promised to write later is never dropped by a later failure: it is kept in a file.
+    const bool promised = unsaved_ && unsaved_->own;
+    const Presets promisedList = promised ? working : Presets{};
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> keptApplied;
+    KeptChangesSaved keptSaved;
     // Held until the copy and the follower have the list written: what they write lands in the order the lists were
     // stored, whichever process stored them.
     std::optional<PresetsListLock> lock;
     try {
-        const auto folder = shared.url().fileSystemPath();
+        folder = shared.url().fileSystemPath();
         lock.emplace(folder, patienceSeconds);
         // Only another holder keeps a change for later; a lock file that cannot be opened fails the save as the
         // file would.
         if (lock->failed()) throw std::runtime_error(lock->failure());
         if (!lock->isLocked()) {
-            SXLogTo(SXSettings::fileHandling(), OSLogType::error, "The preset list's lock", lockFileName,
-                    "is held by another program; the change is kept until it is free");
-            return keepUnsaved(std::move(working), shared, copy, folder);
+            // Expected, and no fault: another program is saving the list (or holds it for long, which the screens
+            // tell once the save's patience is over). Said once for the change, not at each later try.
+            if (!unsaved_)
+                tellLog(OSLogType::info, "Another program is saving the preset list just now; your change is kept "
+                                         "and saved as soon as it is done.");
+            return keepUnsaved(std::move(working), shared, copy, folder, own || promised);
         }
         // No file, or none that can be read as a list: nothing was stored elsewhere that could be kept.
         std::optional<Presets> current;
@@ -182,6 +208,7 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
                         "is unusable; kept aside as", kept ? kept->filename().string() : std::string("nothing"));
             }
         }
+        keptApplied = applyKeptChanges(current, working, shared, keptSaved);
         Presets merged = current ? PresetsListMerge::merge(*current, storedImage_, working) : std::move(working);
         for (std::size_t i = 0; i < merged.size(); ++i) merged[i]->setPosition(std::int64_t(i));
         bytes = encode(merged).dump();
@@ -189,14 +216,36 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
         outcome.stored = true;
     } catch (const std::exception& error) {
         lock.reset();
-        const auto* described = dynamic_cast<const LocalizedError*>(&error);
-        outcome.failure = described ? described->localizedDescription() : error.what();
+        outcome.failure = reasonOf(error);
+        tellLog(OSLogType::error, "The preset list could not be saved: " + outcome.failure);
+        // A change that was to be written later goes into a file of its own before the lists show what is stored.
+        if (promised && !folder.empty()) {
+            std::string notKept;
+            outcome.keptIn = keepInFile(folder, promisedList, notKept);
+        }
         // Told as failed, the change is no longer kept: the lists show what is stored.
         unsaved_.reset();
         waiter_.reset();
         takeStoredList(shared, copy);
         changed = true;
         return outcome;
+    }
+    // Written into the list: what was kept beside it goes, still under the lock, so that no other process applies
+    // it again, and the screens are to be told.
+    for (const auto& file : keptApplied) {
+        std::error_code error;
+        if (!std::filesystem::remove(file, error) && error)
+            tellLog(OSLogType::error, "A change kept in " + file.string() +
+                                          " is saved into the preset list, but the file could not be removed: " +
+                                          error.message());
+    }
+    if (keptSaved.saved > 0) {
+        std::lock_guard news(keptNewsMutex_);
+        if (!keptNews_) keptNews_.emplace();
+        keptNews_->saved += keptSaved.saved;
+        keptNews_->notApplied.insert(keptNews_->notApplied.end(), keptSaved.notApplied.begin(),
+                                     keptSaved.notApplied.end());
+        keptChangesWritten_ = true;
     }
     unsaved_.reset();
     waiter_.reset();
@@ -206,7 +255,8 @@ PresetsList::SaveOutcome PresetsList::save(Presets working, const PersistenceDir
     try {
         FilePersistence::saveData(bytes, copy, fileName);
         outcome.copied = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        outcome.copyFailure = reasonOf(error);
     }
     lock.reset();
     sortedPresets_ = presets_;
@@ -225,18 +275,82 @@ std::string PresetsList::follow(const Presets& stored) const {
     }
 }
 
+std::vector<std::filesystem::path> PresetsList::applyKeptChanges(std::optional<Presets>& current,
+                                                                 const Presets& working,
+                                                                 const PersistenceDirectory& shared,
+                                                                 KeptChangesSaved& saved) {
+    const auto files = PresetsListKeptChange::found(shared.url().fileSystemPath());
+    if (files.empty()) return {};
+    // No stored list to apply them to: this list's own, as it is written then.
+    if (!current) current = working;
+    std::vector<std::filesystem::path> applied;
+    for (const auto& file : files) {
+        const auto kept =
+            PresetsListKeptChange::read(file, [this](const std::string& bytes) { return parseStored(bytes); });
+        if (!kept) {
+            const auto name = file.filename().string();
+            const auto aside = UnusableFile::setAside(name, shared, std::chrono::system_clock::now());
+            tellLog(OSLogType::error, "A change kept beside the preset list in " + name +
+                                          " cannot be read; it was kept aside as " +
+                                          (aside ? aside->filename().string() : std::string("nothing")));
+            continue;
+        }
+        *current = kept->applyTo(*current, saved.notApplied);
+        applied.push_back(file);
+        ++saved.saved;
+    }
+    return applied;
+}
+
 PresetsList::SaveOutcome PresetsList::keepUnsaved(Presets working, const PersistenceDirectory& shared,
                                                   const PersistenceDirectory& copy,
-                                                  const std::filesystem::path& folder) {
+                                                  const std::filesystem::path& folder, bool own) {
     // The file as last read stays the base of the save that writes this change.
     setListed(std::move(working));
     sortedPresets_ = presets_;
     sortPresetsByPosition(sortedPresets_);
     const auto since = unsaved_ ? unsaved_->since : std::chrono::steady_clock::now();
-    unsaved_ = Unsaved{shared, copy, folder, since};
+    unsaved_ = Unsaved{shared, copy, folder, since, own};
     SaveOutcome outcome;
     outcome.kept = true;
     return outcome;
+}
+
+std::optional<std::filesystem::path> PresetsList::keepInFile(const std::filesystem::path& folder,
+                                                             const Presets& working, std::string& failure) const {
+    try {
+        auto file = PresetsListKeptChange::keep(folder, storedImage_, working);
+        tellLog(OSLogType::defaultType, "Your change of the preset list is kept in " + file.string() +
+                                            " until a Subhowl app or plug-in can write the list.");
+        return file;
+    } catch (const std::exception& error) {
+        failure = reasonOf(error);
+        tellLog(OSLogType::error, "Your change of the preset list could not be kept either: " + failure);
+        return std::nullopt;
+    }
+}
+
+void PresetsList::saveKeptChanges() {
+    if (!store_ || !store_->container()) return;
+    std::lock_guard turn(saving_);
+    // A save already waiting writes them with its change.
+    if (unsaved_) return;
+    const auto& shared = *store_->container();
+    std::filesystem::path folder;
+    try {
+        folder = shared.url().fileSystemPath();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (PresetsListKeptChange::found(folder).empty()) return;
+    unsaved_ = Unsaved{shared, store_->copy().value_or(PersistenceDirectory::documents()), folder,
+                       std::chrono::steady_clock::now(), false};
+    waitForLock();
+}
+
+std::optional<PresetsList::KeptChangesSaved> PresetsList::takeKeptChangesSaved() {
+    std::lock_guard news(keptNewsMutex_);
+    return std::exchange(keptNews_, std::nullopt);
 }
 
 std::string PresetsList::heldElsewhere() {
@@ -246,7 +360,7 @@ std::string PresetsList::heldElsewhere() {
 
 bool PresetsList::hasUnsavedChange() const {
     std::lock_guard turn(saving_);
-    return unsaved_.has_value();
+    return unsaved_ && unsaved_->own;
 }
 
 void PresetsList::waitForLock() {
@@ -261,7 +375,8 @@ void PresetsList::waitForLock() {
 void PresetsList::tellHeld() {
     {
         std::lock_guard turn(saving_);
-        if (!unsaved_) return;
+        // Only a change made here was promised to the user; changes kept in files wait without a word.
+        if (!unsaved_ || !unsaved_->own) return;
     }
     SaveOutcome outcome;
     outcome.kept = true;
@@ -271,17 +386,21 @@ void PresetsList::tellHeld() {
 
 void PresetsList::tryUnsavedAgain() {
     bool changed = false;
+    bool own = false;
+    bool keptChangesWritten = false;
     SaveOutcome outcome;
     {
         std::lock_guard turn(saving_);
         // The waiter has done its part; one is made again if the lock is taken once more before the save gets it.
         const auto ended = std::move(waiter_);
         if (!unsaved_) return;
+        own = unsaved_->own;
         outcome = saveKept(PresetsListLock::briefPatienceSeconds, changed);
         if (outcome.kept) waitForLock();
+        keptChangesWritten = std::exchange(keptChangesWritten_, false);
     }
-    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
-    if (!outcome.kept) postTried(outcome);
+    postSaved(changed, keptChangesWritten);
+    if (own && !outcome.kept) postTried(outcome);
 }
 
 double PresetsList::patienceLeft() const {
@@ -293,7 +412,7 @@ PresetsList::SaveOutcome PresetsList::saveKept(double patienceSeconds, bool& cha
     const auto unsaved = *unsaved_;
     auto working = sortedPresets_;
     sortPresetsByPosition(working);
-    return save(std::move(working), unsaved.shared, unsaved.copy, patienceSeconds, changed);
+    return save(std::move(working), unsaved.shared, unsaved.copy, patienceSeconds, changed, unsaved.own);
 }
 
 void PresetsList::postTried(const SaveOutcome& outcome) {
@@ -302,19 +421,40 @@ void PresetsList::postTried(const SaveOutcome& outcome) {
 
 std::string PresetsList::finishUnsavedChange() {
     bool changed = false;
+    bool keptChangesWritten = false;
     SaveOutcome outcome;
+    std::string notKept;
     {
         std::lock_guard turn(saving_);
         waiter_.reset();
         if (!unsaved_) return {};
-        outcome = saveKept(patienceLeft(), changed);
+        // Changes kept in files stay there for the next process that can write the list.
+        if (!unsaved_->own) {
+            unsaved_.reset();
+            return {};
+        }
+        const auto folder = unsaved_->folder;
+        // As long as a window may wait, and no longer: this may be a host's thread.
+        outcome = saveKept(std::min(patienceLeft(), PresetsListLock::briefPatienceSeconds), changed);
+        if (outcome.kept) {
+            outcome.failure = "Another program held the preset list as Subhowl ended.";
+            auto working = sortedPresets_;
+            sortPresetsByPosition(working);
+            outcome.keptIn = keepInFile(folder, working, notKept);
+            // Nothing waits any more: the file carries the change on.
+            unsaved_.reset();
+        }
+        keptChangesWritten = std::exchange(keptChangesWritten_, false);
     }
-    if (changed) NotificationCenter::defaultCenter().post(storedListChanged(), this);
+    postSaved(changed, keptChangesWritten);
     if (outcome.stored) return {};
-    const auto failure = outcome.kept ? heldElsewhere() : outcome.failure;
-    // No window is left to say it in.
-    std::cerr << "Subhowl: your last change of the preset list was not saved. " << failure << std::endl;
-    return failure;
+    const auto said = outcome.keptIn ? outcome.failure + " Your last change of the preset list is kept in " +
+                                           outcome.keptIn->string() +
+                                           "; the next Subhowl app or plug-in that can write the list saves it."
+                                     : outcome.failure + (notKept.empty() ? "" : " It could not be kept: " + notKept);
+    // No window may be left to say it in.
+    std::cerr << "Subhowl: your last change of the preset list was not saved yet. " << said << std::endl;
+    return said;
 }
 
 void PresetsList::takeStoredList(const PersistenceDirectory& shared, const PersistenceDirectory& copy) {
@@ -348,6 +488,11 @@ bool PresetsList::followStoredList(const std::string& bytes) {
 
 const std::string& PresetsList::storedListChanged() {
     static const std::string name = "PresetsListStoredListChanged";
+    return name;
+}
+
+const std::string& PresetsList::keptChangesSaved() {
+    static const std::string name = "PresetsListKeptChangesSaved";
     return name;
 }
 

@@ -84,6 +84,10 @@ public:
         bool kept = false;
         std::string failure;  // why the shared file could not be written, in the system's words; empty when it was
         std::string followerFailure;  // why the stored list's follower could not keep up; empty when it could
+        std::string copyFailure;      // why the copy could not be written, in the system's words; empty when it was
+        // A change that was to be written later (kept for the lock) and could not be, kept instead in a file of its
+        // own beside the list for the next app or plug-in instance that can write the list (PresetsListKeptChange).
+        std::optional<std::filesystem::path> keptIn;
     };
 
     // What keeps something else in step with the stored list (the user's presets offered to plug-in hosts): called
@@ -105,18 +109,36 @@ public:
     // soon as it is free, with whatever was kept meanwhile. Throws nothing.
     SaveOutcome saveMerged(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
                            double patienceSeconds = PresetsListLock::savePatienceSeconds());
-    // Whether the lists hold a change kept because another process held the lock, not written yet.
+    // Whether the lists hold a change made here and kept because another process held the lock, not written yet.
     bool hasUnsavedChange() const;
     // Posted on the main queue's thread with the list as its object once a kept change was tried again, with its
     // SaveOutcome under "outcome": written, or failed (the lists then hold what is stored); or once another process
     // has held the lock for the save's patience (PresetsListLock::savePatienceSeconds()) since the change was kept:
     // kept, its failure saying so. Every screen of the list tells its user.
     static const std::string& unsavedChangeTried();  // "PresetsListUnsavedChangeTried"
-    // The last attempt, as the app ends or a plug-in's last instance goes: a kept change is saved, waiting for the
-    // lock for what is left of the save's patience since it was kept, and no thread waits any more. Why it could
-    // still not be written, in the system's words, also said on standard error, as no window is left to say it
-    // in; empty when it was written, or nothing was kept. Any thread.
+    // The last attempt, as the app ends or a plug-in's last instance goes: a kept change is saved when the lock is
+    // free within what a window may wait (PresetsListLock::briefPatienceSeconds), else it is kept in a file of its
+    // own beside the list (PresetsListKeptChange) for the next app or plug-in instance that can write the list, and
+    // no thread waits any more. What became of it (where it is kept, or why it could not be), also said on standard
+    // error, as no window may be left to say it in; empty when it was written, or nothing was kept. Any thread,
+    // a host's too: it waits no longer than a window may.
     std::string finishUnsavedChange();
+
+    // Changes kept in files beside the list (by this process or another, PresetsListKeptChange) are saved into the
+    // list as soon as it can be written: a thread waits for the lock, as for a change kept here, and the save runs
+    // on the main queue. Nothing waits on the calling thread. Called as the app or a plug-in instance starts; every
+    // save of the list that takes the lock saves them too.
+    void saveKeptChanges();
+    // What a save did with changes kept in files: how many it wrote into the list, and the names of presets whose
+    // kept change could not be applied as they were deleted after it was kept (the deletion stands).
+    struct KeptChangesSaved {
+        std::size_t saved = 0;
+        std::vector<std::string> notApplied;
+    };
+    // What saves did with kept changes since it was last taken; none when nothing. Taken once: one window says it.
+    std::optional<KeptChangesSaved> takeKeptChangesSaved();
+    // Posted on the thread of the save, with the list as its object, when a save wrote kept changes into the list.
+    static const std::string& keptChangesSaved();  // "PresetsListKeptChangesSaved"
     // Follows the file as another process left it (its bytes): when it differs from the file as last read, both
     // lists become it merged with this list's changes not saved yet, in file order and renumbered, and
     // storedListChanged() is posted. True when the lists changed; false for the same file or bytes that are not a
@@ -153,11 +175,22 @@ private:
     // What is said of a change kept for another holder of the lock, past the save's patience.
     static std::string heldElsewhere();
     // saveMerged() without posting storedListChanged() (`changed` tells whether to), nor waiting on a thread.
+    // `own`: the list holds a change made here. Kept changes in files beside the list are written with it.
     SaveOutcome save(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
-                     double patienceSeconds, bool& changed);
+                     double patienceSeconds, bool& changed, bool own);
+    // Under the lock, `current` being the stored list: the kept changes beside it applied, oldest first, into
+    // `current`, what was applied in `saved`; the files applied, to be removed once the list is written.
+    std::vector<std::filesystem::path> applyKeptChanges(std::optional<Presets>& current, const Presets& working,
+                                                        const PersistenceDirectory& shared, KeptChangesSaved& saved);
     // Nothing saved: the lists become `working`, kept until the lock is free.
     SaveOutcome keepUnsaved(Presets working, const PersistenceDirectory& shared, const PersistenceDirectory& copy,
-                            const std::filesystem::path& folder);
+                            const std::filesystem::path& folder, bool own);
+    // `working`, against the file as last read, kept in a file of its own beside the list; none, with why in
+    // `failure` and in the log, when it cannot be.
+    std::optional<std::filesystem::path> keepInFile(const std::filesystem::path& folder, const Presets& working,
+                                                    std::string& failure) const;
+    // The posts a save leaves to make, made outside saving_.
+    void postSaved(bool changed, bool keptChangesWritten);
     // A thread waits for the lock for the change kept, unless one does.
     void waitForLock();
     // With a change kept: what is left of the save's patience since it was kept.
@@ -186,13 +219,18 @@ private:
     mutable std::mutex listedMutex_;
     std::shared_ptr<const Presets> listed_;
 
-    // A change kept for want of the lock: where it goes, and since when it waits.
+    // A change kept for want of the lock: where it goes, and since when it waits. Not `own`: only changes kept in
+    // files beside the list wait to be written.
     struct Unsaved {
         PersistenceDirectory shared, copy;
         std::filesystem::path folder;
         std::chrono::steady_clock::time_point since;
+        bool own = true;
     };
     std::optional<Unsaved> unsaved_;
+    bool keptChangesWritten_ = false;  // under saving_: a save wrote kept changes, not posted yet
+    mutable std::mutex keptNewsMutex_;
+    std::optional<KeptChangesSaved> keptNews_;
     std::unique_ptr<PresetsListLockWaiter> waiter_;
     // Saves take turns: the last attempt of a plug-in's last instance runs on the host's thread, while the thread
     // that drains the main queue may still be trying the kept change again.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A preset list file as a process last read or wrote it, kept compactly beside the presets: for each preset, in
@@ -21,6 +22,8 @@ public:
     };
 
     PresetsListImage() = default;
+    // An image kept elsewhere (a kept change's base), entry by entry.
+    explicit PresetsListImage(std::vector<Entry> entries) : entries_(std::move(entries)) {}
     // Presets that cannot be encoded are left out.
     static PresetsListImage of(const std::vector<std::shared_ptr<SubhowlPreset>>& presets);
     // The content an image keeps of a preset: what tells whether it changed; none when it cannot be encoded

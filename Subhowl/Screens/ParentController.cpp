@@ -3,6 +3,7 @@
 #include "AboutController.h"
 #include "Conductor.h"
 #include "DispatchQueue.h"
+#include "KeptChangesNotice.h"
 #include "KeyboardContainer.h"
 #include "Knob.h"
 #include "LocalNotificationCenter.h"
@@ -289,6 +290,7 @@ void ParentController::viewDidAppear(bool animated) {
     const auto settings = settings_.takeUnusableFile();
     const auto presets = presetsList()->takeUnusableFiles();
     if (settings || presets) showUnusableFilesAlert(settings, presets);
+    keptChangesNotice_ = std::make_unique<KeptChangesNotice>(shared_from_this(), presetsList());
 }
 
 void ParentController::showUnusableFilesAlert(const std::optional<AppSettingDataManager::UnusableSettings>& settings,

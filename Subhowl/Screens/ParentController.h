@@ -22,6 +22,7 @@
 
 class AboutController;
 class Conductor;
+class KeptChangesNotice;
 class MIDIKnob;
 class MainController;
 class MoreController;
@@ -225,6 +226,8 @@ private:
     bool isPresetsPanelVisible_ = false;
     UIEdgeInsets panelInsets_;
     std::shared_ptr<PresetsList> presetsList_;
+    // From the first appearance on: changes of the list kept in files, once saved, are told in this window.
+    std::unique_ptr<KeptChangesNotice> keptChangesNotice_;
     std::weak_ptr<MainController> mainControllerCache_;
     std::weak_ptr<MoreController> moreControllerCache_;
     std::weak_ptr<SamplesController> samplesControllerCache_;

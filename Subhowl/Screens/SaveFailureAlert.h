@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class UIViewController;
@@ -9,6 +10,8 @@ class UIViewController;
 class SaveFailureAlert {
 public:
     // The message: why, in the system's words ("Cannot write …: Read-only file system"), then what it means now.
+    // `replacing`: as ScreenNotice::show.
     static void show(const std::shared_ptr<UIViewController>& screen, const std::string& title,
-                     const std::string& failure, const std::string& consequence);
+                     const std::string& failure, const std::string& consequence,
+                     const std::optional<std::string>& replacing = std::nullopt);
 };

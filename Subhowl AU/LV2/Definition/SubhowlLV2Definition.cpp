@@ -92,12 +92,16 @@ std::shared_ptr<AUAudioUnit> makeUnit() {
 
 // What lives as long as any instance: the user's list offered to hosts beside the bundle, kept in step by a worker
 // that never holds up the host's thread (the Turtle generator, which reads the factory list alone, makes no
-// instance). As the last instance goes (the host unloads the plug-in), a change of the list still kept for another
-// program's lock gets its last attempt, the offer still following it; what cannot be written is said in the host's
-// log.
+// instance). As the first instance comes, changes kept in files beside the list (by an earlier run, the app or
+// another host) are written as soon as the list can be. As the last instance goes (the host unloads the plug-in), a
+// change of the list still kept for another program's lock gets its last attempt, the offer still following it,
+// waiting no longer than a window may: what cannot be written then is kept in a file for the next instance or app,
+// and said in the host's log.
 class WhileInstancesLive {
 public:
-    explicit WhileInstancesLive(const std::shared_ptr<PresetsList>& list) : list_(list), offer_(list) {}
+    explicit WhileInstancesLive(const std::shared_ptr<PresetsList>& list) : list_(list), offer_(list) {
+        list_->saveKeptChanges();
+    }
     ~WhileInstancesLive() { list_->finishUnsavedChange(); }
     WhileInstancesLive(const WhileInstancesLive&) = delete;
     WhileInstancesLive& operator=(const WhileInstancesLive&) = delete;

@@ -390,7 +390,9 @@ bool PresetsController::savePresetsList() {
     const auto outcome = list.saveMerged(sorted, AppGroup::sharedContainer(), PersistenceDirectory::documents(),
                                          PresetsListLock::briefPatienceSeconds);
     savingList_ = false;
-    if (!outcome.copied && !outcome.kept) std::cout << "error saving " << PresetsList::fileName << std::endl;
+    if (!outcome.copied && !outcome.kept)
+        std::cout << "error saving " << PresetsList::fileName << ": "
+                  << (outcome.failure.empty() ? outcome.copyFailure : outcome.failure) << std::endl;
     if (outcome.stored) followPlayingPreset();
     tellSaveOutcome(outcome);
     if (conductor_)
@@ -402,16 +404,24 @@ void PresetsController::tellSaveOutcome(const PresetsList::SaveOutcome& outcome)
     if (outcome.kept) {
         // Said only once another program has held the list for long; until then the change is written as soon as
         // it lets go, without a word.
-        if (!outcome.failure.empty())
+        if (!outcome.failure.empty()) {
+            toldNotSavedYet_ = true;
             SaveFailureAlert::show(self(), notSavedYetTitle, outcome.failure,
                                    "Nothing was written yet. The list keeps your change and saves it as soon as the "
                                    "other program lets go.");
+        }
         return;
     }
+    // What the window said of the change waiting is over: whatever it says now takes that alert's place.
+    const auto replacing = std::exchange(toldNotSavedYet_, false) ? std::optional<std::string>(notSavedYetTitle)
+                                                                   : std::nullopt;
     if (!outcome.stored) {
-        showStoredAfterFailedSave(outcome.failure);
+        showStoredAfterFailedSave(outcome.failure, outcome.keptIn, replacing);
         return;
     }
+    if (replacing)
+        ScreenNotice::show(self(), savedAtLastTitle,
+                           "The other program let go of the preset list, and your change is saved now.", replacing);
     // Once for the window: a folder that cannot be written fails alike every time.
     if (!outcome.followerFailure.empty() && !std::exchange(toldNotOfferedToHosts_, true))
         SaveFailureAlert::show(self(), notOfferedToHostsTitle, outcome.followerFailure,
@@ -492,12 +502,19 @@ bool PresetsController::makeStoredPresetCurrent(const std::string& uid) {
     return true;
 }
 
-void PresetsController::showStoredAfterFailedSave(const std::string& failure) {
+void PresetsController::showStoredAfterFailedSave(const std::string& failure,
+                                                  const std::optional<std::filesystem::path>& keptIn,
+                                                  const std::optional<std::string>& replacing) {
     const auto current = conductor_ ? conductor_->currentPreset() : nullptr;
     // A preset the list does not hold as it plays stays as it plays.
     if (current && !current->isUnlisted() && !makeStoredPresetCurrent(current->uid())) followPlayingPreset();
     reloadAt({tableOffset(), currentRowUid()});
-    SaveFailureAlert::show(self(), saveFailedTitle, failure, "The list shows the presets as they are saved.");
+    SaveFailureAlert::show(self(), saveFailedTitle, failure,
+                           keptIn ? "The list shows the presets as they are saved. Your change is kept in " +
+                                        keptIn->string() +
+                                        ", and the next Subhowl app or plug-in that can write the list saves it."
+                                  : "The list shows the presets as they are saved.",
+                           replacing);
 }
 
 bool PresetsController::restoreFactoryPresets() {

@@ -109,6 +109,8 @@ public:
     // Said when another program has held the list so long that nothing was written yet: the change stays, and is
     // written as soon as it lets go.
     static constexpr const char* notSavedYetTitle = "Change Not Saved Yet";
+    // Said in place of that once the change is written after all.
+    static constexpr const char* savedAtLastTitle = "Change Saved";
     // Said once for the window when a save was written but the user's presets offered to plug-in hosts were not.
     static constexpr const char* notOfferedToHostsTitle = "Hosts Will Not See This Change";
     // Said when Save under another preset's name wrote the sound into the preset playing.
@@ -264,7 +266,11 @@ private:
     void followPlayingPreset();
     // After a change that could not be written, the list now being what is stored: the current preset becomes the
     // stored one of its uid (its name and description as saved, the sound unchanged), and the user is told why.
-    void showStoredAfterFailedSave(const std::string& failure);
+    // `keptIn`: where the change is kept for later, when it is; `replacing`: the title of an alert still open
+    // that this one tells the end of.
+    void showStoredAfterFailedSave(const std::string& failure,
+                                   const std::optional<std::filesystem::path>& keptIn = std::nullopt,
+                                   const std::optional<std::string>& replacing = std::nullopt);
     // The stored preset of that uid becomes current, announced as loaded, its sound not loaded; false when none is
     // stored.
     bool makeStoredPresetCurrent(const std::string& uid);
@@ -286,4 +292,5 @@ private:
     TypedNotes notes_;
     bool toldNotesKept_ = false;
     bool toldNotOfferedToHosts_ = false;
+    bool toldNotSavedYet_ = false;  // the change waiting was said not saved yet, and nothing said since
 };

@@ -5,6 +5,8 @@
 #include "FileLock.h"
 #include "NoteFrequency.h"
 #include "PresetBundleManifest.h"
+#include "PresetsListImage.h"
+#include "PresetsListKeptChange.h"
 #include "ProcessInspection.h"
 #include "SignalAnalysis.h"
 #include "SubhowlInterfaceHome.h"
@@ -519,6 +521,57 @@ TEST(SubhowlPluginUserPresets, AnInstanceNeverWaitsForTheOfferAndItsWorkerThread
     for (const auto& file : std::filesystem::directory_iterator(bundle)) files += file.path().filename().string().starts_with("user-");
     EXPECT_EQ(files, 3u);
     lilv_instance_free(again);
+    SubhowlInterfaceHome::remove();
+}
+
+// A change an app or another host kept in a file beside the list, as it ended while another program held the list,
+// is written by the plug-in's next first instance: never on the host's thread, which makes the instance at once
+// while the list is still held, but as soon as the other program lets go, with nothing more done.
+TEST(SubhowlPluginUserPresets, AFirstInstanceWritesAChangeKeptInAFileOnceTheListIsFreeWithoutTheHostWaiting) {
+    SubhowlInterfaceHome::make();
+    const auto shared = SubhowlInterfaceHome::path() / ".local/share/subhowl/Shared/group.org.subhowl.shared";
+    auto list = nlohmann::json::array();
+    for (const char* name : {"Mine A", "Mine B"})
+        list.push_back({{"uid", std::string("MINE-") + name}, {"name", name}, {"position", list.size()}});
+    std::ofstream(shared / "subSubhowl.json") << list.dump();
+    {
+        auto earlier = SubhowlPreset::presetsFromArray(list);
+        const auto base = PresetsListImage::of(earlier);
+        earlier[1]->setName("Renamed");
+        PresetsListKeptChange::keep(shared, base, earlier);
+    }
+    const auto storedSecond = [&] {
+        std::ifstream in(shared / "subSubhowl.json");
+        const auto stored = nlohmann::json::parse(in, nullptr, false);
+        return stored.is_array() && stored.size() == 2 ? stored[1].value("name", "") : std::string("(unreadable)");
+    };
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    ASSERT_NE(host.plugin(), nullptr);
+    auto other = std::make_unique<FileLock>(shared / "subSubhowl.json.lock", 0);
+    ASSERT_TRUE(other->isLocked());
+    std::mutex mutex;
+    std::condition_variable made;
+    bool instanceMade = false;
+    // A host's thread that waited for the lock would wait for good: it is let go after a while, to fail below.
+    std::thread patience([&] {
+        std::unique_lock lock(mutex);
+        if (!made.wait_for(lock, std::chrono::seconds(20), [&] { return instanceMade; })) other.reset();
+    });
+    LilvInstance* first = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    {
+        std::lock_guard lock(mutex);
+        instanceMade = true;
+    }
+    made.notify_all();
+    patience.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(other) << "the host's thread waited for the list's lock";
+    EXPECT_EQ(storedSecond(), "Mine B") << "written while another program held the list";
+    other.reset();
+    EXPECT_TRUE(waitFor([&] { return storedSecond() == "Renamed"; })) << "the kept change never written";
+    EXPECT_TRUE(waitFor([&] { return PresetsListKeptChange::found(shared).empty(); })) << "the kept file stays";
+    lilv_instance_free(first);
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset lock"), 0u) << "a thread outlived the last instance";
     SubhowlInterfaceHome::remove();
 }
 

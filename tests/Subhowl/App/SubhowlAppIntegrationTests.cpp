@@ -41,6 +41,7 @@
 
 #include "AudioOutputStatus.h"
 #include "BuildTreePaths.h"
+#include "FileLock.h"
 #include "JackClient.h"
 #include "JackTestServer.h"
 #include "JackUnregisteredPorts.h"
@@ -1106,6 +1107,66 @@ TEST_F(SubhowlAppIntegrationTests, NotesTypedAreStoredWhenTheWindowClosesWithout
         return notes.starts_with("mine, ") && notes.ends_with(" low end.");
     });
     EXPECT_NE(typed, list.end()) << "the notes as typed, stored into their preset";
+}
+
+// The sequence a user meets while another program (this test's process) holds the preset list: a preset saved
+// under a new name is kept; the window closed, the window says the change waits and stays; closed again, the app
+// ends at once, the change kept in a file beside the list. The next app, started while the list is still held,
+// writes it as soon as the other program lets go, and says so in its window.
+TEST_F(SubhowlAppIntegrationTests, AChangeKeptForAnotherProgramOutlivesTheAppAndTheNextOneSavesIt) {
+    settingsPastTheFirstRun();
+    const std::map<std::string, std::string> silent{{"JACK_DEFAULT_SERVER", "no-such-server-" + std::to_string(getpid())}};
+    const auto keptFiles = [&] {
+        std::vector<std::filesystem::path> kept;
+        for (const auto& file : std::filesystem::directory_iterator(sharedContainer()))
+            if (file.path().filename().string().starts_with("subSubhowl.json.kept-")) kept.push_back(file.path());
+        return kept;
+    };
+    const auto stores = [&](const std::string& name) {
+        const auto list = storedList();
+        return list.is_array() &&
+               std::any_of(list.begin(), list.end(), [&](const auto& preset) { return preset.value("name", "") == name; });
+    };
+    auto other = std::make_unique<FileLock>(sharedContainer() / "subSubhowl.json.lock", 0);
+    ASSERT_TRUE(other->isLocked());
+    {
+        AppProcess app(home, silent);
+        const auto window = appWindow(AudioOutputStatus::silentTitle);
+        ASSERT_TRUE(window) << app.stderrText();
+        ASSERT_NE(presetsScreen(*window), nullptr) << "the presets screen";
+        // The pad layout's points, as in the test of the save pop-over above.
+        client.click(*window, 981, 32);
+        ASSERT_NE(client.screenshotShowing(*window, [&](const CGImage& picture) {
+            return RenderProbe::brightPixels(picture, 440, 205, 150, 25) > 30;
+        }), nullptr) << "the save pop-over";
+        client.click(*window, 512, 265);
+        for (int i = 0; i < 40; ++i) client.key(*window, XK_BackSpace);
+        client.type(*window, U"kept sub");
+        client.click(*window, 597, 333);
+        const auto saved = drawn(*window);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_FALSE(stores("kept sub")) << "written while another program held the list";
+        close(*window);
+        EXPECT_NE(changedFrom(*window, *saved, 380, 280, 260, 200, 2000), nullptr) << "the window says nothing";
+        EXPECT_FALSE(app.waitForExit(1s)) << "ended while the change waits, saying nothing";
+        close(*window);
+        EXPECT_EQ(app.waitForExit(), 0) << app.stderrText();
+        EXPECT_EQ(keptFiles().size(), 1u) << "the change not kept\n" << app.stderrText();
+        EXPECT_NE(app.stderrText().find("is kept in"), std::string::npos) << app.stderrText();
+    }
+    AppProcess next(home, silent);
+    const auto window = appWindow(AudioOutputStatus::silentTitle);
+    ASSERT_TRUE(window) << next.stderrText();
+    const auto before = drawn(*window);
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(stores("kept sub"));
+    other.reset();
+    EXPECT_TRUE(waitFor([&] { return stores("kept sub") && keptFiles().empty(); }))
+        << "the kept change not saved by the next app: " << keptFiles().size() << " kept files, stored "
+        << storedList().dump() << "\n" << next.stderrText();
+    EXPECT_NE(changedFrom(*window, *before, 380, 280, 260, 200, 2000), nullptr) << "the window does not say so";
+    close(*window);
+    EXPECT_EQ(next.waitForExit(), 0) << next.stderrText();
 }
 
 TEST_F(SubhowlAppIntegrationTests, WithoutAServerTheWindowOpensAndSaysItIsSilent) {

@@ -6,7 +6,9 @@
 #include "OSLog.h"
 #include "PresetNames.h"
 #include "PresetsList.h"
+#include "PresetsListKeptChange.h"
 #include "PresetsListLock.h"
+#include "NotificationCenter.h"
 #include "ProcessInspection.h"
 #include "DispatchQueue.h"
 #include "PresetsListReader.h"
@@ -16,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +31,9 @@ namespace {
 
 const std::string storedList = R"([{"name":"B","position":2},{"name":"A","position":1},{"name":"C","position":1}])";
 const std::string factoryList = R"([{"name":"F0","position":0},{"name":"F1","position":1}])";
+// A list whose presets keep their uids from one read to the next, as saved lists do.
+const std::string keptStoredList =
+    R"([{"uid":"UA","name":"A","position":0},{"uid":"UB","name":"B","position":1},{"uid":"UC","name":"C","position":2}])";
 
 // A shared container and a resources bundle under a fresh temporary root.
 class PresetsListFiles : public ::testing::Test {
@@ -58,6 +66,15 @@ protected:
         std::sort(files.begin(), files.end());
         return files;
     }
+
+    PersistenceDirectory shared() const { return PersistenceDirectory::sharedContainer("group.test.presets"); }
+    PersistenceDirectory documents() const { return PersistenceDirectory::documents(); }
+    std::vector<std::string> storedNames() const {
+        std::vector<std::string> out;
+        for (const auto& preset : FilePersistence::retrieve(PresetsList::fileName, shared())) out.push_back(preset["name"]);
+        return out;
+    }
+    std::vector<fs::path> keptFiles() const { return PresetsListKeptChange::found(container); }
 
     fs::path root;
     fs::path container, copyFolder;
@@ -161,21 +178,15 @@ TEST_F(PresetsListFiles, AStartMendsTheStoredListOnlyUnderItsLock) {
 }
 
 // As the app ends or a plug-in's last instance goes, a change kept for another program's lock gets a last attempt,
-// which nothing on the main queue needs to run: the change is written when the lock is free by then, and said on
-// standard error, with why, when another program still holds it. No thread waits for the lock afterwards.
-TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrSaysWhyNotAndNoThreadWaitsOn) {
-    writeStored(storedList);
-    const auto shared = PersistenceDirectory::sharedContainer("group.test.presets");
-    const auto documents = PersistenceDirectory::documents();
+// which nothing on the main queue needs to run and which waits no longer than a window may, however long the save's
+// patience: the change is written when the lock is free by then; when another program still holds it, the change is
+// kept in a file of its own beside the list, and said on standard error with where. No thread waits afterwards.
+TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrKeepsItInAFileAndNoThreadWaitsOn) {
+    writeStored(keptStoredList);
     const auto renamed = [&](PresetsList& list, const std::string& name) {
         auto working = list.sortedPresets();
         working[0]->setName(name);
-        return list.saveMerged(working, shared, documents, 0);
-    };
-    const auto storedNames = [&] {
-        std::vector<std::string> out;
-        for (const auto& preset : FilePersistence::retrieve(PresetsList::fileName, shared)) out.push_back(preset["name"]);
-        return out;
+        return list.saveMerged(working, shared(), documents(), 0);
     };
     struct Case {
         const char* name;
@@ -190,26 +201,175 @@ TEST_F(PresetsListFiles, TheLastAttemptWritesAKeptChangeOrSaysWhyNotAndNoThreadW
         ASSERT_TRUE(renamed(*list, c.name).kept);
         EXPECT_EQ(storedNames(), before);
         if (!c.heldToTheEnd) other.reset();
-        PresetsListLock::setSavePatienceForTesting(0.05);
+        // A last attempt that waited as a save does would not come back before the check below gives up.
+        PresetsListLock::setSavePatienceForTesting(3600);
         testing::internal::CaptureStderr();
-        const auto failure = list->finishUnsavedChange();
+        auto attempt = std::async(std::launch::async, [&] { return list->finishUnsavedChange(); });
+        const bool cameBack = attempt.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!cameBack) other.reset();
+        const auto failure = attempt.get();
         const auto said = testing::internal::GetCapturedStderr();
         PresetsListLock::setSavePatienceForTesting(std::nullopt);
+        EXPECT_TRUE(cameBack) << "the last attempt waited for the other program as long as a save may";
+        EXPECT_FALSE(list->hasUnsavedChange());
         if (c.heldToTheEnd) {
             EXPECT_EQ(storedNames(), before);
+            const auto kept = keptFiles();
+            ASSERT_EQ(kept.size(), 1u) << "the change not kept in a file";
             EXPECT_NE(failure.find("Another program held the preset list"), std::string::npos) << failure;
-            EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+            EXPECT_NE(failure.find(kept[0].string()), std::string::npos) << failure;
+            EXPECT_NE(said.find("not saved yet"), std::string::npos) << said;
             EXPECT_NE(said.find(failure), std::string::npos) << said;
+            fs::remove(kept[0]);
         } else {
             EXPECT_EQ(failure, "");
             EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
             EXPECT_EQ(storedNames().front(), c.name) << "the kept change lost at the end";
-            EXPECT_FALSE(list->hasUnsavedChange());
+            EXPECT_TRUE(keptFiles().empty());
         }
         other.reset();
         EXPECT_EQ(ProcessInspection::threadsNamed("preset lock"), 0u) << "a thread waits on after the end";
         DispatchQueue::main().drain();
     }
+}
+
+// Changes kept in files by lists that ended while another program held the list (two apps, or an app and a host)
+// are saved by the next list that can write it, as it starts, with nothing waiting on the starting thread: in the
+// order they were kept, each merged into the list as it is by then, as a window's save is. A change of a preset
+// deleted after it was kept is not applied (the deletion stands) and is named; what was saved is told once.
+TEST_F(PresetsListFiles, ChangesKeptInFilesAreSavedInOrderByTheNextListOnItsLockThreadAndToldOnce) {
+    writeStored(keptStoredList);
+    const auto keptBy = [&](const std::function<void(PresetsList::Presets&)>& change) {
+        const auto list = PresetsList::make(store);
+        auto working = list->sortedPresets();
+        change(working);
+        EXPECT_TRUE(list->saveMerged(working, shared(), documents(), 0).kept);
+        EXPECT_NE(list->finishUnsavedChange(), "");
+    };
+    const auto named = [](PresetsList::Presets& presets, const std::string& name) {
+        for (const auto& preset : presets)
+            if (preset->name() == name) return preset;
+        throw std::runtime_error("no preset " + name);
+    };
+    auto other = std::make_unique<FileLock>(container / PresetsList::lockFileName, 0);
+    ASSERT_TRUE(other->isLocked());
+    testing::internal::CaptureStderr();
+    {
+        OSLogCapture capture;
+        keptBy([&](auto& presets) {
+            named(presets, "B")->setName("B first");
+            named(presets, "C")->setName("C renamed");
+        });
+        keptBy([&](auto& presets) { named(presets, "B")->setName("B second"); });
+        keptBy([&](auto& presets) {
+            presets.push_back(SubhowlPreset::make("Added"));
+            named(presets, "A")->setInfoText("notes for a preset deleted meanwhile");
+        });
+        const auto entries = capture.entries();
+        EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.type == OSLogType::error; }))
+            << "an expected wait for the lock logged as an error";
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+            return e.type == OSLogType::info && e.text.starts_with("Another program is saving the preset list");
+        }));
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(keptFiles().size(), 3u);
+    // The other program deletes A while it holds the list.
+    writeStored(R"([{"uid":"UB","name":"B","position":0},{"uid":"UC","name":"C","position":1}])");
+
+    int told = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        PresetsList::keptChangesSaved(), nullptr, [&](const Notification&) { ++told; });
+    const auto next = PresetsList::make(store);
+    next->saveKeptChanges();  // while the other program still holds the list: nothing waits here
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"B", "C"}));
+    EXPECT_FALSE(next->hasUnsavedChange()) << "taken for a change made here";
+    other.reset();
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return keptFiles().empty(); }, 10)) << "never saved";
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"B second", "C renamed", "Added"}));
+    EXPECT_EQ(names(next->presets()), storedNames()) << "the list does not show what it saved";
+    EXPECT_EQ(told, 1);
+    const auto saved = next->takeKeptChangesSaved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->saved, 3u);
+    EXPECT_EQ(saved->notApplied, std::vector<std::string>{"A"});
+    EXPECT_FALSE(next->takeKeptChangesSaved()) << "told twice";
+    EXPECT_EQ(ProcessInspection::threadsNamed("preset lock"), 0u);
+}
+
+// A change kept for another program's lock whose later save fails for another reason (the lock file made
+// immutable, a full disk) is not dropped while no window is there to say so: it is kept in a file with the
+// system's reason in the log, and saved by the next save that can write the list.
+TEST_F(PresetsListFiles, AKeptChangeWhoseLaterSaveOnTheLockThreadFailsIsKeptInAFileWithTheReasonLogged) {
+    writeStored(keptStoredList);
+    const auto list = PresetsList::make(store);
+    auto other = std::make_unique<FileLock>(container / PresetsList::lockFileName, 0);
+    auto working = list->sortedPresets();
+    working[1]->setName("Renamed");
+    ASSERT_TRUE(list->saveMerged(working, shared(), documents(), 0).kept);
+    std::optional<PresetsList::SaveOutcome> tried;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        PresetsList::unsavedChangeTried(), list.get(), [&](const Notification& notice) {
+            tried = *notice.value<PresetsList::SaveOutcome>("outcome");
+        });
+    FileLock::setOpenForTesting([](const fs::path&) {
+        errno = EPERM;
+        return -1;
+    });
+    OSLogCapture capture;
+    other.reset();
+    const bool done = DispatchQueue::main().runUntil([&] { return tried.has_value(); }, 10);
+    FileLock::setOpenForTesting(nullptr);
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    ASSERT_TRUE(done) << "never tried again";
+    EXPECT_FALSE(tried->stored);
+    EXPECT_EQ(names(list->sortedPresets()), (std::vector<std::string>{"A", "B", "C"})) << "shown as saved";
+    const auto kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1u) << "the change dropped";
+    EXPECT_EQ(tried->keptIn, kept[0]);
+    const auto entries = capture.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+        return e.type == OSLogType::error && e.text.find("Operation not permitted") != std::string::npos;
+    })) << "the reason not logged";
+
+    // A save that cannot write the list (a full disk) leaves the kept change where it is, and tells no one it is
+    // saved; once the list can be written, the next save of it writes the kept change with its own.
+    FilePersistence::setBeforeRenameForTesting([](const fs::path& temporary) {
+        if (temporary.filename().string().starts_with("." + std::string(PresetsList::fileName) + "."))
+            throw std::system_error(ENOSPC, std::generic_category());
+    });
+    EXPECT_FALSE(list->saveMerged(list->sortedPresets(), shared(), documents(), 0).stored);
+    FilePersistence::setBeforeRenameForTesting(nullptr);
+    EXPECT_EQ(keptFiles(), kept);
+    EXPECT_FALSE(list->takeKeptChangesSaved()) << "told as saved when it was not";
+    auto again = list->sortedPresets();
+    again[2]->setName("C too");
+    ASSERT_TRUE(list->saveMerged(again, shared(), documents(), 0).stored);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "Renamed", "C too"}));
+    EXPECT_TRUE(keptFiles().empty());
+}
+
+// Keepers writing their changes at once (threads here, processes as well) each write a file of their own, whole.
+TEST_F(PresetsListFiles, KeepersOnThreadsWritingAtOnceEachWriteAWholeFileOfTheirOwn) {
+    const auto presets = SubhowlPreset::presetsFromArray(nlohmann::json::parse(keptStoredList));
+    const auto base = PresetsListImage::of(presets);
+    std::vector<std::thread> keepers;
+    for (int i = 0; i < 4; ++i)
+        keepers.emplace_back([&] {
+            for (int n = 0; n < 25; ++n) PresetsListKeptChange::keep(container, base, presets);
+        });
+    for (auto& keeper : keepers) keeper.join();
+    const auto kept = keptFiles();
+    EXPECT_EQ(kept.size(), 100u);
+    const auto parse = [](const std::string& bytes) { return PresetsListReader::read(bytes); };
+    for (const auto& file : kept) {
+        const auto read = PresetsListKeptChange::read(file, parse);
+        ASSERT_TRUE(read) << file;
+        std::vector<std::string> none;
+        EXPECT_EQ(names(read->applyTo(presets, none)), (std::vector<std::string>{"A", "B", "C"}));
+    }
+    EXPECT_EQ(containerFiles().size(), 100u) << "a temporary file left behind";
 }
 
 // A start reads the factory list once, whether a stored list serves (whose factory presets the user never changed

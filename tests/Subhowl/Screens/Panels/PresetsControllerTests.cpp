@@ -258,7 +258,8 @@ TEST_F(PresetsControllerTests, APresetBundleThatCannotBeWrittenIsToldOnceInTheWi
 // Another program holds the list's lock (saving a long list, or stopped while it saves). The window never waits for
 // it: the change shows at once, kept, and nothing is written meanwhile. Once the other program has held it past the
 // wait, the window says the change is not saved yet; once it lets go, the list writes the change with no further
-// change to carry it, and the change is on disk when the window closes.
+// change to carry it, and the alert says so in place of what it said; a change still kept is on disk when the
+// window closes.
 TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsKeptToldAndWrittenByTheListsThreadOnceItIsLetGo) {
     show({"A", "B", "C"});
     load("B");
@@ -303,14 +304,29 @@ TEST_F(PresetsControllerTests, AChangeThatFindsTheListHeldElsewhereIsKeptToldAnd
     })) << "not told";
     EXPECT_EQ(alert->alertTitle(), PresetsController::notSavedYetTitle);
     EXPECT_NE(alert->message()->find("Another program held the preset list"), std::string::npos) << *alert->message();
-    alert->performAction("OK");
-    drain();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "Renamed", "C"}));
+    other.reset();
+    EXPECT_TRUE(writtenAs({"A", "Renamed again", "C"}));
+    EXPECT_EQ(alert->presentingViewController(), nullptr) << "\"not saved yet\" still said once the change was written";
+    const auto saved = alertOnTop();
+    ASSERT_NE(saved, nullptr) << "not told that the change is saved";
+    EXPECT_EQ(saved->alertTitle(), PresetsController::savedAtLastTitle);
+    saved->performAction("OK");
+    drain();
+
+    other = std::make_unique<FileLock>(lockFile, 0);
+    screen->savePreset("Renamed once more", true);
+    ASSERT_TRUE(waitFor([&] {
+        drain();
+        return alertOnTop() != nullptr;
+    })) << "not told";
+    alertOnTop()->performAction("OK");
+    drain();
     other.reset();
     window.reset();
     container.reset();
     screen.reset();
-    EXPECT_TRUE(writtenAs({"A", "Renamed again", "C"})) << "lost as the window closed";
+    EXPECT_TRUE(writtenAs({"A", "Renamed once more", "C"})) << "lost as the window closed";
     EXPECT_EQ(FilePersistence::retrieve(PresetsList::fileName, PersistenceDirectory::documents()), storedList());
 }
 
@@ -336,8 +352,10 @@ TEST_F(PresetsControllerTests, ALockFileThatCannotBeOpenedFailsTheSaveWithTheSys
         testing::internal::CaptureStdout();  // "error saving"
         screen->savePreset("Renamed", true);
         drain();
-        testing::internal::GetCapturedStdout();
+        const auto printed = testing::internal::GetCapturedStdout();
         FileLock::setOpenForTesting(nullptr);
+        EXPECT_NE(printed.find("error saving subSubhowl.json: "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed without the reason: " << printed;
         auto alert = alertOnTop();
         ASSERT_NE(alert, nullptr) << "not told";
         EXPECT_EQ(alert->alertTitle(), PresetsController::saveFailedTitle);
