@@ -7,6 +7,7 @@
 #include "PresetsListLockWaiter.h"
 #include "PresetsListMerge.h"
 #include "PresetsListReader.h"
+#include "PresetsListReading.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
@@ -34,7 +35,7 @@ PresetsList::PresetsList(std::shared_ptr<PresetsListStore> store)
 PresetsList::~PresetsList() = default;
 
 const std::shared_ptr<PresetsList>& PresetsList::shared() {
-    static const auto* instance = new std::shared_ptr<PresetsList>(make(PresetsListStore::standard()));
+    static const auto* instance = new std::shared_ptr<PresetsList>(startReading(PresetsListStore::standard()));
     return *instance;
 }
 
@@ -42,6 +43,19 @@ std::shared_ptr<PresetsList> PresetsList::make(std::shared_ptr<PresetsListStore>
     auto list = std::make_shared<PresetsList>(std::move(store));
     list->loadAtStartup();
     return list;
+}
+
+std::shared_ptr<PresetsList> PresetsList::startReading(std::shared_ptr<PresetsListStore> store) {
+    auto list = std::make_shared<PresetsList>(std::move(store));
+    // The reading ends before the list does (its last member): a plain pointer serves.
+    list->reading_ = std::make_unique<PresetsListReading>([raw = list.get()] { raw->loadAtStartup(); });
+    return list;
+}
+
+bool PresetsList::isRead() const { return !reading_ || reading_->isDone(); }
+
+void PresetsList::waitUntilRead() const {
+    if (reading_) reading_->wait();
 }
 
 void PresetsList::loadAtStartup() {
@@ -86,10 +100,12 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
 }
 
 void PresetsList::loadFactoryPresets() {
+    waitUntilRead();
     if (auto factory = factoryPresets()) setListed(std::move(*factory));
 }
 
 std::shared_ptr<const PresetsList::Presets> PresetsList::listed() const {
+    waitUntilRead();
     std::lock_guard lock(listedMutex_);
     return listed_;
 }
@@ -117,6 +133,7 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
 }
 
 std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
+    waitUntilRead();  // the factory list as read at the start
     auto presets = PresetsListReader::read(bytes, stop);
     if (presets) followFactory(*presets);
     return presets;
@@ -129,6 +146,7 @@ void PresetsList::followFactory(const Presets& presets) const {
 }
 
 bool PresetsList::loadPresets(const std::string& bytes) {
+    waitUntilRead();
     auto presets = parseStored(bytes);
     if (!presets) return false;
     setListed(std::move(*presets));
@@ -140,6 +158,7 @@ void PresetsList::rememberStored(const Presets& presets) { storedImage_ = Preset
 
 PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const PersistenceDirectory& shared,
                                                  const PersistenceDirectory& copy, double patienceSeconds) {
+    waitUntilRead();
     bool changed = false;
     SaveOutcome outcome;
     {
@@ -301,6 +320,8 @@ void PresetsList::postTried(const SaveOutcome& outcome) {
 }
 
 std::string PresetsList::finishUnsavedChange() {
+    // The reading is over before a plug-in's last instance goes, as this waits for it.
+    waitUntilRead();
     bool changed = false;
     SaveOutcome outcome;
     {
@@ -333,6 +354,7 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {
+    waitUntilRead();
     auto current = parseStored(bytes);
     if (!current) return false;
     auto image = PresetsListImage::of(*current);
