@@ -60,11 +60,19 @@ void PresetsList::waitUntilRead() const {
 
 void PresetsList::loadAtStartup() {
     sortedPresets_.clear();
-    std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
+    std::optional<FileStamp> readFrom;
+    std::optional<Presets> stored = store_ && store_->container() ? readStoredList(readFrom) : std::nullopt;
     // Read once: what the factory presets the user never changed follow in every stored list this list reads.
     factoryBytes_ = store_ ? store_->factoryResource() : std::nullopt;
     if (!stored && factoryBytes_) stored = PresetsListStartup::parse(*factoryBytes_);
     if (stored) followFactory(*stored);
+    if (stored && readFrom) {
+        StoredAtStart atStart{*readFrom, {}};
+        atStart.presets.reserve(stored->size());
+        for (const auto& preset : *stored) atStart.presets.push_back(preset->copy());
+        std::lock_guard lock(storedAtStartMutex_);
+        storedAtStart_ = std::move(atStart);
+    }
     setListed(stored ? std::move(*stored) : Presets{});
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
@@ -72,7 +80,7 @@ void PresetsList::loadAtStartup() {
     sortPresetsByPosition(sortedPresets_);
 }
 
-std::optional<PresetsList::Presets> PresetsList::readStoredList() {
+std::optional<PresetsList::Presets> PresetsList::readStoredList(std::optional<FileStamp>& readFrom) {
     const auto& shared = *store_->container();
     // A file restored from its copy is written under the savers' lock, as a save is.
     std::optional<std::filesystem::path> lockFile;
@@ -80,6 +88,8 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
         lockFile = shared.url().fileSystemPath() / lockFileName;
     } catch (const std::exception&) {
     }
+    const auto stamp = [&] { return lockFile ? FileStamp::of(lockFile->parent_path() / fileName) : std::nullopt; };
+    const auto before = stamp();
     std::optional<Presets> parsed[2];
     const auto reading = MirroredFile::read(
         fileName, shared, store_->copy(),
@@ -96,12 +106,19 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
         if (!reading.unusable.empty()) unusableAtStartup_ = reading.unusable;
         return std::nullopt;
     }
+    if (reading.used == MirroredFile::Place::shared && before && before == stamp()) readFrom = before;
     return std::move(parsed[int(*reading.used)]);
 }
 
 void PresetsList::loadFactoryPresets() {
     waitUntilRead();
     if (auto factory = factoryPresets()) setListed(std::move(*factory));
+}
+
+std::optional<PresetsList::StoredAtStart> PresetsList::takeStoredAtStart() const {
+    waitUntilRead();
+    std::lock_guard lock(storedAtStartMutex_);
+    return std::exchange(storedAtStart_, std::nullopt);
 }
 
 std::shared_ptr<const PresetsList::Presets> PresetsList::listed() const {

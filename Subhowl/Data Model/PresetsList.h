@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePersistence.h"
+#include "FileStamp.h"
 #include "PresetsListImage.h"
 #include "PresetsListLock.h"
 #include "MirroredFile.h"
@@ -101,6 +102,16 @@ public:
         return storedImage_;
     }
 
+    // The shared file as the start-up steps read it, for the first who offers it elsewhere (the user's presets
+    // offered to hosts) to take instead of reading and parsing it again: its stamp as read, and its presets, as
+    // stored, objects of their own that this list never changes. Once, then none; none when the start took
+    // the copy or the factory list, or the file was replaced while it was read.
+    struct StoredAtStart {
+        FileStamp stamp;
+        Presets presets;
+    };
+    std::optional<StoredAtStart> takeStoredAtStart() const;
+
     struct SaveOutcome {
         bool stored = false;  // the file of the shared folder holds the list
         bool copied = false;  // and so does the copy
@@ -171,8 +182,8 @@ private:
     void loadAtStartup();
     void waitUntilRead() const;
     // The stored list from the shared container, or from its copy when that one cannot be used (MirroredFile);
-    // none when neither can.
-    std::optional<Presets> readStoredList();
+    // none when neither can. `readFrom`: the shared file's stamp, when it was the one read and stayed as it was.
+    std::optional<Presets> readStoredList(std::optional<FileStamp>& readFrom);
 
     void rememberStored(const Presets& presets);
     // presets() becomes `value`, listed() too.
@@ -225,6 +236,8 @@ private:
     // that drains the main queue may still be trying the kept change again.
     mutable std::mutex saving_;
 
+    mutable std::mutex storedAtStartMutex_;
+    mutable std::optional<StoredAtStart> storedAtStart_;
     // Last: gone first, once it has read what the members above hold.
     std::unique_ptr<PresetsListReading> reading_;
 };
