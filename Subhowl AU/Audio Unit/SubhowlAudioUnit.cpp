@@ -132,6 +132,7 @@ std::vector<std::shared_ptr<AUAudioUnitPreset>> SubhowlAudioUnit::factoryPresets
 }
 
 std::shared_ptr<AUAudioUnitPreset> SubhowlAudioUnit::currentPreset() const {
+    nameFirstPresetAsListed();
     auto preset = std::make_shared<AUAudioUnitPreset>();
     if (auto current = conductor_->currentPreset()) {
         preset->setName(current->name());
@@ -151,6 +152,7 @@ void SubhowlAudioUnit::setCurrentPreset(std::shared_ptr<AUAudioUnitPreset> prese
 }
 
 std::optional<nlohmann::json> SubhowlAudioUnit::currentPresetRecord() const {
+    nameFirstPresetAsListed();
     const auto current = conductor_->currentPreset();
     return current ? current->dictionary() : std::nullopt;
 }
@@ -165,7 +167,25 @@ void SubhowlAudioUnit::loadFirstFactoryPreset() {
     auto factory = presetsList_ ? presetsList_->factoryPresets() : std::nullopt;
     if (!factory || factory->empty()) return;
     PresetsList::sortPresetsByPosition(*factory);
-    loadNamedPreset(factory->front());
+    const auto& first = factory->front();
+    if (!presetsList_ || presetsList_->isRead()) return loadNamedPreset(first);
+    // Named as a preset the list does not hold until then: the sound is the same either way.
+    first->setIsUnlisted(true);
+    conductor_->loadPreset(first, false);
+    std::lock_guard lock(firstPresetMutex_);
+    firstPresetToName_ = first;
+}
+
+void SubhowlAudioUnit::nameFirstPresetAsListed() const {
+    std::lock_guard lock(firstPresetMutex_);
+    const auto first = std::exchange(firstPresetToName_, nullptr);
+    // Another preset made current meanwhile (a screen showing the list, a host's restore) stays.
+    if (!first || conductor_->currentPreset() != first) return;
+    const auto listed = PlayingPreset::listedAs(*listedPresets(), *first);
+    if (!listed) return;
+    listed->setIsUnlisted(false);
+    if (conductor_->replaceCurrentPreset(first, listed))
+        LocalNotificationCenter::shared()->postPresetLoaded(conductor_->notificationObject(), listed);
 }
 
 std::shared_ptr<const PresetsList::Presets> SubhowlAudioUnit::listedPresets() const {
@@ -180,6 +200,7 @@ void SubhowlAudioUnit::loadNamedPreset(const std::shared_ptr<SubhowlPreset>& nam
 
 nlohmann::json SubhowlAudioUnit::fullState() const {
     std::cerr << "deboog: getting fullstate" << std::endl;
+    nameFirstPresetAsListed();
     nlohmann::json state = nlohmann::json::object();
     if (auto current = conductor_->currentPreset()) {
         state["presetUID"] = current->uid();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The instrument as a plug-in unit: it owns a private engine (made the framework's engine) and the
@@ -45,7 +46,10 @@ public:
     std::optional<nlohmann::json> currentPresetRecord() const;
     bool loadPresetRecord(const nlohmann::json& record);
     // A new instance's start: the factory list's first preset (whose values the bundle's port defaults hold),
-    // found as a host's preset is. Nothing without a factory list.
+    // found as a host's preset is. Nothing without a factory list. While the list is still being read (the
+    // process's first instance), nothing waits for it: the preset plays at once as the factory's, and is named as
+    // the list holds it when the host first asks which preset plays (its state, its current preset), or a screen
+    // shows it.
     void loadFirstFactoryPreset();
 
     // --- Platform overrides ---
@@ -78,6 +82,8 @@ private:
     static AUEventSampleTime frameInNextRender(uint64_t offset);
     // The list as the interface's thread last published it: a host calls on a thread of its own.
     std::shared_ptr<const PresetsList::Presets> listedPresets() const;
+    // The first preset started before the list was read, still current: the listed one it is becomes current.
+    void nameFirstPresetAsListed() const;
     // What an activation starts from, as a host asks of it: nothing of what sounded before the host paused the
     // unit (a rate or buffer change, a bypass, re-routing) plays on.
     void forgetWhatSounded();
@@ -95,6 +101,9 @@ private:
     // The user's learned controllers, with or without the interface open; ends before the conductor.
     std::unique_ptr<MIDILearnBindingsFollower> learnedControllers_;
     std::shared_ptr<PresetsList> presetsList_;
+    // The first preset while it waits to be named as the list holds it; once, then none.
+    mutable std::mutex firstPresetMutex_;
+    mutable std::shared_ptr<SubhowlPreset> firstPresetToName_;
 
     // Taken from the engine at allocation: asking the engine for it on the render thread would copy it.
     AVAudioEngineManualRenderingBlock engineRender_;

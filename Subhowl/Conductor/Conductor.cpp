@@ -130,6 +130,14 @@ void Conductor::setCurrentPreset(std::shared_ptr<SubhowlPreset> preset) {
     currentPreset_ = std::move(preset);
 }
 
+bool Conductor::replaceCurrentPreset(const std::shared_ptr<SubhowlPreset>& expected,
+                                     std::shared_ptr<SubhowlPreset> replacement) {
+    std::lock_guard lock(listMutex_);
+    if (currentPreset_ != expected) return false;
+    currentPreset_ = std::move(replacement);
+    return true;
+}
+
 // --- Parameter changes ---
 
 void Conductor::observeValue(const AUParameter& param, float value) {

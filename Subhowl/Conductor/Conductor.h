@@ -126,6 +126,9 @@ public:
     void setPresetsList(std::shared_ptr<PresetsList> list) { presetsList_ = std::move(list); }
     std::shared_ptr<SubhowlPreset> currentPreset() const;
     void setCurrentPreset(std::shared_ptr<SubhowlPreset> preset);
+    // Makes `replacement` current only while `expected` is; false, changing nothing, when another one is.
+    bool replaceCurrentPreset(const std::shared_ptr<SubhowlPreset>& expected,
+                              std::shared_ptr<SubhowlPreset> replacement);
 
     // Sets every parameter from the preset (missing entries take their defaults) and the mod-wheel routing;
     // unless silently, makes it current and posts "PresetLoaded".

@@ -8,6 +8,7 @@
 #include "PresetsListLockWaiter.h"
 #include "PresetsListMerge.h"
 #include "PresetsListReader.h"
+#include "PresetsListReading.h"
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "SXLog.h"
@@ -43,7 +44,7 @@ PresetsList::PresetsList(std::shared_ptr<PresetsListStore> store)
 PresetsList::~PresetsList() = default;
 
 const std::shared_ptr<PresetsList>& PresetsList::shared() {
-    static const auto* instance = new std::shared_ptr<PresetsList>(make(PresetsListStore::standard()));
+    static const auto* instance = new std::shared_ptr<PresetsList>(startReading(PresetsListStore::standard()));
     return *instance;
 }
 
@@ -53,13 +54,34 @@ std::shared_ptr<PresetsList> PresetsList::make(std::shared_ptr<PresetsListStore>
     return list;
 }
 
+std::shared_ptr<PresetsList> PresetsList::startReading(std::shared_ptr<PresetsListStore> store) {
+    auto list = std::make_shared<PresetsList>(std::move(store));
+    // The reading ends before the list does (its last member): a plain pointer serves.
+    list->reading_ = std::make_unique<PresetsListReading>([raw = list.get()] { raw->loadAtStartup(); });
+    return list;
+}
+
+bool PresetsList::isRead() const { return !reading_ || reading_->isDone(); }
+
+void PresetsList::waitUntilRead() const {
+    if (reading_) reading_->wait();
+}
+
 void PresetsList::loadAtStartup() {
     sortedPresets_.clear();
-    std::optional<Presets> stored = store_ && store_->container() ? readStoredList() : std::nullopt;
+    std::optional<FileStamp> readFrom;
+    std::optional<Presets> stored = store_ && store_->container() ? readStoredList(readFrom) : std::nullopt;
     // Read once: what the factory presets the user never changed follow in every stored list this list reads.
     factoryBytes_ = store_ ? store_->factoryResource() : std::nullopt;
     if (!stored && factoryBytes_) stored = PresetsListStartup::parse(*factoryBytes_);
     if (stored) followFactory(*stored);
+    if (stored && readFrom) {
+        StoredAtStart atStart{*readFrom, {}};
+        atStart.presets.reserve(stored->size());
+        for (const auto& preset : *stored) atStart.presets.push_back(preset->copy());
+        std::lock_guard lock(storedAtStartMutex_);
+        storedAtStart_ = std::move(atStart);
+    }
     setListed(stored ? std::move(*stored) : Presets{});
     // What the process starts from, the factory list too: none of it is this process's change.
     rememberStored(presets_);
@@ -67,7 +89,7 @@ void PresetsList::loadAtStartup() {
     sortPresetsByPosition(sortedPresets_);
 }
 
-std::optional<PresetsList::Presets> PresetsList::readStoredList() {
+std::optional<PresetsList::Presets> PresetsList::readStoredList(std::optional<FileStamp>& readFrom) {
     const auto& shared = *store_->container();
     // A file restored from its copy is written under the savers' lock, as a save is.
     std::optional<std::filesystem::path> lockFile;
@@ -75,6 +97,8 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
         lockFile = shared.url().fileSystemPath() / lockFileName;
     } catch (const std::exception&) {
     }
+    const auto stamp = [&] { return lockFile ? FileStamp::of(lockFile->parent_path() / fileName) : std::nullopt; };
+    const auto before = stamp();
     std::optional<Presets> parsed[2];
     const auto reading = MirroredFile::read(
         fileName, shared, store_->copy(),
@@ -91,14 +115,23 @@ std::optional<PresetsList::Presets> PresetsList::readStoredList() {
         if (!reading.unusable.empty()) unusableAtStartup_ = reading.unusable;
         return std::nullopt;
     }
+    if (reading.used == MirroredFile::Place::shared && before && before == stamp()) readFrom = before;
     return std::move(parsed[int(*reading.used)]);
 }
 
 void PresetsList::loadFactoryPresets() {
+    waitUntilRead();
     if (auto factory = factoryPresets()) setListed(std::move(*factory));
 }
 
+std::optional<PresetsList::StoredAtStart> PresetsList::takeStoredAtStart() const {
+    waitUntilRead();
+    std::lock_guard lock(storedAtStartMutex_);
+    return std::exchange(storedAtStart_, std::nullopt);
+}
+
 std::shared_ptr<const PresetsList::Presets> PresetsList::listed() const {
+    waitUntilRead();
     std::lock_guard lock(listedMutex_);
     return listed_;
 }
@@ -126,6 +159,7 @@ void PresetsList::loadPresetsFromDevice(const std::string& name) {
 }
 
 std::optional<PresetsList::Presets> PresetsList::parseStored(const std::string& bytes, const std::stop_token& stop) const {
+    waitUntilRead();  // the factory list as read at the start
     auto presets = PresetsListReader::read(bytes, stop);
     if (presets) followFactory(*presets);
     return presets;
@@ -138,6 +172,7 @@ void PresetsList::followFactory(const Presets& presets) const {
 }
 
 bool PresetsList::loadPresets(const std::string& bytes) {
+    waitUntilRead();
     auto presets = parseStored(bytes);
     if (!presets) return false;
     setListed(std::move(*presets));
@@ -149,6 +184,7 @@ void PresetsList::rememberStored(const Presets& presets) { storedImage_ = Preset
 
 PresetsList::SaveOutcome PresetsList::saveMerged(Presets working, const PersistenceDirectory& shared,
                                                  const PersistenceDirectory& copy, double patienceSeconds) {
+    waitUntilRead();
     bool changed = false;
     SaveOutcome outcome;
     bool keptChangesWritten = false;
@@ -420,6 +456,8 @@ void PresetsList::postTried(const SaveOutcome& outcome) {
 }
 
 std::string PresetsList::finishUnsavedChange() {
+    // The reading is over before a plug-in's last instance goes, as this waits for it.
+    waitUntilRead();
     bool changed = false;
     bool keptChangesWritten = false;
     SaveOutcome outcome;
@@ -473,6 +511,7 @@ void PresetsList::takeStoredList(const PersistenceDirectory& shared, const Persi
 }
 
 bool PresetsList::followStoredList(const std::string& bytes) {
+    waitUntilRead();
     auto current = parseStored(bytes);
     if (!current) return false;
     auto image = PresetsListImage::of(*current);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePersistence.h"
+#include "FileStamp.h"
 #include "PresetsListImage.h"
 #include "PresetsListLock.h"
 #include "MirroredFile.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class PresetsListLockWaiter;
+class PresetsListReading;
 class PresetsListStore;
 
 // The one preset list of a process: from the preset list file of the shared container (or its copy, when that one
@@ -25,6 +27,10 @@ class PresetsListStore;
 // threads (a host's, which saves its state or loads a preset on a thread of its own) read listed() instead.
 // Every stored list it reads, its factory presets that the user never changed are the factory list's as this build
 // ships it (UnchangedFactoryPresets), read once at the start.
+//
+// The process's list is read at its start on a thread of its own (startReading()): a host's thread making the first
+// instance goes on at once, however long the user's list. Every member that reads or changes the lists waits until
+// it is read; store(), factoryPresets() and the follower's setter never do.
 //
 // Other processes write the same file (another app window, the plug-in in a host). The list keeps the file as it
 // last read or wrote it, so that a save writes the file as it is now plus this process's own changes
@@ -36,10 +42,15 @@ public:
     // Beside the file: the lock that processes take around a save (PresetsListLock).
     static constexpr const char* lockFileName = PresetsListLock::fileName;
 
-    // Built on first use from PresetsListStore::standard(), once, and kept for the process.
+    // Built on first use from PresetsListStore::standard(), once, and kept for the process; read as startReading()
+    // reads.
     static const std::shared_ptr<PresetsList>& shared();
     // A list built by the start-up steps from the given store (none: both lists empty).
     static std::shared_ptr<PresetsList> make(std::shared_ptr<PresetsListStore> store);
+    // The same list, returned at once while the start-up steps run on a thread of their own.
+    static std::shared_ptr<PresetsList> startReading(std::shared_ptr<PresetsListStore> store);
+    // Whether the start-up steps are over: true once the members wait for nothing. Waits for nothing itself.
+    bool isRead() const;
 
     explicit PresetsList(std::shared_ptr<PresetsListStore> store);
     ~PresetsList();
@@ -47,15 +58,27 @@ public:
     // Where the list is stored and its factory list comes from; none: nowhere.
     const std::shared_ptr<PresetsListStore>& store() const { return store_; }
 
-    const Presets& presets() const { return presets_; }
-    void setPresets(Presets value) { setListed(std::move(value)); }
+    const Presets& presets() const {
+        waitUntilRead();
+        return presets_;
+    }
+    void setPresets(Presets value) {
+        waitUntilRead();
+        setListed(std::move(value));
+    }
     // presets() as the interface's thread last set it, for any thread: kept whole for as long as it is held,
     // whatever the interface's thread does to the list meanwhile. Held, that is: the pointer kept in a variable while
     // the list is read, never a loop over *listed() itself, whose pointer goes before the loop begins.
     std::shared_ptr<const Presets> listed() const;
     // By ascending position, equal positions in their presets() order; set at start-up and by its users.
-    const Presets& sortedPresets() const { return sortedPresets_; }
-    void setSortedPresets(Presets value) { sortedPresets_ = std::move(value); }
+    const Presets& sortedPresets() const {
+        waitUntilRead();
+        return sortedPresets_;
+    }
+    void setSortedPresets(Presets value) {
+        waitUntilRead();
+        sortedPresets_ = std::move(value);
+    }
 
     // Refills presets() from the factory list; unchanged when it is missing, unreadable or not an array.
     void loadFactoryPresets();
@@ -74,7 +97,20 @@ public:
     std::optional<Presets> parseStored(const std::string& bytes, const std::stop_token& stop = {}) const;
 
     // The file as this list last read or wrote it, or the factory list it started from: its presets' encodings.
-    const PresetsListImage& storedImage() const { return storedImage_; }
+    const PresetsListImage& storedImage() const {
+        waitUntilRead();
+        return storedImage_;
+    }
+
+    // The shared file as the start-up steps read it, for the first who offers it elsewhere (the user's presets
+    // offered to hosts) to take instead of reading and parsing it again: its stamp as read, and its presets, as
+    // stored, objects of their own that this list never changes. Once, then none; none when the start took
+    // the copy or the factory list, or the file was replaced while it was read.
+    struct StoredAtStart {
+        FileStamp stamp;
+        Presets presets;
+    };
+    std::optional<StoredAtStart> takeStoredAtStart() const;
 
     struct SaveOutcome {
         bool stored = false;  // the file of the shared folder holds the list
@@ -153,6 +189,7 @@ public:
     // The stored files found unusable in both places at start-up, each kept aside, when the factory list was used
     // instead; once, then none.
     std::optional<std::vector<MirroredFile::Unusable>> takeUnusableFiles() {
+        waitUntilRead();
         return std::exchange(unusableAtStartup_, std::nullopt);
     }
 
@@ -165,9 +202,10 @@ public:
 
 private:
     void loadAtStartup();
+    void waitUntilRead() const;
     // The stored list from the shared container, or from its copy when that one cannot be used (MirroredFile);
-    // none when neither can.
-    std::optional<Presets> readStoredList();
+    // none when neither can. `readFrom`: the shared file's stamp, when it was the one read and stayed as it was.
+    std::optional<Presets> readStoredList(std::optional<FileStamp>& readFrom);
 
     void rememberStored(const Presets& presets);
     // presets() becomes `value`, listed() too.
@@ -235,4 +273,9 @@ private:
     // Saves take turns: the last attempt of a plug-in's last instance runs on the host's thread, while the thread
     // that drains the main queue may still be trying the kept change again.
     mutable std::mutex saving_;
+
+    mutable std::mutex storedAtStartMutex_;
+    mutable std::optional<StoredAtStart> storedAtStart_;
+    // Last: gone first, once it has read what the members above hold.
+    std::unique_ptr<PresetsListReading> reading_;
 };

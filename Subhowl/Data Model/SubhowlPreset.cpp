@@ -147,6 +147,24 @@ std::vector<std::shared_ptr<SubhowlPreset>> SubhowlPreset::presetsFromArray(cons
     return presets;
 }
 
+std::shared_ptr<SubhowlPreset> SubhowlPreset::copy() const {
+    std::shared_ptr<SubhowlPreset> twin(new SubhowlPreset({}, Unset{}));
+    {
+        std::lock_guard lock(mutex_);
+        twin->uid_ = uid_;
+        twin->name_ = name_;
+        twin->infoText_ = infoText_;
+        twin->version_ = version_;
+        twin->originalUid_ = originalUid_;
+        twin->parameterValues_ = parameterValues_;
+    }
+    twin->setPosition(position());
+    twin->setModWheelDestination(modWheelDestination());
+    twin->setIsUser(isUser());
+    twin->setIsFavorite(isFavorite());
+    return twin;
+}
+
 json SubhowlPreset::encode() const {
     json values = json::array();
     json object = json::object();

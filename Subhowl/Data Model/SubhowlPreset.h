@@ -45,6 +45,8 @@ public:
     static std::shared_ptr<SubhowlPreset> fromStateDictionary(const nlohmann::json& dictionary);
     // The elements of an array that are objects, as presets through fromDictionary; others skipped.
     static std::vector<std::shared_ptr<SubhowlPreset>> presetsFromArray(const nlohmann::json& array);
+    // A new object holding what this one holds, its pairs the same (they never change); not unlisted.
+    std::shared_ptr<SubhowlPreset> copy() const;
 
     // The ten keys; EncodingError for a pair value that is not finite.
     nlohmann::json encode() const;

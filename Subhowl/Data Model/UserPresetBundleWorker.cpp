@@ -81,10 +81,14 @@ bool UserPresetBundleWorker::rest(const std::stop_token& stop) {
 void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
     using Layout = UserPresetBundleLayout;
     const auto listFile = places_.listFolder / PresetsList::fileName;
+    // The file as the process read it at its start, taken rather than read and parsed again while it stays that one.
+    // Waited for before the lock is taken: the start may take it to mend the file.
+    auto atStart = places_.list->takeStoredAtStart();
     for (;;) {
         // The list as stored now, read under the lock.
         std::optional<FileStamp> stamp;
         std::string bytes;
+        std::optional<PresetsList::Presets> stored;
         {
             const PresetsListLock lock(places_.listFolder, stop);
             if (!lock.isLocked()) {
@@ -96,13 +100,15 @@ void UserPresetBundleWorker::catchUpOnce(const std::stop_token& stop) {
                 return;
             }
             stamp = FileStamp::of(listFile);
+            if (atStart && stamp == atStart->stamp) stored = std::move(atStart->presets);
+            atStart.reset();
             try {
-                bytes = FilePersistence::readContents(listFile);
+                if (!stored) bytes = FilePersistence::readContents(listFile);
             } catch (const std::exception&) {
                 return;  // no list stored: nothing to follow until a save stores one
             }
         }
-        const auto stored = places_.list->parseStored(bytes, stop);
+        if (!stored) stored = places_.list->parseStored(bytes, stop);
         if (!stored) return;
         const auto entries = Layout::entries(UserPresetBundle::offered(*stored, places_.factory), places_.factoryNames,
                                             stop);

@@ -11,6 +11,11 @@
 //     bundle to be written (deleted before each start): "host ms" on the host's thread (the time measured), "in
 //     step ms" until the bundle's manifest (written last) named every preset, "free ms" to free the instance at
 //     once after that (with the bundle in step, while a check of it may still run);
+//   - a host's first instance, the bundle in step, against one with the factory presets only (no list stored),
+//     each in a process of its own: "cpu ms" the CPU time of the host's thread in its instantiate (the time measured:
+//     what the host's thread itself spends, whatever else the machine runs), "factory cpu ms" the same with the
+//     factory presets only, measured in the same run, "x factory only" their ratio, and "wall ms" the instantiate's
+//     wall time;
 //   - a save here while the other process saves another change of the same list at once: "ms" for this save (the
 //     time measured), "other ms" for the other's, and what went wrong: "lost changes" (a change the list file does
 //     not hold after both), "not saved" (a save that reported it stored nothing), "stale files" (a bundle file of
@@ -230,6 +235,38 @@ void BM_FirstInstanceStart(benchmark::State& state) {
     state.counters["free ms"] = freeing / starts;
 }
 
+void BM_FirstInstanceOnTheHostsThread(benchmark::State& state) {
+    const HomeWithUserPresets home(std::size_t(state.range(0)));
+    const auto factoryOnly = home.home.path() / "factory only";
+    std::filesystem::create_directories(factoryOnly);
+    // One start in the home `root`: the CPU and wall milliseconds of its instantiate.
+    auto instantiate = [](const std::filesystem::path& root, double& cpu, double& wall) {
+        Probe probe(root, {"instantiate"});
+        std::istringstream figures(probe.line());
+        return probe.started() && figures >> cpu >> wall;
+    };
+    {
+        Probe probe(home.home.path(), {"start"});  // brings the bundle in step, as a user's earlier sessions did
+        if (!probe.started() || probe.line().empty()) return state.SkipWithError("the probe made no instance");
+    }
+    double cpu = 0, wall = 0, factoryCPU = 0, factoryWall = 0;
+    for (auto _ : state) {
+        double each = 0, eachWall = 0, reference = 0, referenceWall = 0;
+        if (!instantiate(factoryOnly, reference, referenceWall) || !instantiate(home.home.path(), each, eachWall))
+            return state.SkipWithError("the probe made no instance");
+        state.SetIterationTime(each / 1000.0);
+        cpu += each;
+        wall += eachWall;
+        factoryCPU += reference;
+        factoryWall += referenceWall;
+    }
+    const double starts = double(state.iterations());
+    state.counters["cpu ms"] = cpu / starts;
+    state.counters["wall ms"] = wall / starts;
+    state.counters["factory cpu ms"] = factoryCPU / starts;
+    if (factoryCPU > 0) state.counters["x factory only"] = cpu / factoryCPU;
+}
+
 // The cutoff a preset of the list file holds; none when it holds none.
 std::optional<float> storedCutoff(const nlohmann::json& list, std::size_t index) {
     for (const auto& pair : list.at(index).at("parameterValues"))
@@ -302,6 +339,13 @@ BENCHMARK(BM_FirstInstanceStart)
     ->Args({10000, 0})
     ->ArgNames({"presets", "bundle current"})
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_FirstInstanceOnTheHostsThread)
+    ->Arg(10000)
+    ->ArgName("presets")
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

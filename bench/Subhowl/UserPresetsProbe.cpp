@@ -4,6 +4,10 @@
 //     A host's first instance of the built plug-in, made through lilv on this thread. Prints the milliseconds
 //     the host's thread spent making it, then those until the user preset bundle was in step (its manifest naming
 //     every preset, the same figure when the instance wrote it on the host's thread), then those spent freeing it.
+//   user_presets_probe instantiate
+//     A host's first instance of the built plug-in, made through lilv on this thread, as a host makes it with
+//     nothing else of the plug-in loaded in its process. Prints the CPU milliseconds of this thread spent making it,
+//     then the wall milliseconds, and frees it.
 //   user_presets_probe save INDEX CUTOFF
 //     A second process saving the preset list: reads it, prints "ready", waits for a line on its input, then sets
 //     the cutoff of the preset at INDEX, saves, and prints the milliseconds the save took and whether it stored.
@@ -17,6 +21,8 @@
 #include "SubhowlURI.h"
 #include "UserPresetBundle.h"
 #include "WaitFor.h"
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +59,25 @@ int start() {
     return 0;
 }
 
+double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+int instantiate() {
+    LV2TestHost host(SX_SUBHOWL_BUNDLE, kSubhowlURI);
+    if (!host.plugin()) return 3;
+    const double cpu = threadCPUMilliseconds();
+    const auto made = Clock::now();
+    LilvInstance* instance = lilv_plugin_instantiate(host.plugin(), 48000, host.features());
+    const double making = millisecondsSince(made), makingCPU = threadCPUMilliseconds() - cpu;
+    if (!instance) return 4;
+    std::cout << makingCPU << " " << making << std::endl;
+    lilv_instance_free(instance);
+    return 0;
+}
+
 int save(std::size_t index, float cutoff) {
     const auto store = std::make_shared<PresetsListStore>(
         AppGroup::sharedContainer(), std::make_shared<Bundle>(std::filesystem::path(SX_SOURCE_DIR) / "Assets"),
@@ -80,7 +105,8 @@ int save(std::size_t index, float cutoff) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "start" && argc == 2) return start();
+    if (mode == "instantiate" && argc == 2) return instantiate();
     if (mode == "save" && argc == 4) return save(std::stoul(argv[2]), std::stof(argv[3]));
-    std::cerr << "usage: user_presets_probe start | save INDEX CUTOFF" << std::endl;
+    std::cerr << "usage: user_presets_probe start | instantiate | save INDEX CUTOFF" << std::endl;
     return 1;
 }

@@ -1,11 +1,15 @@
 #include "SubhowlAudioUnit.h"
 
+#include "AppGroup.h"
 #include "BuildTreeBundles.h"
 #include "DispatchQueue.h"
 #include "DispatchTime.h"
+#include "FilePersistence.h"
+#include "GatedPresetsListStore.h"
 #include "LocalNotificationCenter.h"
 #include "SignalAnalysis.h"
 #include "SonorixEngineFixture.h"
+#include "TemporaryHome.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -365,6 +371,66 @@ TEST_F(SubhowlAudioUnitTest, AHostsPresetMakesTheListedOneCurrentOnlyWhileItHasT
         EXPECT_FLOAT_EQ(unit->conductor()->filterCutoffControl()->param()->value(), 0.4f);
         EXPECT_TRUE(current->matchesValues(unit->conductor().get()));
         EXPECT_EQ(*copy->dictionary(), kept) << "the listed preset is left as it was";
+    }
+}
+
+// The process's first instance does not wait for the user's list, read on a thread of its own: it plays the factory's
+// first preset at once, and names it as the list holds it once the host asks which preset plays (its state, its
+// current preset), as an instance made with the list read names it: the listed preset that is it, with the user's
+// notes, or the factory's, unlisted, when the list holds another version of it.
+TEST_F(SubhowlAudioUnitTest, AFirstInstanceStartsWhileItsListIsReadOnAThreadOfItsOwnAndNamesItsPresetAsListed) {
+    const TemporaryHome home("first-instance");
+    const auto resources = home.path() / "resources";
+    std::filesystem::create_directories(resources);
+    const auto first = [](float cutoff, const char* notes, bool mine) {
+        return nlohmann::json{{"uid", "FIRST"}, {"name", "First"}, {"position", 0}, {"infoText", notes},
+                              {"isUser", mine}, {"parameterValues", {{{"identifier", "subhowlcutoff"}, {"value", cutoff}}}}};
+    };
+    const nlohmann::json second{{"uid", "SECOND"}, {"name", "Second"}, {"position", 1}};
+    std::ofstream(resources / "subSubhowl.json") << nlohmann::json{first(0.3f, "Factory notes", false), second};
+    const auto bundle = std::make_shared<Bundle>(resources, nlohmann::json::object());
+    struct Case {
+        const char* name;
+        nlohmann::json stored;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"listed with the user's notes", {second, first(0.3f, "My notes", true)}, true},
+        {"another version of it listed", {first(0.6f, "My notes", true), second}, false},
+    };
+    // A new instance on the list, as a host makes one: its state as the host then asks for it, and its preset.
+    const auto start = [&](const std::shared_ptr<PresetsList>& presets,
+                           const std::function<void(SubhowlAudioUnit&)>& made) {
+        auto fresh = SubhowlAudioUnit::make();
+        fresh->setPresetsList(presets);
+        fresh->conductor()->setPresetsList(presets);
+        fresh->loadFirstFactoryPreset();
+        made(*fresh);
+        const auto state = fresh->fullState();
+        return std::pair{state, fresh->conductor()->currentPreset()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilePersistence::save(c.stored, AppGroup::sharedContainer(), PresetsList::fileName);
+        const auto readAtOnce = PresetsList::make(std::make_shared<PresetsListStore>(AppGroup::sharedContainer(), bundle));
+        const auto [expected, expectedPreset] = start(readAtOnce, [](SubhowlAudioUnit&) {});
+        ASSERT_NE(expectedPreset, nullptr);
+        ASSERT_EQ(expectedPreset->isUnlisted(), !c.listed);
+
+        const auto gated = std::make_shared<GatedPresetsListStore>(AppGroup::sharedContainer(), bundle);
+        const auto reading = PresetsList::startReading(gated);
+        const auto [state, current] = start(reading, [&](SubhowlAudioUnit& fresh) {
+            EXPECT_FALSE(gated->waitedOut()) << "the instance waited for the list to be read";
+            EXPECT_FALSE(reading->isRead());
+            EXPECT_FLOAT_EQ(fresh.conductor()->filterCutoffControl()->param()->value(), 0.3f) << "not played at once";
+            gated->open();
+        });
+        EXPECT_EQ(state, expected);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->isUnlisted(), !c.listed);
+        if (c.listed) {
+            EXPECT_EQ(current, reading->presets()[1]) << "not the listed preset";
+        }
     }
 }
 

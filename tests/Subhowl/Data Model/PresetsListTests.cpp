@@ -3,6 +3,7 @@
 #include "FileLock.h"
 #include "FileManager.h"
 #include "FilePersistence.h"
+#include "GatedPresetsListStore.h"
 #include "OSLog.h"
 #include "PresetNames.h"
 #include "PresetsList.h"
@@ -15,6 +16,7 @@
 #include "PresetsListStartup.h"
 #include "PresetsListStore.h"
 #include "UnusableFile.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +410,30 @@ TEST_F(PresetsListFiles, ReadsTheFactoryListOnceAtAStart) {
         PresetsList::make(counting);
         EXPECT_EQ(counting->factoryReads, 1);
     }
+}
+
+// The process's list is read on a thread of its own: it is returned while its file is still being read, and what a
+// member answers meanwhile, on any thread, is the list as a start reads it. The thread ends with its reading.
+TEST_F(PresetsListFiles, ReadOnAThreadOfItsOwnItAnswersAsAListReadAtOnce) {
+    writeStored(R"([{"uid":"B","name":"B","position":2},{"uid":"A","name":"A","position":1},{"uid":"C","name":"C"}])");
+    writeFactory(factoryList);
+    const auto atOnce = PresetsList::make(store);
+    const auto gated = std::make_shared<GatedPresetsListStore>(
+        PersistenceDirectory::sharedContainer("group.test.presets"), std::make_shared<Bundle>(root / "resources"));
+    const auto list = PresetsList::startReading(gated);
+    EXPECT_FALSE(gated->waitedOut()) << "the list was read before it was returned";
+    EXPECT_FALSE(list->isRead());
+    auto asked = std::async(std::launch::async, [&] { return names(list->presets()); });
+    // Still being read: whatever the asking thread was told would be told before the list.
+    EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "answered before the list was read";
+    gated->open();
+    EXPECT_EQ(asked.get(), names(atOnce->presets()));
+    EXPECT_TRUE(list->isRead());
+    EXPECT_EQ(names(list->sortedPresets()), names(atOnce->sortedPresets()));
+    EXPECT_EQ(list->storedImage(), atOnce->storedImage());
+    EXPECT_TRUE(waitFor([] { return ProcessInspection::threadsNamed("preset list") == 0; }))
+        << "the reading thread outlived its reading";
 }
 
 // A list file read element by element gives the presets, in order, that reading it whole gives.

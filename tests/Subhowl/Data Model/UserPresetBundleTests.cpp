@@ -5,6 +5,7 @@
 #include "Bundle.h"
 #include "FileLock.h"
 #include "FilePersistence.h"
+#include "FileStamp.h"
 #include "PresetsList.h"
 #include "PresetsListLock.h"
 #include "PresetsListStartup.h"
@@ -20,6 +21,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -213,6 +215,44 @@ TEST_F(UserPresetBundleTests, OffersWhatTheFactoryListCannotStandForAndFollowsEa
     save({copyOf(factory[0]), copyOf(factory[1])});
     EXPECT_EQ(labelsOf(hostListing(bundle)), std::multiset<std::string>{}) << "none offered any more";
     EXPECT_EQ(presetFileCount(), 0u);
+}
+
+// The first catch-up offers the stored list as the list's start read it, its file neither read nor parsed again on
+// the worker's thread: told here by a file changed in place with its stamp kept (its size and times), which a reading
+// would see. A file replaced since the start (another process's save) is read anew. What the list changes in its own
+// presets before it saves them is never offered.
+TEST_F(UserPresetBundleTests, TheFirstCatchUpOnItsThreadOffersTheListAsTheStartReadIt) {
+    const auto file = shared.url().fileSystemPath() / PresetsList::fileName;
+    const auto rewrittenInPlace = [&](const std::string& bytes) {
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const auto stamp = FileStamp::of(file);
+        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << bytes;
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(FileStamp::of(file), stamp);
+    };
+    struct Case {
+        const char* name;
+        bool replaced;
+        std::multiset<std::string> offered;
+    };
+    for (const Case& c : {Case{"the file the start read", false, {"One", "Two"}},
+                          Case{"the file replaced since the start", true, {"Uno", "Two"}}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(bundle);
+        FilePersistence::save(PresetsList::encode({presetWith("One", 0.1f), presetWith("Two", 0.2f)}), shared,
+                              PresetsList::fileName);
+        list = PresetsList::make(
+            std::make_shared<PresetsListStore>(shared, std::make_shared<Bundle>(home.path() / "resources")));
+        auto bytes = storedBytes();
+        bytes.replace(bytes.find("\"One\""), 5, "\"Uno\"");
+        if (c.replaced) FilePersistence::saveData(bytes, shared, PresetsList::fileName);
+        else rewrittenInPlace(bytes);
+        list->presets()[1]->setName("Changed");  // never saved
+        const auto offered = offer();
+        EXPECT_EQ(labelsOf(hostListing(bundle)), c.offered);
+    }
 }
 
 // Names a Turtle string must escape, or that only UTF-8 holds, and a uid listed twice: each preset is listed with
