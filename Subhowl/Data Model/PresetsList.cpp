@@ -56,9 +56,23 @@ std::shared_ptr<PresetsList> PresetsList::make(std::shared_ptr<PresetsListStore>
 
 std::shared_ptr<PresetsList> PresetsList::startReading(std::shared_ptr<PresetsListStore> store) {
     auto list = std::make_shared<PresetsList>(std::move(store));
+    list->readEnded_ = false;
     // The reading ends before the list does (its last member): a plain pointer serves.
-    list->reading_ = std::make_unique<PresetsListReading>([raw = list.get()] { raw->loadAtStartup(); });
+    list->reading_ = std::make_unique<PresetsListReading>([raw = list.get()] {
+        raw->loadAtStartup();
+        raw->readingEnded();
+    });
     return list;
+}
+
+void PresetsList::readingEnded() {
+    bool keptChangesAsked = false;
+    {
+        std::lock_guard lock(readEndMutex_);
+        readEnded_ = true;
+        keptChangesAsked = std::exchange(keptChangesAfterReading_, false);
+    }
+    if (keptChangesAsked) saveKeptChanges();
 }
 
 bool PresetsList::isRead() const { return !reading_ || reading_->isDone(); }
@@ -368,6 +382,14 @@ std::optional<std::filesystem::path> PresetsList::keepInFile(const std::filesyst
 
 void PresetsList::saveKeptChanges() {
     if (!store_ || !store_->container()) return;
+    {
+        // Merged onto a list not read yet, they would be saved beside none of its presets: the reading asks again.
+        std::lock_guard lock(readEndMutex_);
+        if (!readEnded_) {
+            keptChangesAfterReading_ = true;
+            return;
+        }
+    }
     std::lock_guard turn(saving_);
     // A save already waiting writes them with its change.
     if (unsaved_) return;

@@ -202,6 +202,8 @@ public:
 
 private:
     void loadAtStartup();
+    // On the reading thread, once the start's reading is over: kept changes asked for meanwhile are saved now.
+    void readingEnded();
     void waitUntilRead() const;
     // The stored list from the shared container, or from its copy when that one cannot be used (MirroredFile);
     // none when neither can. `readFrom`: the shared file's stamp, when it was the one read and stayed as it was.
@@ -276,6 +278,10 @@ private:
 
     mutable std::mutex storedAtStartMutex_;
     mutable std::optional<StoredAtStart> storedAtStart_;
+    // Kept changes asked for before the start's reading ended wait for it: they merge onto the list it reads.
+    std::mutex readEndMutex_;
+    bool readEnded_ = true;                // false from startReading() until its reading is over
+    bool keptChangesAfterReading_ = false;  // under readEndMutex_
     // Last: gone first, once it has read what the members above hold.
     std::unique_ptr<PresetsListReading> reading_;
 };

@@ -436,6 +436,35 @@ TEST_F(PresetsListFiles, ReadOnAThreadOfItsOwnItAnswersAsAListReadAtOnce) {
         << "the reading thread outlived its reading";
 }
 
+// Changes kept in files go onto the list as it was read: asked for while the list is still being read on its own
+// thread (a host's first instance), they are saved once the reading is over, beside every preset it holds.
+TEST_F(PresetsListFiles, ChangesKeptInFilesAskedForWhileTheListIsStillReadAreSavedBesideEveryPresetItHolds) {
+    writeStored(keptStoredList);
+    writeFactory(factoryList);
+    {
+        FileLock other(container / PresetsList::lockFileName, 0);
+        ASSERT_TRUE(other.isLocked());
+        const auto list = PresetsList::make(store);
+        auto working = list->sortedPresets();
+        working[1]->setName("B renamed");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(list->saveMerged(working, shared(), documents(), 0).kept);
+        EXPECT_NE(list->finishUnsavedChange(), "");
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const auto gated = std::make_shared<GatedPresetsListStore>(
+        PersistenceDirectory::sharedContainer("group.test.presets"), std::make_shared<Bundle>(root / "resources"));
+    const auto next = PresetsList::startReading(gated);
+    next->saveKeptChanges();  // the list is free, and not read yet
+    DispatchQueue::main().runUntil([] { return false; }, 0.5);
+    gated->open();
+    EXPECT_TRUE(DispatchQueue::main().runUntil([&] { return keptFiles().empty(); }, 10)) << "never saved";
+    EXPECT_FALSE(gated->waitedOut()) << "the main queue waited for the reading";
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B renamed", "C"}));
+    EXPECT_EQ(names(next->presets()), storedNames()) << "the list does not show what it saved";
+}
+
 // A list file read element by element gives the presets, in order, that reading it whole gives.
 TEST(PresetsListReader, ReadsWhatAWholeParseReads) {
     const char* files[] = {
