@@ -213,6 +213,13 @@ void UIView::layoutIfNeeded() {
     for (const auto& sub : subs) sub->layoutIfNeeded();
 }
 
+void UIView::setSafeAreaInsets(UIEdgeInsets insets) {
+    if (insets == safeAreaInsets_) return;
+    safeAreaInsets_ = insets;
+    setNeedsLayout();
+    safeAreaInsetsDidChange();
+}
+
 void UIView::render(CGContext& context) {
     layoutIfNeeded();
     UIGraphicsContextScope current(context);

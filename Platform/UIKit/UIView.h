@@ -12,6 +12,7 @@
 #include "CGContext.h"
 #include "NSLayoutConstraint.h"
 #include "UIColor.h"
+#include "UIEdgeInsets.h"
 #include "UIResponder.h"
 
 class UIGestureRecognizer;
@@ -122,6 +123,11 @@ public:
     // Runs pending layoutSubviews here and below, parents first.
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
+    // Margins of the view that something drawn over it covers; for a controller's root view, the controller's
+    // additional safe-area insets. A view that lays its content out keeps it clear of them: a change asks for
+    // layout, and is told to safeAreaInsetsDidChange().
+    UIEdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+    virtual void safeAreaInsetsDidChange() {}
     virtual CGSize intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
     // Interface Builder's hook before it shows a view at design time; nothing calls it at run time.
     virtual void prepareForInterfaceBuilder() {}
@@ -195,6 +201,7 @@ private:
     void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
     void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
     void paint(CGContext& context);
+    void setSafeAreaInsets(UIEdgeInsets insets);
     void autoresize(const std::shared_ptr<UIView>& sub, CGSize oldSize, CGSize newSize);
     // Maps between this view's coordinates and its superview's.
     CGPoint toSuperview(CGPoint p) const;
@@ -221,6 +228,7 @@ private:
     CALayer layer_;
     bool needsDisplay_ = true;
     bool needsLayout_ = true;
+    UIEdgeInsets safeAreaInsets_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
     bool translatesMask_ = true;
     std::vector<std::shared_ptr<NSLayoutConstraint>> constraints_;

@@ -57,7 +57,10 @@ void UIViewController::loadView() {
 void UIViewController::setView(std::shared_ptr<UIView> view) {
     if (view_ && view_->controller_.lock().get() == this) view_->controller_.reset();
     view_ = std::move(view);
-    if (view_) view_->controller_ = weak_from_this();
+    if (view_) {
+        view_->controller_ = weak_from_this();
+        view_->setSafeAreaInsets(additionalSafeAreaInsets_);
+    }
 }
 
 UIResponder* UIViewController::nextResponder() const {
@@ -77,7 +80,9 @@ void UIViewController::setTitle(std::string t) {
 void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
     if (insets == additionalSafeAreaInsets_) return;
     additionalSafeAreaInsets_ = insets;
-    if (isViewLoaded()) viewSafeAreaInsetsDidChange();
+    if (!isViewLoaded()) return;
+    view_->setSafeAreaInsets(insets);
+    viewSafeAreaInsetsDidChange();
 }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() {

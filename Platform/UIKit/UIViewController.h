@@ -55,8 +55,8 @@ public:
     virtual void viewDidLayoutSubviews() {}
     virtual bool prefersStatusBarHidden() const { return false; }
     // Margins of the view that its container covers with views of its own (a banner): the view keeps its content
-    // clear of them. A change is told to viewSafeAreaInsetsDidChange() once the view is loaded; a view loaded
-    // later reads them itself.
+    // clear of them. They are its root view's safe-area insets, from the moment it has one; a change is told to
+    // viewSafeAreaInsetsDidChange() once the view is loaded; a view loaded later reads them itself.
     UIEdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
     void setAdditionalSafeAreaInsets(UIEdgeInsets insets);
     virtual void viewSafeAreaInsetsDidChange() {}

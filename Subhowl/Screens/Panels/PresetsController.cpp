@@ -69,10 +69,8 @@ void PresetsController::viewDidLoad() {
     if (auto field = outlets_.presetDescriptionField.lock()) {
         field->setDelegate(std::static_pointer_cast<UITextViewDelegate>(self()));
         field->layer().setCornerRadius(4);
-        sceneDescriptionFrame_ = field->frame();
     }
     if (auto table = outlets_.tableView.lock()) {
-        sceneTableFrame_ = table->frame();
         table->setSeparatorColor(UIColor(0.369, 0.369, 0.388, 1));
         table->setRowHeight(rowHeight);
         table->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self()));
@@ -87,6 +85,10 @@ void PresetsController::viewDidLoad() {
     if (auto button = outlets_.importButton.lock()) button->setCallback(with(&PresetsController::importPressed));
     if (auto button = outlets_.newPresetButton.lock()) button->setCallback(with(&PresetsController::newPresetPressed));
     if (auto button = outlets_.reorderButton.lock()) button->setCallback(with(&PresetsController::reorderPressed));
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             outlets_.tableView.lock(), outlets_.presetDescriptionField.lock(), outlets_.vuMeterLeft.lock(),
+             outlets_.vuMeterRight.lock()})
+        if (view) sceneFrames_.emplace_back(view, view->frame());
     layOutClearOfInsets();
 }
 
@@ -97,12 +99,9 @@ void PresetsController::viewSafeAreaInsetsDidChange() {
 
 void PresetsController::layOutClearOfInsets() {
     // Their tops move down by the inset, their bottoms stay: the buttons below them keep their places.
-    const CGFloat top = additionalSafeAreaInsets().top;
-    const auto clear = [top](UIView& view, const CGRect& scene) {
-        view.setFrame({scene.minX(), scene.minY() + top, scene.width(), std::max<CGFloat>(0, scene.height() - top)});
-    };
-    if (auto table = outlets_.tableView.lock()) clear(*table, sceneTableFrame_);
-    if (auto field = outlets_.presetDescriptionField.lock()) clear(*field, sceneDescriptionFrame_);
+    const UIEdgeInsets top{additionalSafeAreaInsets().top, 0, 0, 0};
+    for (const auto& [kept, scene] : sceneFrames_)
+        if (auto view = kept.lock()) view->setFrame(UIEdgeInsetsInsetRect(scene, top));
 }
 
 void PresetsController::viewWillAppear(bool animated) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LevelMeterClock.h"
@@ -189,7 +190,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    // The list and the notes start below what the container covers of the panel's top (its silence banner).
+    // The list, the notes and the meters start below what the container covers of the panel's top (its silence
+    // banner).
     void viewSafeAreaInsetsDidChange() override;
 
 protected:
@@ -275,13 +277,13 @@ private:
     // stored.
     bool makeStoredPresetCurrent(const std::string& uid);
     CGPoint tableOffset() const;
-    // Lays the list and the notes out from their scene frames, clear of the safe-area insets.
+    // Lays the list, the notes and the meters out from their scene frames, clear of the safe-area insets.
     void layOutClearOfInsets();
     std::optional<TablePlace> placeBeforeFollow_;
 
     Outlets outlets_;
-    // The list's and the notes' frames as the scene laid them out.
-    CGRect sceneTableFrame_, sceneDescriptionFrame_;
+    // The list, the notes and the meters, with their frames as the scene laid them out.
+    std::vector<std::pair<std::weak_ptr<UIView>, CGRect>> sceneFrames_;
     std::shared_ptr<Conductor> conductor_;
     mutable std::shared_ptr<PresetsList> presetsList_;
     LevelMeterClock meterClock_;

@@ -1,5 +1,6 @@
 #include "MainPanelScene.h"
 
+#include "FittingView.h"
 #include "MainController.h"
 #include "ParameterPanelScene.h"
 #include "ScreenStyle.h"
@@ -22,7 +23,7 @@ std::shared_ptr<UIButton> arrow(UIView& panel, const CGRect& frame, const std::s
 std::shared_ptr<UIView> MainPanelScene::build(MainController& controller, bool phone) {
     const ParameterPanelScene S(phone);
     auto view = S.ground();
-    auto& panel = *view;
+    auto& panel = *view->content();
     MainController::Outlets o;
     o.vuMeterLeft = S.meter(panel, CGRect(24, 40, 36, 360));
     o.vuMeterRight = S.meter(panel, CGRect(964, 40, 36, 360));

@@ -1,5 +1,6 @@
 #include "MorePanelScene.h"
 
+#include "FittingView.h"
 #include "MoreController.h"
 #include "ParameterPanelScene.h"
 #include "ScreenStyle.h"
@@ -8,7 +9,7 @@
 std::shared_ptr<UIView> MorePanelScene::build(MoreController& controller, bool phone) {
     const ParameterPanelScene S(phone);
     auto view = S.ground();
-    auto& panel = *view;
+    auto& panel = *view->content();
     MoreController::Outlets o;
     o.vuMeterLeft = S.meter(panel, CGRect(24, 40, 36, 360));
     o.vuMeterRight = S.meter(panel, CGRect(964, 40, 36, 360));

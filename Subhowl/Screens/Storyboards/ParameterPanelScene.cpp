@@ -1,5 +1,6 @@
 #include "ParameterPanelScene.h"
 
+#include "FittingView.h"
 #include "ImageKnob.h"
 #include "NSCoder.h"
 #include "ScreenStyle.h"
@@ -40,8 +41,9 @@ CGRect ParameterPanelScene::place(const CGRect& frame) const {
     return CGRect(centre.x - width / 2, centre.y - height / 2, width, height);
 }
 
-std::shared_ptr<UIView> ParameterPanelScene::ground() const {
-    auto view = std::make_shared<UIView>(phone_ ? CGRect(0, 0, phoneWidth, phoneHeight) : CGRect(0, 0, padWidth, padHeight));
+std::shared_ptr<FittingView> ParameterPanelScene::ground() const {
+    const CGRect frame = phone_ ? CGRect(0, 0, phoneWidth, phoneHeight) : CGRect(0, 0, padWidth, padHeight);
+    auto view = std::make_shared<FittingView>(frame, std::make_shared<UIView>(frame));
     view->setBackgroundColor(ScreenStyle::panel());
     return view;
 }

@@ -5,6 +5,7 @@
 
 #include "CGGeometry.h"
 
+class FittingView;
 class ImageKnob;
 class ToggleSwitchSubhowl;
 class UIView;
@@ -21,7 +22,8 @@ public:
 
     explicit ParameterPanelScene(bool phone) : phone_(phone) {}
 
-    std::shared_ptr<UIView> ground() const;
+    // The panel's ground; the controls go into its content, which keeps clear of what covers the panel's top.
+    std::shared_ptr<FittingView> ground() const;
     // A knob centred on `center`, its caption below.
     std::shared_ptr<ImageKnob> knob(UIView& panel, CGPoint center, const std::string& caption) const;
     std::shared_ptr<ToggleSwitchSubhowl> toggle(UIView& panel, CGPoint center, const std::string& caption) const;

@@ -149,11 +149,12 @@ TEST_F(SmallPanelsRenderTests, OnThePhoneTheAboutAndSamplesPanelsFitWhole) {
         drain();
         const bool about = shown == ChildView::aboutView;
         picture(about ? "phone_about" : "phone_samples");
-        // The scene's whole content lies within the panels' area.
+        // Everything the scene shows lies within the panels' area.
         const auto panel = about ? container->aboutController()->view() : container->samplesController()->view();
         const auto& content = std::static_pointer_cast<FittingView>(panel)->content();
         const CGRect area = container->topContainerView()->convert(container->topContainerView()->bounds(), nullptr);
-        const CGRect drawn = content->convert(content->bounds(), nullptr);
+        CGRect drawn = CGRect::null();
+        for (const auto& view : content->subviews()) drawn = drawn.unionWith(view->convert(view->bounds(), nullptr));
         EXPECT_TRUE(area.insetBy(-0.5, -0.5).contains(drawn)) << drawn.minX() << "," << drawn.minY() << " "
                                                              << drawn.width() << "x" << drawn.height();
         if (about) {
