@@ -76,36 +76,42 @@ class SubhowlPluginMIDIFloodTest : public SubhowlPluginSineFixture {
 protected:
     static constexpr double kRate = 48000;
     static constexpr uint32_t kRun = 8192;
-    // Where the event that follows the flood falls in its run, 125 ms in.
+    // Where the flood begins in its run, and where the event that follows it falls, 125 ms in.
+    static constexpr int64_t kFloodStart = 100;
     static constexpr int64_t kAfter = 6000;
 
     TemporaryHome home{"plugin-midi-flood"};  // no controller learned by whoever runs the tests
 };
 
-// A run holds thousands of mod-wheel messages, then one event: the event acts at its frame, not at the run's start
-// nor never. The wheel, swept up and down, moves only the vibrato.
+// A run holds thousands of controller messages, then one event: the flood acts from its own first frame, not
+// before, and the event at its frame, not at the run's start nor never. The wheel, swept up and down, moves only
+// the vibrato; a learned controller brings the volume up from none.
 TEST_F(SubhowlPluginMIDIFloodTest, AnEventAfterThousandsInOneRunActsAtItsFrame) {
     using namespace SignalAnalysis;
-    constexpr uint8_t kLearned = 20;
+    constexpr uint8_t kLearned = 20, kWheel = 1;
     struct Case {
         const char* name;
         std::vector<std::vector<uint8_t>> before;  // in the run before the flood's
         std::vector<std::vector<uint8_t>> first;   // at the flood run's first frame
+        uint8_t flooded;                           // the controller of the flood
         std::vector<uint8_t> after;                // at kAfter
         bool soundsBefore, soundsAfter;
     };
     const std::vector<Case> cases{
-        {"the pedal let up after a note-off it holds", {{0x90, 36, 127}, {0xB0, 64, 127}}, {{0x80, 36, 0}},
+        {"the pedal let up after a note-off it holds", {{0x90, 36, 127}, {0xB0, 64, 127}}, {{0x80, 36, 0}}, kWheel,
          {0xB0, 64, 0}, true, false},
-        {"a note-off", {{0x90, 36, 127}}, {}, {0x80, 36, 0}, true, false},
+        {"a note-off", {{0x90, 36, 127}}, {}, kWheel, {0x80, 36, 0}, true, false},
         {"Reset All Controllers after a note-off the pedal holds", {{0x90, 36, 127}, {0xB0, 64, 127}},
-         {{0x80, 36, 0}}, {0xB0, 121, 0}, true, false},
-        {"a learned controller to no volume", {{0x90, 36, 127}}, {}, {0xB0, kLearned, 0}, true, false},
-        {"a note-on", {}, {}, {0x90, 36, 127}, false, true},
+         {{0x80, 36, 0}}, kWheel, {0xB0, 121, 0}, true, false},
+        {"a learned controller to no volume", {{0x90, 36, 127}}, {}, kWheel, {0xB0, kLearned, 0}, true, false},
+        {"a note-on", {}, {}, kWheel, {0x90, 36, 127}, false, true},
+        {"a learned controller to no volume after its flood from none", {{0x90, 36, 127}, {0xB0, kLearned, 0}}, {},
+         kLearned, {0xB0, kLearned, 0}, true, false},
     };
     for (const int flood : {1021, 1100, 4100, 5000}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << " after " << flood << " wheel messages");
+            SCOPED_TRACE(testing::Message() << c.name << " after " << flood << " messages of controller "
+                                            << int(c.flooded));
             auto rig = makeRig(kRate);
             ASSERT_TRUE(rig->instance);
             rig->midi.resize(std::size_t(1) << 15);  // room for 5000 events
@@ -119,12 +125,16 @@ TEST_F(SubhowlPluginMIDIFloodTest, AnEventAfterThousandsInOneRunActsAtItsFrame) 
             playLeft(*rig, kRun, kRun);
             for (const auto& bytes : c.first) rig->add(0, bytes);
             for (int i = 0; i < flood; ++i)
-                rig->add(100 + int64_t(i) * (kAfter - 200) / flood, {0xB0, 1, uint8_t(i % 128)});
+                rig->add(kFloodStart + int64_t(i) * (kAfter - 2 * kFloodStart) / flood,
+                         {0xB0, c.flooded, c.flooded == kWheel ? uint8_t(i % 128) : uint8_t(127)});
             rig->add(kAfter, c.after);
             auto heard = playLeft(*rig, kRun, kRun);
             const auto next = playLeft(*rig, kRun, kRun);
             heard.insert(heard.end(), next.begin(), next.end());
 
+            if (c.flooded == kLearned) {
+                EXPECT_EQ(peak(slice(heard, 0, kFloodStart)), 0.0) << "the flood acts before its first frame";
+            }
             // Up to its frame, and once a release has ended.
             const float before = peak(slice(heard, 0, kAfter));
             const float last = peak(slice(heard, kAfter - 240, 240));
