@@ -191,7 +191,8 @@ void LV2PluginInstance::run(uint32_t frames) {
         return;
     }
     const AUEventSampleTime start = sampleTime_;
-    std::size_t waiting = scheduleControlChanges(start);
+    const bool restored = restored_.load(std::memory_order_relaxed) && restored_.exchange(false);
+    std::size_t waiting = scheduleControlChanges(start, restored);
     // The host's MIDI, walked in order: the unit takes a render's events through a bounded queue, so a run that
     // brings more than kEventsPerRender renders up to the frame of the next one whenever that many wait, and a
     // frame that kEventsOnOneFrame wait on passes those after them to the next frame. Each acts at its frame, or
@@ -235,14 +236,14 @@ void LV2PluginInstance::renderFrames(uint32_t from, uint32_t to) {
     }
 }
 
-std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
+std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at, bool everyPort) {
     // Most runs change nothing: a tight pass over the ports finds the first that changed, if any, and the loop
     // that schedules (whose calls make every member be read again) starts there.
     const std::size_t count = controls_.size();
     const float* const* controls = controls_.data();
     const float* last = lastControlValues_.data();
     std::size_t first = 0;
-    while (first < count &&
+    while (!everyPort && first < count &&
            (!controls[first] || std::bit_cast<uint32_t>(*controls[first]) == std::bit_cast<uint32_t>(last[first])))
         ++first;
     std::size_t scheduled = 0;
@@ -250,11 +251,12 @@ std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const uint32_t bits = std::bit_cast<uint32_t>(value);
-        if (bits == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;
+        if (!everyPort && bits == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;
         lastControlValues_[i] = value;
         // The interface's own change coming back, however late: the unit holds it already, or a newer one the
-        // interface wrote since. The host's own change is scheduled.
-        if (interfaceWrites_[i].handedBack(value)) continue;
+        // interface wrote since. The host's own change is scheduled. After a restore the unit holds the state's
+        // values, not the interface's: the port's value plays whatever it echoes.
+        if (interfaceWrites_[i].handedBack(value) && !everyPort) continue;
         if (!std::isfinite(value)) continue;  // a broken value changes nothing
         const auto& port = parameters_[i];
         const float clamped = std::clamp(value, port.minimum, port.maximum);
@@ -346,7 +348,11 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* preset = retrieve(handle, urids_.preset, &size, &type, &flags);
-    if (preset) return restorePreset(preset, size, type);
+    if (preset) {
+        const LV2_State_Status status = restorePreset(preset, size, type);
+        if (status == LV2_STATE_SUCCESS) restored_ = true;
+        return status;
+    }
 
     const void* value = retrieve(handle, urids_.fullState, &size, &type, &flags);
     if (!value) return LV2_STATE_ERR_NO_PROPERTY;
@@ -367,6 +373,7 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not restore the plug-in's state:", error.what());
         return LV2_STATE_ERR_UNKNOWN;
     }
+    restored_ = true;
     return LV2_STATE_SUCCESS;
 }
 

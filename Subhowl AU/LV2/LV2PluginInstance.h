@@ -24,7 +24,8 @@
 //    frame; a run with more events than one render takes is rendered up to an event's frame as often as needed,
 //    and what its last frame cannot take waits for the next run (LV2WaitingMIDI);
 //  - state is the unit's full state as one JSON property; a host preset is the record of the preset it names
-//    when the definition loads records, else a factory preset's number.
+//    when the definition loads records, else a factory preset's number. After either is restored, the next run
+//    plays every control port's value, as the host shows it.
 class LV2PluginInstance {
 public:
     // The most of the host's events one render of the unit takes: well within the unit's event queue and the
@@ -71,8 +72,10 @@ private:
 
     LV2PluginInstance(const LV2PluginDefinition& definition, double sampleRate, uint32_t blockFrames,
                       const URIDs& urids);
-    // How many it scheduled.
-    std::size_t scheduleControlChanges(AUEventSampleTime at);
+    // Each control port's value the unit does not hold, as a parameter event: those that changed since the last
+    // run, or after a restore every port (the host's controls are what plays, whatever the state held). How many
+    // it scheduled.
+    std::size_t scheduleControlChanges(AUEventSampleTime at, bool everyPort);
     // handle(frame, message) for each MIDI message of the atom port, in order, at frames within the run (the
     // first of a run of no frames).
     template <typename Handle>
@@ -98,6 +101,7 @@ private:
     float* outputs_[2] = {nullptr, nullptr};
     std::vector<const float*> controls_;
     std::vector<float> lastControlValues_;  // as last seen, raw; a change is sent once
+    std::atomic<bool> restored_{false};     // a state or preset restored since the last run
     std::unique_ptr<LV2WrittenValues[]> interfaceWrites_;  // per control port, what the interface sent
 
     // Render state, sized when the instance is made.

@@ -20,6 +20,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -462,6 +463,8 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
 
     LV2TestInstance fresh(host, 48000);
     ASSERT_NE(presetName(fresh), "");
+    // The host's controls as it saved them with the state.
+    std::copy(original.controls().begin(), original.controls().end(), fresh.controls().begin());
     ASSERT_EQ(restoreFullState(host, fresh, state), LV2_STATE_SUCCESS);
     fresh.render(1024);
     EXPECT_EQ(presetName(fresh), "");
