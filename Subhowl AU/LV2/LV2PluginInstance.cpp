@@ -155,6 +155,9 @@ void LV2PluginInstance::activate() {
     LV2InstanceScope scope(sampleRate_, blockFrames_, framework_);
     failedRenders_ = 0;
     lastFailure_ = noErr;
+    // What waited belongs to the sound the host stopped: a new start is silent.
+    waitingMIDI_.clear();
+    lostMIDI_ = 0;
     try {
         unit_->allocateRenderResources();
         active_ = unit_->renderResourcesAllocated();
@@ -175,6 +178,9 @@ void LV2PluginInstance::deactivate() {
     if (const std::size_t failed = failedRenders_.exchange(0))
         SXLogTo(SXSettings::general(), OSLogType::error, "The plug-in's unit failed", failed,
                 "render calls, the last with status", lastFailure_.load());
+    if (const std::size_t lost = lostMIDI_.exchange(0))
+        SXLogTo(SXSettings::general(), OSLogType::error, "The host sent", lost,
+                "MIDI events more than the plug-in could keep waiting for its runs; they were not played");
 }
 
 void LV2PluginInstance::run(uint32_t frames) {
@@ -185,21 +191,39 @@ void LV2PluginInstance::run(uint32_t frames) {
         return;
     }
     const AUEventSampleTime start = sampleTime_;
-    std::size_t waiting = scheduleControlChanges(start);
+    const bool restored = restored_.load(std::memory_order_relaxed) && restored_.exchange(false);
+    std::size_t waiting = scheduleControlChanges(start, restored);
     // The host's MIDI, walked in order: the unit takes a render's events through a bounded queue, so a run that
-    // brings more than kEventsPerRender renders up to the frame of the next one whenever that many wait. No event
-    // is dropped, and each acts at its frame. (Events beyond the queue's room on one frame wait for the next.)
+    // brings more than kEventsPerRender renders up to the frame of the next one whenever that many wait, and a
+    // frame that kEventsOnOneFrame wait on passes those after them to the next frame. Each acts at its frame, or
+    // as soon after it as the unit takes it, in order; what the run's last frame cannot take waits for the next
+    // run. No render passes the host's frames.
     uint32_t rendered = 0;
-    forEachMIDIEvent(frames, [&](uint32_t frame, const LV2MIDIMessage& message) {
-        if (waiting >= kEventsPerRender && (frame > rendered || waiting >= kEventsOnOneFrame)) {
-            const uint32_t to = std::max(frame, rendered + 1);
-            renderFrames(rendered, to);
-            rendered = to;
+    bool full = frames == 0;  // nothing more fits in this run
+    const auto play = [&](uint32_t frame, const LV2MIDIMessage& message) {
+        if (full) return false;
+        frame = std::max(frame, rendered);
+        if (waiting >= kEventsPerRender && frame > rendered) {
+            renderFrames(rendered, frame);
+            rendered = frame;
+            waiting = 0;
+        } else if (waiting >= kEventsOnOneFrame) {
+            if (frame + 1 >= frames) {
+                full = true;
+                return false;
+            }
+            renderFrames(rendered, frame + 1);
+            rendered = ++frame;
             waiting = 0;
         }
-        unit_->scheduleMIDIEvent(start + AUEventSampleTime(std::max(frame, rendered)), 0, message.length,
-                                 message.bytes);
+        unit_->scheduleMIDIEvent(start + AUEventSampleTime(frame), 0, message.length, message.bytes);
         ++waiting;
+        return true;
+    };
+    // What earlier runs left comes first, from this run's first frame.
+    while (!waitingMIDI_.empty() && play(0, waitingMIDI_.front())) waitingMIDI_.pop();
+    forEachMIDIEvent(frames, [&](uint32_t frame, const LV2MIDIMessage& message) {
+        if (!play(frame, message) && !waitingMIDI_.push(message)) lostMIDI_.fetch_add(1, std::memory_order_relaxed);
     });
     renderFrames(rendered, frames);
 }
@@ -212,14 +236,14 @@ void LV2PluginInstance::renderFrames(uint32_t from, uint32_t to) {
     }
 }
 
-std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
+std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at, bool everyPort) {
     // Most runs change nothing: a tight pass over the ports finds the first that changed, if any, and the loop
     // that schedules (whose calls make every member be read again) starts there.
     const std::size_t count = controls_.size();
     const float* const* controls = controls_.data();
     const float* last = lastControlValues_.data();
     std::size_t first = 0;
-    while (first < count &&
+    while (!everyPort && first < count &&
            (!controls[first] || std::bit_cast<uint32_t>(*controls[first]) == std::bit_cast<uint32_t>(last[first])))
         ++first;
     std::size_t scheduled = 0;
@@ -227,11 +251,12 @@ std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const uint32_t bits = std::bit_cast<uint32_t>(value);
-        if (bits == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;
+        if (!everyPort && bits == std::bit_cast<uint32_t>(lastControlValues_[i])) continue;
         lastControlValues_[i] = value;
         // The interface's own change coming back, however late: the unit holds it already, or a newer one the
-        // interface wrote since. The host's own change is scheduled.
-        if (interfaceWrites_[i].handedBack(value)) continue;
+        // interface wrote since. The host's own change is scheduled. After a restore the unit holds the state's
+        // values, not the interface's: the port's value plays whatever it echoes.
+        if (interfaceWrites_[i].handedBack(value) && !everyPort) continue;
         if (!std::isfinite(value)) continue;  // a broken value changes nothing
         const auto& port = parameters_[i];
         const float clamped = std::clamp(value, port.minimum, port.maximum);
@@ -248,7 +273,8 @@ std::size_t LV2PluginInstance::scheduleControlChanges(AUEventSampleTime at) {
 
 template <typename Handle>
 void LV2PluginInstance::forEachMIDIEvent(uint32_t frames, Handle&& handle) {
-    if (!midiIn_ || midiIn_->atom.type != urids_.atomSequence || frames == 0) return;
+    if (!midiIn_ || midiIn_->atom.type != urids_.atomSequence) return;
+    const int64_t last = frames > 0 ? int64_t(frames) - 1 : 0;
     // Times are frames unless the sequence says they are beats. Hosts commonly leave the unit unset, holding
     // whatever their buffer held before: refusing an unknown unit would drop every note such a host sends.
     // Beats, which would need a tempo the instance is not told, play at the start of the block.
@@ -266,7 +292,7 @@ void LV2PluginInstance::forEachMIDIEvent(uint32_t frames, Handle&& handle) {
         if (!LV2MIDIMessage::read(bytes, event->body.size, message)) continue;
         // Times out of the block or out of order are pulled into it, in order.
         const int64_t frame =
-            inBeats ? previous : std::clamp<int64_t>(event->time.frames, previous, int64_t(frames) - 1);
+            inBeats ? previous : std::clamp<int64_t>(event->time.frames, previous, last);
         previous = frame;
         handle(uint32_t(frame), message);
     }
@@ -322,7 +348,11 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* preset = retrieve(handle, urids_.preset, &size, &type, &flags);
-    if (preset) return restorePreset(preset, size, type);
+    if (preset) {
+        const LV2_State_Status status = restorePreset(preset, size, type);
+        if (status == LV2_STATE_SUCCESS) restored_ = true;
+        return status;
+    }
 
     const void* value = retrieve(handle, urids_.fullState, &size, &type, &flags);
     if (!value) return LV2_STATE_ERR_NO_PROPERTY;
@@ -343,6 +373,7 @@ LV2_State_Status LV2PluginInstance::restore(LV2_State_Retrieve_Function retrieve
         SXLogTo(SXSettings::general(), OSLogType::error, "Could not restore the plug-in's state:", error.what());
         return LV2_STATE_ERR_UNKNOWN;
     }
+    restored_ = true;
     return LV2_STATE_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include "LV2FrameworkContext.h"
 #include "LV2PluginDefinition.h"
 #include "LV2ParameterPort.h"
+#include "LV2WaitingMIDI.h"
 #include "LV2WrittenValues.h"
 
 #include <lv2/atom/atom.h>
@@ -18,18 +19,21 @@
 // One plug-in instance: the host's calls mapped onto one unit.
 //  - made at the host's rate (SXSettings' rate set first); activate/deactivate allocate and free the
 //    unit's render resources; a failure is logged and the instance renders silence;
-//  - run(n) renders in slices of at most the unit's maximum frames, handing it the atom port's MIDI at
-//    the events' frames and each control port's change as a parameter event at the run's first frame; a run
-//    with more events than one render takes is rendered up to an event's frame as often as needed;
+//  - run(n) renders the host's n frames, no more, in slices of at most the unit's maximum frames, handing it the
+//    atom port's MIDI at the events' frames and each control port's change as a parameter event at the run's first
+//    frame; a run with more events than one render takes is rendered up to an event's frame as often as needed,
+//    and what its last frame cannot take waits for the next run (LV2WaitingMIDI);
 //  - state is the unit's full state as one JSON property; a host preset is the record of the preset it names
-//    when the definition loads records, else a factory preset's number.
+//    when the definition loads records, else a factory preset's number. After either is restored, the next run
+//    plays every control port's value, as the host shows it.
 class LV2PluginInstance {
 public:
     // The most of the host's events one render of the unit takes: well within the unit's event queue and the
     // queues its events fill in turn (a controller's changes, a note's requests), so that each lands at its frame.
     static constexpr std::size_t kEventsPerRender = 64;
     // Events on one frame wait for no render, up to this many: a render of one frame takes them and those after
-    // them on that frame come a frame later. Within the unit's queue, less what another thread may add meanwhile.
+    // them on that frame come a frame later, or, past the run's last frame, at the next run's first frames, ahead
+    // of its own. Within the unit's queue, less what another thread may add meanwhile.
     static constexpr std::size_t kEventsOnOneFrame = 768;
 
     // None, with a log line, when the host lacks the URID map, the rate is unusable or the unit fails.
@@ -49,6 +53,10 @@ public:
     const LV2FrameworkContext& frameworkContext() const { return framework_; }
     // Render calls that failed since the last activation (their frames were written as silence).
     std::size_t failedRenderCount() const { return failedRenders_.load(); }
+    // The host's MIDI events that wait for the next run (read while no run runs), and those lost since the last
+    // activation because more than LV2WaitingMIDI::kCapacity were waiting.
+    std::size_t waitingMIDIEventCount() const { return waitingMIDI_.size(); }
+    std::size_t lostMIDIEventCount() const { return lostMIDI_.load(); }
     // The interface sent this value of a parameter's control port to the host, having set the unit's parameter
     // itself: when the host hands it back as a change of the port, late or not, nothing is scheduled (an event
     // would set the parameter again, to a value the interface may have left since, and announce a change no one
@@ -64,9 +72,12 @@ private:
 
     LV2PluginInstance(const LV2PluginDefinition& definition, double sampleRate, uint32_t blockFrames,
                       const URIDs& urids);
-    // How many it scheduled.
-    std::size_t scheduleControlChanges(AUEventSampleTime at);
-    // handle(frame, message) for each MIDI message of the atom port, in order, at frames within the run.
+    // Each control port's value the unit does not hold, as a parameter event: those that changed since the last
+    // run, or after a restore every port (the host's controls are what plays, whatever the state held). How many
+    // it scheduled.
+    std::size_t scheduleControlChanges(AUEventSampleTime at, bool everyPort);
+    // handle(frame, message) for each MIDI message of the atom port, in order, at frames within the run (the
+    // first of a run of no frames).
     template <typename Handle>
     void forEachMIDIEvent(uint32_t frames, Handle&& handle);
     // Frames [from, to) of the run, in slices of at most the unit's maximum.
@@ -90,6 +101,7 @@ private:
     float* outputs_[2] = {nullptr, nullptr};
     std::vector<const float*> controls_;
     std::vector<float> lastControlValues_;  // as last seen, raw; a change is sent once
+    std::atomic<bool> restored_{false};     // a state or preset restored since the last run
     std::unique_ptr<LV2WrittenValues[]> interfaceWrites_;  // per control port, what the interface sent
 
     // Render state, sized when the instance is made.
@@ -99,6 +111,8 @@ private:
     AURenderPullInputBlock noInput_;
     AUEventSampleTime sampleTime_ = 0;
     bool active_ = false;
+    LV2WaitingMIDI waitingMIDI_;
+    std::atomic<std::size_t> lostMIDI_{0};
     std::atomic<std::size_t> failedRenders_{0};
     std::atomic<OSStatus> lastFailure_{noErr};
 };

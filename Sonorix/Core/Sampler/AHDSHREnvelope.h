@@ -36,6 +36,8 @@ public:
     void reset() { generator.reset(&segments, kIdle); }
 
     float step() { return generator.stepWithAdvance(); }
+    // The level reached by the last step (the segment's start before any).
+    double level() const { return generator.currentOutput(); }
     int currentSegmentIndex() const { return generator.segmentIndex(); }
     bool isIdle() const { return generator.segmentIndex() == kIdle; }
     const MultiSegmentEnvelopeGenerator::Segments& segmentList() const { return segments; }

@@ -129,11 +129,9 @@ void SamplerVoice::restartNewNote(unsigned note, float sampleRate, float frequen
     noteNumber = int(note);
     previousNoteVolume = noteVolume;
     nextSampleBuffer = buffer;
-    ampEnvelope.restart();
     fadingOut = false;
     noteVolume = volume;
-    filterEnvelope.restart();
-    pitchEnvelope.restart();
+    restartEnvelopes();
     restartVibratoIfNeeded();
 }
 
@@ -150,12 +148,36 @@ void SamplerVoice::restartNewNoteLegato(unsigned note, float sampleRate, float f
 void SamplerVoice::restartSameNote(float volume, SampleBuffer* buffer) {
     previousNoteVolume = noteVolume;
     nextSampleBuffer = buffer;
-    ampEnvelope.restart();
     fadingOut = false;
     noteVolume = volume;
+    restartEnvelopes();
+    restartVibratoIfNeeded();
+}
+
+void SamplerVoice::restartEnvelopes() {
+    // The damping keeps what sounds from stopping in a click. A voice at level 0, whose note was let go or
+    // replaced before a frame of it was heard, has nothing to damp: the new note starts at once, every envelope
+    // from its start, as on a free voice.
+    if (ampEnvelope.level() == 0.0 && envelopeGain == 0.0f) {
+        takeNextRecording();
+        ampEnvelope.start();
+        filterEnvelope.start();
+        pitchEnvelope.start();
+        envelopeTarget = envelopeIncrement = 0.0f;
+        rampFramesLeft = 0;
+        return;
+    }
+    ampEnvelope.restart();
     filterEnvelope.restart();
     pitchEnvelope.restart();
-    restartVibratoIfNeeded();
+}
+
+void SamplerVoice::takeNextRecording() {
+    if (!nextSampleBuffer) return;
+    sampleBuffer = nextSampleBuffer;
+    playhead.increment = playbackIncrement(*sampleBuffer, samplingRate, noteFrequency);
+    playhead.index = sampleBuffer->startPoint;
+    playhead.isLooping = sampleBuffer->isLooping;
 }
 
 void SamplerVoice::release(bool loopThroughRelease) {
@@ -235,12 +257,7 @@ bool SamplerVoice::prepToGetSamples(int n, float masterVolume, float pitchOffset
         // The old recording has faded out: the new one starts from its start point with the attack.
         gain = noteVolume * masterVolume;
         rampEnvelopeTo(ampEnvelope.step(), n);
-        if (nextSampleBuffer) {
-            sampleBuffer = nextSampleBuffer;
-            playhead.increment = playbackIncrement(*sampleBuffer, samplingRate, noteFrequency);
-            playhead.index = sampleBuffer->startPoint;
-            playhead.isLooping = sampleBuffer->isLooping;
-        }
+        takeNextRecording();
     }
 
     // Glide moves toward the note at 12 / glide rate semitones per second.

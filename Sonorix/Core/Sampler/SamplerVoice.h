@@ -82,6 +82,10 @@ public:
 
 private:
     void applyGlide(float previousFrequency, float frequency);
+    // A restart's envelopes: damped from where they are, or at once from their starts when nothing sounds.
+    void restartEnvelopes();
+    // The recording a restart named, from its start point (once the damping has ended).
+    void takeNextRecording();
     void restartVibratoIfNeeded();
     void setFilterSampleRate(float rate, bool fourPole);
     void rampEnvelopeTo(float level, int frameCount);

@@ -223,6 +223,76 @@ TEST(LV2PluginInstance, WritesOfTheInterfaceHandedBackLateAreNoChange) {
     }
 }
 
+// Events piled on a run's last frame beyond what the unit takes before the run ends wait for the runs after it,
+// where they come first, from the first frame: every event reaches the unit once, in the host's order, and none
+// before its own frame.
+TEST(LV2PluginInstance, WhatARunsLastFrameCannotTakeComesFirstInTheNextRunsInOrder) {
+    struct Case {
+        uint32_t frames;
+        int piled;
+    };
+    for (const Case c : {Case{1, 1537}, Case{64, 1601}, Case{64, 5000}}) {
+        SCOPED_TRACE(testing::Message() << c.piled << " events on the last frame of a run of " << c.frames);
+        Rig rig(definitionOf<RecordingInstrument>());
+        ASSERT_TRUE(rig.instance);
+        rig.midi.resize(std::size_t(1) << 15);
+        rig.instance->connectPort(0, rig.midi.data());
+        rig.clearMIDI();
+        struct Sent {
+            int64_t time;
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<Sent> sent;
+        int64_t clock = 0;
+        const auto send = [&](uint32_t frame) {
+            const auto id = sent.size();  // each message its own bytes
+            const std::vector<uint8_t> bytes{0xB0, uint8_t(id >> 7 & 0x7F), uint8_t(id & 0x7F)};
+            rig.add(frame, bytes);
+            sent.push_back({clock + frame, bytes});
+        };
+        for (int i = 0; i < c.piled; ++i) send(c.frames - 1);
+        rig.run(c.frames);
+        clock += c.frames;
+        EXPECT_GT(rig.instance->waitingMIDIEventCount(), 0u);
+        for (int i = 0; i < 10; ++i) send(0);  // the next run's own, after what waits
+        for (int runs = 0; runs < 100 && (runs == 0 || rig.instance->waitingMIDIEventCount() > 0); ++runs) {
+            rig.run(c.frames);
+            clock += c.frames;
+        }
+        std::vector<TestAudioUnits::RecorderUnit::Record> played;
+        for (const auto& record : rig.records())
+            if (record.type == AURenderEventType::MIDI) played.push_back(record);
+        ASSERT_EQ(played.size(), sent.size());
+        for (std::size_t i = 0; i < played.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(std::vector<uint8_t>(played[i].data, played[i].data + 3), sent[i].bytes) << "out of order";
+            ASSERT_GE(played[i].sampleTime, sent[i].time) << "before its frame";
+            ASSERT_LT(played[i].sampleTime, clock);
+        }
+        EXPECT_EQ(rig.instance->lostMIDIEventCount(), 0u);
+    }
+}
+
+// More than can wait: the events beyond the room are lost, counted and logged, and the rest plays.
+TEST(LV2PluginInstance, EventsBeyondTheRoomToWaitAreCountedAndLogged) {
+    Rig rig(definitionOf<RecordingInstrument>());
+    ASSERT_TRUE(rig.instance);
+    constexpr std::size_t kBeyond = 100;
+    const std::size_t piled = LV2PluginInstance::kEventsOnOneFrame + LV2WaitingMIDI::kCapacity + kBeyond;
+    rig.midi.resize(piled * 3 + 16);  // 24 bytes an event
+    rig.instance->connectPort(0, rig.midi.data());
+    rig.clearMIDI();
+    for (std::size_t i = 0; i < piled; ++i) rig.add(0, {0xB0, 1, uint8_t(i & 0x7F)});
+    rig.run(1);
+    EXPECT_EQ(rig.instance->waitingMIDIEventCount(), LV2WaitingMIDI::kCapacity);
+    EXPECT_EQ(rig.instance->lostMIDIEventCount(), kBeyond);
+    OSLogCapture log;
+    rig.instance->deactivate();
+    EXPECT_FALSE(log.entries().empty());
+    rig.instance->activate();
+    EXPECT_EQ(rig.instance->waitingMIDIEventCount(), 0u) << "a new start plays nothing of the old one";
+}
+
 TEST(LV2PluginInstance, RendersLongBlocksInSlicesOfTheUnitsMaximum) {
     Rig rig(definitionOf<RecordingInstrument>());
     ASSERT_TRUE(rig.instance);

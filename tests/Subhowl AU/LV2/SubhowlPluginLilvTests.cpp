@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -162,10 +163,11 @@ TEST_F(SubhowlPluginLilvTest, AHostsPanicEndsTheHeldNotesAndLeavesNoKeyToFallBac
         EXPECT_GT(rms(slice(synth.render(std::size_t(0.3 * kRate)), 8192, 4096)), 0.01);
         synth.addMIDI(0, {0xB0, panic, 0});
         const auto after = synth.render(std::size_t(3 * kRate));
-        // Cut, only the little the effect chain holds of the cut sounds on, for milliseconds; released, the note
-        // sounds on for a second.
+        // Cut, only the little the effect chain holds of the cut sounds on, for milliseconds (how much, 5 ms in,
+        // depends on where in its cycle the wave was cut; 10 ms in it is little whatever the cycle); released, the
+        // note sounds on for a second.
         if (panic == 120) {
-            EXPECT_LT(rms(slice(after, 256, 256)), 1e-2);
+            EXPECT_LT(rms(slice(after, 512, 256)), 1e-2);
             EXPECT_LT(rms(slice(after, 1024, 2048)), 1e-4);
         } else {
             EXPECT_GT(rms(slice(after, 1024, 2048)), 1e-2);
@@ -463,6 +465,8 @@ TEST_F(SubhowlPluginLilvTest, AStateSavedWithNoPresetRestoresNamingNone) {
 
     LV2TestInstance fresh(host, 48000);
     ASSERT_NE(presetName(fresh), "");
+    // The host's controls as it saved them with the state.
+    std::copy(original.controls().begin(), original.controls().end(), fresh.controls().begin());
     ASSERT_EQ(restoreFullState(host, fresh, state), LV2_STATE_SUCCESS);
     fresh.render(1024);
     EXPECT_EQ(presetName(fresh), "");
