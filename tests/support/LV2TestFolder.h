@@ -1,12 +1,14 @@
 #pragma once
 
 // An LV2 folder of a test's own: LV2_PATH points at it (and only at it) for the folder's life, so the machine's
-// other plug-ins never change a result. Bundles are linked in from the installed fixture packages (lv2-examples,
+// other plug-ins never change a result; and a home of its own for what the plug-ins hosted meanwhile keep (their
+// files, under the caches). Bundles are linked in from the installed fixture packages (lv2-examples,
 // mda-lv2) or from the fixture plug-ins this build makes, or copied, to be changed, or moved in and out whole, to
 // arrive and leave while something watches.
 
 #include "BuildTreePaths.h"
 #include "LV2SearchPath.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,7 @@ private:
     std::filesystem::path staging_;
     int gone_ = 0;
     std::optional<std::string> previous_;
+    TemporaryHome home_{"lv2-test-home"};
 };
 
 // Points LV2_PATH at an empty folder for a whole test program: plug-ins installed on the machine are never

@@ -22,6 +22,7 @@
 
 #include "CGImage.h"
 #include "DispatchTime.h"
+#include "TemporaryHome.h"
 #include "UIWindowHost.h"
 
 class XTestClient {
@@ -317,5 +318,6 @@ protected:
         }
         ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
     }
+    TemporaryHome displayHome{"x-display-test"};  // what the windows' code keeps, in a home of the test's own
     XTestClient client;
 };
