@@ -9,6 +9,7 @@
 #include "BuildTreePaths.h"
 #include "LV2SearchPath.h"
 #include "TemporaryHome.h"
+#include "process/TestProcessHome.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +124,13 @@ private:
 };
 
 // Points LV2_PATH at an empty folder for a whole test program: plug-ins installed on the machine are never
-// listed unless a test puts them in a folder of its own.
+// listed unless a test puts them in a folder of its own. A program a test started (a death test's child, which ends
+// without tearing anything down) keeps the folder it was given.
 class LV2EmptyFolderEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { folder_.emplace(); }
+    void SetUp() override {
+        if (!TestProcessHome::startedByATest() || !std::getenv("LV2_PATH")) folder_.emplace();
+    }
     void TearDown() override { folder_.reset(); }
 
 private:
