@@ -112,6 +112,11 @@ void FileManager::setRootForTesting(std::optional<std::filesystem::path> root) {
     fallbackTemporary_.reset();
 }
 
+std::optional<std::filesystem::path> FileManager::rootForTesting() const {
+    std::lock_guard lock(mutex_);
+    return root_;
+}
+
 void FileManager::setSharedContainersAvailable(bool available) {
     std::lock_guard lock(mutex_);
     containersAvailable_ = available;

@@ -36,6 +36,7 @@ public:
 
     // Everything under `root` (none: back to the XDG folders).
     void setRootForTesting(std::optional<std::filesystem::path> root);
+    std::optional<std::filesystem::path> rootForTesting() const;
     void setSharedContainersAvailable(bool available);
 
     bool fileExists(const URL& url) const;

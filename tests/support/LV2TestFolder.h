@@ -1,12 +1,15 @@
 #pragma once
 
 // An LV2 folder of a test's own: LV2_PATH points at it (and only at it) for the folder's life, so the machine's
-// other plug-ins never change a result. Bundles are linked in from the installed fixture packages (lv2-examples,
+// other plug-ins never change a result; and a home of its own for what the plug-ins hosted meanwhile keep (their
+// files, under the caches). Bundles are linked in from the installed fixture packages (lv2-examples,
 // mda-lv2) or from the fixture plug-ins this build makes, or copied, to be changed, or moved in and out whole, to
 // arrive and leave while something watches.
 
 #include "BuildTreePaths.h"
 #include "LV2SearchPath.h"
+#include "TemporaryHome.h"
+#include "process/TestProcessHome.h"
 
 #include <gtest/gtest.h>
 
@@ -117,13 +120,17 @@ private:
     std::filesystem::path staging_;
     int gone_ = 0;
     std::optional<std::string> previous_;
+    TemporaryHome home_{"lv2-test-home"};
 };
 
 // Points LV2_PATH at an empty folder for a whole test program: plug-ins installed on the machine are never
-// listed unless a test puts them in a folder of its own.
+// listed unless a test puts them in a folder of its own. A program a test started (a death test's child, which ends
+// without tearing anything down) keeps the folder it was given.
 class LV2EmptyFolderEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { folder_.emplace(); }
+    void SetUp() override {
+        if (!TestProcessHome::startedByATest() || !std::getenv("LV2_PATH")) folder_.emplace();
+    }
     void TearDown() override { folder_.reset(); }
 
 private:

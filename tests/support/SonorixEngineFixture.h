@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh engine manager per test: default settings, a fresh audio session, an active application,
-// engines on null devices that render only when pumped, and captured log lines.
+// engines on null devices that render only when pumped, captured log lines, and a home of the test's own (what an
+// instance or the app reads and writes there: the user's settings, learned controllers and presets).
 
 #include "AVAudioEngine.h"
 #include "AVAudioSession.h"
@@ -11,6 +12,7 @@
 #include "OSLog.h"
 #include "SXManager.h"
 #include "SXSettings.h"
+#include "TemporaryHome.h"
 #include "UIApplicationState.h"
 
 #include <gtest/gtest.h>
@@ -62,5 +64,6 @@ protected:
         return lines;
     }
 
+    TemporaryHome engineHome{"engine-fixture"};  // first: it outlives whatever the test keeps in the fixture
     OSLogCapture capture;
 };

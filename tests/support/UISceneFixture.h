@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DispatchQueue.h"
+#include "TemporaryHome.h"
 #include "UIApplication.h"
 #include "UIResponder.h"
 #include "UIViewAnimator.h"
@@ -12,7 +13,7 @@
 #include "UIWindow.h"
 
 // A visible 800 x 600 key window with a plain root controller, an empty main queue on a manual clock starting at 0,
-// and no first responder: the ground for tests that drive scenes with injected touches.
+// no first responder and a home of the test's own: the ground for tests that drive scenes with injected touches.
 class UISceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,6 +34,7 @@ protected:
     void advance(double seconds) { DispatchQueue::main().advanceClock(seconds); }
     std::shared_ptr<UIView> rootView() { return root->view(); }
 
+    TemporaryHome sceneHome{"ui-scene"};  // first: it outlives the window
     DispatchTestClock clock{DispatchTime{0}};
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIViewController> root;

@@ -23,6 +23,7 @@
 
 #include "CGImage.h"
 #include "DispatchTime.h"
+#include "TemporaryHome.h"
 #include "UIWindowHost.h"
 
 class XTestClient {
@@ -348,5 +349,6 @@ protected:
         }
         ASSERT_NE(client.display, nullptr) << "cannot open the display " << std::getenv("DISPLAY");
     }
+    TemporaryHome displayHome{"x-display-test"};  // what the windows' code keeps, in a home of the test's own
     XTestClient client;
 };

@@ -204,24 +204,27 @@ TEST(AUTimedChangeQueue, ChangesFromTwoThreadsLandWholeAndInTimeOrderWhileTheRen
 
 // Two threads make changes in bursts, each waiting for the render to take its burst before the next, while the render
 // thread takes them cycle by cycle: the queue grows in a burst and gives the room back after it, again and again,
-// while the render moves on. Every change lands, each thread's in its order, and at the end the queue is back to its
-// first size.
+// while the render moves on. Every change lands, each thread's in its order. Then a last burst made while the render
+// takes nothing surely grows the queue, and once the render has taken it, the next two changes bring the queue back
+// to its first size while the render still runs.
 TEST(AUTimedChangeQueue, RoomGrownInBurstsFromTwoThreadsIsGivenBackWhileTheRenderRuns) {
     constexpr std::size_t kCapacity = 4;
     constexpr int kBursts = 30, kPerBurst = 200, kPerThread = kBursts * kPerBurst;
+    // Fewer than the rings up to kMaxGrowth times the first hold: the last burst never waits for the held render.
+    constexpr int kLastBurst = 40;
     AUTimedChangeQueue<int> queue(kCapacity);
     queue.setRendering(true, [](int) {});
-    std::array<std::atomic<int>, 2> landedFrom{};
+    std::array<std::atomic<int>, 3> landedFrom{};  // the two bursting threads', then this thread's
     std::vector<int> landed;  // the render thread's
-    landed.reserve(2 * kPerThread);
-    std::atomic<bool> made{false};
+    landed.reserve(2 * kPerThread + kLastBurst + 2);
+    std::atomic<bool> made{false}, held{false};
     std::thread render([&] {
         const auto note = [&](int change) {
             landed.push_back(change);
             landedFrom[std::size_t(change / kPerThread)].fetch_add(1, std::memory_order_release);
         };
         for (int64_t start = 0; !made.load() || !queue.isIdle(); start += 64) {
-            queue.beginCycle(start, 64, start, note);
+            if (!held.load()) queue.beginCycle(start, 64, start, note);
             std::this_thread::yield();
         }
     });
@@ -235,15 +238,29 @@ TEST(AUTimedChangeQueue, RoomGrownInBurstsFromTwoThreadsIsGivenBackWhileTheRende
     std::thread a(maker, 0), b(maker, 1);
     a.join();
     b.join();
+
+    int mine = 0;
+    held = true;
+    for (; mine < kLastBurst; ++mine) queue.submit(kNext, 2 * kPerThread + mine, [](int) {});
+    EXPECT_GT(queue.chainedCapacity(), kCapacity) << "the last burst grew the queue";
+    held = false;
+    EXPECT_TRUE(spinUntil([&] { return landedFrom[2].load(std::memory_order_acquire) == kLastBurst; }));
+    // The first change after it goes into a queue of the first size; the second, the render having moved past the
+    // grown ones, frees them.
+    for (const int end = mine + 2; mine < end; ++mine) {
+        queue.submit(kNext, 2 * kPerThread + mine, [](int) {});
+        EXPECT_TRUE(spinUntil([&] { return landedFrom[2].load(std::memory_order_acquire) == mine + 1; }));
+    }
+    EXPECT_EQ(queue.chainedCapacity(), kCapacity) << "given back while the render runs";
+
     made = true;
     render.join();
-    ASSERT_EQ(landed.size(), std::size_t(2 * kPerThread));
-    int next[2] = {0, 0};
+    ASSERT_EQ(landed.size(), std::size_t(2 * kPerThread + mine));
+    int next[3] = {0, 0, 0};
     for (const int change : landed) {
         const int source = change / kPerThread;
         ASSERT_EQ(change % kPerThread, next[source]++) << "out of order from source " << source;
     }
-    // With nothing rendering any more: the next two changes give back what the last burst grew.
     queue.setRendering(false, [](int) {});
     EXPECT_EQ(queue.chainedCapacity(), kCapacity);
 }

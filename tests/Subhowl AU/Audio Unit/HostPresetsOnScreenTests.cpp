@@ -13,6 +13,7 @@
 #include "PresetsListStore.h"
 #include "TopNavButton.h"
 #include "SubhowlAudioUnit.h"
+#include "SubhowlPreset.h"
 #include "UILabel.h"
 #include "UITableView.h"
 #include "UITextView.h"
@@ -23,12 +24,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -721,40 +724,72 @@ TEST_F(HostPresetsOnScreenTests, AHostThreadSavesAndLoadsWhileTheInterfaceChange
 
 // A host reads its menu of the presets, picks one from it and restores states of an older build (the preset's uid
 // alone, of one listed or deleted since) on its own thread, while the interface's thread publishes the list anew,
-// again and again. Each read goes through the list as published when it began, held until it ends: under a
-// sanitizer, a list let go of while it is still read shows, and in every build each menu is the list whole.
+// again and again, in turn as opened and renamed (one length, every name another). Each read goes through the list
+// as published when it began, held until it ends: under a sanitizer, a list let go of while it is still read shows,
+// and in every build each menu is one of the two lists whole, never a part of one and a part of the other.
 TEST_F(HostPresetsOnScreenTests, AHostThreadReadsItsMenuAndPicksFromTheListWholeWhileTheInterfacePublishesItAnew) {
+    using Menu = std::vector<std::pair<int64_t, std::string>>;
+    const auto menuOf = [](const std::vector<std::shared_ptr<AUAudioUnitPreset>>& presets) {
+        Menu menu;
+        for (const auto& preset : presets) menu.emplace_back(preset->number(), preset->name());
+        return menu;
+    };
     const auto list = factoryList();
     open(list);
-    const std::size_t count = unit->factoryPresets().size();
-    ASSERT_EQ(count, list.size());
+    const PresetsList::Presets opened = presets->presets();
+    PresetsList::Presets renamed;
+    for (auto record : list) {
+        record["name"] = "Renamed " + record["name"].get<std::string>();
+        renamed.push_back(SubhowlPreset::fromDictionary(record));
+    }
+    const Menu openedMenu = menuOf(unit->factoryPresets());
+    presets->setPresets(renamed);
+    const Menu renamedMenu = menuOf(unit->factoryPresets());
+    presets->setPresets(opened);
+    ASSERT_EQ(openedMenu.size(), list.size());
+    ASSERT_EQ(renamedMenu.size(), list.size());
+    ASSERT_NE(openedMenu, renamedMenu);
+
+    constexpr int kTurns = 200, kReadsPerTurn = 100;
     std::atomic<bool> hostDone{false};
     std::atomic<long> published{0};
-    std::vector<std::size_t> menuSizes;
+    std::size_t menus = 0;
+    std::vector<Menu> mixed;  // the host thread's, read once it has ended
     std::thread host([&] {
         // Only once the interface publishes, so that the reads meet its changes however the threads are scheduled.
         while (published.load() == 0) std::this_thread::yield();
-        for (int turn = 0; turn < 2000; ++turn) {
-            const auto menu = unit->factoryPresets();
-            menuSizes.push_back(menu.size());
-            if (turn % 10 == 0 && !menu.empty()) unit->setCurrentPreset(menu[std::size_t(turn / 10) % menu.size()]);
-            // Most name a preset deleted since, which has the whole list read.
-            if (turn % 2 == 0) continue;
-            const auto& named = list[std::size_t(turn / 10) % list.size()];
-            const std::string uid = turn % 10 == 5 ? named["uid"].get<std::string>() : "a preset deleted since";
-            unit->conductor()->selectPreset(uid);
+        const auto unlisted = AUAudioUnitPreset::make(int64_t(list.size()) + 1, "a preset no longer listed");
+        for (int turn = 0; turn < kTurns; ++turn) {
+            std::vector<std::shared_ptr<AUAudioUnitPreset>> menu;
+            // Most reads: the menu, and a pick and a restore naming a preset the list no longer holds, which have
+            // the whole list read.
+            for (int read = 0; read < kReadsPerTurn; ++read, ++menus) {
+                menu = unit->factoryPresets();
+                if (const auto entries = menuOf(menu); entries != openedMenu && entries != renamedMenu)
+                    mixed.push_back(entries);
+                unit->setCurrentPreset(unlisted);
+                unit->conductor()->selectPreset("a preset deleted since");
+            }
+            // Then a preset from the menu, or by the uid of one listed.
+            const auto& named = list[std::size_t(turn) % list.size()];
+            if (turn % 2 == 0 && !menu.empty()) unit->setCurrentPreset(menu[std::size_t(turn) % menu.size()]);
+            else unit->conductor()->selectPreset(named["uid"].get<std::string>());
         }
         hostDone = true;
     });
+    // The interface's thread only publishes meanwhile: a drain of its queue would run what the host's picks post to
+    // it for as long as the host picks, and the list would stand still.
     for (long round = 0; !hostDone.load(); ++round) {
-        presets->setPresets(presets->presets());
+        presets->setPresets(round % 2 ? renamed : opened);
         published.fetch_add(1);
-        if (round % 64 == 0) drain();
     }
     host.join();
     drain();
 
-    EXPECT_EQ(std::count(menuSizes.begin(), menuSizes.end(), count), std::ptrdiff_t(menuSizes.size()));
+    EXPECT_EQ(menus, std::size_t(kTurns * kReadsPerTurn));
+    EXPECT_TRUE(mixed.empty()) << mixed.size() << " menus were neither list whole; the first holds "
+                               << mixed.front().size() << " presets, the first named \""
+                               << (mixed.front().empty() ? "" : mixed.front().front().second) << "\"";
 }
 
 // A state saved with no preset restored while the presets screen is open: the screen shows none, as the display does.
